@@ -1,0 +1,38 @@
+// Kernel services of the platform interface: critical sections and debugger output.
+// (Threads, events, mutexes, time, files, shared memory and system queries join here.)
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/win_types.h"
+
+// A recursive lock: the owning thread may enter again.
+struct CRITICAL_SECTION {
+  pthread_mutex_t mutex;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section);
+void DeleteCriticalSection(LPCRITICAL_SECTION section);
+void EnterCriticalSection(LPCRITICAL_SECTION section);
+void LeaveCriticalSection(LPCRITICAL_SECTION section);
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
+
+// printf-style formatting that writes at most 1,024 characters plus the terminator.
+int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args);
+int wsprintfA(LPSTR buffer, LPCSTR format, ...);
+
+// The debugger output: echoed to stderr in UTF-8 and kept for tests.
+void OutputDebugStringA(LPCSTR text);
+
+namespace platform {
+// Lines sent to OutputDebugStringA since the last clear, as given (Shift-JIS, line ends kept).
+std::vector<std::string> DebugOutputLines();
+void ClearDebugOutputLines();
+// Turns the stderr echo off or on (tests that provoke many failures keep their output short).
+void SetDebugOutputEcho(bool echo);
+}  // namespace platform
