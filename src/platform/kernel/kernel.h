@@ -36,3 +36,23 @@ void ClearDebugOutputLines();
 // Turns the stderr echo off or on (tests that provoke many failures keep their output short).
 void SetDebugOutputEcho(bool echo);
 }  // namespace platform
+
+// Time: a millisecond clock that wraps at 32 bits.
+DWORD timeGetTime();
+DWORD GetTickCount();
+void Sleep(DWORD milliseconds);
+
+namespace platform {
+// A manual clock for tests and fixed-step runs: timeGetTime and GetTickCount return its value,
+// and Sleep blocks until another thread has advanced it far enough (Sleep(0) only yields).
+void UseManualClock(DWORD start_ms);
+void AdvanceManualClock(DWORD milliseconds);
+void UseRealClock();
+bool IsManualClock();
+
+// Which backend presents, plays and takes input: chosen once from TAMSEL_BACKEND
+// ("sdl" or "headless"); without it, sdl when a display is available, else headless.
+enum class BackendKind { kSdl, kHeadless };
+BackendKind GetBackendKind();
+void SetBackendKindForTest(BackendKind kind);
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include <time.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/kernel/kernel.h"
+
+namespace {
+struct ManualClock {
+  std::mutex lock;
+  std::condition_variable advanced;
+  bool active = false;
+  std::uint64_t now = 0;  // kept wide so waits across the 32-bit wrap still compare
+};
+
+ManualClock& Clock() {
+  static ManualClock* clock = new ManualClock;
+  return *clock;
+}
+
+DWORD RealMilliseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<DWORD>(ms);
+}
+}  // namespace
+
+DWORD timeGetTime() {
+  ManualClock& c = Clock();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.active) return static_cast<DWORD>(c.now);
+  }
+  return RealMilliseconds();
+}
+
+DWORD GetTickCount() { return timeGetTime(); }
+
+void Sleep(DWORD milliseconds) {
+  ManualClock& c = Clock();
+  {
+    std::unique_lock<std::mutex> guard(c.lock);
+    if (c.active) {
+      if (milliseconds == 0) {
+        guard.unlock();
+        std::this_thread::yield();
+        return;
+      }
+      std::uint64_t until = c.now + milliseconds;
+      c.advanced.wait(guard, [&] { return !c.active || c.now >= until; });
+      if (c.active) return;
+    }
+  }
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+namespace platform {
+void UseManualClock(DWORD start_ms) {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.active = true;
+  c.now = start_ms;
+  c.advanced.notify_all();
+}
+
+void AdvanceManualClock(DWORD milliseconds) {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.now += milliseconds;
+  c.advanced.notify_all();
+}
+
+void UseRealClock() {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.active = false;
+  c.advanced.notify_all();
+}
+
+bool IsManualClock() {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.active;
+}
+
+namespace {
+BackendKind g_forced_kind;
+bool g_forced = false;
+}  // namespace
+
+BackendKind GetBackendKind() {
+  if (g_forced) return g_forced_kind;
+  static const BackendKind chosen = [] {
+    const char* env = std::getenv("TAMSEL_BACKEND");
+    if (env != nullptr && std::string(env) == "headless") return BackendKind::kHeadless;
+    if (env != nullptr && std::string(env) == "sdl") return BackendKind::kSdl;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool has_display = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+    return has_display ? BackendKind::kSdl : BackendKind::kHeadless;
+  }();
+  return chosen;
+}
+
+void SetBackendKindForTest(BackendKind kind) {
+  g_forced_kind = kind;
+  g_forced = true;
+}
+}  // namespace platform
