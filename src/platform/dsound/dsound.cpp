@@ -13,8 +13,6 @@ using platform::dsound::Mixer;
 
 namespace {
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 // The guard every entry point takes: the mixer's mutex, after mixing up to the clock.
 class MixerGuard {
  public:
@@ -48,7 +46,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (SameGuid(iid, IID_IDirectSoundBuffer)) {
+    if (IsEqualGUID(iid, IID_IDirectSoundBuffer)) {
       AddRef();
       *object = static_cast<IDirectSoundBuffer*>(this);
       return S_OK;
@@ -309,7 +307,7 @@ class Device final : public IDirectSound {
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (SameGuid(iid, IID_IDirectSound) || SameGuid(iid, IID_IDirectSound8)) {
+    if (IsEqualGUID(iid, IID_IDirectSound) || IsEqualGUID(iid, IID_IDirectSound8)) {
       AddRef();
       *object = static_cast<IDirectSound*>(this);
       return S_OK;
@@ -367,8 +365,9 @@ class Device final : public IDirectSound {
     }
     if (desc->lpwfxFormat == nullptr || !ValidPcm(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
     const WAVEFORMATEX& f = *desc->lpwfxFormat;
-    DWORD bytes = desc->dwBufferBytes - desc->dwBufferBytes % f.nBlockAlign;
-    if (bytes == 0 || desc->dwBufferBytes > platform::dsound::kMaxBufferBytes) return DSERR_INVALIDPARAM;
+    // Any size of at least one frame; a trailing partial frame is kept but never played.
+    DWORD bytes = desc->dwBufferBytes;
+    if (bytes < f.nBlockAlign || bytes > platform::dsound::kMaxBufferBytes) return DSERR_INVALIDPARAM;
     auto* b = new SoundBuffer(this, false);
     BufferState& s = b->state();
     s.flags = desc->dwFlags;
@@ -429,6 +428,11 @@ class Device final : public IDirectSound {
   DWORD level_ = 0;
   SoundBuffer* primary_ = nullptr;
 };
+
+// The device class is reached through CoCreateInstance.
+[[maybe_unused]] const bool kRegistered =
+    platform::RegisterComClass(CLSID_DirectSound, &platform::CreateDirectSoundInstance) &&
+    platform::RegisterComClass(CLSID_DirectSound8, &platform::CreateDirectSoundInstance);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/kernel/com_classes.h"
 #include "platform/kernel/win_types.h"
 
 #pragma pack(push, 1)
@@ -149,8 +150,6 @@ using LPCDSBPOSITIONNOTIFY = const DSBPOSITIONNOTIFY*;
 #define DSBPAN_CENTER 0
 #define DSBPAN_RIGHT 10000
 
-#define CLSCTX_INPROC_SERVER 0x1u
-
 // Class and interface ids (own values).
 inline constexpr GUID CLSID_DirectSound = {0x7a5c1d01, 0x3b21, 0x4e6a, {0x9d, 0x10, 0x54, 0x61, 0x6d, 0x73, 0x65, 0x01}};
 inline constexpr GUID CLSID_DirectSound8 = {0x7a5c1d01, 0x3b21, 0x4e6a, {0x9d, 0x10, 0x54, 0x61, 0x6d, 0x73, 0x65, 0x08}};
@@ -201,8 +200,8 @@ HRESULT DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* object, LPUNKNOWN outer
 HRESULT DirectSoundCreate8(LPCGUID device, LPDIRECTSOUND8* object, LPUNKNOWN outer);
 
 namespace platform {
-// The class object behind CoCreateInstance(CLSID_DirectSound): an uninitialised device that
-// answers IID_IDirectSound / IID_IDirectSound8 and needs Initialize before use.
+// The class behind CoCreateInstance(CLSID_DirectSound): an uninitialised device that answers
+// IID_IDirectSound / IID_IDirectSound8 and needs Initialize before use.
 HRESULT CreateDirectSoundInstance(REFIID iid, void** object);
 
 // --- Test hooks ---------------------------------------------------------------------------

@@ -379,7 +379,9 @@ TEST_F(DirectSoundTest, DeviceCapsAndForcedFailures) {
 
   // The COM route gives an uninitialised device.
   IDirectSound* fresh = nullptr;
-  ASSERT_EQ(platform::CreateDirectSoundInstance(IID_IDirectSound, reinterpret_cast<void**>(&fresh)), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound,
+                             reinterpret_cast<void**>(&fresh)),
+            S_OK);
   DSBUFFERDESC desc{};
   desc.dwSize = 36;
   IDirectSoundBuffer* none = nullptr;
