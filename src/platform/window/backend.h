@@ -1,0 +1,101 @@
+// The seam between the window system and the backend that shows it (sdl or headless), and
+// the hooks through which tests drive and inspect it. Nothing above src/platform/ chooses a
+// backend; the kernel's GetBackendKind does, once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace platform {
+
+// Presents a 32-bit X8R8G8B8 image (top-down rows, `pitch` bytes apart) as the client image of
+// the window. The sdl backend shows it scaled into the real window (aspect kept); the headless
+// backend keeps it in memory. Every present ends a frame of the input script and, with the
+// fixed clock, advances the clock by one frame period. False for an unknown window or a bad
+// size.
+bool PresentPixels(HWND hwnd, const void* xrgb8888, int width, int height, int pitch);
+
+// The last image presented to the window (X8R8G8B8 values, top-down, width * height of them).
+// False when nothing has been presented to it.
+bool GetPresentedFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height);
+
+// Number of frames ended so far (presents, or pumps of the real window's thread that had no
+// present since the previous one).
+std::uint32_t GetFrameNumber();
+
+// Writes a 32-bit image as a 24-bit bottom-up BMP file (host path). False on a write failure.
+bool WriteBmp24(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height);
+
+// --- Configurable figures -------------------------------------------------------------
+// Desktop size and colour depth (headless default 1920x1080, 32 bits; TAMSEL_DESKTOP_BPP
+// overrides the depth at start). The sdl backend reports display 0's size.
+void SetDesktopSizeForTest(int width, int height);
+void SetDesktopBitsPerPixel(int bits);
+int GetDesktopBitsPerPixel();
+int GetDesktopRefreshRate();
+// Swapped mouse buttons (GetSystemMetrics(SM_SWAPBUTTON)).
+void SetSwapButtonsForTest(bool swapped);
+// Display modes ChangeDisplaySettingsA accepts: depths 16 and 32 (15 asked as 16) by default.
+void SetAcceptedDisplayDepthsForTest(const std::vector<int>& depths);
+// The emulated display mode while the display is changed (width 0 when not changed).
+void GetEmulatedDisplayMode(int& width, int& height, int& bits);
+
+// --- Failure injection ----------------------------------------------------------------
+// Makes the named call fail `count` times (-1: always, 0: never again). Names:
+// "CreateWindowExA", "RegisterClassExA", "ChangeDisplaySettingsA", "GetKeyboardState".
+// TAMSEL_FAIL (comma-separated names) makes them fail always from the start.
+void FailCall(const std::string& name, int count);
+bool ShouldFail(const char* name);
+
+// --- Input script ---------------------------------------------------------------------
+// One event per line, "FRAME EVENT ARGS" (see README). Lines of TAMSEL_INPUT are loaded at the
+// first pump. Tests may queue lines directly; FRAME counts from the current frame number when
+// `relative` is set. Unknown lines are reported on stderr and skipped.
+void QueueInputScript(const std::string& text, bool relative = true);
+void ClearInputScript();
+
+// --- Message boxes ----------------------------------------------------------------------
+struct MessageBoxRecord {
+  HWND owner;
+  std::string caption;  // as given (Shift-JIS)
+  std::string text;     // as given (Shift-JIS)
+  UINT type;
+  int result;
+};
+std::vector<MessageBoxRecord> MessageBoxRecords();
+void ClearMessageBoxRecords();
+
+// --- Window inspection ----------------------------------------------------------------
+struct WindowInfoRecord {
+  HWND hwnd;
+  std::string class_name;
+  std::string title;
+  DWORD style;
+  DWORD ex_style;
+  RECT window_rect;
+  int client_width;
+  int client_height;
+  bool visible;
+  bool minimized;
+  bool maximized;
+  bool topmost;
+  bool active;
+  bool real;  // the one window the backend shows
+  HWND owner;
+};
+std::vector<WindowInfoRecord> ListWindows();
+// Lines of a list-box window.
+std::vector<std::string> GetListBoxLines(HWND hwnd);
+// The window the backend shows (the first top-level window of the first thread that made
+// one), or null.
+HWND GetRealWindow();
+
+// Resets the window system between tests: destroys every window object without messages,
+// empties every queue, the key table, the input script and the records, and restores the
+// default figures. Call only when no other thread uses windows.
+void ResetWindowSystemForTest();
+
+}  // namespace platform

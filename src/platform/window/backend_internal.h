@@ -1,0 +1,82 @@
+// Inside the window component: what a backend does. Backends only move pixels and events;
+// every rule of the window system (messages, key tables, activation) lives above them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace platform::detail {
+
+enum class EventType {
+  kClose,
+  kMove,        // x, y client coordinates
+  kButtonDown,  // button 0 left, 1 right, 2 middle (physical)
+  kButtonUp,
+  kWheel,  // value: notches, positive away from the user
+  kKeyDown,  // value: virtual-key code; repeat
+  kKeyUp,
+  kText,     // text: UTF-8 committed text
+  kEditing,  // text: UTF-8 composition; value: cursor in characters
+  kFocusGained,
+  kFocusLost,
+  kMinimized,
+  kRestored,
+  kMaximized,
+  kExposed,
+  kAnswer,  // value: IDOK, IDYES or IDNO for the next message box
+  kShot,
+};
+
+struct Event {
+  EventType type;
+  int x = 0;
+  int y = 0;
+  int button = 0;
+  int value = 0;
+  bool repeat = false;
+  std::string text;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Real window; called on the thread that owns it.
+  virtual bool CreateRealWindow(const std::string& title_utf8, int width, int height, bool visible) = 0;
+  virtual void DestroyRealWindow() = 0;
+  virtual void SetTitle(const std::string& title_utf8) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void SetMinimized(bool minimized) = 0;
+  virtual void SetFullscreen(bool fullscreen) = 0;
+  virtual void SetClientSize(int width, int height) = 0;
+  virtual void SetTopmost(bool topmost) = 0;
+  virtual void Raise() = 0;
+  virtual void SetTextInput(bool on) = 0;
+  virtual bool WarpMouse(int x, int y) = 0;
+  // Appends pending events (called on the real window's thread at each pump).
+  virtual void Poll(std::vector<Event>& out) = 0;
+  // Shows the client image; on the real window's thread.
+  virtual void Show(const std::uint32_t* pixels, int width, int height) = 0;
+  // Desktop size.
+  virtual void DesktopSize(int& width, int& height) = 0;
+  // A modal box; returns IDOK/IDYES/IDNO. `scripted` is the answer the script gave (0: none).
+  virtual int ShowMessageBox(const std::string& caption_utf8, const std::string& text_utf8, UINT type, int scripted) = 0;
+};
+
+std::unique_ptr<Backend> MakeSdlBackend();
+std::unique_ptr<Backend> MakeHeadlessBackend();
+
+// Input script parsing (shared by tests and TAMSEL_INPUT): returns false for an unknown line.
+struct ScriptedEvent {
+  std::uint32_t frame;
+  Event event;
+};
+bool ParseInputLine(const std::string& line, ScriptedEvent& out, std::string& error);
+int VirtualKeyFromName(const std::string& name);  // -1 when unknown
+// The virtual-key code of an SDL key (keycode and scancode); -1 for keys without one.
+int VirtualKeyFromSdl(int keycode, int scancode);
+
+}  // namespace platform::detail

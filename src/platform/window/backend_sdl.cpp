@@ -1,0 +1,391 @@
+// The sdl backend: one real window, its input and its picture. Only device calls live here.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/window/window_state.h"
+
+namespace platform::detail {
+
+namespace {
+
+int VirtualKeyFromScancode(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+    case SDL_SCANCODE_NONUSHASH: return VK_OEM_5;
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    case SDL_SCANCODE_INTERNATIONAL1: return VK_OEM_102;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+    case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_INSERT: return VK_INSERT;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_APPLICATION: return VK_APPS;
+    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
+    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
+    case SDL_SCANCODE_LALT: return VK_LMENU;
+    case SDL_SCANCODE_RALT: return VK_RMENU;
+    case SDL_SCANCODE_LGUI: return VK_LWIN;
+    case SDL_SCANCODE_RGUI: return VK_RWIN;
+    case SDL_SCANCODE_LANG1: return VK_KANA;
+    case SDL_SCANCODE_LANG2: return VK_KANJI;
+    case SDL_SCANCODE_LANG3: return VK_KANA;
+    case SDL_SCANCODE_LANG5: return VK_KANJI;
+    case SDL_SCANCODE_INTERNATIONAL2: return VK_KANA;
+    case SDL_SCANCODE_INTERNATIONAL4: return VK_CONVERT;
+    case SDL_SCANCODE_INTERNATIONAL5: return VK_NONCONVERT;
+    case SDL_SCANCODE_SLEEP: return VK_SLEEP;
+    case SDL_SCANCODE_HELP: return VK_HELP;
+    case SDL_SCANCODE_SELECT: return VK_SELECT;
+    case SDL_SCANCODE_EXECUTE: return VK_EXECUTE;
+    case SDL_SCANCODE_CLEAR: return VK_CLEAR;
+    default: break;
+  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return VK_F13 + (sc - SDL_SCANCODE_F13);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return '0';
+  return -1;
+}
+
+}  // namespace
+
+// Letters and digits follow the active layout's symbol; every other key its position.
+int VirtualKeyFromSdl(int keycode, int scancode) {
+  if (keycode >= 'a' && keycode <= 'z') return keycode - 'a' + 'A';
+  if (keycode >= '0' && keycode <= '9') return keycode;
+  return VirtualKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+}
+
+namespace {
+
+class SdlBackend : public Backend {
+ public:
+  ~SdlBackend() override { DestroyRealWindow(); }
+
+  bool CreateRealWindow(const std::string& title, int width, int height, bool visible) override {
+    if (!InitVideo()) return false;
+    DestroyRealWindow();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
+                               std::max(1, height), flags);
+    if (window_ == nullptr) {
+      std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ != nullptr) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_RenderPresent(renderer_);
+    }
+    SDL_StopTextInput();
+    return true;
+  }
+
+  void DestroyRealWindow() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  void SetTitle(const std::string& title) override {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+  }
+  void SetVisible(bool visible) override {
+    if (window_ == nullptr) return;
+    if (visible) SDL_ShowWindow(window_); else SDL_HideWindow(window_);
+  }
+  void SetMinimized(bool minimized) override {
+    if (window_ == nullptr) return;
+    bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+    if (minimized && !now) SDL_MinimizeWindow(window_);
+    if (!minimized && now) SDL_RestoreWindow(window_);
+  }
+  void SetFullscreen(bool fullscreen) override {
+    if (window_ != nullptr) SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  void SetClientSize(int width, int height) override {
+    if (window_ == nullptr || width <= 0 || height <= 0) return;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
+  }
+  void SetTopmost(bool topmost) override {
+    if (window_ != nullptr) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+  }
+  void Raise() override {
+    if (window_ != nullptr) SDL_RaiseWindow(window_);
+  }
+  void SetTextInput(bool on) override {
+    if (on) SDL_StartTextInput(); else SDL_StopTextInput();
+  }
+  bool WarpMouse(int x, int y) override {
+    if (window_ == nullptr) return false;
+    SDL_Rect r = ImageRect();
+    if (image_width_ <= 0 || image_height_ <= 0) {
+      SDL_WarpMouseInWindow(window_, x, y);
+      return true;
+    }
+    SDL_WarpMouseInWindow(window_, r.x + x * r.w / image_width_, r.y + y * r.h / image_height_);
+    return true;
+  }
+
+  void Poll(std::vector<Event>& out) override {
+    if (window_ == nullptr) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          out.push_back(Event{EventType::kClose});
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.windowID != SDL_GetWindowID(window_)) break;
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: out.push_back(Event{EventType::kClose}); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(Event{EventType::kFocusGained}); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(Event{EventType::kFocusLost}); break;
+            case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event{EventType::kMinimized}); break;
+            case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(Event{EventType::kMaximized}); break;
+            case SDL_WINDOWEVENT_RESTORED: out.push_back(Event{EventType::kRestored}); break;
+            case SDL_WINDOWEVENT_EXPOSED: out.push_back(Event{EventType::kExposed}); break;
+            case SDL_WINDOWEVENT_LEAVE: {
+              Event m{EventType::kMove};
+              m.x = -1;
+              m.y = -1;
+              out.push_back(m);
+              break;
+            }
+            default: break;
+          }
+          break;
+        case SDL_MOUSEMOTION: {
+          Event m{EventType::kMove};
+          ToClient(e.motion.x, e.motion.y, m.x, m.y);
+          out.push_back(m);
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          if (button < 0) break;
+          Event m{EventType::kMove};
+          ToClient(e.button.x, e.button.y, m.x, m.y);
+          out.push_back(m);
+          Event b{e.type == SDL_MOUSEBUTTONDOWN ? EventType::kButtonDown : EventType::kButtonUp};
+          b.button = button;
+          out.push_back(b);
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          int notches = e.wheel.y;
+          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+          // Whole notches only; fractional motion of fine wheels accumulates.
+          wheel_fraction_ += e.wheel.preciseY - static_cast<float>(e.wheel.y);
+          if (wheel_fraction_ >= 1.0f || wheel_fraction_ <= -1.0f) {
+            int extra = static_cast<int>(wheel_fraction_);
+            wheel_fraction_ -= static_cast<float>(extra);
+            notches += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -extra : extra;
+          }
+          if (notches != 0) {
+            Event w{EventType::kWheel};
+            w.value = notches;
+            out.push_back(w);
+          }
+          break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          int vk = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
+          if (vk < 0) break;
+          Event k{e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp};
+          k.value = vk;
+          k.repeat = e.key.repeat != 0;
+          out.push_back(k);
+          break;
+        }
+        case SDL_TEXTINPUT: {
+          Event t{EventType::kText};
+          t.text = e.text.text;
+          out.push_back(t);
+          break;
+        }
+        case SDL_TEXTEDITING: {
+          Event t{EventType::kEditing};
+          t.text = e.edit.text;
+          t.value = e.edit.start;
+          out.push_back(t);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  void Show(const std::uint32_t* pixels, int width, int height) override {
+    if (renderer_ == nullptr) return;
+    if (texture_ == nullptr || width != image_width_ || height != image_height_) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      image_width_ = width;
+      image_height_ = height;
+    }
+    if (texture_ == nullptr) return;
+    SDL_UpdateTexture(texture_, nullptr, pixels, width * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect r = ImageRect();
+    SDL_RenderCopy(renderer_, texture_, nullptr, &r);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void DesktopSize(int& width, int& height) override {
+    SDL_DisplayMode mode;
+    if (InitVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      width = mode.w;
+      height = mode.h;
+    }
+  }
+
+  int ShowMessageBox(const std::string& caption, const std::string& text, UINT type, int scripted) override {
+    bool yes_no = (type & 0x0Fu) == MB_YESNO;
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    if (yes_no) {
+      buttons[0] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+      buttons[1] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+      count = 2;
+    } else {
+      buttons[0] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+      count = 1;
+    }
+    Uint32 icon = (type & 0xF0u) == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+                  : (type & 0xF0u) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData data{icon, window_, caption.c_str(), text.c_str(), count, buttons, nullptr};
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
+      // No box could be shown (no display): answer as the headless backend does.
+      std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
+      pressed = scripted != 0 ? scripted : (yes_no ? IDYES : IDOK);
+    }
+    return pressed;
+  }
+
+ private:
+  static bool InitVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+  // The client image keeps its aspect ratio inside the real window (letterboxed).
+  SDL_Rect ImageRect() const {
+    int ww = 0;
+    int wh = 0;
+    if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (image_width_ <= 0 || image_height_ <= 0 || ww <= 0 || wh <= 0) return SDL_Rect{0, 0, ww, wh};
+    int w = ww;
+    int h = static_cast<int>(static_cast<long long>(ww) * image_height_ / image_width_);
+    if (h > wh) {
+      h = wh;
+      w = static_cast<int>(static_cast<long long>(wh) * image_width_ / image_height_);
+    }
+    return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+  }
+
+  void ToClient(int wx, int wy, int& x, int& y) const {
+    if (image_width_ <= 0 || image_height_ <= 0 || window_ == nullptr) {
+      x = wx;
+      y = wy;
+      return;
+    }
+    // Window points to renderer pixels (HiDPI), then into the letterboxed image.
+    int ww = 0;
+    int wh = 0;
+    int ow = 0;
+    int oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+      wx = wx * ow / ww;
+      wy = wy * oh / wh;
+    }
+    SDL_Rect r = ImageRect();
+    if (r.w <= 0 || r.h <= 0) {
+      x = wx;
+      y = wy;
+      return;
+    }
+    auto floor_div = [](long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); };
+    x = floor_div(static_cast<long long>(wx - r.x) * image_width_, r.w);
+    y = floor_div(static_cast<long long>(wy - r.y) * image_height_, r.h);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int image_width_ = 0;
+  int image_height_ = 0;
+  float wheel_fraction_ = 0.0f;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace platform::detail
+
+// System libraries behind SDL (the session bus, X11) keep allocations for the life of the
+// process; the leak checker of sanitized builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n";
+}

@@ -1,0 +1,706 @@
+// Message queues, the pump that turns backend events into messages, keyboard and mouse
+// state, message boxes, the input method, display modes and presenting.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/text_encoding.h"
+#include "platform/window/window_state.h"
+
+namespace platform::detail {
+
+namespace {
+std::atomic<bool> g_signal_close{false};
+
+void OnSignal(int) { g_signal_close.store(true); }
+
+void InstallSignalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+  });
+}
+
+std::shared_ptr<MessageQueue> QueueOf(std::thread::id thread) {
+  WindowSystem& s = System();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  auto& q = s.queues[thread];
+  if (!q) q = std::make_shared<MessageQueue>();
+  return q;
+}
+
+void Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return;
+  std::shared_ptr<MessageQueue> q = QueueOf(w->thread);
+  std::lock_guard<std::mutex> guard(q->lock);
+  MSG m{hwnd, message, wparam, lparam, timeGetTime(), POINT{0, 0}};
+  q->messages.push_back(m);
+}
+
+WPARAM KeyFlags(const WindowSystem& s) {
+  WPARAM flags = 0;
+  if (s.keys[VK_LBUTTON] & 0x80) flags |= s.swap_buttons ? MK_RBUTTON : MK_LBUTTON;
+  if (s.keys[VK_RBUTTON] & 0x80) flags |= s.swap_buttons ? MK_LBUTTON : MK_RBUTTON;
+  if (s.keys[VK_MBUTTON] & 0x80) flags |= MK_MBUTTON;
+  if (s.keys[VK_SHIFT] & 0x80) flags |= MK_SHIFT;
+  if (s.keys[VK_CONTROL] & 0x80) flags |= MK_CONTROL;
+  return flags;
+}
+
+int GenericKey(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+      return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+      return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+      return VK_MENU;
+    default:
+      return vk;
+  }
+}
+
+int SidedKey(int vk) {
+  switch (vk) {
+    case VK_SHIFT:
+      return VK_LSHIFT;
+    case VK_CONTROL:
+      return VK_LCONTROL;
+    case VK_MENU:
+      return VK_LMENU;
+    default:
+      return vk;
+  }
+}
+
+// Updates the key table; returns whether the key was down before.
+bool SetKey(WindowSystem& s, int vk, bool down) {
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  int generic = GenericKey(vk);
+  int sided = SidedKey(vk);
+  bool was_down = (s.keys[generic] & 0x80) != 0;
+  auto set = [&](int code) {
+    if (down) {
+      if (!(s.keys[code] & 0x80) && (code == VK_CAPITAL || code == VK_NUMLOCK || code == VK_SCROLL)) s.keys[code] ^= 0x01;
+      s.keys[code] |= 0x80;
+    } else {
+      s.keys[code] &= 0x7F;
+    }
+  };
+  set(sided);
+  if (generic != sided) {
+    // The generic code stays down while either side is.
+    if (down) {
+      set(generic);
+    } else {
+      int other = sided == VK_LSHIFT ? VK_RSHIFT : sided == VK_RSHIFT ? VK_LSHIFT : sided == VK_LCONTROL ? VK_RCONTROL
+                  : sided == VK_RCONTROL ? VK_LCONTROL : sided == VK_LMENU ? VK_RMENU : VK_LMENU;
+      if (!(s.keys[other] & 0x80)) set(generic);
+    }
+  }
+  return was_down;
+}
+
+void DeliverText(HWND hwnd, const Event& e) {
+  HIMC himc;
+  {
+    std::lock_guard<std::recursive_mutex> guard(System().lock);
+    std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+    himc = w ? w->context : nullptr;
+  }
+  std::shared_ptr<InputContext> ctx = himc ? FindContext(himc) : nullptr;
+  if (!ctx || !ctx->open) return;  // no input method for this window: text is not delivered
+  if (e.type == EventType::kEditing) {
+    if (ctx->ignore_editing) return;
+    std::string sjis = platform::Utf8ToSjis(e.text);
+    // The cursor arrives in characters; the program wants a byte offset into the Shift-JIS text.
+    std::string prefix;
+    int chars = 0;
+    for (std::size_t i = 0; i < e.text.size() && chars < e.value; ++chars) {
+      std::size_t len = 1;
+      unsigned char c = static_cast<unsigned char>(e.text[i]);
+      if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
+      prefix += e.text.substr(i, len);
+      i += len;
+    }
+    bool start = !ctx->composing;
+    ctx->composing = true;
+    ctx->composition = sjis;
+    ctx->cursor_bytes = static_cast<int>(platform::Utf8ToSjis(prefix).size());
+    if (start) CallProc(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    CallProc(hwnd, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_COMPSTR | GCS_CURSORPOS));
+    return;
+  }
+  bool start = !ctx->composing;
+  ctx->composing = true;
+  ctx->ignore_editing = false;
+  ctx->composition.clear();
+  ctx->cursor_bytes = 0;
+  ctx->result = platform::Utf8ToSjis(e.text);
+  if (start) CallProc(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+  CallProc(hwnd, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_RESULTSTR));
+  CallProc(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+  ctx->composing = false;
+}
+
+void DeliverSystemCommand(HWND hwnd, WPARAM command, int show_if_allowed) {
+  LRESULT vetoed = CallProc(hwnd, WM_SYSCOMMAND, command, 0);
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return;
+  if (vetoed != 0) {
+    // Undo what the window manager already did.
+    std::lock_guard<std::recursive_mutex> guard(System().lock);
+    if (w->real) GetBackend()->SetMinimized(w->minimized);
+    return;
+  }
+  bool already = (show_if_allowed == SW_MINIMIZE && w->minimized) ||
+                 (show_if_allowed == SW_SHOWMAXIMIZED && w->maximized) ||
+                 (show_if_allowed == SW_RESTORE && !w->minimized && !w->maximized);
+  if (!already) ShowWindow(hwnd, show_if_allowed);
+}
+
+void WriteShot() {
+  WindowSystem& s = System();
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  HWND real = platform::GetRealWindow();
+  if (s.shots_folder.empty() || real == nullptr || !platform::GetPresentedFrame(real, pixels, width, height)) {
+    std::fprintf(stderr, "shot: no folder (TAMSEL_SHOTS) or no presented frame\n");
+    return;
+  }
+  char name[32];
+  std::snprintf(name, sizeof(name), "/%06u.bmp", static_cast<unsigned>(s.frame.load()));
+  if (!platform::WriteBmp24(s.shots_folder + name, pixels, width, height))
+    std::fprintf(stderr, "shot: cannot write %s%s\n", s.shots_folder.c_str(), name);
+}
+
+void UpdateTextInput(WindowSystem& s) {
+  bool on = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    auto it = s.windows.find(s.real_window);
+    if (it != s.windows.end()) {
+      auto ctx = s.contexts.find(it->second->context);
+      on = ctx != s.contexts.end() && ctx->second->open;
+    }
+    if (on != s.text_input_on && s.backend) {
+      s.backend->SetTextInput(on);
+      s.text_input_on = on;
+    }
+  }
+}
+
+// Pulls backend and scripted events into messages; on the real window's thread.
+void PumpBackend() {
+  WindowSystem& s = System();
+  std::vector<Event> events;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    if (s.real_window == nullptr || s.backend_thread != std::this_thread::get_id()) return;
+    InstallSignalHandlers();
+    GetBackend()->Poll(events);
+  }
+  LoadScriptFromEnvironment();
+  TakeDueScriptedEvents(events);
+  if (g_signal_close.exchange(false)) events.push_back(Event{EventType::kClose});
+  DeliverEvents(events);
+  UpdateTextInput(s);
+  EndFrame(false);
+}
+}  // namespace
+
+void DeliverEvents(const std::vector<Event>& events) {
+  WindowSystem& s = System();
+  for (const Event& e : events) {
+    HWND hwnd = platform::GetRealWindow();
+    if (hwnd == nullptr) return;
+    std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+    if (!w) return;
+    switch (e.type) {
+      case EventType::kClose:
+        Post(hwnd, WM_CLOSE, 0, 0);
+        break;
+      case EventType::kMove: {
+        WPARAM flags;
+        {
+          std::lock_guard<std::mutex> guard(s.input_lock);
+          s.cursor = POINT{e.x, e.y};
+          flags = KeyFlags(s);
+        }
+        if (e.x >= 0 && e.y >= 0 && e.x < w->client_width && e.y < w->client_height)
+          Post(hwnd, WM_MOUSEMOVE, flags, MAKELPARAM(e.x, e.y));
+        break;
+      }
+      case EventType::kButtonDown:
+      case EventType::kButtonUp: {
+        bool down = e.type == EventType::kButtonDown;
+        static const int kPhysicalVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+        int button = e.button < 0 || e.button > 2 ? 0 : e.button;
+        SetKey(s, kPhysicalVk[button], down);
+        int logical = button;
+        POINT cursor;
+        WPARAM flags;
+        {
+          std::lock_guard<std::mutex> guard(s.input_lock);
+          if (s.swap_buttons && button < 2) logical = 1 - button;
+          cursor = s.cursor;
+          flags = KeyFlags(s);
+        }
+        bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < w->client_width && cursor.y < w->client_height;
+        static const UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+        static const UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+        static const UINT kNcUp[3] = {WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP};
+        if (inside) {
+          Post(hwnd, down ? kDown[logical] : kUp[logical], flags, MAKELPARAM(cursor.x, cursor.y));
+        } else if (!down) {
+          POINT screen = cursor;
+          ClientToScreen(hwnd, &screen);
+          Post(hwnd, kNcUp[logical], HTNOWHERE, MAKELPARAM(screen.x, screen.y));
+        }
+        break;
+      }
+      case EventType::kWheel: {
+        POINT screen;
+        WPARAM flags;
+        {
+          std::lock_guard<std::mutex> guard(s.input_lock);
+          screen = s.cursor;
+          flags = KeyFlags(s);
+        }
+        ClientToScreen(hwnd, &screen);
+        int delta = e.value * WHEEL_DELTA;
+        Post(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(flags, delta), MAKELPARAM(screen.x, screen.y));
+        break;
+      }
+      case EventType::kKeyDown:
+      case EventType::kKeyUp: {
+        bool down = e.type == EventType::kKeyDown;
+        bool was_down = SetKey(s, e.value, down);
+        int code = GenericKey(e.value);
+        LPARAM lparam = 1;
+        if (was_down) lparam |= 1 << 30;
+        if (!down) lparam |= static_cast<LPARAM>(3u << 30);
+        Post(hwnd, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(code), lparam);
+        if (down && (code == VK_F10 || code == VK_MENU) && !was_down)
+          DeliverSystemCommand(hwnd, SC_KEYMENU, -1);
+        break;
+      }
+      case EventType::kText:
+      case EventType::kEditing:
+        DeliverText(hwnd, e);
+        break;
+      case EventType::kFocusGained:
+        if (!w->minimized) SetActive(hwnd);
+        break;
+      case EventType::kFocusLost:
+        SetActive(nullptr);
+        break;
+      case EventType::kMinimized:
+        DeliverSystemCommand(hwnd, SC_MINIMIZE, SW_MINIMIZE);
+        break;
+      case EventType::kMaximized:
+        DeliverSystemCommand(hwnd, SC_MAXIMIZE, SW_SHOWMAXIMIZED);
+        break;
+      case EventType::kRestored:
+        DeliverSystemCommand(hwnd, SC_RESTORE, SW_RESTORE);
+        break;
+      case EventType::kExposed:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        if (w->presented) {
+          std::lock_guard<std::recursive_mutex> guard(s.lock);
+          GetBackend()->Show(w->image.data(), w->image_width, w->image_height);
+        }
+        break;
+      case EventType::kAnswer: {
+        std::lock_guard<std::mutex> guard(s.input_lock);
+        s.answers.push_back(e.value);
+        break;
+      }
+      case EventType::kShot:
+        WriteShot();
+        break;
+    }
+  }
+}
+
+void EndFrame(bool presented) {
+  WindowSystem& s = System();
+  if (!presented && s.presented_since_pump.exchange(false)) return;  // the present ended it
+  if (presented) s.presented_since_pump = true;
+  s.frame++;
+  // A fixed step rounded up, so a frame-rate wait after the frame never has to sleep.
+  if (s.fixed_clock && platform::IsManualClock()) platform::AdvanceManualClock(17);
+}
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
+  if (msg == nullptr) return FALSE;
+  std::shared_ptr<MessageQueue> q = QueueOf(std::this_thread::get_id());
+  bool new_pump;
+  {
+    std::lock_guard<std::mutex> guard(q->lock);
+    new_pump = q->last_peek_empty;
+  }
+  if (new_pump) PumpBackend();
+  {
+    std::lock_guard<std::mutex> guard(q->lock);
+    for (auto it = q->messages.begin(); it != q->messages.end(); ++it) {
+      if (hwnd != nullptr && it->hwnd != hwnd) continue;
+      if ((filter_min != 0 || filter_max != 0) && (it->message < filter_min || it->message > filter_max)) continue;
+      *msg = *it;
+      if (remove & PM_REMOVE) q->messages.erase(it);
+      q->last_peek_empty = false;
+      return TRUE;
+    }
+  }
+  // Paint messages come when nothing else is waiting.
+  HWND to_paint = nullptr;
+  {
+    WindowSystem& s = System();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    for (auto& [h, w] : s.windows) {
+      if (w->thread == std::this_thread::get_id() && w->invalid && w->visible && (hwnd == nullptr || hwnd == h)) {
+        to_paint = h;
+        break;
+      }
+    }
+  }
+  if (to_paint != nullptr && (filter_min == 0 && filter_max == 0)) {
+    *msg = MSG{to_paint, WM_PAINT, 0, 0, timeGetTime(), POINT{0, 0}};
+    std::lock_guard<std::mutex> guard(q->lock);
+    q->last_peek_empty = false;
+    return TRUE;
+  }
+  std::lock_guard<std::mutex> guard(q->lock);
+  q->last_peek_empty = true;
+  return FALSE;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
+  while (!PeekMessageA(msg, hwnd, filter_min, filter_max, PM_REMOVE)) Sleep(1);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (msg == nullptr || msg->hwnd == nullptr || msg->message == WM_QUIT) return 0;
+  LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (msg->message == WM_PAINT) {
+    // A procedure that did not paint must not be asked again and again.
+    ValidateRect(msg->hwnd, nullptr);
+  }
+  return r;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (!FindWindow(hwnd)) return FALSE;
+  Post(hwnd, message, wparam, lparam);
+  return TRUE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Across threads the procedure runs on the caller under the window's call lock.
+  return CallProc(hwnd, message, wparam, lparam);
+}
+
+void PostQuitMessage(int exit_code) {
+  std::shared_ptr<MessageQueue> q = QueueOf(std::this_thread::get_id());
+  std::lock_guard<std::mutex> guard(q->lock);
+  q->messages.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exit_code), 0, timeGetTime(), POINT{0, 0}});
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  WindowSystem& s = System();
+  std::string t = text != nullptr ? text : "";
+  std::string c = caption != nullptr ? caption : "";
+  LoadScriptFromEnvironment();
+  int scripted = TakeScriptedAnswer();
+  int result;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    result = GetBackend()->ShowMessageBox(platform::SjisToUtf8(c), platform::SjisToUtf8(t), type, scripted);
+  }
+  {
+    std::lock_guard<std::mutex> guard(s.input_lock);
+    s.boxes.push_back(platform::MessageBoxRecord{owner, c, t, type, result});
+  }
+  // Events that came while the box was open are handled before it returns.
+  bool owns_real = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    owns_real = s.real_window != nullptr && s.backend_thread == std::this_thread::get_id();
+  }
+  if (owns_real && platform::GetBackendKind() == platform::BackendKind::kSdl) {
+    MSG m;
+    std::shared_ptr<MessageQueue> q = QueueOf(std::this_thread::get_id());
+    {
+      std::lock_guard<std::mutex> guard(q->lock);
+      q->last_peek_empty = true;
+    }
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      DispatchMessageA(&m);
+    }
+  }
+  return result;
+}
+
+BOOL GetKeyboardState(BYTE* state) {
+  if (state == nullptr || platform::ShouldFail("GetKeyboardState")) return FALSE;
+  WindowSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  std::memcpy(state, s.keys, 256);
+  return TRUE;
+}
+
+SHORT GetAsyncKeyState(int vkey) {
+  if (vkey < 0 || vkey > 255) return 0;
+  WindowSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  return (s.keys[vkey] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetKeyState(int vkey) {
+  if (vkey < 0 || vkey > 255) return 0;
+  WindowSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  SHORT r = (s.keys[vkey] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+  return static_cast<SHORT>(r | (s.keys[vkey] & 0x01));
+}
+
+BOOL GetCursorPos(LPPOINT pt) {
+  if (pt == nullptr) return FALSE;
+  WindowSystem& s = System();
+  {
+    std::lock_guard<std::mutex> guard(s.input_lock);
+    *pt = s.cursor;
+  }
+  HWND real = platform::GetRealWindow();
+  if (real != nullptr) ClientToScreen(real, pt);
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  WindowSystem& s = System();
+  POINT p{x, y};
+  HWND real = platform::GetRealWindow();
+  if (real != nullptr) ScreenToClient(real, &p);
+  {
+    std::lock_guard<std::mutex> guard(s.input_lock);
+    s.cursor = p;
+  }
+  if (real != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    GetBackend()->WarpMouse(p.x, p.y);
+  }
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) { return show ? 0 : -1; }
+
+HIMC ImmAssociateContext(HWND hwnd, HIMC context) {
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(System().lock);
+  HIMC old = w->context;
+  w->context = context;
+  return old;
+}
+
+HIMC ImmGetContext(HWND hwnd) {
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(System().lock);
+  return w->context;
+}
+
+BOOL ImmReleaseContext(HWND hwnd, HIMC context) { return TRUE; }
+
+BOOL ImmGetOpenStatus(HIMC context) {
+  std::shared_ptr<InputContext> c = FindContext(context);
+  return c && c->open ? TRUE : FALSE;
+}
+
+BOOL ImmSetOpenStatus(HIMC context, BOOL open) {
+  std::shared_ptr<InputContext> c = FindContext(context);
+  if (!c) return FALSE;
+  c->open = open != FALSE;
+  return TRUE;
+}
+
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value) {
+  std::shared_ptr<InputContext> c = FindContext(context);
+  if (!c) return FALSE;
+  if (action == NI_COMPOSITIONSTR && index == CPS_CANCEL) {
+    c->composition.clear();
+    c->cursor_bytes = 0;
+    c->composing = false;
+    c->ignore_editing = true;
+  }
+  return TRUE;
+}
+
+BOOL ImmSetCompositionWindow(HIMC context, COMPOSITIONFORM* form) { return FindContext(context) ? TRUE : FALSE; }
+
+LONG ImmGetCompositionStringA(HIMC context, DWORD index, LPVOID buffer, DWORD bytes) {
+  std::shared_ptr<InputContext> c = FindContext(context);
+  if (!c) return 0;
+  if (index == GCS_CURSORPOS) return c->cursor_bytes;
+  const std::string* text = index == GCS_COMPSTR ? &c->composition : index == GCS_RESULTSTR ? &c->result : nullptr;
+  if (text == nullptr) return 0;
+  if (buffer == nullptr || bytes == 0) return static_cast<LONG>(text->size());
+  std::size_t n = std::min<std::size_t>(text->size(), bytes);
+  std::memcpy(buffer, text->data(), n);
+  return static_cast<LONG>(n);
+}
+
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+  WindowSystem& s = System();
+  if (mode == nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    s.mode_width = s.mode_height = s.mode_bits = 0;
+    if (s.backend && s.real_window != nullptr) s.backend->SetFullscreen(false);
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+  if (platform::ShouldFail("ChangeDisplaySettingsA")) return DISP_CHANGE_FAILED;
+  int bits = (mode->dmFields & DM_BITSPERPEL) ? static_cast<int>(mode->dmBitsPerPel) : 32;
+  int width = (mode->dmFields & DM_PELSWIDTH) ? static_cast<int>(mode->dmPelsWidth) : 0;
+  int height = (mode->dmFields & DM_PELSHEIGHT) ? static_cast<int>(mode->dmPelsHeight) : 0;
+  if ((mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency != 60) return DISP_CHANGE_BADMODE;
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  bool depth_ok = false;
+  for (int d : s.accepted_depths) depth_ok |= d == bits;
+  if (!depth_ok || width <= 0 || height <= 0) return DISP_CHANGE_BADMODE;
+  if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+  s.mode_width = width;
+  s.mode_height = height;
+  s.mode_bits = bits;
+  if (s.real_window != nullptr) GetBackend()->SetFullscreen(true);
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode_index, DEVMODEA* mode) {
+  if (mode == nullptr || mode_index != ENUM_CURRENT_SETTINGS) return FALSE;
+  std::memset(mode, 0, sizeof(*mode));
+  mode->dmSize = sizeof(*mode);
+  mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  mode->dmBitsPerPel = static_cast<DWORD>(platform::GetDesktopBitsPerPixel());
+  mode->dmPelsWidth = static_cast<DWORD>(GetSystemMetrics(SM_CXSCREEN));
+  mode->dmPelsHeight = static_cast<DWORD>(GetSystemMetrics(SM_CYSCREEN));
+  mode->dmDisplayFrequency = 60;
+  return TRUE;
+}
+
+namespace platform {
+
+void SetAcceptedDisplayDepthsForTest(const std::vector<int>& depths) {
+  WindowSystem& s = System();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  s.accepted_depths = depths;
+}
+
+void GetEmulatedDisplayMode(int& width, int& height, int& bits) {
+  WindowSystem& s = System();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  width = s.mode_width;
+  height = s.mode_height;
+  bits = s.mode_bits;
+}
+
+bool PresentPixels(HWND hwnd, const void* xrgb8888, int width, int height, int pitch) {
+  if (xrgb8888 == nullptr || width <= 0 || height <= 0 || pitch < width * 4) return false;
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return false;
+  WindowSystem& s = System();
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    w->image.resize(static_cast<std::size_t>(width) * height);
+    const auto* src = static_cast<const std::uint8_t*>(xrgb8888);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&w->image[static_cast<std::size_t>(y) * width], src + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
+    w->image_width = width;
+    w->image_height = height;
+    w->presented = true;
+    if (w->real && s.backend_thread == std::this_thread::get_id()) GetBackend()->Show(w->image.data(), width, height);
+  }
+  if (w->real) EndFrame(true);
+  return true;
+}
+
+bool GetPresentedFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return false;
+  std::lock_guard<std::recursive_mutex> guard(System().lock);
+  if (!w->presented) return false;
+  pixels = w->image;
+  width = w->image_width;
+  height = w->image_height;
+  return true;
+}
+
+std::uint32_t GetFrameNumber() { return System().frame.load(); }
+
+std::vector<MessageBoxRecord> MessageBoxRecords() {
+  WindowSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  return s.boxes;
+}
+
+void ClearMessageBoxRecords() {
+  WindowSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  s.boxes.clear();
+}
+
+bool WriteBmp24(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::uint32_t row = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  std::uint32_t image = row * static_cast<std::uint32_t>(height);
+  std::uint8_t header[54] = {'B', 'M'};
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(2, 54 + image);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  header[26] = 1;
+  header[28] = 24;
+  put32(34, image);
+  bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header);
+  std::vector<std::uint8_t> line(row, 0);
+  for (int y = height - 1; y >= 0 && ok; --y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+      line[x * 3 + 0] = static_cast<std::uint8_t>(p);
+      line[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
+      line[x * 3 + 2] = static_cast<std::uint8_t>(p >> 16);
+    }
+    ok = std::fwrite(line.data(), 1, row, f) == row;
+  }
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+}  // namespace platform

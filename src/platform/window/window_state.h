@@ -1,0 +1,141 @@
+// Inside the window component: the shared state of windows, classes, queues and input.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window/backend.h"
+#include "platform/window/backend_internal.h"
+
+namespace platform::detail {
+
+struct InputContext {
+  bool open = true;
+  bool composing = false;
+  bool ignore_editing = false;  // after a cancel, until the next commit
+  std::string composition;      // Shift-JIS
+  std::string result;           // Shift-JIS
+  int cursor_bytes = 0;
+};
+
+struct ClassRecord {
+  std::string name;
+  HINSTANCE instance = nullptr;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH brush = nullptr;
+  std::string menu_name;
+  bool has_menu_name = false;
+  bool system = false;
+};
+
+struct WindowObject {
+  HWND hwnd = nullptr;
+  std::string class_name;
+  WNDPROC proc = nullptr;
+  LONG_PTR user_data = 0;
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  std::string title;
+  RECT rect{};  // outer, screen coordinates
+  int client_width = 0;
+  int client_height = 0;
+  std::thread::id thread;
+  HWND owner = nullptr;
+  HMENU menu = nullptr;
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool real = false;
+  bool list_box = false;
+  bool invalid = false;
+  bool erase = false;
+  HIMC context = nullptr;  // associated
+  std::vector<std::string> lines;
+  int selection = -1;
+  std::vector<std::uint32_t> image;  // the client image (X8R8G8B8)
+  int image_width = 0;
+  int image_height = 0;
+  bool presented = false;
+  std::recursive_mutex call_lock;  // serialises calls of its procedure across threads
+};
+
+struct MessageQueue {
+  std::mutex lock;
+  std::deque<MSG> messages;
+  bool last_peek_empty = true;  // the next peek starts a new pump
+};
+
+struct WindowSystem {
+  std::recursive_mutex lock;
+  std::map<std::string, ClassRecord> classes;  // key: lower-case name
+  std::map<HWND, std::shared_ptr<WindowObject>> windows;
+  std::map<std::thread::id, std::shared_ptr<MessageQueue>> queues;
+  std::map<HIMC, std::shared_ptr<InputContext>> contexts;
+  std::uintptr_t next_handle = 0x10000;
+  HWND real_window = nullptr;
+  HWND active_window = nullptr;
+  HWND focus_window = nullptr;
+  std::unique_ptr<Backend> backend;
+  std::thread::id backend_thread;
+
+  // Figures.
+  int desktop_width = 1920;
+  int desktop_height = 1080;
+  bool desktop_size_set = false;
+  int desktop_bits = 32;
+  bool swap_buttons = false;
+  std::vector<int> accepted_depths{16, 32};
+  int mode_width = 0;
+  int mode_height = 0;
+  int mode_bits = 0;
+  std::map<std::string, int> failures;
+
+  // Input.
+  std::mutex input_lock;
+  BYTE keys[256]{};
+  POINT cursor{0, 0};  // client coordinates of the real window
+  int wheel_remainder = 0;
+  std::vector<ScriptedEvent> script;
+  bool script_loaded = false;
+  std::deque<int> answers;
+  std::vector<MessageBoxRecord> boxes;
+  bool text_input_on = false;
+
+  // Frames.
+  std::atomic<std::uint32_t> frame{0};
+  std::atomic<bool> presented_since_pump{false};
+  bool fixed_clock = false;
+  std::string shots_folder;
+};
+
+WindowSystem& System();
+Backend* GetBackend();  // creates it on first use; call with the system lock held
+std::shared_ptr<WindowObject> FindWindow(HWND hwnd);
+
+std::shared_ptr<InputContext> FindContext(HIMC himc);
+// Calls the window's procedure under its call lock; never with the system lock held.
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void SetActive(HWND hwnd);
+void SendSize(HWND hwnd, WPARAM kind);
+POINT ClientOrigin(const WindowObject& w);
+
+// Conversion of backend events into messages; on the real window's thread.
+void DeliverEvents(const std::vector<Event>& events);
+void EndFrame(bool presented);
+void LoadScriptFromEnvironment();
+void TakeDueScriptedEvents(std::vector<Event>& out);
+int TakeScriptedAnswer();
+
+}  // namespace platform::detail

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/window/backend.h"
+#include "platform/window/window.h"
+
+namespace {
+
+bool g_closed = false;
+LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    g_closed = true;
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST(SdlWindow, RealWindowShowsPresentsAndClosesOnRequest) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  platform::SetBackendKindForTest(platform::BackendKind::kSdl);
+  WNDCLASSEXA wc{};
+  wc.cbSize = 48;
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = "Application";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND h = CreateWindowExA(0, "Application", "SDL test", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 322, 266,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(platform::GetRealWindow(), h);
+  ShowWindow(h, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(h));
+  RECT r;
+  GetClientRect(h, &r);
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 240);
+  std::vector<std::uint32_t> pixels(320 * 240, 0x00336699);
+  EXPECT_TRUE(platform::PresentPixels(h, pixels.data(), 320, 240, 320 * 4));
+  EXPECT_TRUE(SetWindowTextA(h, "renamed"));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  // A close request through the input script reaches the real window too.
+  platform::QueueInputScript("0 close\n");
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_TRUE(g_closed);
+  EXPECT_TRUE(DestroyWindow(h));
+  EXPECT_EQ(platform::GetRealWindow(), nullptr);
+}
+
+}  // namespace
