@@ -311,7 +311,4 @@ void DrawText(const FontSpec& font, const PixelTarget& target, int x, int y, con
 
 }  // namespace platform::gdi
 
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig loses a block while it parses its configuration files; that is not ours to mend.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
+// The leak checker's suppressions for fontconfig live with the window component's.

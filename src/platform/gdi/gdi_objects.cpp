@@ -6,13 +6,21 @@
 #include <unordered_set>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/window/backend.h"
 
 namespace platform::gdi {
 namespace {
 
-std::atomic<int> g_screen_bits{32};
 std::atomic<int> g_refresh{60};
-std::atomic<WindowImageLocator> g_window_locator{nullptr};
+// By default windows draw into the window component's client image.
+bool ClientImageOfWindow(HWND window, WindowImage* image) {
+  void* bits = nullptr;
+  int width = 0, height = 0, pitch = 0;
+  if (!::platform::GetClientImage(window, bits, width, height, pitch)) return false;
+  *image = WindowImage{bits, width, height, pitch, 32};
+  return true;
+}
+std::atomic<WindowImageLocator> g_window_locator{ClientImageOfWindow};
 std::atomic<bool> g_font_smoothing{false};
 
 struct Tables {
@@ -294,7 +302,7 @@ int GetDeviceCaps(HDC dc, int index) {
       if (d->kind == DcKind::kMemory && d->bitmap && d->bitmap->target.valid())
         return d->bitmap->target.bits_per_pixel;
       if (d->kind == DcKind::kExternal) return d->external.bits_per_pixel;
-      return g_screen_bits.load();
+      return ::platform::GetDesktopBitsPerPixel();
     }
     case VREFRESH:
       return g_refresh.load();
@@ -419,7 +427,7 @@ BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT win_ini) {
 }
 
 namespace platform {
-void SetScreenBitsPerPixel(int bits) { g_screen_bits = bits; }
+void SetScreenBitsPerPixel(int bits) { SetDesktopBitsPerPixel(bits); }
 void SetScreenRefreshRate(int hertz) { g_refresh = hertz; }
 void SetWindowImageLocator(WindowImageLocator locator) { g_window_locator = locator; }
 

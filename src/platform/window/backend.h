@@ -22,6 +22,11 @@ bool PresentPixels(HWND hwnd, const void* xrgb8888, int width, int height, int p
 // False when nothing has been presented to it.
 bool GetPresentedFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
+// The window's client image for drawing into (GDI fills on the window's DC): 32-bit, top-down.
+// Made at the client size, black, when the window has none yet. The pointer stays valid until
+// the next present or resize of the image; use it on the window's thread.
+bool GetClientImage(HWND hwnd, void*& bits, int& width, int& height, int& pitch);
+
 // Number of frames ended so far (presents, or pumps of the real window's thread that had no
 // present since the previous one).
 std::uint32_t GetFrameNumber();

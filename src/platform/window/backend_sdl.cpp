@@ -384,8 +384,11 @@ std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(
 
 }  // namespace platform::detail
 
-// System libraries behind SDL (the session bus, X11) keep allocations for the life of the
-// process; the leak checker of sanitized builds is told so.
+#if defined(__SANITIZE_ADDRESS__)
+// System libraries keep allocations for the life of the process (the session bus and X11
+// behind SDL, fontconfig's parsed configuration behind GDI); not ours to mend. One
+// definition for the whole platform layer: the linker takes only one.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n";
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\n";
 }
+#endif

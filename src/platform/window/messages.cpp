@@ -656,6 +656,23 @@ bool GetPresentedFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width
   return true;
 }
 
+bool GetClientImage(HWND hwnd, void*& bits, int& width, int& height, int& pitch) {
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return false;
+  std::lock_guard<std::recursive_mutex> guard(System().lock);
+  if (w->image.empty()) {
+    if (w->client_width <= 0 || w->client_height <= 0) return false;
+    w->image.assign(static_cast<std::size_t>(w->client_width) * w->client_height, 0u);
+    w->image_width = w->client_width;
+    w->image_height = w->client_height;
+  }
+  bits = w->image.data();
+  width = w->image_width;
+  height = w->image_height;
+  pitch = width * 4;
+  return true;
+}
+
 std::uint32_t GetFrameNumber() { return System().frame.load(); }
 
 std::vector<MessageBoxRecord> MessageBoxRecords() {
