@@ -1,0 +1,253 @@
+#include <cstdio>
+
+#include "squirrel/sq_vm.h"
+
+namespace sq {
+
+namespace {
+
+// Objects freed while another is being freed wait here, so long chains do not recurse.
+thread_local std::vector<Obj*> g_dying;
+thread_local bool g_destroying = false;
+
+uint32_t HashBytes(const char* s, SQInteger len) {
+  uint32_t h = 2166136261u;
+  for (SQInteger i = 0; i < len; ++i) {
+    h ^= (unsigned char)s[i];
+    h *= 16777619u;
+  }
+  return h;
+}
+
+}  // namespace
+
+Obj::~Obj() {
+  if (weak) {
+    weak->target = nullptr;
+    weak = nullptr;
+  }
+}
+
+void DestroyObj(Obj* o) {
+  g_dying.push_back(o);
+  if (g_destroying) return;
+  g_destroying = true;
+  while (!g_dying.empty()) {
+    Obj* x = g_dying.back();
+    g_dying.pop_back();
+    GcLink* l = x;
+    if (l->prev) {
+      l->prev->next = l->next;
+      l->next->prev = l->prev;
+      l->prev = l->next = nullptr;
+    }
+    delete x;
+  }
+  g_destroying = false;
+}
+
+SQInteger Value::ToInt() const {
+  if (type == OT_INTEGER || type == OT_BOOL) return u.i;
+  if (type == OT_FLOAT) {
+    float f = u.f;
+    if (!(f == f)) return 0;
+    if (f >= 2147483647.0f) return 2147483647;
+    if (f <= -2147483648.0f) return (SQInteger)0x80000000u;
+    return (SQInteger)f;
+  }
+  return 0;
+}
+
+String::~String() {
+  StringTable& st = ss->strings;
+  if (!st.buckets.empty()) {
+    String** p = &st.buckets[hash & (st.buckets.size() - 1)];
+    while (*p) {
+      if (*p == this) {
+        *p = nextInBucket;
+        --st.count;
+        break;
+      }
+      p = &(*p)->nextInBucket;
+    }
+  }
+}
+
+String* NewString(SharedState* ss, const char* s, SQInteger len) {
+  if (!s) s = "";
+  if (len < 0) len = (SQInteger)strlen(s);
+  uint32_t h = HashBytes(s, len);
+  StringTable& st = ss->strings;
+  if (st.buckets.empty()) st.buckets.assign(256, nullptr);
+  for (String* x = st.buckets[h & (st.buckets.size() - 1)]; x; x = x->nextInBucket) {
+    if (x->hash == h && x->len == len && memcmp(x->data, s, (size_t)len) == 0) return x;
+  }
+  if (st.count >= st.buckets.size()) {
+    std::vector<String*> nb(st.buckets.size() * 2, nullptr);
+    for (String* b : st.buckets) {
+      while (b) {
+        String* n = b->nextInBucket;
+        String** slot = &nb[b->hash & (nb.size() - 1)];
+        b->nextInBucket = *slot;
+        *slot = b;
+        b = n;
+      }
+    }
+    st.buckets.swap(nb);
+  }
+  void* mem = ::operator new(sizeof(String) + (size_t)len + 1);
+  String* str = new (mem) String();
+  str->ss = ss;
+  str->hash = h;
+  str->len = len;
+  str->data = (char*)(str + 1);
+  memcpy(str->data, s, (size_t)len);
+  str->data[len] = 0;
+  GcLink* l = str;
+  l->next = ss->objects.next;
+  l->prev = &ss->objects;
+  ss->objects.next->prev = l;
+  ss->objects.next = l;
+  String** slot = &st.buckets[h & (st.buckets.size() - 1)];
+  str->nextInBucket = *slot;
+  *slot = str;
+  ++st.count;
+  return str;
+}
+
+uint32_t HashValue(const Value& v) {
+  switch (v.type) {
+    case OT_STRING: return v.str()->hash;
+    case OT_INTEGER:
+    case OT_BOOL: return (uint32_t)v.u.i * 2654435761u;
+    case OT_FLOAT: {
+      uint32_t b;
+      memcpy(&b, &v.u.f, 4);
+      return b * 2654435761u;
+    }
+    default: {
+      uintptr_t p = (uintptr_t)v.u.p;
+      return (uint32_t)((p >> 4) ^ (p >> 20)) * 2654435761u;
+    }
+  }
+}
+
+int Table::Find(const Value& key) const {
+  if (index.empty()) return -1;
+  size_t mask = index.size() - 1;
+  size_t i = HashValue(key) & mask;
+  for (;;) {
+    int32_t n = index[i];
+    if (n < 0) return -1;
+    const Value& k = nodes[(size_t)n].key;
+    if (k.type == key.type && k.u.raw == key.u.raw) return n;
+    if (k.type == OT_FLOAT && key.type == OT_FLOAT && k.u.f == key.u.f) return n;
+    i = (i + 1) & mask;
+  }
+}
+
+void Table::Rehash(size_t want) {
+  size_t cap = 8;
+  while (cap < want * 2) cap <<= 1;
+  std::vector<Node> live;
+  live.reserve(cap / 2);
+  for (Node& n : nodes)
+    if (!n.key.IsNull()) live.push_back(std::move(n));
+  nodes.swap(live);
+  index.assign(cap, -1);
+  for (size_t j = 0; j < nodes.size(); ++j) {
+    size_t i = HashValue(nodes[j].key) & (cap - 1);
+    while (index[i] >= 0) i = (i + 1) & (cap - 1);
+    index[i] = (int32_t)j;
+  }
+}
+
+void Table::Set(const Value& key, const Value& val) {
+  int n = Find(key);
+  if (n >= 0) {
+    nodes[(size_t)n].val = val;
+    return;
+  }
+  if (index.empty() || (nodes.size() + 1) * 2 > index.size()) Rehash((size_t)count + 1);
+  size_t mask = index.size() - 1;
+  size_t i = HashValue(key) & mask;
+  while (index[i] >= 0) i = (i + 1) & mask;
+  index[i] = (int32_t)nodes.size();
+  nodes.push_back(Node{key, val});
+  ++count;
+}
+
+bool Table::Remove(const Value& key) {
+  int n = Find(key);
+  if (n < 0) return false;
+  // The index keeps pointing at the node: a null key matches nothing and keeps probing.
+  nodes[(size_t)n].key.SetNull();
+  nodes[(size_t)n].val.SetNull();
+  --count;
+  return true;
+}
+
+int FuncProto::LineOf(int pc) const {
+  int line = 0;
+  for (const LineInfo& li : lines) {
+    if (li.pc > pc) break;
+    line = li.line;
+  }
+  return line;
+}
+
+Value NewTableV(SharedState* ss) { return Value(NewObj<Table>(ss)); }
+
+Value NewArrayV(SharedState* ss, SQInteger n) {
+  Value v(NewObj<Array>(ss));
+  if (n > 0) v.arr()->items.resize((size_t)n);
+  return v;
+}
+
+SQVM* NewThread(SharedState* ss, int stacksize) {
+  SQVM* t = NewObj<SQVM>(ss);
+  t->ss = ss;
+  t->stack.resize((size_t)(stacksize > 16 ? stacksize : 16));
+  return t;
+}
+
+WeakRef* GetWeakRef(SharedState* ss, Obj* o) {
+  if (o->weak) return o->weak;
+  WeakRef* w = NewObj<WeakRef>(ss);
+  w->target = o;
+  w->targetType = o->kind;
+  o->weak = w;
+  return w;
+}
+
+void FreeSharedState(SharedState* ss, SQVM* mainvm) {
+  // Pin everything, empty every container, then free: cycles go as well.
+  for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) ++static_cast<Obj*>(l)->refs;
+  for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) static_cast<Obj*>(l)->Clear();
+  mainvm->Clear();
+  ss->root.SetNull();
+  ss->consts.SetNull();
+  ss->errorHandler.SetNull();
+  Value* vals[] = {&ss->tableDelegate, &ss->arrayDelegate, &ss->stringDelegate, &ss->numberDelegate,
+                   &ss->closureDelegate, &ss->generatorDelegate, &ss->threadDelegate,
+                   &ss->classDelegate, &ss->instanceDelegate, &ss->weakrefDelegate,
+                   &ss->mmAdd, &ss->mmSub, &ss->mmMul, &ss->mmDiv, &ss->mmMod, &ss->mmUnm,
+                   &ss->mmCmp, &ss->mmGet, &ss->mmSet, &ss->mmNewslot, &ss->mmDelslot,
+                   &ss->mmCall, &ss->mmTypeof, &ss->mmCloned, &ss->mmNexti, &ss->mmTostring,
+                   &ss->mmInherited, &ss->mmNewmember, &ss->ctorName};
+  for (Value* v : vals) v->SetNull();
+  std::vector<Obj*> all;
+  for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) all.push_back(static_cast<Obj*>(l));
+  for (Obj* o : all) {
+    o->weak = nullptr;
+    if (o->kind == OT_WEAKREF) static_cast<WeakRef*>(o)->target = nullptr;
+    GcLink* l = o;
+    l->prev = l->next = nullptr;
+  }
+  ss->objects.next = ss->objects.prev = &ss->objects;
+  ss->strings.buckets.clear();
+  ss->strings.count = 0;
+  for (Obj* o : all) delete o;
+}
+
+}  // namespace sq

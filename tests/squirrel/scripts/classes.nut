@@ -1,0 +1,61 @@
+// Classes, inheritance, base calls, static members, metamethods, instanceof, attributes.
+class Animal </ kind = "base" /> {
+  name = null
+  static count = 0
+  constructor(n) { name = n; Animal.count++ }
+  function speak() { return name + " makes a sound" }
+  function _tostring() { return "Animal(" + name + ")" }
+}
+class Dog extends Animal {
+  tricks = null
+  constructor(n) { base.constructor(n); tricks = [] }
+  function speak() { return base.speak() + ": woof" }
+  function learn(t) { tricks.append(t); return this }
+}
+local d = Dog("rex")
+d.learn("sit").learn("roll")
+print(d.speak() + " " + d.tricks.len() + "\n")
+print((d instanceof Dog) + " " + (d instanceof Animal) + " " + (Animal("x") instanceof Dog) + "\n")
+print(Animal.count + " " + Animal("z").count + "\n")
+print(d + " " + d.tostring() + "\n")
+print(typeof d + " " + typeof Dog + " " + (d.getclass() == Dog) + "\n")
+print(Animal.getattributes().kind + "\n")
+
+class Vec {
+  x = 0; y = 0
+  constructor(a, b) { x = a; y = b }
+  function _add(o) { return ::Vec(x + o.x, y + o.y) }
+  function _sub(o) { return ::Vec(x - o.x, y - o.y) }
+  function _mul(k) { return ::Vec(x * k, y * k) }
+  function _unm() { return ::Vec(-x, -y) }
+  function _cmp(o) { return (x + y) <=> (o.x + o.y) }
+  function _tostring() { return "(" + x + "," + y + ")" }
+  function _get(k) { if (k == "sum") return x + y; throw "no member " + k }
+  function _typeof() { return "Vec" }
+}
+local v = Vec(1, 2) + Vec(3, 4)
+print(v + " " + (v - Vec(1, 1)) + " " + (v * 2) + " " + (-v) + "\n")
+print((Vec(1, 1) < Vec(2, 2)) + " " + (Vec(3, 3) > Vec(1, 1)) + " " + v.sum + " " + typeof v + "\n")
+try { v.nope } catch (e) { print(e + "\n") }
+try { v.newmember <- 1 } catch (e) { print(e + "\n") }
+
+class Counter {
+  n = 0
+  function _nexti(prev) { if (prev == null) return 0; return prev < 2 ? prev + 1 : null }
+  function _get(i) { return i * 100 }
+  function _cloned(orig) { n = orig.n + 1 }
+}
+local c = Counter()
+foreach (k, val in c) print(k + "=" + val + " ")
+print("\n")
+c.n = 5
+print((clone c).n + "\n")
+
+local Anon = class { value = 42; function get() { return value } }
+print(Anon().get() + "\n")
+try { Dog.extra <- 1 } catch (e) { print(e + "\n") }
+class Shared { list = [] }
+local s1 = Shared(), s2 = Shared()
+s1.list.append(1)
+print(s2.list.len() + "\n")  // default values are shared, as the language defines
+foreach (k, v in Vec) if (k == "x") print("member " + k + "\n")

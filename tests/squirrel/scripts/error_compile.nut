@@ -1,0 +1,3 @@
+print("never runs\n")
+local a = 1 +
+function (

@@ -1,0 +1,3 @@
+local s = "ƒ\•\"
+print(s.len() + " " + s + "\n")
+print("‚ \t|\n")
