@@ -7,6 +7,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/window/backend.h"
+#include "platform/window/window.h"
+
 const CLSID CLSID_DirectDraw = {0xD7B70EE0, 0x4340, 0x11CF, {0xB0, 0x63, 0x00, 0x20, 0xAF, 0xC2, 0xCD, 0x35}};
 const IID IID_IDirectDraw7 = {0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
 const IID IID_IDirectDrawSurface7 = {0x06675A80, 0x3B9B, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
@@ -387,6 +390,8 @@ class DirectDraw final : public IDirectDraw7 {
     return DD_OK;
   }
 
+  // The change itself is the window system's emulation of a display mode (the desktop is
+  // never really switched); DirectDraw remembers that it made it so that it can undo it.
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD refresh,
                          DWORD flags) override {
     std::lock_guard lock(mutex_);
@@ -394,8 +399,15 @@ class DirectDraw final : public IDirectDraw7 {
     if (!(level_ & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
     if (width == 0 || height == 0 || width > 16384 || height > 16384) return DDERR_INVALIDPARAMS;
     if (bits == 15) bits = 16;
-    if (bits != 16 && bits != 32) return DDERR_UNSUPPORTEDMODE;  // 24 bits as typical hardware
     if (ShouldFail(platform::DirectDrawCall::kSetDisplayMode)) return DDERR_GENERIC;
+    DEVMODEA mode{};
+    mode.dmSize = sizeof(DEVMODEA);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmBitsPerPel = bits;
+    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL)
+      return DDERR_UNSUPPORTEDMODE;
     std::lock_guard state(S().mutex);
     S().mode = {width, height, bits};
     mode_changed_ = true;
@@ -405,6 +417,7 @@ class DirectDraw final : public IDirectDraw7 {
   HRESULT RestoreDisplayMode() override {
     std::lock_guard lock(mutex_);
     if (!mode_changed_) return DD_OK;
+    ChangeDisplaySettingsA(nullptr, 0);
     std::lock_guard state(S().mutex);
     S().mode = {};
     mode_changed_ = false;
@@ -413,11 +426,13 @@ class DirectDraw final : public IDirectDraw7 {
 
   HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override {
     if (desc == nullptr || !SizeOk(desc->dwSize)) return DDERR_INVALIDPARAMS;
-    platform::DirectDrawMode mode = platform::CurrentDirectDrawMode();
+    int width = 0, height = 0, bits = 0;
+    platform::GetEmulatedDisplayMode(width, height, bits);
     DDPIXELFORMAT pf = DesktopFormat();
-    if (mode.width == 0) {
-      mode = {1920, 1080, pf.dwRGBBitCount};  // the headless desktop
-    } else if (mode.bits == 16) {
+    if (width == 0) {
+      width = GetSystemMetrics(SM_CXSCREEN);
+      height = GetSystemMetrics(SM_CYSCREEN);
+    } else if (bits == 16) {
       pf = RgbFormat(16, 0xF800, 0x7E0, 0x1F);
     } else {
       pf = RgbFormat(32, 0xFF0000, 0xFF00, 0xFF);
@@ -426,8 +441,8 @@ class DirectDraw final : public IDirectDraw7 {
     std::memset(desc, 0, sizeof(DDSURFACEDESC2));
     desc->dwSize = size;
     desc->dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-    desc->dwWidth = mode.width;
-    desc->dwHeight = mode.height;
+    desc->dwWidth = static_cast<DWORD>(width);
+    desc->dwHeight = static_cast<DWORD>(height);
     desc->ddpfPixelFormat = pf;
     return DD_OK;
   }

@@ -1,4 +1,5 @@
 #include "platform/ddraw/ddraw.h"
+#include "platform/window/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,18 @@ TEST_F(DirectDrawTest, DisplayModeNeedsTheExclusiveLevelAndIsRestoredOnRelease) 
   EXPECT_EQ(dd_->SetDisplayMode(1024, 768, 16, 0, 0), DD_OK);
   EXPECT_EQ(platform::CurrentDirectDrawMode().width, 1024u);
   EXPECT_EQ(platform::CurrentDirectDrawMode().bits, 16u);
+  int w = 0, h = 0, bits = 0;
+  platform::GetEmulatedDisplayMode(w, h, bits);
+  EXPECT_EQ(w, 1024) << "the window system emulates the mode";
+  DDSURFACEDESC2 mode{};
+  mode.dwSize = sizeof(mode);
+  EXPECT_EQ(dd_->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.dwHeight, 768u);
+  EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 16u);
   EXPECT_EQ(dd_->RestoreDisplayMode(), DD_OK);
   EXPECT_EQ(platform::CurrentDirectDrawMode().width, 0u);
+  platform::GetEmulatedDisplayMode(w, h, bits);
+  EXPECT_EQ(w, 0);
   EXPECT_EQ(dd_->SetDisplayMode(800, 600, 32, 0, 0), DD_OK);
   dd_->Release();
   dd_ = nullptr;
