@@ -1,0 +1,720 @@
+#include "platform/d3d8/rasterizer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d8/pixel_format.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::d3d8 {
+
+namespace {
+
+std::atomic<bool> g_fast_paths{true};
+std::atomic<int> g_raster_threads{0};
+
+// ---- Texel access ----
+
+inline int WrapIndex(int i, int size) {
+  int m = i % size;
+  return m < 0 ? m + size : m;
+}
+
+inline int AddressIndex(int i, int size, DWORD mode) {
+  if (mode == D3DTADDRESS_WRAP) return WrapIndex(i, size);
+  return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+inline std::uint32_t Fetch(const PixelStore& t, int x, int y) {
+  return ReadTexel(t.format, t.Row(y) + x * t.bytes_per_texel);
+}
+
+// 8-bit weight of the fractional part, 0..256.
+inline int Weight(double f) { return static_cast<int>(std::lround(f * 256.0)); }
+
+inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, int wx,
+                              int wy) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::uint32_t c00 = (t00 >> shift) & 255, c10 = (t10 >> shift) & 255;
+    std::uint32_t c01 = (t01 >> shift) & 255, c11 = (t11 >> shift) & 255;
+    std::uint32_t v = c00 * (256 - wx) * (256 - wy) + c10 * wx * (256 - wy) + c01 * (256 - wx) * wy + c11 * wx * wy;
+    out |= ((v + 32768) >> 16) << shift;
+  }
+  return out;
+}
+
+inline std::uint32_t SamplePoint(const PixelStore& t, DWORD au, DWORD av, double tu, double tv) {
+  int x = AddressIndex(static_cast<int>(std::floor(tu)), t.width, au);
+  int y = AddressIndex(static_cast<int>(std::floor(tv)), t.height, av);
+  return Fetch(t, x, y);
+}
+
+inline std::uint32_t SampleLinear(const PixelStore& t, DWORD au, DWORD av, double tu, double tv) {
+  double fx = tu - 0.5, fy = tv - 0.5;
+  double ix = std::floor(fx), iy = std::floor(fy);
+  int wx = Weight(fx - ix), wy = Weight(fy - iy);
+  int x0 = static_cast<int>(ix), y0 = static_cast<int>(iy);
+  int xa = AddressIndex(x0, t.width, au), xb = AddressIndex(x0 + 1, t.width, au);
+  int ya = AddressIndex(y0, t.height, av), yb = AddressIndex(y0 + 1, t.height, av);
+  return Bilinear(Fetch(t, xa, ya), Fetch(t, xb, ya), Fetch(t, xa, yb), Fetch(t, xb, yb), wx, wy);
+}
+
+// ---- Channel arithmetic ----
+
+struct Rgba {
+  std::uint32_t c[4];  // r, g, b, a
+};
+
+inline Rgba Unpack(std::uint32_t argb) {
+  return Rgba{{(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24}};
+}
+
+inline std::uint32_t Pack(const Rgba& v) { return (v.c[3] << 24) | (v.c[0] << 16) | (v.c[1] << 8) | v.c[2]; }
+
+inline std::uint32_t RoundDiv255(std::uint32_t x) { return (x + 127) / 255; }
+
+inline std::uint32_t Factor(DWORD blend, int channel, const Rgba& s, const Rgba& d) {
+  bool alpha = channel == 3;
+  switch (blend) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return s.c[alpha ? 3 : channel];
+    case D3DBLEND_INVSRCCOLOR: return 255 - s.c[alpha ? 3 : channel];
+    case D3DBLEND_SRCALPHA: return s.c[3];
+    case D3DBLEND_INVSRCALPHA: return 255 - s.c[3];
+    case D3DBLEND_DESTALPHA: return d.c[3];
+    case D3DBLEND_INVDESTALPHA: return 255 - d.c[3];
+    case D3DBLEND_DESTCOLOR: return d.c[alpha ? 3 : channel];
+    case D3DBLEND_INVDESTCOLOR: return 255 - d.c[alpha ? 3 : channel];
+    default: return 0;
+  }
+}
+
+inline std::uint32_t BlendGeneral(DWORD src_blend, DWORD dst_blend, std::uint32_t src, std::uint32_t dst) {
+  Rgba s = Unpack(src), d = Unpack(dst), out;
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t v = s.c[i] * Factor(src_blend, i, s, d) + d.c[i] * Factor(dst_blend, i, s, d);
+    out.c[i] = std::min<std::uint32_t>(255, RoundDiv255(v));
+  }
+  return Pack(out);
+}
+
+// ---- Triangle set-up ----
+
+struct Plane {
+  double a = 0, b = 0, c = 0;  // value = (a + c * y) + b * x
+  double Row(double y) const { return a + c * y; }
+};
+
+// Fixed-point edge: E(x, y) = A * x + B * y + C with x, y in 1/256 pixel; drawn when E + bias >= 0.
+struct Edge {
+  std::int64_t a, b, c;
+  std::int64_t bias;
+  std::int64_t At(std::int64_t px, std::int64_t py) const { return a * px + b * py + c + bias; }
+};
+
+struct Triangle {
+  Edge edges[3];
+  int min_x, min_y, max_x, max_y;  // pixel bounds, inclusive, already clipped
+  double x0, y0;
+  bool affine;
+  bool flat_color;
+  Rgba flat;
+  Plane w;            // rhw (perspective only)
+  Plane color[4];     // r, g, b, a (times rhw when perspective)
+  Plane tex[kMaxStages][2];  // texel units for fixed-function stages; normalised under a pixel shader
+};
+
+constexpr double kCoordLimit = 1 << 20;
+
+inline double ClampCoord(float v) {
+  if (!(v == v)) return 0;  // NaN
+  return std::clamp(static_cast<double>(v), -kCoordLimit, kCoordLimit);
+}
+
+Plane MakePlane(const double* x, const double* y, const double* f, double area) {
+  Plane p;
+  double d1 = f[1] - f[0], d2 = f[2] - f[0];
+  p.b = (d1 * (y[2] - y[0]) - d2 * (y[1] - y[0])) / area;
+  p.c = (d2 * (x[1] - x[0]) - d1 * (x[2] - x[0])) / area;
+  p.a = f[0] - p.b * x[0] - p.c * y[0];
+  if (d1 == 0 && d2 == 0) {
+    p.a = f[0];
+    p.b = p.c = 0;
+  }
+  return p;
+}
+
+bool SetUp(const RasterState& st, const RasterVertex* v0, const RasterVertex* v1, const RasterVertex* v2,
+           Triangle* t) {
+  const RasterVertex* v[3] = {v0, v1, v2};
+  if (v0->rhw <= 0 || v1->rhw <= 0 || v2->rhw <= 0) return false;
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = std::llround(ClampCoord(v[i]->x) * 256.0);
+    Y[i] = std::llround(ClampCoord(v[i]->y) * 256.0);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return false;
+  // Positive area runs clockwise on the screen (y down).
+  if (st.cull == D3DCULL_CCW && area < 0) return false;
+  if (st.cull == D3DCULL_CW && area > 0) return false;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    std::int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    Edge& e = t->edges[i];
+    // E(P) = dx * (Py - Yi) - dy * (Px - Xi)
+    e.a = -dy;
+    e.b = dx;
+    e.c = dy * X[i] - dx * Y[i];
+    bool top_left = dy < 0 || (dy == 0 && dx > 0);
+    e.bias = top_left ? 0 : -1;
+  }
+  std::int64_t minx = std::min({X[0], X[1], X[2]}), maxx = std::max({X[0], X[1], X[2]});
+  std::int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
+  // Pixel centres inside the bounds: ceil(min / 256) .. floor(max / 256).
+  auto ceil_div = [](std::int64_t a) { return a >= 0 ? (a + 255) / 256 : -((-a) / 256); };
+  auto floor_div = [](std::int64_t a) { return a >= 0 ? a / 256 : -((-a + 255) / 256); };
+  t->min_x = static_cast<int>(std::max<std::int64_t>(ceil_div(minx), st.clip.left));
+  t->max_x = static_cast<int>(std::min<std::int64_t>(floor_div(maxx), st.clip.right - 1));
+  t->min_y = static_cast<int>(std::max<std::int64_t>(ceil_div(miny), st.clip.top));
+  t->max_y = static_cast<int>(std::min<std::int64_t>(floor_div(maxy), st.clip.bottom - 1));
+  if (t->min_x > t->max_x || t->min_y > t->max_y) return false;
+
+  double x[3], y[3], rhw[3];
+  for (int i = 0; i < 3; ++i) {
+    x[i] = static_cast<double>(X[i]) / 256.0;
+    y[i] = static_cast<double>(Y[i]) / 256.0;
+    rhw[i] = v[i]->rhw;
+  }
+  double darea = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  t->x0 = x[0];
+  t->y0 = y[0];
+  t->affine = rhw[0] == rhw[1] && rhw[1] == rhw[2];
+  double q[3] = {1, 1, 1};
+  if (!t->affine) {
+    for (int i = 0; i < 3; ++i) q[i] = rhw[i];
+    t->w = MakePlane(x, y, rhw, darea);
+  }
+  t->flat_color = true;
+  for (int c = 0; c < 4; ++c) {
+    if (v[0]->color[c] != v[1]->color[c] || v[0]->color[c] != v[2]->color[c]) t->flat_color = false;
+  }
+  if (t->flat_color) {
+    for (int c = 0; c < 4; ++c) {
+      t->flat.c[c] = static_cast<std::uint32_t>(std::clamp(std::lround(v[0]->color[c]), 0L, 255L));
+    }
+  } else {
+    for (int c = 0; c < 4; ++c) {
+      double f[3] = {v[0]->color[c] * q[0], v[1]->color[c] * q[1], v[2]->color[c] * q[2]};
+      t->color[c] = MakePlane(x, y, f, darea);
+    }
+  }
+  for (int s = 0; s < kMaxStages; ++s) {
+    if (s >= st.coord_sets) break;
+    double sw = 1, sh = 1;
+    if (st.pixel_shader == nullptr) {
+      const PixelStore* tex = st.stages[s].texture;
+      if (tex == nullptr) continue;
+      sw = tex->width;
+      sh = tex->height;
+    }
+    double fu[3], fv[3];
+    for (int i = 0; i < 3; ++i) {
+      fu[i] = static_cast<double>(v[i]->tex[s][0]) * sw * q[i];
+      fv[i] = static_cast<double>(v[i]->tex[s][1]) * sh * q[i];
+    }
+    t->tex[s][0] = MakePlane(x, y, fu, darea);
+    t->tex[s][1] = MakePlane(x, y, fv, darea);
+  }
+  return true;
+}
+
+// Pixel range [*x0, *x1] of row py inside the triangle (empty when x0 > x1).
+void RowSpan(const Triangle& t, int py, int* x0, int* x1) {
+  std::int64_t lo = t.min_x, hi = t.max_x;
+  std::int64_t fx = static_cast<std::int64_t>(t.min_x) * 256, fy = static_cast<std::int64_t>(py) * 256;
+  for (const Edge& e : t.edges) {
+    std::int64_t v = e.At(fx, fy);
+    std::int64_t s = e.a * 256;  // change per pixel step
+    if (s > 0) {
+      if (v < 0) lo = std::max(lo, t.min_x + (-v + s - 1) / s);
+    } else if (s < 0) {
+      if (v < 0) {
+        hi = lo - 1;
+        break;
+      }
+      hi = std::min(hi, t.min_x + v / (-s));
+    } else if (v < 0) {
+      hi = lo - 1;
+      break;
+    }
+  }
+  *x0 = static_cast<int>(lo);
+  *x1 = static_cast<int>(hi);
+}
+
+// ---- General per-pixel path ----
+
+struct PixelContext {
+  const RasterState* st;
+  const Triangle* t;
+};
+
+void ShaderSample(void* context, int stage, float u, float v, float out[4]) {
+  const StageState& s = static_cast<const RasterState*>(context)->stages[stage];
+  std::uint32_t texel = 0xFFFFFFFFu;
+  if (s.texture) texel = SampleTexelSpace(s, static_cast<double>(u) * s.texture->width,
+                                          static_cast<double>(v) * s.texture->height);
+  out[0] = static_cast<float>((texel >> 16) & 255) / 255.0f;
+  out[1] = static_cast<float>((texel >> 8) & 255) / 255.0f;
+  out[2] = static_cast<float>(texel & 255) / 255.0f;
+  out[3] = static_cast<float>(texel >> 24) / 255.0f;
+}
+
+inline std::uint32_t Arg(DWORD arg, const Rgba& tex, const Rgba& current, const Rgba& diffuse, int ch) {
+  switch (arg & 0xF) {
+    case D3DTA_TEXTURE: return tex.c[ch];
+    case D3DTA_CURRENT: return current.c[ch];
+    case D3DTA_DIFFUSE: return diffuse.c[ch];
+    default: return 255;
+  }
+}
+
+inline std::uint32_t Op(DWORD op, std::uint32_t a, std::uint32_t b) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return a;
+    case D3DTOP_SELECTARG2: return b;
+    case D3DTOP_MODULATE: return RoundDiv255(a * b);
+    default: return a;
+  }
+}
+
+// The source colour of one pixel (before blending), as 0xAARRGGBB.
+std::uint32_t ShadePixel(const RasterState& st, const Triangle& t, int px, int py) {
+  double x = px, y = py;
+  double inv_w = 1;
+  if (!t.affine) inv_w = 1.0 / (t.w.Row(y) + t.w.b * x);
+  Rgba diffuse;
+  if (t.flat_color) {
+    diffuse = t.flat;
+  } else {
+    for (int c = 0; c < 4; ++c) {
+      double v = (t.color[c].Row(y) + t.color[c].b * x) * inv_w;
+      diffuse.c[c] = static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+  }
+  if (st.pixel_shader) {
+    PixelShaderInput in;
+    for (int s = 0; s < kMaxStages; ++s) {
+      in.coords[s][0] = in.coords[s][1] = in.coords[s][2] = 0;
+      in.coords[s][3] = 1;
+      if (s < st.coord_sets) {
+        in.coords[s][0] = static_cast<float>((t.tex[s][0].Row(y) + t.tex[s][0].b * x) * inv_w);
+        in.coords[s][1] = static_cast<float>((t.tex[s][1].Row(y) + t.tex[s][1].b * x) * inv_w);
+      }
+    }
+    for (int c = 0; c < 4; ++c) in.diffuse[c] = static_cast<float>(diffuse.c[c]) / 255.0f;
+    in.constants = st.ps_constants;
+    in.sample = ShaderSample;
+    in.context = const_cast<RasterState*>(&st);
+    float out[4];
+    RunPixelShader(*st.pixel_shader, in, out);
+    Rgba r;
+    for (int c = 0; c < 4; ++c) r.c[c] = static_cast<std::uint32_t>(std::lround(out[c] * 255.0f));
+    return Pack(r);
+  }
+  Rgba current = diffuse;
+  for (int s = 0; s < kMaxStages; ++s) {
+    const StageState& stage = st.stages[s];
+    if (stage.color_op == D3DTOP_DISABLE) break;
+    Rgba tex{{255, 255, 255, 255}};
+    if (stage.texture) {
+      double tu = 0, tv = 0;
+      if (s < st.coord_sets) {
+        tu = (t.tex[s][0].Row(y) + t.tex[s][0].b * x) * inv_w;
+        tv = (t.tex[s][1].Row(y) + t.tex[s][1].b * x) * inv_w;
+      }
+      tex = Unpack(SampleTexelSpace(stage, tu, tv));
+    }
+    Rgba next;
+    for (int c = 0; c < 3; ++c) {
+      next.c[c] = Op(stage.color_op, Arg(stage.color_arg1, tex, current, diffuse, c),
+                     Arg(stage.color_arg2, tex, current, diffuse, c));
+    }
+    if (stage.alpha_op == D3DTOP_DISABLE) {
+      next.c[3] = current.c[3];
+    } else {
+      next.c[3] = Op(stage.alpha_op, Arg(stage.alpha_arg1, tex, current, diffuse, 3),
+                     Arg(stage.alpha_arg2, tex, current, diffuse, 3));
+    }
+    current = next;
+  }
+  return Pack(current);
+}
+
+inline void WritePixel(const RasterState& st, std::uint8_t* p, std::uint32_t src) {
+  D3DFORMAT f = st.target->format;
+  if (st.blend) src = BlendGeneral(st.src_blend, st.dst_blend, src, ReadTexel(f, p));
+  WriteTexel(f, p, src);
+}
+
+void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
+  PixelStore& target = *st.target;
+  std::uint8_t* row = target.Row(py);
+  for (int px = x0; px <= x1; ++px) {
+    WritePixel(st, row + px * target.bytes_per_texel, ShadePixel(st, t, px, py));
+  }
+}
+
+// ---- Specialised span loops for the common 2-D draw ----
+// Pre-transformed, same rhw everywhere, one colour, stage 0 texture (A8R8G8B8 or X8R8G8B8)
+// modulated by (or selected over) the diffuse colour, stage 1 off, no pixel shader, blending
+// off or SRCALPHA/INVSRCALPHA, a 32-bit target.
+
+enum class Combine { kSelect, kModulate };
+
+struct FastParams {
+  Rgba diffuse;
+  bool blend;
+  bool target_alpha;  // A8R8G8B8 target
+  bool texture_alpha; // A8R8G8B8 texture
+  Combine combine;
+  bool linear;
+};
+
+inline std::uint32_t CombineTexel(std::uint32_t tex, const FastParams& p) {
+  if (!p.texture_alpha) tex |= 0xFF000000u;
+  if (p.combine == Combine::kSelect) return tex;
+  Rgba t = Unpack(tex);
+  for (int c = 0; c < 4; ++c) t.c[c] = Div255(t.c[c] * p.diffuse.c[c]);
+  return Pack(t);
+}
+
+inline std::uint32_t BlendOver(std::uint32_t s, std::uint32_t d, bool target_alpha) {
+  std::uint32_t a = s >> 24, ia = 255 - a;
+  std::uint32_t r = Div255(((s >> 16) & 255) * a + ((d >> 16) & 255) * ia);
+  std::uint32_t g = Div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * ia);
+  std::uint32_t b = Div255((s & 255) * a + (d & 255) * ia);
+  std::uint32_t out_a = target_alpha ? Div255(a * a + (d >> 24) * ia) : 0;
+  return (out_a << 24) | (r << 16) | (g << 8) | b;
+}
+
+inline std::uint32_t FinishPixel(std::uint32_t src, std::uint32_t* dst, const FastParams& p) {
+  if (p.blend) {
+    std::uint32_t d = *dst;
+    if (!p.target_alpha) d |= 0xFF000000u;
+    return BlendOver(src, d, p.target_alpha);
+  }
+  return p.target_alpha ? src : (src & 0x00FFFFFFu);
+}
+
+#if defined(__SSE2__)
+// Four texels at once: modulate by the diffuse colour, blend over the target, store.
+inline void ContiguousSse2(const std::uint32_t* src, std::uint32_t* dst, int count, const FastParams& p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c128 = _mm_set1_epi16(128);
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i diffuse = _mm_set_epi16(static_cast<short>(p.diffuse.c[3]), static_cast<short>(p.diffuse.c[0]),
+                                        static_cast<short>(p.diffuse.c[1]), static_cast<short>(p.diffuse.c[2]),
+                                        static_cast<short>(p.diffuse.c[3]), static_cast<short>(p.diffuse.c[0]),
+                                        static_cast<short>(p.diffuse.c[1]), static_cast<short>(p.diffuse.c[2]));
+  const __m128i alpha_fill = _mm_set1_epi32(p.texture_alpha ? 0 : static_cast<int>(0xFF000000u));
+  const __m128i target_fill = _mm_set1_epi32(p.target_alpha ? 0 : static_cast<int>(0xFF000000u));
+  const __m128i keep_mask = _mm_set1_epi32(p.target_alpha ? -1 : 0x00FFFFFF);
+  auto div255 = [&](__m128i x) {
+    x = _mm_add_epi16(x, c128);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  auto alpha_of = [](__m128i x) {
+    x = _mm_shufflelo_epi16(x, 0xFF);
+    return _mm_shufflehi_epi16(x, 0xFF);
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), alpha_fill);
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    if (p.combine == Combine::kModulate) {
+      slo = div255(_mm_mullo_epi16(slo, diffuse));
+      shi = div255(_mm_mullo_epi16(shi, diffuse));
+    }
+    __m128i out;
+    if (p.blend) {
+      __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), target_fill);
+      __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+      __m128i alo = alpha_of(slo), ahi = alpha_of(shi);
+      __m128i rlo = div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
+      __m128i rhi = div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))));
+      out = _mm_packus_epi16(rlo, rhi);
+    } else {
+      out = _mm_packus_epi16(slo, shi);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(out, keep_mask));
+  }
+  for (; i < count; ++i) dst[i] = FinishPixel(CombineTexel(src[i], p), dst + i, p);
+}
+#endif
+
+// Returns false when the span needs the general path after all.
+bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, int py, int x0, int x1) {
+  const StageState& stage = st.stages[0];
+  const PixelStore& tex = *stage.texture;
+  const Plane& pu = t.tex[0][0];
+  const Plane& pv = t.tex[0][1];
+  double y = py;
+  double row_u = pu.Row(y), row_v = pv.Row(y);
+  auto* dst = reinterpret_cast<std::uint32_t*>(st.target->Row(py)) + x0;
+  int count = x1 - x0 + 1;
+  if (!p.linear && pu.b == 1.0 && pv.b == 0.0) {
+    // One texel a pixel along the row: a straight run of the texture row.
+    int tx0 = static_cast<int>(std::floor(row_u + pu.b * x0));
+    int tx1 = static_cast<int>(std::floor(row_u + pu.b * x1));
+    int ty = static_cast<int>(std::floor(row_v));
+    if (tx1 - tx0 == count - 1 && tx0 >= 0 && tx1 < tex.width && ty >= 0 && ty < tex.height) {
+      const auto* src = reinterpret_cast<const std::uint32_t*>(tex.Row(ty)) + tx0;
+#if defined(__SSE2__)
+      ContiguousSse2(src, dst, count, p);
+#else
+      for (int i = 0; i < count; ++i) dst[i] = FinishPixel(CombineTexel(src[i], p), dst + i, p);
+#endif
+      return true;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    double x = x0 + i;
+    double tu = row_u + pu.b * x, tv = row_v + pv.b * x;
+    std::uint32_t texel = p.linear ? SampleLinear(tex, stage.address_u, stage.address_v, tu, tv)
+                                   : SamplePoint(tex, stage.address_u, stage.address_v, tu, tv);
+    dst[i] = FinishPixel(CombineTexel(texel, p), dst + i, p);
+  }
+  return true;
+}
+
+bool IsTextureArg(DWORD a) { return (a & 0xF) == D3DTA_TEXTURE; }
+bool IsDiffuseArg(DWORD a) { return (a & 0xF) == D3DTA_DIFFUSE || (a & 0xF) == D3DTA_CURRENT; }
+
+// Whether the draw fits the specialised loops, and with which parameters.
+bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
+  if (!g_fast_paths.load(std::memory_order_relaxed)) return false;
+  if (st.pixel_shader || !t.affine || !t.flat_color) return false;
+  D3DFORMAT tf = st.target->format;
+  if (tf != D3DFMT_X8R8G8B8 && tf != D3DFMT_A8R8G8B8) return false;
+  if (st.blend && !(st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA)) return false;
+  const StageState& s0 = st.stages[0];
+  if (s0.texture == nullptr || st.coord_sets < 1) return false;
+  if (s0.texture->format != D3DFMT_A8R8G8B8 && s0.texture->format != D3DFMT_X8R8G8B8) return false;
+  if (st.stages[1].color_op != D3DTOP_DISABLE) return false;
+  if (s0.filter != D3DTEXF_POINT && s0.filter != D3DTEXF_LINEAR) return false;
+  bool color_select = s0.color_op == D3DTOP_SELECTARG1 && IsTextureArg(s0.color_arg1);
+  bool color_mod = s0.color_op == D3DTOP_MODULATE &&
+                   ((IsTextureArg(s0.color_arg1) && IsDiffuseArg(s0.color_arg2)) ||
+                    (IsTextureArg(s0.color_arg2) && IsDiffuseArg(s0.color_arg1)));
+  bool alpha_select = s0.alpha_op == D3DTOP_SELECTARG1 && IsTextureArg(s0.alpha_arg1);
+  bool alpha_mod = s0.alpha_op == D3DTOP_MODULATE &&
+                   ((IsTextureArg(s0.alpha_arg1) && IsDiffuseArg(s0.alpha_arg2)) ||
+                    (IsTextureArg(s0.alpha_arg2) && IsDiffuseArg(s0.alpha_arg1)));
+  if (!(color_select || color_mod) || !(alpha_select || alpha_mod)) return false;
+  p->diffuse = t.flat;
+  if (color_select) p->diffuse.c[0] = p->diffuse.c[1] = p->diffuse.c[2] = 255;
+  if (alpha_select) p->diffuse.c[3] = 255;
+  bool white = p->diffuse.c[0] == 255 && p->diffuse.c[1] == 255 && p->diffuse.c[2] == 255 && p->diffuse.c[3] == 255;
+  p->combine = white ? Combine::kSelect : Combine::kModulate;
+  p->blend = st.blend;
+  p->target_alpha = tf == D3DFMT_A8R8G8B8;
+  p->texture_alpha = s0.texture->format == D3DFMT_A8R8G8B8;
+  p->linear = s0.filter == D3DTEXF_LINEAR;
+  return true;
+}
+
+// ---- Row distribution over threads ----
+
+class RowPool {
+ public:
+  static RowPool& Get() {
+    static RowPool* pool = new RowPool();  // lives to process exit; workers are detached
+    return *pool;
+  }
+
+  // Runs fn(first_row, last_row) over bands of [y0, y1] and returns when all are done.
+  void Run(int y0, int y1, int threads, const std::function<void(int, int)>& fn) {
+    std::unique_lock<std::mutex> guard(run_mutex_);
+    EnsureWorkers(threads - 1);
+    int rows = y1 - y0 + 1;
+    int bands = threads;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      job_ = &fn;
+      job_y0_ = y0;
+      job_rows_ = rows;
+      job_bands_ = bands;
+      next_band_ = 1;  // the caller takes band 0
+      pending_ = bands - 1;
+      ++generation_;
+    }
+    wake_.notify_all();
+    RunBand(fn, y0, rows, bands, 0);
+    while (true) {
+      int band;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (next_band_ >= job_bands_) break;
+        band = next_band_++;
+        --pending_;
+      }
+      RunBand(fn, y0, rows, bands, band);
+    }
+    std::unique_lock<std::mutex> g(mutex_);
+    done_.wait(g, [&] { return pending_ == 0 && busy_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  static void RunBand(const std::function<void(int, int)>& fn, int y0, int rows, int bands, int band) {
+    int first = y0 + rows * band / bands;
+    int last = y0 + rows * (band + 1) / bands - 1;
+    if (first <= last) fn(first, last);
+  }
+
+  void EnsureWorkers(int count) {
+    while (static_cast<int>(workers_) < count) {
+      std::thread([this] { Work(); }).detach();
+      ++workers_;
+    }
+  }
+
+  void Work() {
+    std::uint64_t seen = 0;
+    while (true) {
+      const std::function<void(int, int)>* fn;
+      int band, y0, rows, bands;
+      {
+        std::unique_lock<std::mutex> g(mutex_);
+        wake_.wait(g, [&] { return generation_ != seen && job_ != nullptr && next_band_ < job_bands_; });
+        fn = job_;
+        band = next_band_++;
+        --pending_;
+        ++busy_;
+        y0 = job_y0_;
+        rows = job_rows_;
+        bands = job_bands_;
+        if (next_band_ >= job_bands_) seen = generation_;
+      }
+      RunBand(*fn, y0, rows, bands, band);
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        --busy_;
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::mutex run_mutex_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int, int)>* job_ = nullptr;
+  int job_y0_ = 0, job_rows_ = 0, job_bands_ = 0, next_band_ = 0, pending_ = 0, busy_ = 0;
+  std::uint64_t generation_ = 0;
+  unsigned workers_ = 0;
+};
+
+int ThreadsFor(const Triangle& t) {
+  int wanted = g_raster_threads.load(std::memory_order_relaxed);
+  if (wanted == 0) wanted = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  std::int64_t pixels = static_cast<std::int64_t>(t.max_x - t.min_x + 1) * (t.max_y - t.min_y + 1);
+  // Small draws are not worth waking anybody.
+  if (pixels < 64 * 1024) return 1;
+  return std::max(1, std::min(wanted, (t.max_y - t.min_y + 1) / 16));
+}
+
+void RasterizeTriangle(const RasterState& st, const Triangle& t) {
+  FastParams fp;
+  bool fast = FastParamsFor(st, t, &fp);
+  auto rows = [&](int first, int last) {
+    for (int py = first; py <= last; ++py) {
+      int x0, x1;
+      RowSpan(t, py, &x0, &x1);
+      if (x0 > x1) continue;
+      if (!(fast && FastSpan(st, t, fp, py, x0, x1))) GeneralSpan(st, t, py, x0, x1);
+    }
+  };
+  int threads = ThreadsFor(t);
+  if (threads <= 1) {
+    rows(t.min_y, t.max_y);
+  } else {
+    RowPool::Get().Run(t.min_y, t.max_y, threads, rows);
+  }
+}
+
+}  // namespace
+
+std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv) {
+  if (stage.texture == nullptr) return 0xFFFFFFFFu;
+  if (stage.filter == D3DTEXF_LINEAR) return SampleLinear(*stage.texture, stage.address_u, stage.address_v, tu, tv);
+  return SamplePoint(*stage.texture, stage.address_u, stage.address_v, tu, tv);
+}
+
+void DrawTriangles(const RasterState& st, const RasterVertex* v, D3DPRIMITIVETYPE type, UINT count) {
+  if (st.target == nullptr || st.clip.left >= st.clip.right || st.clip.top >= st.clip.bottom) return;
+  for (UINT i = 0; i < count; ++i) {
+    const RasterVertex *a, *b, *c;
+    switch (type) {
+      case D3DPT_TRIANGLELIST:
+        a = &v[3 * i], b = &v[3 * i + 1], c = &v[3 * i + 2];
+        break;
+      case D3DPT_TRIANGLESTRIP:
+        // Every second triangle runs the other way round, so the winding of a strip is even.
+        if (i % 2 == 0) {
+          a = &v[i], b = &v[i + 1], c = &v[i + 2];
+        } else {
+          a = &v[i + 1], b = &v[i], c = &v[i + 2];
+        }
+        break;
+      case D3DPT_TRIANGLEFAN:
+        a = &v[0], b = &v[i + 1], c = &v[i + 2];
+        break;
+      default:
+        return;
+    }
+    Triangle t;
+    if (SetUp(st, a, b, c, &t)) RasterizeTriangle(st, t);
+  }
+}
+
+void FillRect(PixelStore* target, const RECT& r, std::uint32_t argb) {
+  if (target == nullptr || r.left >= r.right || r.top >= r.bottom) return;
+  std::uint8_t pixel[4] = {};
+  WriteTexel(target->format, pixel, argb);
+  int bpp = target->bytes_per_texel;
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* p = target->Row(y) + r.left * bpp;
+    if (bpp == 4) {
+      std::uint32_t v;
+      std::memcpy(&v, pixel, 4);
+      std::fill_n(reinterpret_cast<std::uint32_t*>(p), r.right - r.left, v);
+    } else {
+      for (int x = r.left; x < r.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
+    }
+  }
+}
+
+void SetFastPathsEnabled(bool enabled) { g_fast_paths = enabled; }
+void SetRasterThreads(int threads) { g_raster_threads = threads; }
+
+}  // namespace platform::d3d8

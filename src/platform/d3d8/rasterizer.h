@@ -1,0 +1,71 @@
+// The software rasterizer of the Direct3D 8 stand-in.
+//
+// Rules (the pixels the SDK's drawing expects depend on them):
+// - Screen vertices are in pixels of the target; pixel (i, j) has its centre at (i, j).
+// - Coverage by edge functions in fixed point with 8 fractional bits; a centre on an edge is
+//   drawn for top and left edges only, so triangles sharing an edge never draw a pixel twice.
+// - Colour and texture coordinates are interpolated perspective-correctly (linear when every
+//   vertex has the same rhw), evaluated at the pixel centre.
+// - Point sampling takes texel floor(u * W); bilinear weighs the four texels around
+//   u * W - 0.5 with 8-bit weights. Clamp limits, wrap repeats the texel index.
+// - Channels are 8-bit integers between operations: each stage result and the blend are
+//   rounded to nearest (x * y / 255), so the specialised span loops give exactly the result
+//   of the general per-pixel path.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/resources.h"
+#include "platform/d3d8/shader.h"
+
+namespace platform::d3d8 {
+
+constexpr int kMaxStages = 8;
+
+struct RasterVertex {
+  float x = 0, y = 0, z = 0, rhw = 1;
+  float color[4] = {255, 255, 255, 255};  // r, g, b, a in 0..255
+  float tex[kMaxStages][2] = {};
+};
+
+struct StageState {
+  const PixelStore* texture = nullptr;
+  DWORD color_op = D3DTOP_DISABLE;
+  DWORD color_arg1 = D3DTA_TEXTURE;
+  DWORD color_arg2 = D3DTA_CURRENT;
+  DWORD alpha_op = D3DTOP_DISABLE;
+  DWORD alpha_arg1 = D3DTA_TEXTURE;
+  DWORD alpha_arg2 = D3DTA_CURRENT;
+  DWORD address_u = D3DTADDRESS_WRAP;
+  DWORD address_v = D3DTADDRESS_WRAP;
+  DWORD filter = D3DTEXF_POINT;
+};
+
+struct RasterState {
+  PixelStore* target = nullptr;
+  RECT clip{};  // viewport within the target, right and bottom exclusive
+  bool blend = false;
+  DWORD src_blend = D3DBLEND_ONE;
+  DWORD dst_blend = D3DBLEND_ZERO;
+  DWORD cull = D3DCULL_CCW;
+  StageState stages[kMaxStages];
+  int coord_sets = 0;  // texture-coordinate sets the vertices carry
+  const ShaderProgram* pixel_shader = nullptr;
+  const float (*ps_constants)[4] = nullptr;
+};
+
+// Draws a triangle list or strip (fans also) of already transformed vertices.
+void DrawTriangles(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type, UINT count);
+
+// Fills a rectangle of the target (already clipped) with a colour in the target's format.
+void FillRect(PixelStore* target, const RECT& rect, std::uint32_t argb);
+
+// Samples a stage at texel-space coordinates (u * W, v * H), as 0xAARRGGBB.
+std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv);
+
+// Switches for tests and benchmarks.
+void SetFastPathsEnabled(bool enabled);
+void SetRasterThreads(int threads);
+
+}  // namespace platform::d3d8

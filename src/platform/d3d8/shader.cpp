@@ -1,0 +1,570 @@
+#include "platform/d3d8/shader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace platform::d3d8 {
+
+namespace {
+
+constexpr DWORD kEndToken = 0x0000FFFFu;
+
+struct OpInfo {
+  const char* name;
+  ShaderOp op;
+  int sources;
+  bool has_dest;
+};
+
+constexpr OpInfo kOps[] = {
+    {"nop", ShaderOp::kNop, 0, false},     {"mov", ShaderOp::kMov, 1, true},      {"add", ShaderOp::kAdd, 2, true},
+    {"sub", ShaderOp::kSub, 2, true},      {"mul", ShaderOp::kMul, 2, true},      {"mad", ShaderOp::kMad, 3, true},
+    {"min", ShaderOp::kMin, 2, true},      {"max", ShaderOp::kMax, 2, true},      {"dp3", ShaderOp::kDp3, 2, true},
+    {"dp4", ShaderOp::kDp4, 2, true},      {"lrp", ShaderOp::kLrp, 3, true},      {"cmp", ShaderOp::kCmp, 3, true},
+    {"tex", ShaderOp::kTex, 0, true},      {"texcrd", ShaderOp::kTexcrd, 1, true}, {"texld", ShaderOp::kTexld, 1, true},
+    {"phase", ShaderOp::kPhase, 0, false},
+};
+
+const OpInfo* FindOp(ShaderOp op) {
+  for (const OpInfo& info : kOps) {
+    if (info.op == op) return &info;
+  }
+  return nullptr;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Which instructions and registers a version allows.
+struct VersionRules {
+  bool pixel;
+  int minor;
+  bool AllowsOp(ShaderOp op) const {
+    if (!pixel) {
+      switch (op) {
+        case ShaderOp::kNop: case ShaderOp::kMov: case ShaderOp::kAdd: case ShaderOp::kSub: case ShaderOp::kMul:
+        case ShaderOp::kMad: case ShaderOp::kMin: case ShaderOp::kMax: case ShaderOp::kDp3: case ShaderOp::kDp4:
+          return true;
+        default:
+          return false;
+      }
+    }
+    switch (op) {
+      case ShaderOp::kMin: case ShaderOp::kMax:
+        return false;
+      case ShaderOp::kTex:
+        return minor < 4;
+      case ShaderOp::kCmp: case ShaderOp::kTexcrd: case ShaderOp::kTexld: case ShaderOp::kPhase:
+        return minor == 4;
+      default:
+        return true;
+    }
+  }
+  // Highest register number + 1 of a type, 0 when the type is not allowed at all.
+  int RegisterLimit(RegType type, bool dest) const {
+    if (!pixel) {
+      switch (type) {
+        case RegType::kTemp: return 12;
+        case RegType::kInput: return dest ? 0 : 16;
+        case RegType::kConst: return dest ? 0 : 96;
+        case RegType::kPosition: return dest ? 1 : 0;
+        case RegType::kTexCoordOut: return dest ? 8 : 0;
+        case RegType::kColorOut: return dest ? 2 : 0;
+        default: return 0;
+      }
+    }
+    switch (type) {
+      case RegType::kTemp: return minor == 4 ? 6 : 2;
+      case RegType::kInput: return dest ? 0 : 2;
+      case RegType::kConst: return dest ? 0 : 8;
+      case RegType::kTexture: return minor == 4 ? (dest ? 0 : 6) : 4;
+      default: return 0;
+    }
+  }
+};
+
+int ComponentIndex(char c) {
+  switch (c) {
+    case 'x': case 'r': return 0;
+    case 'y': case 'g': return 1;
+    case 'z': case 'b': return 2;
+    case 'w': case 'a': return 3;
+    default: return -1;
+  }
+}
+
+bool ParseRegister(std::string_view s, const VersionRules& rules, bool dest, ShaderOperand* out) {
+  std::string_view digits;
+  if (s.substr(0, 4) == "oPos") {
+    out->type = RegType::kPosition;
+    digits = s.substr(4);
+    if (!digits.empty()) return false;
+    out->index = 0;
+  } else {
+    if (s.size() < 2) return false;
+    std::size_t prefix = 1;
+    if (s.substr(0, 2) == "oT") {
+      out->type = RegType::kTexCoordOut;
+      prefix = 2;
+    } else if (s.substr(0, 2) == "oD") {
+      out->type = RegType::kColorOut;
+      prefix = 2;
+    } else if (s[0] == 'r') {
+      out->type = RegType::kTemp;
+    } else if (s[0] == 'v') {
+      out->type = RegType::kInput;
+    } else if (s[0] == 'c') {
+      out->type = RegType::kConst;
+    } else if (s[0] == 't') {
+      out->type = RegType::kTexture;
+    } else {
+      return false;
+    }
+    digits = s.substr(prefix);
+    if (digits.empty() || digits.size() > 3) return false;
+    int n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    out->index = n;
+  }
+  return out->index < rules.RegisterLimit(out->type, dest);
+}
+
+bool ParseDest(std::string_view s, const VersionRules& rules, ShaderOperand* out) {
+  std::size_t dot = s.find('.');
+  if (!ParseRegister(s.substr(0, dot), rules, true, out)) return false;
+  out->mask = 0xF;
+  if (dot != std::string_view::npos) {
+    std::string_view m = s.substr(dot + 1);
+    if (m.empty() || m.size() > 4) return false;
+    int mask = 0, last = -1;
+    for (char c : m) {
+      int i = ComponentIndex(c);
+      if (i <= last) return false;  // components in order, each once
+      mask |= 1 << i;
+      last = i;
+    }
+    out->mask = mask;
+  }
+  return true;
+}
+
+bool ParseSource(std::string_view s, const VersionRules& rules, ShaderOperand* out) {
+  out->modifier = SrcMod::kNone;
+  if (s.substr(0, 2) == "1-") {
+    out->modifier = SrcMod::kComplement;
+    s = Trim(s.substr(2));
+  } else if (!s.empty() && s[0] == '-') {
+    out->modifier = SrcMod::kNegate;
+    s = Trim(s.substr(1));
+  }
+  std::size_t dot = s.find('.');
+  std::string_view swizzle = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  std::string_view reg = s.substr(0, dot);
+  std::size_t underscore = reg.find('_');
+  if (underscore != std::string_view::npos) {
+    if (reg.substr(underscore) != "_bx2" || out->modifier != SrcMod::kNone) return false;
+    out->modifier = SrcMod::kBx2;
+    reg = reg.substr(0, underscore);
+  }
+  if (!ParseRegister(reg, rules, false, out)) return false;
+  if (dot != std::string_view::npos) {
+    if (swizzle.empty() || swizzle.size() > 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+      int c = ComponentIndex(swizzle[std::min(i, swizzle.size() - 1)]);
+      if (c < 0) return false;
+      out->swizzle[i] = static_cast<std::uint8_t>(c);
+    }
+  }
+  return true;
+}
+
+DWORD EncodeOperand(const ShaderOperand& o) {
+  DWORD swz = 0;
+  for (int i = 0; i < 4; ++i) swz |= static_cast<DWORD>(o.swizzle[i] & 3) << (2 * i);
+  return 0x80000000u | static_cast<DWORD>(o.index & 0x7FF) | (static_cast<DWORD>(o.mask & 0xF) << 11) |
+         (swz << 15) | (static_cast<DWORD>(o.modifier) << 23) | (static_cast<DWORD>(o.type) << 26);
+}
+
+bool DecodeOperand(DWORD token, ShaderOperand* o) {
+  if ((token & 0x80000000u) == 0) return false;
+  o->index = static_cast<int>(token & 0x7FF);
+  o->mask = static_cast<int>((token >> 11) & 0xF);
+  for (int i = 0; i < 4; ++i) o->swizzle[i] = static_cast<std::uint8_t>((token >> (15 + 2 * i)) & 3);
+  DWORD mod = (token >> 23) & 7;
+  DWORD type = (token >> 26) & 0xF;
+  if (mod > static_cast<DWORD>(SrcMod::kNegate) || type > static_cast<DWORD>(RegType::kColorOut)) return false;
+  o->modifier = static_cast<SrcMod>(mod);
+  o->type = static_cast<RegType>(type);
+  return true;
+}
+
+// Checks operand roles that the register tables alone do not express.
+bool CheckInstruction(const ShaderInstruction& ins, const VersionRules& rules, bool after_phase) {
+  if (!rules.AllowsOp(ins.op)) return false;
+  const OpInfo* info = FindOp(ins.op);
+  if (info == nullptr || info->sources != ins.source_count) return false;
+  if (info->has_dest) {
+    if (ins.dest.index >= rules.RegisterLimit(ins.dest.type, true)) return false;
+    if (ins.dest.modifier != SrcMod::kNone) return false;
+  }
+  for (int i = 0; i < ins.source_count; ++i) {
+    if (ins.source[i].index >= rules.RegisterLimit(ins.source[i].type, false)) return false;
+  }
+  if (!rules.pixel) return true;
+  // Texture registers: in ps.1.4 only as coordinate sources of texcrd and texld; earlier as
+  // the destination of tex and as ordinary sources.
+  bool tex_op = ins.op == ShaderOp::kTexcrd || ins.op == ShaderOp::kTexld;
+  if (ins.op == ShaderOp::kTex) return ins.dest.type == RegType::kTexture;
+  if (rules.minor == 4) {
+    if (info->has_dest && ins.dest.type != RegType::kTemp) return false;
+    for (int i = 0; i < ins.source_count; ++i) {
+      bool is_tex = ins.source[i].type == RegType::kTexture;
+      if (ins.op == ShaderOp::kTexcrd && !is_tex) return false;
+      if (ins.op == ShaderOp::kTexld && !is_tex && !(after_phase && ins.source[i].type == RegType::kTemp)) return false;
+      if (!tex_op && is_tex) return false;
+    }
+  } else if (info->has_dest && ins.dest.type != RegType::kTemp && ins.dest.type != RegType::kTexture) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AssembleShader(const char* text, std::size_t length, std::vector<DWORD>* tokens, std::string* error) {
+  auto fail = [&](const std::string& why, int line) {
+    if (error) *error = "line " + std::to_string(line) + ": " + why;
+    return false;
+  };
+  if (text == nullptr || tokens == nullptr) return fail("no text", 0);
+  std::string_view all(text, length);
+  if (all.find('\0') != std::string_view::npos) return fail("NUL in the text", 0);
+
+  ShaderProgram program;
+  VersionRules rules{false, 0};
+  bool have_version = false;
+  bool after_phase = false;
+  int line_number = 0;
+  std::size_t pos = 0;
+  while (pos <= all.size()) {
+    std::size_t end = all.find('\n', pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = Trim(all.substr(pos, end - pos));
+    pos = end + 1;
+    ++line_number;
+    if (line.empty()) continue;
+    if (!have_version) {
+      std::string_view v = line;
+      if (v.size() != 6 || v.substr(2, 3) != ".1." || v[5] < '0' || v[5] > '4') return fail("bad version", line_number);
+      if (v.substr(0, 2) == "vs") {
+        rules = {false, v[5] - '0'};
+        if (rules.minor > 1) return fail("bad vertex shader version", line_number);
+      } else if (v.substr(0, 2) == "ps") {
+        rules = {true, v[5] - '0'};
+      } else {
+        return fail("bad version", line_number);
+      }
+      program.pixel = rules.pixel;
+      program.minor = rules.minor;
+      have_version = true;
+      continue;
+    }
+    ShaderInstruction ins;
+    if (line[0] == '+') {
+      if (!rules.pixel || program.instructions.empty()) return fail("co-issue without a partner", line_number);
+      ins.coissue = true;
+      line = Trim(line.substr(1));
+    }
+    std::size_t blank = 0;
+    while (blank < line.size() && !IsBlank(line[blank])) ++blank;
+    std::string_view mnemonic = line.substr(0, blank);
+    std::string_view rest = Trim(line.substr(blank));
+    std::size_t under = mnemonic.find('_');
+    if (under != std::string_view::npos) {
+      if (mnemonic.substr(under) != "_sat") return fail("unknown instruction modifier", line_number);
+      ins.saturate = true;
+      mnemonic = mnemonic.substr(0, under);
+    }
+    const OpInfo* info = nullptr;
+    for (const OpInfo& candidate : kOps) {
+      if (mnemonic == candidate.name) info = &candidate;
+    }
+    if (info == nullptr || !rules.AllowsOp(info->op)) return fail("unknown instruction", line_number);
+    ins.op = info->op;
+    std::vector<std::string_view> operands;
+    if (!rest.empty()) {
+      std::size_t start = 0;
+      while (true) {
+        std::size_t comma = rest.find(',', start);
+        std::string_view operand = Trim(rest.substr(start, comma == std::string_view::npos ? rest.size() - start
+                                                                                            : comma - start));
+        if (operand.empty()) return fail("empty operand", line_number);
+        operands.push_back(operand);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+      }
+    }
+    int expected = info->sources + (info->has_dest ? 1 : 0);
+    if (static_cast<int>(operands.size()) != expected) return fail("wrong operand count", line_number);
+    if (info->has_dest && !ParseDest(operands[0], rules, &ins.dest)) return fail("bad destination", line_number);
+    ins.source_count = info->sources;
+    for (int i = 0; i < info->sources; ++i) {
+      if (!ParseSource(operands[i + 1], rules, &ins.source[i])) return fail("bad source", line_number);
+    }
+    if (ins.op == ShaderOp::kPhase) {
+      if (after_phase) return fail("second phase", line_number);
+      after_phase = true;
+    }
+    if (!CheckInstruction(ins, rules, after_phase)) return fail("operands not allowed here", line_number);
+    program.instructions.push_back(ins);
+  }
+  if (!have_version) return fail("no version", line_number);
+  *tokens = EncodeShader(program);
+  return true;
+}
+
+std::vector<DWORD> EncodeShader(const ShaderProgram& program) {
+  std::vector<DWORD> tokens;
+  tokens.push_back(program.pixel ? D3DPS_VERSION(1, program.minor) : D3DVS_VERSION(1, program.minor));
+  for (const ShaderInstruction& ins : program.instructions) {
+    const OpInfo* info = FindOp(ins.op);
+    int operands = ins.source_count + (info && info->has_dest ? 1 : 0);
+    tokens.push_back(static_cast<DWORD>(ins.op) | (static_cast<DWORD>(operands) << 16) |
+                     (ins.saturate ? 1u << 24 : 0u) | (ins.coissue ? 1u << 30 : 0u));
+    if (info && info->has_dest) tokens.push_back(EncodeOperand(ins.dest));
+    for (int i = 0; i < ins.source_count; ++i) tokens.push_back(EncodeOperand(ins.source[i]));
+  }
+  tokens.push_back(kEndToken);
+  return tokens;
+}
+
+bool DecodeShader(const DWORD* tokens, bool pixel, ShaderProgram* program) {
+  if (tokens == nullptr || program == nullptr) return false;
+  DWORD version = tokens[0];
+  if ((version & 0xFFFF0000u) != (pixel ? 0xFFFF0000u : 0xFFFE0000u) || ((version >> 8) & 0xFF) != 1) return false;
+  VersionRules rules{pixel, static_cast<int>(version & 0xFF)};
+  if (rules.minor > (pixel ? 4 : 1)) return false;
+  ShaderProgram out;
+  out.pixel = pixel;
+  out.minor = rules.minor;
+  bool after_phase = false;
+  // Bounded: a stream without its end token within a sane length is refused.
+  for (std::size_t i = 1; i < 4096;) {
+    DWORD t = tokens[i++];
+    if (t == kEndToken) {
+      *program = std::move(out);
+      return true;
+    }
+    ShaderInstruction ins;
+    DWORD op = t & 0xFFFF;
+    if (op >= static_cast<DWORD>(ShaderOp::kCount) || (t & 0x3E000000u) != 0 || (t & 0x00F00000u) != 0) return false;
+    ins.op = static_cast<ShaderOp>(op);
+    ins.saturate = (t >> 24) & 1;
+    ins.coissue = (t >> 30) & 1;
+    const OpInfo* info = FindOp(ins.op);
+    int operands = static_cast<int>((t >> 16) & 0xF);
+    if (info == nullptr || operands != info->sources + (info->has_dest ? 1 : 0)) return false;
+    if (info->has_dest && !DecodeOperand(tokens[i++], &ins.dest)) return false;
+    ins.source_count = info->sources;
+    for (int s = 0; s < info->sources; ++s) {
+      if (!DecodeOperand(tokens[i++], &ins.source[s])) return false;
+    }
+    if (ins.op == ShaderOp::kPhase) {
+      if (after_phase) return false;
+      after_phase = true;
+    }
+    if (ins.coissue && (!pixel || out.instructions.empty())) return false;
+    if (!CheckInstruction(ins, rules, after_phase)) return false;
+    out.instructions.push_back(ins);
+  }
+  return false;
+}
+
+// ---- Interpreters ----
+
+namespace {
+
+constexpr float kShaderRange = 8.0f;
+
+inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+struct Vec4 {
+  float v[4];
+};
+
+inline Vec4 Swizzled(const float* reg, const ShaderOperand& o) {
+  Vec4 r;
+  for (int i = 0; i < 4; ++i) {
+    float x = reg[o.swizzle[i]];
+    switch (o.modifier) {
+      case SrcMod::kComplement: x = 1.0f - x; break;
+      case SrcMod::kBx2: x = 2.0f * x - 1.0f; break;
+      case SrcMod::kNegate: x = -x; break;
+      case SrcMod::kNone: break;
+    }
+    r.v[i] = x;
+  }
+  return r;
+}
+
+// The arithmetic shared by both interpreters.
+inline Vec4 Compute(ShaderOp op, const Vec4* s) {
+  Vec4 r{};
+  switch (op) {
+    case ShaderOp::kMov: r = s[0]; break;
+    case ShaderOp::kAdd: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] + s[1].v[i]; break;
+    case ShaderOp::kSub: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] - s[1].v[i]; break;
+    case ShaderOp::kMul: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i]; break;
+    case ShaderOp::kMad: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i] + s[2].v[i]; break;
+    case ShaderOp::kMin: for (int i = 0; i < 4; ++i) r.v[i] = std::min(s[0].v[i], s[1].v[i]); break;
+    case ShaderOp::kMax: for (int i = 0; i < 4; ++i) r.v[i] = std::max(s[0].v[i], s[1].v[i]); break;
+    case ShaderOp::kDp3: {
+      float d = s[0].v[0] * s[1].v[0] + s[0].v[1] * s[1].v[1] + s[0].v[2] * s[1].v[2];
+      for (float& x : r.v) x = d;
+      break;
+    }
+    case ShaderOp::kDp4: {
+      float d = s[0].v[0] * s[1].v[0] + s[0].v[1] * s[1].v[1] + s[0].v[2] * s[1].v[2] + s[0].v[3] * s[1].v[3];
+      for (float& x : r.v) x = d;
+      break;
+    }
+    case ShaderOp::kLrp:
+      for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i] + (1.0f - s[0].v[i]) * s[2].v[i];
+      break;
+    case ShaderOp::kCmp:
+      for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] >= 0.0f ? s[1].v[i] : s[2].v[i];
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+inline void Store(float* reg, const Vec4& value, int mask, bool saturate, bool pixel) {
+  for (int i = 0; i < 4; ++i) {
+    if (!(mask & (1 << i))) continue;
+    float x = value.v[i];
+    if (saturate) x = Clamp(x, 0.0f, 1.0f);
+    if (pixel) x = Clamp(x, -kShaderRange, kShaderRange);
+    reg[i] = x;
+  }
+}
+
+struct PixelRegisters {
+  float r[6][4] = {};
+  float t[6][4] = {};
+  float v[2][4] = {};
+};
+
+const float* PixelRegister(PixelRegisters& regs, const PixelShaderInput& in, const ShaderOperand& o) {
+  switch (o.type) {
+    case RegType::kTemp: return regs.r[o.index];
+    case RegType::kTexture: return regs.t[o.index];
+    case RegType::kInput: return regs.v[o.index];
+    case RegType::kConst: return in.constants[o.index];
+    default: return regs.r[0];
+  }
+}
+
+}  // namespace
+
+void RunPixelShader(const ShaderProgram& program, const PixelShaderInput& in, float out[4]) {
+  PixelRegisters regs;
+  std::memcpy(regs.v[0], in.diffuse, sizeof(regs.v[0]));
+  bool ps14 = program.minor == 4;
+  if (ps14) {
+    // In ps.1.4 the t registers are the coordinate sets (read by texcrd and texld).
+    for (int i = 0; i < 6; ++i) std::memcpy(regs.t[i], in.coords[i], sizeof(regs.t[i]));
+  }
+  const auto& code = program.instructions;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const ShaderInstruction& ins = code[i];
+    switch (ins.op) {
+      case ShaderOp::kNop:
+      case ShaderOp::kPhase:
+        continue;
+      case ShaderOp::kTex: {
+        float c[4];
+        in.sample(in.context, ins.dest.index, in.coords[ins.dest.index][0], in.coords[ins.dest.index][1], c);
+        std::memcpy(regs.t[ins.dest.index], c, sizeof(c));
+        continue;
+      }
+      case ShaderOp::kTexcrd: {
+        Vec4 s = Swizzled(regs.t[ins.source[0].index], ins.source[0]);
+        Store(regs.r[ins.dest.index], s, ins.dest.mask, ins.saturate, true);
+        continue;
+      }
+      case ShaderOp::kTexld: {
+        const float* coord = PixelRegister(regs, in, ins.source[0]);
+        Vec4 s = Swizzled(coord, ins.source[0]);
+        Vec4 c;
+        in.sample(in.context, ins.dest.index, s.v[0], s.v[1], c.v);
+        Store(regs.r[ins.dest.index], c, ins.dest.mask, ins.saturate, true);
+        continue;
+      }
+      default:
+        break;
+    }
+    // A co-issued partner reads its sources before either instruction writes.
+    bool paired = i + 1 < code.size() && code[i + 1].coissue;
+    Vec4 result[2];
+    int count = paired ? 2 : 1;
+    for (int k = 0; k < count; ++k) {
+      const ShaderInstruction& cur = code[i + k];
+      Vec4 s[3];
+      for (int j = 0; j < cur.source_count; ++j) s[j] = Swizzled(PixelRegister(regs, in, cur.source[j]), cur.source[j]);
+      result[k] = Compute(cur.op, s);
+    }
+    for (int k = 0; k < count; ++k) {
+      const ShaderInstruction& cur = code[i + k];
+      float* dest = cur.dest.type == RegType::kTexture ? regs.t[cur.dest.index] : regs.r[cur.dest.index];
+      Store(dest, result[k], cur.dest.mask, cur.saturate, true);
+    }
+    i += count - 1;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = Clamp(regs.r[0][i], 0.0f, 1.0f);
+}
+
+void RunVertexShader(const ShaderProgram& program, const float inputs[16][4], const float (*constants)[4],
+                     VertexShaderOutput* out) {
+  float r[12][4] = {};
+  *out = VertexShaderOutput{};
+  for (float& d : out->diffuse) d = 1.0f;
+  out->position[3] = 1.0f;
+  for (const ShaderInstruction& ins : program.instructions) {
+    if (ins.op == ShaderOp::kNop) continue;
+    Vec4 s[3];
+    for (int j = 0; j < ins.source_count; ++j) {
+      const ShaderOperand& o = ins.source[j];
+      const float* reg = o.type == RegType::kInput ? inputs[o.index] : o.type == RegType::kConst ? constants[o.index]
+                                                                                                    : r[o.index];
+      s[j] = Swizzled(reg, o);
+    }
+    Vec4 value = Compute(ins.op, s);
+    float* dest = r[0];
+    switch (ins.dest.type) {
+      case RegType::kTemp: dest = r[ins.dest.index]; break;
+      case RegType::kPosition: dest = out->position; break;
+      case RegType::kTexCoordOut:
+        dest = out->texcoord[ins.dest.index];
+        out->texcoord_written |= 1 << ins.dest.index;
+        break;
+      case RegType::kColorOut: dest = ins.dest.index == 0 ? out->diffuse : r[0]; break;
+      default: break;
+    }
+    Store(dest, value, ins.dest.mask, ins.saturate, false);
+  }
+}
+
+}  // namespace platform::d3d8
