@@ -47,7 +47,7 @@ void CArchive::TransferBytes(void* buffer, uint32_t n) {
 }
 
 void CArchive::Transfer(bool& value) {
-  unsigned char b = value ? 1 : 0;
+  unsigned char b = (storing_ && value) ? 1 : 0;
   TransferBytes(&b, 1);
   if (!storing_) value = b != 0;
 }

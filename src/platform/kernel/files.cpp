@@ -19,7 +19,7 @@
 
 namespace {
 
-thread_local DWORD g_last_error = ERROR_SUCCESS;
+thread_local DWORD t_last_error = ERROR_SUCCESS;
 std::atomic<bool> g_write_failure{false};
 std::atomic<UINT> g_error_mode{0};
 
@@ -64,13 +64,13 @@ DWORD ErrorFromErrno(int e) {
 }
 
 BOOL FailErrno() {
-  g_last_error = ErrorFromErrno(errno);
+  SetLastError(ErrorFromErrno(errno));
   return FALSE;
 }
 
 bool Translate(LPCSTR path, std::string* host) {
   if (path == nullptr || !platform::TranslatePath(path, host)) {
-    g_last_error = ERROR_PATH_NOT_FOUND;
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   return true;
@@ -78,7 +78,7 @@ bool Translate(LPCSTR path, std::string* host) {
 
 FileObject* LookupFile(HANDLE h) {
   FileObject* f = platform::LookupHandleAs<FileObject>(h);
-  if (f == nullptr) g_last_error = ERROR_INVALID_HANDLE;
+  if (f == nullptr) SetLastError(ERROR_INVALID_HANDLE);
   return f;
 }
 
@@ -117,8 +117,9 @@ void FillFindData(const FoundEntry& e, LPWIN32_FIND_DATAA data) {
 
 }  // namespace
 
-DWORD GetLastError() { return g_last_error; }
-void SetLastError(DWORD error) { g_last_error = error; }
+// Weak: the thread part of the kernel keeps the same per-thread value and may define them.
+__attribute__((weak)) DWORD GetLastError() { return t_last_error; }
+__attribute__((weak)) void SetLastError(DWORD error) { t_last_error = error; }
 
 namespace platform {
 void SetFileWriteFailure(bool fail) { g_write_failure = fail; }
@@ -138,12 +139,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: oflags |= O_CREAT; break;
     case TRUNCATE_EXISTING: oflags |= O_TRUNC; break;
-    default: g_last_error = ERROR_INVALID_PARAMETER; return INVALID_HANDLE_VALUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
   struct stat before;
   bool existed = stat(host.c_str(), &before) == 0;
   if (existed && S_ISDIR(before.st_mode)) {
-    g_last_error = ERROR_ACCESS_DENIED;  // folders are not files
+    SetLastError(ERROR_ACCESS_DENIED);  // folders are not files
     return INVALID_HANDLE_VALUE;
   }
   int fd;
@@ -157,13 +158,13 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
-    g_last_error = ERROR_ACCESS_DENIED;
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = platform::RegisterHandle(new FileObject(fd));
-  g_last_error = (existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS))
+  SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS))
                      ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS;
+                     : ERROR_SUCCESS);
   return h;
 }
 
@@ -172,7 +173,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_rea
   FileObject* f = LookupFile(file);
   if (f == nullptr) return FALSE;
   if (bytes_to_read > 0 && buffer == nullptr) {
-    g_last_error = ERROR_INVALID_PARAMETER;
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   ssize_t n;
@@ -190,11 +191,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
   FileObject* f = LookupFile(file);
   if (f == nullptr) return FALSE;
   if (g_write_failure) {
-    g_last_error = ERROR_DISK_FULL;
+    SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
   if (bytes_to_write > 0 && buffer == nullptr) {
-    g_last_error = ERROR_INVALID_PARAMETER;
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   ssize_t n;
@@ -215,11 +216,11 @@ bool Seek64(HANDLE file, LONGLONG distance, DWORD method, LONGLONG* position) {
     case FILE_BEGIN: whence = SEEK_SET; break;
     case FILE_CURRENT: whence = SEEK_CUR; break;
     case FILE_END: whence = SEEK_END; break;
-    default: g_last_error = ERROR_INVALID_PARAMETER; return false;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return false;
   }
   off_t r = lseek(f->fd(), static_cast<off_t>(distance), whence);
   if (r < 0) {
-    g_last_error = ERROR_INVALID_PARAMETER;  // a negative position
+    SetLastError(ERROR_INVALID_PARAMETER);  // a negative position
     return false;
   }
   *position = r;
@@ -239,11 +240,11 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD meth
   if (!Seek64(file, d, method, &pos)) return INVALID_SET_FILE_POINTER;
   if (distance_high == nullptr && pos >= static_cast<LONGLONG>(INVALID_SET_FILE_POINTER)) {
     lseek(f->fd(), before, SEEK_SET);  // not expressible in 32 bits
-    g_last_error = ERROR_INVALID_PARAMETER;
+    SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
   if (distance_high != nullptr) *distance_high = static_cast<LONG>(pos >> 32);
-  g_last_error = ERROR_SUCCESS;
+  SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(pos);
 }
 
@@ -266,10 +267,10 @@ DWORD GetFileSize(HANDLE file, LPDWORD size_high) {
   if (size_high != nullptr) {
     *size_high = static_cast<DWORD>(size >> 32);
   } else if (size >= INVALID_FILE_SIZE) {
-    g_last_error = ERROR_INVALID_PARAMETER;  // too large to report in 32 bits
+    SetLastError(ERROR_INVALID_PARAMETER);  // too large to report in 32 bits
     return INVALID_FILE_SIZE;
   }
-  g_last_error = ERROR_SUCCESS;
+  SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(size);
 }
 
@@ -299,7 +300,7 @@ BOOL FlushFileBuffers(HANDLE file) {
 
 HANDLE FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   if (path == nullptr || data == nullptr) {
-    g_last_error = ERROR_INVALID_PARAMETER;
+    SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
   auto* find = new FindObject;
@@ -337,7 +338,7 @@ HANDLE FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   }
   if (find->entries.empty()) {
     delete find;
-    g_last_error = ERROR_FILE_NOT_FOUND;
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   FillFindData(find->entries[0], data);
@@ -348,11 +349,11 @@ HANDLE FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
 BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
   FindObject* find = platform::LookupHandleAs<FindObject>(handle);
   if (find == nullptr || data == nullptr) {
-    g_last_error = ERROR_INVALID_HANDLE;
+    SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (find->next >= find->entries.size()) {
-    g_last_error = ERROR_NO_MORE_FILES;
+    SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
   FillFindData(find->entries[find->next++], data);
@@ -361,7 +362,7 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
 
 BOOL FindClose(HANDLE handle) {
   if (platform::LookupHandleAs<FindObject>(handle) == nullptr) {
-    g_last_error = ERROR_INVALID_HANDLE;
+    SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   return CloseHandle(handle);
@@ -383,7 +384,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
   if (!Translate(path, &host)) return FALSE;
   if (mkdir(host.c_str(), 0755) != 0) {
     if (errno == ENOENT) {
-      g_last_error = ERROR_PATH_NOT_FOUND;
+      SetLastError(ERROR_PATH_NOT_FOUND);
       return FALSE;
     }
     return FailErrno();
@@ -417,7 +418,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
       if (errno != EINVAL && errno != ENOSYS) return FailErrno();
       struct stat st;
       if (lstat(dst.c_str(), &st) == 0) {
-        g_last_error = ERROR_ALREADY_EXISTS;
+        SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
       }
       if (rename(src.c_str(), dst.c_str()) != 0) return FailErrno();
@@ -448,7 +449,7 @@ DWORD GetCurrentDirectoryA(DWORD buffer_size, LPSTR buffer) {
   char cwd[4096];
   std::string win;
   if (getcwd(cwd, sizeof(cwd)) == nullptr || !platform::HostPathToWindows(cwd, &win)) {
-    g_last_error = ERROR_PATH_NOT_FOUND;
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return 0;
   }
   return CopyOut(win, buffer_size, buffer);
@@ -464,11 +465,11 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
 DWORD GetFullPathNameA(LPCSTR path, DWORD buffer_size, LPSTR buffer, LPSTR* file_part) {
   std::string full;
   if (path == nullptr || !platform::FullWindowsPath(path, &full)) {
-    g_last_error = ERROR_PATH_NOT_FOUND;
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return 0;
   }
   if (buffer == nullptr || full.size() + 1 > buffer_size) {
-    g_last_error = ERROR_FILENAME_EXCED_RANGE;  // a result that does not fit fails outright
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);  // a result that does not fit fails outright
     return 0;
   }
   std::memcpy(buffer, full.c_str(), full.size() + 1);
@@ -485,18 +486,18 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD buffer_size) {
   ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
   std::string win;
   if (n <= 0 || buffer == nullptr || buffer_size == 0) {
-    g_last_error = ERROR_INVALID_PARAMETER;
+    SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   exe[n] = '\0';
   if (!platform::HostPathToWindows(exe, &win)) {
-    g_last_error = ERROR_FILE_NOT_FOUND;
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
   if (win.size() + 1 > buffer_size) {  // cut, as the platform does
     std::memcpy(buffer, win.data(), buffer_size - 1);
     buffer[buffer_size - 1] = '\0';
-    g_last_error = ERROR_INSUFFICIENT_BUFFER;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return buffer_size;
   }
   std::memcpy(buffer, win.c_str(), win.size() + 1);

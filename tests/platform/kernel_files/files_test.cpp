@@ -1,0 +1,179 @@
+#include "platform/kernel/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/kernel/path_translation.h"
+#include "platform/kernel/shm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class HostFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tamsel-pf-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    host_ = tmpl;
+    old_ = fs::current_path();
+    fs::current_path(host_);
+    ASSERT_TRUE(platform::HostPathToWindows(host_, &win_));
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(host_);
+  }
+  void Touch(const std::string& rel, const std::string& text) {
+    fs::create_directories((fs::path(host_) / rel).parent_path());
+    std::ofstream(fs::path(host_) / rel) << text;
+  }
+  std::string Slurp(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<fail>";
+    char buf[256];
+    DWORD n = 0;
+    ReadFile(h, buf, sizeof(buf), &n, nullptr);
+    CloseHandle(h);
+    return std::string(buf, n);
+  }
+  std::string host_, win_;
+  fs::path old_;
+};
+}  // namespace
+
+TEST_F(HostFolder, WindowsPathsFindHostFilesIgnoringCase) {
+  Touch("Data/BG/Pic.BMP", "pic");
+  Touch(reinterpret_cast<const char*>(u8"日本語/名前.txt"), "jp");  // a UTF-8 host name
+  const std::string sjis_dir = "\x93\xfa\x96\x7b\x8c\xea";   // 日本語
+  const std::string sjis_name = "\x96\xbc\x91\x4f.txt";       // 名前.txt
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"data\\bg\\pic.bmp", "pic"},
+      {"DATA/bg\\PIC.bmp", "pic"},
+      {".\\data\\x\\..\\bg\\pic.bmp", "pic"},
+      {win_ + "\\Data\\BG\\Pic.BMP", "pic"},
+      {"c:" + win_.substr(2) + "\\data\\bg\\pic.bmp", "pic"},
+      {sjis_dir + "\\" + sjis_name, "jp"},
+      {"D:\\data\\bg\\pic.bmp", "<fail>"},
+      {"\\\\server\\share\\pic.bmp", "<fail>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slurp(c.path.c_str()), c.expected) << c.path;
+
+  char cwd[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, cwd), 0u);
+  EXPECT_EQ(std::string(cwd), win_);
+  char full[MAX_PATH];
+  char* file_part = nullptr;
+  ASSERT_GT(GetFullPathNameA("a\\.\\b\\..\\c.txt", MAX_PATH, full, &file_part), 0u);
+  EXPECT_EQ(std::string(full), win_ + "\\a\\c.txt");
+  EXPECT_STREQ(file_part, "c.txt");
+  std::string host;
+  ASSERT_TRUE(platform::TranslatePath("C:\\..\\..\\tmp", &host));
+  EXPECT_EQ(host, "/tmp");  // ".." at the root stays there
+  EXPECT_EQ(GetFullPathNameA(std::string(300, 'a').c_str(), MAX_PATH, full, nullptr), 0u);
+}
+
+TEST_F(HostFolder, CreateReadWriteSeek) {
+  HANDLE h = CreateFileA("new.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "hello", 5, &n, nullptr));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 5u);
+  EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_END), 3u);
+  char buf[8] = {};
+  ASSERT_TRUE(ReadFile(h, buf, 8, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "lo");
+  ASSERT_TRUE(ReadFile(h, buf, 8, &n, nullptr));
+  EXPECT_EQ(n, 0u);  // the end: success with 0 bytes
+  EXPECT_EQ(SetFilePointer(h, -10, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 5u);  // unchanged by the failure
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(ReadFile(h, buf, 1, &n, nullptr));  // a closed handle is refused
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // Folders are found but never opened as files.
+  fs::create_directories(host_ + "/sub");
+  EXPECT_EQ(CreateFileA("sub", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  WIN32_FIND_DATAA data;
+  HANDLE f = FindFirstFileA("SUB", &data);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_STREQ(data.cFileName, "sub");
+  EXPECT_FALSE(FindNextFileA(f, &data));
+  EXPECT_TRUE(FindClose(f));
+  EXPECT_EQ(FindFirstFileA("nothing", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileAttributesA("new.bin"), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(HostFolder, FoldersMovesAndDeletes) {
+  EXPECT_TRUE(CreateDirectoryA("a", nullptr));
+  EXPECT_FALSE(CreateDirectoryA("A", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryA("x\\y", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  Touch("a/one.txt", "1");
+  Touch("a/two.txt", "2");
+  EXPECT_FALSE(MoveFileA("a\\one.txt", "a\\two.txt"));  // the target exists
+  EXPECT_EQ(Slurp("a\\two.txt"), "2");
+  EXPECT_TRUE(MoveFileExA("a\\one.txt", "a\\TWO.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Slurp("a\\two.txt"), "1");
+  EXPECT_FALSE(fs::exists(host_ + "/a/TWO.txt"));  // replaced under its existing spelling
+  EXPECT_FALSE(RemoveDirectoryA("a"));
+  EXPECT_TRUE(DeleteFileA("a\\two.txt"));
+  EXPECT_TRUE(RemoveDirectoryA("a"));
+  EXPECT_TRUE(SetCurrentDirectoryA(win_.c_str()));
+}
+
+TEST(SharedMemory, NamedBlocksAreSharedAndOwnerOnly) {
+  const char* name = "TamselTestMapping";
+  std::string object = platform::SharedMemoryObjectName(name);
+  shm_unlink(object.c_str());
+  HANDLE a = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE b = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  auto* va = static_cast<char*>(MapViewOfFile(a, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* vb = static_cast<char*>(MapViewOfFile(b, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(va, nullptr);
+  ASSERT_NE(vb, nullptr);
+  EXPECT_EQ(va[543], 0);
+  std::strcpy(va + 4, "script.txt");
+  EXPECT_STREQ(vb + 4, "script.txt");
+  int fd = shm_open(object.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  close(fd);
+  EXPECT_TRUE(UnmapViewOfFile(va));
+  EXPECT_TRUE(UnmapViewOfFile(vb));
+  EXPECT_FALSE(UnmapViewOfFile(va));
+  CloseHandle(a);
+  CloseHandle(b);
+  shm_unlink(object.c_str());
+
+  // A block that someone else could read or write is refused.
+  fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 544), 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);
+  close(fd);
+  EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name), nullptr);
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name), nullptr);
+  shm_unlink(object.c_str());
+}
