@@ -8,7 +8,16 @@ using Auxiliary::DebugPrint;
 
 CCriticalSection::CCriticalSection() { InitializeCriticalSection(&section_); }
 
-CCriticalSection::~CCriticalSection() { DeleteCriticalSection(&section_); }
+CCriticalSection::~CCriticalSection() {
+  if (enter_count_ > 0) {
+    DebugPrint("CCriticalSection::~CCriticalSection() Leave()されていないまま解放されようとしている。");
+    while (enter_count_ > 0) {
+      --enter_count_;
+      LeaveCriticalSection(&section_);
+    }
+  }
+  DeleteCriticalSection(&section_);
+}
 
 void CCriticalSection::Enter() {
   EnterCriticalSection(&section_);

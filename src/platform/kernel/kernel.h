@@ -47,6 +47,8 @@ namespace platform {
 // and Sleep blocks until another thread has advanced it far enough (Sleep(0) only yields).
 void UseManualClock(DWORD start_ms);
 void AdvanceManualClock(DWORD milliseconds);
+// Auto-advance: like the manual clock, but Sleep moves the clock by its length at once.
+void UseAutoAdvanceClock(DWORD start_ms);
 void UseRealClock();
 bool IsManualClock();
 
@@ -56,3 +58,6 @@ enum class BackendKind { kSdl, kHeadless };
 BackendKind GetBackendKind();
 void SetBackendKindForTest(BackendKind kind);
 }  // namespace platform
+
+#include "platform/kernel/com.h"
+#include "platform/kernel/threads.h"

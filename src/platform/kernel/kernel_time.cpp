@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/clock_wait.h"
+
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -12,6 +14,7 @@ struct ManualClock {
   std::mutex lock;
   std::condition_variable advanced;
   bool active = false;
+  bool auto_advance = false;  // Sleep moves the clock itself (single-threaded fixed-step runs)
   std::uint64_t now = 0;  // kept wide so waits across the 32-bit wrap still compare
 };
 
@@ -50,6 +53,11 @@ void Sleep(DWORD milliseconds) {
         return;
       }
       std::uint64_t until = c.now + milliseconds;
+      if (c.auto_advance) {
+        c.now = until;
+        c.advanced.notify_all();
+        return;
+      }
       c.advanced.wait(guard, [&] { return !c.active || c.now >= until; });
       if (c.active) return;
     }
@@ -66,6 +74,16 @@ void UseManualClock(DWORD start_ms) {
   ManualClock& c = Clock();
   std::lock_guard<std::mutex> guard(c.lock);
   c.active = true;
+  c.auto_advance = false;
+  c.now = start_ms;
+  c.advanced.notify_all();
+}
+
+void UseAutoAdvanceClock(DWORD start_ms) {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.active = true;
+  c.auto_advance = true;
   c.now = start_ms;
   c.advanced.notify_all();
 }
@@ -81,6 +99,7 @@ void UseRealClock() {
   ManualClock& c = Clock();
   std::lock_guard<std::mutex> guard(c.lock);
   c.active = false;
+  c.auto_advance = false;
   c.advanced.notify_all();
 }
 
@@ -88,6 +107,38 @@ bool IsManualClock() {
   ManualClock& c = Clock();
   std::lock_guard<std::mutex> guard(c.lock);
   return c.active;
+}
+
+bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 const std::function<bool()>& ready, DWORD milliseconds) {
+  if (ready()) return true;
+  if (milliseconds == 0) return false;
+  if (milliseconds == INFINITE) {
+    cv.wait(lock, ready);
+    return true;
+  }
+  ManualClock& c = Clock();
+  std::uint64_t deadline = 0;
+  bool manual = false;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    manual = c.active;
+    deadline = c.now + milliseconds;
+  }
+  if (!manual) return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+  // On the manual clock the deadline moves only when a test advances it: look at the
+  // clock between short real-time waits on the object.
+  for (;;) {
+    if (ready()) return true;
+    {
+      std::lock_guard<std::mutex> guard(c.lock);
+      if (!c.active) break;
+      if (c.now >= deadline) return ready();
+    }
+    cv.wait_for(lock, std::chrono::milliseconds(1));
+  }
+  // The clock went back to real time while waiting: finish on the real clock.
+  return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
 }
 
 namespace {
