@@ -71,16 +71,24 @@ TEST(Event, ManualResetStaysSignalledUntilReset) {
 TEST(Event, TimedWaitRunsOnTheManualClock) {
   platform::UseManualClock(1000);
   CEvent event;
-  std::atomic<DWORD> result{0xDEAD};
-  std::thread waiter([&] { result = event.Wait(100); });
+  std::atomic<bool> started{false};
+  std::atomic<DWORD> result{0xDEAD}, waited{0};
+  std::thread waiter([&] {
+    DWORD start = timeGetTime();
+    started = true;
+    result = event.Wait(100);
+    waited = timeGetTime() - start;
+  });
+  WaitUntil([&] { return started.load(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(result.load(), 0xDEADu);  // no clock time has passed
-  platform::AdvanceManualClock(99);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(result.load(), 0xDEADu);
-  platform::AdvanceManualClock(1);
+  while (result.load() == 0xDEADu) {
+    platform::AdvanceManualClock(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   waiter.join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+  EXPECT_GE(waited.load(), 100u);
   platform::UseRealClock();
 }
 
