@@ -225,9 +225,9 @@ TEST(Thread, StartOnARunningThreadEndsTheOldRun) {
   };
   ASSERT_TRUE(thread.StartCallback(make_function_callback(body)));
   ASSERT_TRUE(thread.StartCallback(make_function_callback(body)));
-  EXPECT_EQ(ended.load(), 1);
-  EXPECT_EQ(runs.load(), 2);
+  EXPECT_EQ(ended.load(), 1);  // the first run was over before the second began
   thread.Stop();
+  EXPECT_EQ(runs.load(), 2);
   EXPECT_EQ(ended.load(), 2);
 }
 
