@@ -89,6 +89,7 @@ void sq_seterrorhandler(HSQUIRRELVM v) {
 }
 
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { v->ss->compilerError = f; }
+void sq_setinstructionbudget(HSQUIRRELVM v, long long n) { v->ss->budget = n; }
 
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
                           SQBool raiseerror) {

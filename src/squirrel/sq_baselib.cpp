@@ -255,6 +255,7 @@ SQInteger tab_getdelegate(HSQUIRRELVM v) { return Ret(v, Arg(v, 0).tab()->delega
 // ---- arrays ----
 SQInteger arr_append(HSQUIRRELVM v) {
   Value o = Arg(v, 0);
+  if (o.arr()->items.size() >= kMaxArray) return Fail(v, "array too big");
   o.arr()->items.push_back(Arg(v, 1));
   return Ret(v, o);
 }
@@ -262,6 +263,7 @@ SQInteger arr_extend(HSQUIRRELVM v) {
   Value o = Arg(v, 0), x = Arg(v, 1);
   if (x.type != OT_ARRAY) return Fail(v, "wrong type (array expected)");
   std::vector<Value> copy = x.arr()->items;
+  if (o.arr()->items.size() + copy.size() > kMaxArray) return Fail(v, "array too big");
   for (auto& e : copy) o.arr()->items.push_back(e);
   return Ret(v, o);
 }
@@ -345,7 +347,7 @@ bool MergeSort(HSQUIRRELVM v, const Value& fn, std::vector<Value>& a, std::vecto
   if (!MergeSort(v, fn, a, tmp, lo, mid) || !MergeSort(v, fn, a, tmp, mid, hi)) return false;
   size_t i = lo, j = mid, k = lo;
   while (i < mid && j < hi) {
-    bool less;
+    bool less = false;
     if (!SortLess(v, fn, a[j], a[i], less)) return false;
     tmp[k++] = less ? a[j++] : a[i++];
   }

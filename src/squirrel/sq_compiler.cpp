@@ -1010,6 +1010,17 @@ class Compiler {
       } else if (t == '-') {
         Next();
         e = Binary(e, OP_SUB, &Compiler::Multiplicative);
+        Instr& in = fs_->p->code.back();
+        // x - constant integer: add the negated immediate
+        if (in.op == OP_SUB && Pc() >= 2) {
+          Instr& prev = fs_->p->code[Pc() - 2];
+          if (prev.op == OP_LOADINT && prev.a == in.c && fs_->lastTarget < Pc() - 1 &&
+              in.c >= (int)fs_->locals.size() && prev.b != (int32_t)0x80000000) {
+            Instr n{OP_ADDI, 0, in.a, in.b, -prev.b};
+            fs_->p->code.pop_back();
+            fs_->p->code.back() = n;
+          }
+        }
       } else {
         return e;
       }

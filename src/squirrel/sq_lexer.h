@@ -27,7 +27,7 @@ inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 
 class Lexer {
  public:
-  Lexer(const char* src, SQInteger size) : src_(src), end_(src + size), p_(src) {}
+  Lexer(const char* src, SQInteger size) : end_(src + size), p_(src) {}
   // Reads the next token; false on a lexical error (message in error()).
   bool Next();
   int token = TK_EOF;
@@ -51,7 +51,6 @@ class Lexer {
   }
   bool ReadString(int delim, bool verbatim);
   bool ReadNumber();
-  const char* src_;
   const char* end_;
   const char* p_;
   std::string error_;

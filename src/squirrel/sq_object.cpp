@@ -10,9 +10,11 @@ namespace {
 thread_local std::vector<Obj*> g_dying;
 thread_local bool g_destroying = false;
 
+// Long strings are hashed on a sample of their bytes, so building them stays linear.
 uint32_t HashBytes(const char* s, SQInteger len) {
-  uint32_t h = 2166136261u;
-  for (SQInteger i = 0; i < len; ++i) {
+  uint32_t h = 2166136261u ^ (uint32_t)len;
+  SQInteger step = (len >> 5) + 1;
+  for (SQInteger i = 0; i < len; i += step) {
     h ^= (unsigned char)s[i];
     h *= 16777619u;
   }
@@ -113,37 +115,6 @@ String* NewString(SharedState* ss, const char* s, SQInteger len) {
   *slot = str;
   ++st.count;
   return str;
-}
-
-uint32_t HashValue(const Value& v) {
-  switch (v.type) {
-    case OT_STRING: return v.str()->hash;
-    case OT_INTEGER:
-    case OT_BOOL: return (uint32_t)v.u.i * 2654435761u;
-    case OT_FLOAT: {
-      uint32_t b;
-      memcpy(&b, &v.u.f, 4);
-      return b * 2654435761u;
-    }
-    default: {
-      uintptr_t p = (uintptr_t)v.u.p;
-      return (uint32_t)((p >> 4) ^ (p >> 20)) * 2654435761u;
-    }
-  }
-}
-
-int Table::Find(const Value& key) const {
-  if (index.empty()) return -1;
-  size_t mask = index.size() - 1;
-  size_t i = HashValue(key) & mask;
-  for (;;) {
-    int32_t n = index[i];
-    if (n < 0) return -1;
-    const Value& k = nodes[(size_t)n].key;
-    if (k.type == key.type && k.u.raw == key.u.raw) return n;
-    if (k.type == OT_FLOAT && key.type == OT_FLOAT && k.u.f == key.u.f) return n;
-    i = (i + 1) & mask;
-  }
 }
 
 void Table::Rehash(size_t want) {

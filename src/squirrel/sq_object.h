@@ -2,6 +2,7 @@
 // also linked into its machine's list so that closing the machine frees cycles too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -184,7 +185,18 @@ struct String : Obj {
   static void operator delete(void* p) { ::operator delete(p); }
 };
 
-uint32_t HashValue(const Value& v);
+
+inline uint32_t HashValue(const Value& v) {
+  if (v.type == OT_STRING) return static_cast<const String*>(v.u.o)->hash;
+  if (v.type == OT_INTEGER || v.type == OT_BOOL) return (uint32_t)v.u.i * 2654435761u;
+  if (v.type == OT_FLOAT) {
+    uint32_t b;
+    memcpy(&b, &v.u.f, 4);
+    return b * 2654435761u;
+  }
+  uintptr_t p = (uintptr_t)v.u.p;
+  return (uint32_t)((p >> 4) ^ (p >> 20)) * 2654435761u;
+}
 
 struct Table : Obj {
   struct Node {
@@ -202,7 +214,18 @@ struct Table : Obj {
     count = 0;
     delegate.SetNull();
   }
-  int Find(const Value& key) const;
+  int Find(const Value& key) const {
+    if (index.empty()) return -1;
+    size_t mask = index.size() - 1;
+    size_t i = HashValue(key) & mask;
+    for (;;) {
+      int32_t n = index[i];
+      if (n < 0) return -1;
+      const Value& k = nodes[(size_t)n].key;
+      if (k.type == key.type && (k.u.raw == key.u.raw || (k.type == OT_FLOAT && k.u.f == key.u.f))) return n;
+      i = (i + 1) & mask;
+    }
+  }
   Value* Get(const Value& key) {
     int i = Find(key);
     return i < 0 ? nullptr : &nodes[i].val;

@@ -483,6 +483,7 @@ bool Arith(SQVM* v, int op, const Value& a, const Value& b, Value& out) {
     if (!ToString(v, a, sa) || !ToString(v, b, sb)) return false;
     String* x = sa.str();
     String* y = sb.str();
+    if ((int64_t)x->len + y->len > kMaxString) return Raise(v, "string too long");
     std::string s;
     s.reserve((size_t)(x->len + y->len));
     s.append(x->data, (size_t)x->len);
@@ -611,21 +612,19 @@ bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
 
 // Sets up the arguments of the closure in stack[fi] (varargs, bound environment) and clears
 // the rest of its registers. Returns the stack size of the function.
-bool PrepareArgs(SQVM* v, int fi, int nargs) {
+inline bool PrepareArgs(SQVM* v, int fi, int nargs) {
   Closure* c = v->stack[(size_t)fi].clo();
   FuncProto* p = c->fp();
   if (p->varargs ? nargs < p->nparams : nargs != p->nparams) return Raise(v, "wrong number of parameters");
   int base = fi + 1;
-  if (!EnsureStack(v, base + p->stackSize + std::max(nargs, 0) + 32)) return false;
-  int first = nargs;
+  int need = base + p->stackSize + std::max(nargs, 0) + 32;
+  if (need > (int)v->stack.size() && !EnsureStack(v, need)) return false;
   if (p->varargs) {
     Value arr = NewArrayV(v->ss, 0);
     for (int i = p->nparams; i < nargs; ++i) arr.arr()->items.push_back(std::move(v->stack[(size_t)(base + i)]));
     for (int i = p->nparams; i < nargs; ++i) v->stack[(size_t)(base + i)].SetNull();
     v->stack[(size_t)(base + p->nparams)] = arr;
-    first = p->nparams + 1;
   }
-  for (int i = first; i < p->stackSize; ++i) v->stack[(size_t)(base + i)].SetNull();
   if (!c->env.IsNull()) v->stack[(size_t)base] = c->env;
   return true;
 }
@@ -644,7 +643,7 @@ bool MakeGenerator(SQVM* v, int fi, int nargs, Value& out) {
   return true;
 }
 
-bool PushFrame(SQVM* v, int fi, int nargs, int target, bool root) {
+inline bool PushFrame(SQVM* v, int fi, int nargs, int target, bool root) {
   if ((int)v->frames.size() >= kMaxFrames) return Raise(v, "stack overflow");
   if (!PrepareArgs(v, fi, nargs)) return false;
   FuncProto* p = v->stack[(size_t)fi].clo()->fp();
@@ -660,17 +659,20 @@ bool PushFrame(SQVM* v, int fi, int nargs, int target, bool root) {
   return true;
 }
 
-void ClearRange(SQVM* v, int from, int to) {
+// Releases what dead registers hold; plain numbers may stay, nothing reads them before a write.
+inline void ClearRange(SQVM* v, int from, int to) {
   if (to > (int)v->stack.size()) to = (int)v->stack.size();
-  for (int i = from; i < to; ++i) v->stack[(size_t)i].SetNull();
+  Value* s = v->stack.data();
+  for (int i = from; i < to; ++i)
+    if (s[i].type & SQOBJECT_REF_COUNTED) s[i].SetNull();
 }
 
 // Removes the top frame after an error or a return (traps of it go too).
-void DropFrame(SQVM* v) {
+inline void DropFrame(SQVM* v) {
   int idx = (int)v->frames.size() - 1;
   while (!v->traps.empty() && v->traps.back().frame >= idx) v->traps.pop_back();
   Frame& f = v->frames.back();
-  if (f.gen.type == OT_GENERATOR) {
+  if (f.gen.type == OT_GENERATOR) [[unlikely]] {
     f.gen.gen()->state = Generator::kDead;
     f.gen.gen()->regs.clear();
   }
@@ -819,6 +821,24 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
       case OP_SETOUTER: v->frames.back().closure.clo()->outers[(size_t)in.a] = R[in.b]; break;
       case OP_GET:
       case OP_GETK: {
+        {
+          const Value& fobj = R[in.b];
+          const Value& fkey = in.op == OP_GET ? R[in.c] : K[in.c];
+          if (fobj.type == OT_TABLE) {
+            if (Value* x = fobj.tab()->Get(fkey)) {
+              R[in.a] = *x;
+              break;
+            }
+          } else if (fobj.type == OT_INSTANCE) {
+            Instance* ins = fobj.inst();
+            Class* c = ins->cls.cls();
+            if (Value* m = c->members.tab()->Get(fkey)) {
+              int idx = m->u.i & 0x3FFFFFFF;
+              R[in.a] = (m->u.i & 0x40000000) ? c->defaults[(size_t)idx] : ins->values[(size_t)idx];
+              break;
+            }
+          }
+        }
         SAVEPC();
         Value key = in.op == OP_GET ? R[in.c] : K[in.c];
         Value obj = R[in.b];
@@ -849,6 +869,24 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
       }
       case OP_SET:
       case OP_SETK: {
+        {
+          const Value& fobj = R[in.a];
+          const Value& fkey = in.op == OP_SET ? R[in.b] : K[in.b];
+          if (fobj.type == OT_TABLE) {
+            if (Value* x = fobj.tab()->Get(fkey)) {
+              *x = R[in.c];
+              break;
+            }
+          } else if (fobj.type == OT_INSTANCE) {
+            Instance* ins = fobj.inst();
+            if (Value* m = ins->cls.cls()->members.tab()->Get(fkey)) {
+              if (!(m->u.i & 0x40000000)) {
+                ins->values[(size_t)(m->u.i & 0x3FFFFFFF)] = R[in.c];
+                break;
+              }
+            }
+          }
+        }
         SAVEPC();
         Value key = in.op == OP_SET ? R[in.b] : K[in.b];
         Value obj = R[in.a];
@@ -886,15 +924,23 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
         break;
       }
       case OP_GETENV: {
-        SAVEPC();
-        Value out;
-        Value self = R[0];
-        if (self.type == OT_TABLE) {
-          if (Value* x = self.tab()->Get(K[in.b])) {
+        if (R[0].type == OT_TABLE) {
+          if (Value* x = R[0].tab()->Get(K[in.b])) {
             R[in.a] = *x;
             break;
           }
+        } else if (R[0].type == OT_INSTANCE) {
+          Instance* ins = R[0].inst();
+          Class* c = ins->cls.cls();
+          if (Value* m = c->members.tab()->Get(K[in.b])) {
+            int idx = m->u.i & 0x3FFFFFFF;
+            R[in.a] = (m->u.i & 0x40000000) ? c->defaults[(size_t)idx] : ins->values[(size_t)idx];
+            break;
+          }
         }
+        SAVEPC();
+        Value out;
+        Value self = R[0];
         v->lastError.SetNull();
         if (!Get(v, self, K[in.b], out, false, true)) {
           if (v->lastError.IsNull()) Raise(v, "the index '%s' does not exist", ToStringRaw(K[in.b]).c_str());

@@ -38,7 +38,7 @@ enum Op : uint8_t {
   OP_JMP,        // pc = b
   OP_JZ,         // if !a pc = b
   OP_JNZ,        // if a pc = b
-  OP_JCMP,       // if !(a flag b) pc = c, flag: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 !=
+  OP_JCMP,       // if !(a flag c) pc = b, flag: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 !=
   OP_CALL,       // a = a(a+1 .. a+b), b counts this
   OP_RETURN,     // return a if flag
   OP_CLOSURE,    // a = closure of proto b
@@ -130,6 +130,8 @@ namespace sq {
 constexpr int kMaxFrames = 10000;
 constexpr int kMaxStack = 1 << 20;
 constexpr int kMaxNativeDepth = 100;
+constexpr int kMaxString = 1 << 26;
+constexpr size_t kMaxArray = 1 << 24;
 
 // Objects.
 template <class T>

@@ -69,6 +69,9 @@ SQRESULT sq_suspendvm(HSQUIRRELVM v);
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool raiseerror);
 void sq_seterrorhandler(HSQUIRRELVM v);
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
+// Our addition: after n more loop jumps and calls the running script gets an error (n < 0: no
+// limit). Lets untrusted input (fuzzing) run without endless loops.
+void sq_setinstructionbudget(HSQUIRRELVM v, long long n);
 
 // Compiling and calling.
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,

@@ -1,0 +1,137 @@
+// Our scripting language against Lua 5.4 on the same programs: recursive fib, a loop over an
+// array of tables, string building. Each benchmark reports the time of the workload only.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <ctime>
+
+#include "squirrel/squirrel.h"
+
+namespace {
+
+// Process CPU time, as Lua's os.clock() measures it: a loaded machine skews both alike.
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+struct Program {
+  const char* name;
+  const char* squirrel;  // defines function work()
+  const char* lua;       // defines function work()
+};
+
+const Program kPrograms[] = {
+    {"fib",
+     "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }\n"
+     "function work() { return fib(27) }\n",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "function work() return fib(27) end\n"},
+    {"table_loop",
+     "function work() {\n"
+     "  local items = []\n"
+     "  for (local i = 0; i < 1000; i++) items.append({ x = i, y = i * 2 })\n"
+     "  local sum = 0\n"
+     "  for (local r = 0; r < 300; r++)\n"
+     "    foreach (t in items) sum += t.x + t.y\n"
+     "  return sum\n"
+     "}\n",
+     "function work()\n"
+     "  local items = {}\n"
+     "  for i = 0, 999 do items[#items + 1] = { x = i, y = i * 2 } end\n"
+     "  local sum = 0\n"
+     "  for r = 0, 299 do\n"
+     "    for _, t in ipairs(items) do sum = sum + t.x + t.y end\n"
+     "  end\n"
+     "  return sum\n"
+     "end\n"},
+    {"string_build",
+     "function work() {\n"
+     "  local total = 0\n"
+     "  for (local r = 0; r < 20; r++) {\n"
+     "    local s = \"\"\n"
+     "    for (local i = 0; i < 2000; i++) s += \"item\" + i + \";\"\n"
+     "    total += s.len()\n"
+     "  }\n"
+     "  return total\n"
+     "}\n",
+     "function work()\n"
+     "  local total = 0\n"
+     "  for r = 0, 19 do\n"
+     "    local s = \"\"\n"
+     "    for i = 0, 1999 do s = s .. \"item\" .. i .. \";\" end\n"
+     "    total = total + #s\n"
+     "  end\n"
+     "  return total\n"
+     "end\n"},
+};
+
+void Squirrel(benchmark::State& state, const Program& p) {
+  HSQUIRRELVM v = sq_open(1024);
+  std::string src = p.squirrel;
+  if (SQ_FAILED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), p.name, SQFalse))) {
+    state.SkipWithError("compile failed");
+    sq_close(v);
+    return;
+  }
+  sq_pushroottable(v);
+  sq_call(v, 1, SQFalse, SQFalse);
+  sq_pop(v, 1);
+  for (auto _ : state) {
+    double t0 = Now();
+    int top = sq_gettop(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, "work", -1);
+    sq_get(v, -2);
+    sq_pushroottable(v);
+    if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) state.SkipWithError("run failed");
+    sq_settop(v, top);
+    double t1 = Now();
+    state.SetIterationTime(t1 - t0);
+  }
+  sq_close(v);
+}
+
+#ifdef TAMSEL_LUA54
+// Runs the workload n times inside one lua5.4 process and returns the seconds per run it measured.
+double LuaSecondsPerRun(const Program& p, int runs) {
+  std::string path = std::string("/tmp/tamsel_bench_") + p.name + ".lua";
+  std::ofstream(path) << p.lua << "work()\nlocal t0 = os.clock()\nfor i = 1, " << runs
+                      << " do work() end\nio.write(string.format('%.9f', (os.clock() - t0) / " << runs << "))\n";
+  std::string cmd = std::string(TAMSEL_LUA54) + " " + path;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return -1;
+  char buf[64] = {};
+  size_t n = fread(buf, 1, sizeof buf - 1, f);
+  pclose(f);
+  std::remove(path.c_str());
+  return n ? atof(buf) : -1;
+}
+
+void Lua(benchmark::State& state, const Program& p) {
+  for (auto _ : state) {
+    double s = LuaSecondsPerRun(p, 5);
+    if (s < 0) state.SkipWithError("lua5.4 failed");
+    state.SetIterationTime(s);
+  }
+}
+#endif
+
+int Register() {
+  for (const Program& p : kPrograms) {
+    benchmark::RegisterBenchmark((std::string("Squirrel/") + p.name).c_str(), Squirrel, p)->UseManualTime()->Unit(benchmark::kMillisecond);
+#ifdef TAMSEL_LUA54
+    benchmark::RegisterBenchmark((std::string("Lua54/") + p.name).c_str(), Lua, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+  }
+  return 0;
+}
+const int kRegistered = Register();
+
+}  // namespace
+
+BENCHMARK_MAIN();
