@@ -11,11 +11,12 @@
 namespace platform {
 
 // What the adapter and the device report. Defaults are the project figures.
+// Desktop figures left 0 follow the window system (desktop or emulated mode and depth).
 struct D3D8Figures {
-  UINT desktop_width = 1920;
-  UINT desktop_height = 1080;
-  UINT refresh_rate = 60;
-  D3DFORMAT adapter_format = D3DFMT_X8R8G8B8;
+  UINT desktop_width = 0;
+  UINT desktop_height = 0;
+  UINT refresh_rate = 0;
+  D3DFORMAT adapter_format = D3DFMT_UNKNOWN;
   // Adapter modes besides the desktop size (all at refresh_rate in adapter_format).
   std::vector<SIZE> window_modes = {{1280, 720}, {1024, 576}, {800, 450}, {1280, 960}, {1024, 768}, {800, 600}};
   DWORD pixel_shader_version = D3DPS_VERSION(1, 4);

@@ -148,11 +148,6 @@ void FillCaps(D3DCAPS8* caps) {
   caps->MaxPixelShaderValue = 8.0f;
 }
 
-D3DDISPLAYMODE AdapterDisplayMode() {
-  const D3D8Figures& f = D3D8Config();
-  return D3DDISPLAYMODE{f.desktop_width, f.desktop_height, f.refresh_rate, f.adapter_format};
-}
-
 // ---- Device ----
 
 Device::Device(IDirect3D8* object, HWND focus_window, DWORD behavior)
@@ -299,8 +294,23 @@ ULONG Device::Release() {
   return left;
 }
 
+void Device::FollowWindowState() {
+  // A minimised window loses the device; it can be reset once the window is back.
+  if (WindowMinimized(window_)) {
+    if (loss_ != Loss::kLost) {
+      loss_ = Loss::kLost;
+      lost_queries_ = -1;
+    }
+    minimized_loss_ = true;
+  } else if (minimized_loss_) {
+    minimized_loss_ = false;
+    if (loss_ == Loss::kLost) loss_ = Loss::kNotReset;
+  }
+}
+
 HRESULT Device::TestCooperativeLevel() {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  FollowWindowState();
   switch (loss_) {
     case Loss::kNone:
       return D3D_OK;
@@ -339,6 +349,7 @@ HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (params == nullptr) return D3DERR_INVALIDCALL;
+  FollowWindowState();
   if (loss_ == Loss::kLost) return D3DERR_DEVICELOST;
   // Bindings go first: they are the device's references, not the caller's.
   ReleaseBindings();
@@ -361,6 +372,7 @@ HRESULT Device::Present(const RECT* source, const RECT*, HWND override_window, c
   PresentedFrame frame;
   {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    FollowWindowState();
     if (loss_ != Loss::kNone) return D3DERR_DEVICELOST;
     const PixelStore& bb = back_buffer_->store();
     width = bb.width;
@@ -531,6 +543,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** depth) {
 
 HRESULT Device::BeginScene() {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  FollowWindowState();
   if (loss_ != Loss::kNone) return D3DERR_DEVICELOST;
   if (in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = true;

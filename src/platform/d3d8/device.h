@@ -18,12 +18,13 @@ namespace platform::d3d8 {
 
 // The capability record with the configured figures.
 void FillCaps(D3DCAPS8* caps);
-// The adapter's current mode with the configured figures.
+// The adapter's current mode: the configured figures, else the window system's desktop.
 D3DDISPLAYMODE AdapterDisplayMode();
 
 // The window seam: the client size of a window (false when unknown) and the hand-over of a
 // presented frame (0x00RRGGBB, top row first) to the window's client image.
 bool WindowClientSize(HWND window, int* width, int* height);
+bool WindowMinimized(HWND window);
 void PresentToWindow(HWND window, const std::uint32_t* pixels, int width, int height);
 // Keeps a presented frame for GetLastPresentedFrame.
 void StorePresentedFrame(PresentedFrame&& frame);
@@ -103,6 +104,7 @@ class Device final : public IDirect3DDevice8 {
   };
   enum class Loss { kNone, kLost, kNotReset };
 
+  void FollowWindowState();
   void SetDefaultStates();
   void ReleaseBindings();
   bool MakeBackBuffer(D3DPRESENT_PARAMETERS* params);
@@ -139,6 +141,7 @@ class Device final : public IDirect3DDevice8 {
   bool in_scene_ = false;
   Loss loss_ = Loss::kNone;
   int lost_queries_ = 0;
+  bool minimized_loss_ = false;
   int default_alive_at_reset_ = 0;
 };
 

@@ -11,15 +11,16 @@ namespace {
 
 std::vector<D3DDISPLAYMODE> AdapterModes() {
   const D3D8Figures& f = D3D8Config();
+  D3DDISPLAYMODE desktop = AdapterDisplayMode();
   std::vector<D3DDISPLAYMODE> modes;
   auto add = [&](UINT w, UINT h) {
     for (const D3DDISPLAYMODE& m : modes) {
       if (m.Width == w && m.Height == h) return;
     }
-    modes.push_back(D3DDISPLAYMODE{w, h, f.refresh_rate, f.adapter_format});
+    modes.push_back(D3DDISPLAYMODE{w, h, desktop.RefreshRate, desktop.Format});
   };
   for (const SIZE& s : f.window_modes) add(static_cast<UINT>(s.cx), static_cast<UINT>(s.cy));
-  add(f.desktop_width, f.desktop_height);
+  add(desktop.Width, desktop.Height);
   std::sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
     return a.Width != b.Width ? a.Width < b.Width : a.Height < b.Height;
   });

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "platform/d3d8/device.h"
+#include "platform/window/backend.h"
+#include "platform/window/window.h"
 
 namespace platform::d3d8 {
 
@@ -22,13 +24,35 @@ FrameStore& Frames() {
 
 }  // namespace
 
-bool WindowClientSize(HWND, int*, int*) {
-  // The window component offers no client size yet; the device falls back to its figures.
-  return false;
+bool WindowClientSize(HWND window, int* width, int* height) {
+  if (window == nullptr || !IsWindow(window)) return false;
+  RECT r{};
+  if (!GetClientRect(window, &r)) return false;
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  return true;
 }
 
-void PresentToWindow(HWND, const std::uint32_t*, int, int) {
-  // The window component offers no present seam yet; the frame store below keeps the image.
+bool WindowMinimized(HWND window) { return window != nullptr && IsWindow(window) && IsIconic(window); }
+
+void PresentToWindow(HWND window, const std::uint32_t* pixels, int width, int height) {
+  // Tests may run a device without a window: the frame store below keeps the image then.
+  if (window == nullptr || !IsWindow(window)) return;
+  PresentPixels(window, pixels, width, height, width * 4);
+}
+
+D3DDISPLAYMODE AdapterDisplayMode() {
+  const D3D8Figures& f = D3D8Config();
+  D3DDISPLAYMODE mode{f.desktop_width, f.desktop_height, f.refresh_rate, f.adapter_format};
+  // Unset figures follow the window system (its desktop, or the emulated display mode).
+  if (mode.Width == 0) mode.Width = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+  if (mode.Height == 0) mode.Height = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+  if (mode.RefreshRate == 0) mode.RefreshRate = static_cast<UINT>(GetDesktopRefreshRate());
+  if (mode.Format == D3DFMT_UNKNOWN) {
+    int bits = GetDesktopBitsPerPixel();
+    mode.Format = bits == 16 ? D3DFMT_R5G6B5 : bits == 15 ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8;
+  }
+  return mode;
 }
 
 void StorePresentedFrame(PresentedFrame&& frame) {

@@ -32,7 +32,7 @@ TEST_F(DeviceTest, ObjectReportsTheProjectFigures) {
 
 TEST_F(DeviceTest, AdapterModesListTheGameSizesInOrder) {
   UINT count = object_->GetAdapterModeCount(0);
-  ASSERT_EQ(count, 7u);  // six window sizes and the 1920x1080 desktop
+  ASSERT_EQ(count, 7u);  // six window sizes and the 1920x1080 headless desktop
   std::vector<std::pair<UINT, UINT>> sizes;
   for (UINT i = 0; i < count; ++i) {
     D3DDISPLAYMODE m{};
