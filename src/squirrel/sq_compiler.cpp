@@ -165,9 +165,11 @@ class Compiler {
   }
 
   int Emit(int op, int a, int b, int c, int flag = 0) {
-    if (fs_->lastLine != lex_.tokenLine) {
-      fs_->p->lines.push_back({(int)fs_->p->code.size(), lex_.tokenLine});
-      fs_->lastLine = lex_.tokenLine;
+    // An instruction belongs to the line of the last token read for it.
+    int line = lex_.prevTokenLine;
+    if (fs_->lastLine != line) {
+      fs_->p->lines.push_back({(int)fs_->p->code.size(), line});
+      fs_->lastLine = line;
     }
     if (a < 0 || a > 65535) Error("internal: register out of range");
     fs_->p->code.push_back(Instr{(uint8_t)op, (uint8_t)flag, (uint16_t)a, b, c});

@@ -48,6 +48,7 @@ void Lexer::Advance() {
 
 bool Lexer::Next() {
   prevToken = token;
+  prevTokenLine = tokenLine;
   newlineBefore = false;
   for (;;) {
     int c = Peek();

@@ -39,6 +39,7 @@ class Lexer {
   int line = 1;
   int column = 1;
   int tokenLine = 1;
+  int prevTokenLine = 1;  // line of the token consumed last
   int tokenColumn = 1;
   const std::string& error() const { return error_; }
 
