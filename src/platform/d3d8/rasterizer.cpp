@@ -39,35 +39,62 @@ inline std::uint32_t Fetch(const PixelStore& t, int x, int y) {
   return ReadTexel(t.format, t.Row(y) + x * t.bytes_per_texel);
 }
 
-// 8-bit weight of the fractional part, 0..256.
-inline int Weight(double f) { return static_cast<int>(std::lround(f * 256.0)); }
+// floor(v) as an integer, for |v| well inside the 64-bit range.
+inline std::int64_t FloorToInt(double v) {
+  auto i = static_cast<std::int64_t>(v);
+  return i - (v < static_cast<double>(i) ? 1 : 0);
+}
 
-inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, int wx,
-                              int wy) {
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::uint32_t c00 = (t00 >> shift) & 255, c10 = (t10 >> shift) & 255;
-    std::uint32_t c01 = (t01 >> shift) & 255, c11 = (t11 >> shift) & 255;
-    std::uint32_t v = c00 * (256 - wx) * (256 - wy) + c10 * wx * (256 - wy) + c01 * (256 - wx) * wy + c11 * wx * wy;
-    out |= ((v + 32768) >> 16) << shift;
-  }
-  return out;
+// Bilinear blend of four texels with 8-bit weights, rounded: two channels a 64-bit word
+// (32-bit lanes), so every product is exact.
+inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                              std::uint64_t wx, std::uint64_t wy) {
+  auto lo = [](std::uint32_t c) { return (c & 0xFFull) | (static_cast<std::uint64_t>(c & 0xFF0000u) << 16); };
+  auto hi = [](std::uint32_t c) { return ((c >> 8) & 0xFFull) | (static_cast<std::uint64_t>(c >> 24) << 32); };
+  const std::uint64_t ix = 256 - wx, iy = 256 - wy;
+  const std::uint64_t round = 0x0000800000008000ull, mask = 0x000000FF000000FFull;
+  std::uint64_t l = (((lo(t00) * ix + lo(t10) * wx) * iy + (lo(t01) * ix + lo(t11) * wx) * wy + round) >> 16) & mask;
+  std::uint64_t h = (((hi(t00) * ix + hi(t10) * wx) * iy + (hi(t01) * ix + hi(t11) * wx) * wy + round) >> 16) & mask;
+  return static_cast<std::uint32_t>(l | (l >> 16)) | static_cast<std::uint32_t>((h << 8) | (h >> 8));
 }
 
 inline std::uint32_t SamplePoint(const PixelStore& t, DWORD au, DWORD av, double tu, double tv) {
-  int x = AddressIndex(static_cast<int>(std::floor(tu)), t.width, au);
-  int y = AddressIndex(static_cast<int>(std::floor(tv)), t.height, av);
+  int x = AddressIndex(static_cast<int>(FloorToInt(tu)), t.width, au);
+  int y = AddressIndex(static_cast<int>(FloorToInt(tv)), t.height, av);
   return Fetch(t, x, y);
 }
 
+// Position of the texel grid below (tu - 0.5, tv - 0.5) in 1/256 texel, rounded: the integer
+// part names the first texel, the low 8 bits weigh the second.
+inline std::int64_t LinearPosition(double t) { return FloorToInt((t - 0.5) * 256.0 + 0.5); }
+
 inline std::uint32_t SampleLinear(const PixelStore& t, DWORD au, DWORD av, double tu, double tv) {
-  double fx = tu - 0.5, fy = tv - 0.5;
-  double ix = std::floor(fx), iy = std::floor(fy);
-  int wx = Weight(fx - ix), wy = Weight(fy - iy);
-  int x0 = static_cast<int>(ix), y0 = static_cast<int>(iy);
+  std::int64_t fx = LinearPosition(tu), fy = LinearPosition(tv);
+  int x0 = static_cast<int>(fx >> 8), y0 = static_cast<int>(fy >> 8);
   int xa = AddressIndex(x0, t.width, au), xb = AddressIndex(x0 + 1, t.width, au);
   int ya = AddressIndex(y0, t.height, av), yb = AddressIndex(y0 + 1, t.height, av);
-  return Bilinear(Fetch(t, xa, ya), Fetch(t, xb, ya), Fetch(t, xa, yb), Fetch(t, xb, yb), wx, wy);
+  return Bilinear(Fetch(t, xa, ya), Fetch(t, xb, ya), Fetch(t, xa, yb), Fetch(t, xb, yb),
+                  static_cast<std::uint64_t>(fx & 255), static_cast<std::uint64_t>(fy & 255));
+}
+
+// Point and bilinear sampling of a 32-bit texture, without the format switch.
+inline std::uint32_t SamplePoint32(const PixelStore& t, DWORD au, DWORD av, double tu, double tv,
+                                   std::uint32_t alpha_fill) {
+  int x = AddressIndex(static_cast<int>(FloorToInt(tu)), t.width, au);
+  int y = AddressIndex(static_cast<int>(FloorToInt(tv)), t.height, av);
+  return reinterpret_cast<const std::uint32_t*>(t.Row(y))[x] | alpha_fill;
+}
+
+inline std::uint32_t SampleLinear32(const PixelStore& t, DWORD au, DWORD av, double tu, double tv,
+                                    std::uint32_t alpha_fill) {
+  std::int64_t fx = LinearPosition(tu), fy = LinearPosition(tv);
+  int x0 = static_cast<int>(fx >> 8), y0 = static_cast<int>(fy >> 8);
+  int xa = AddressIndex(x0, t.width, au), xb = AddressIndex(x0 + 1, t.width, au);
+  int ya = AddressIndex(y0, t.height, av), yb = AddressIndex(y0 + 1, t.height, av);
+  const auto* ra = reinterpret_cast<const std::uint32_t*>(t.Row(ya));
+  const auto* rb = reinterpret_cast<const std::uint32_t*>(t.Row(yb));
+  return Bilinear(ra[xa] | alpha_fill, ra[xb] | alpha_fill, rb[xa] | alpha_fill, rb[xb] | alpha_fill,
+                  static_cast<std::uint64_t>(fx & 255), static_cast<std::uint64_t>(fy & 255));
 }
 
 // ---- Channel arithmetic ----
@@ -482,12 +509,25 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, int
   double row_u = pu.Row(y), row_v = pv.Row(y);
   auto* dst = reinterpret_cast<std::uint32_t*>(st.target->Row(py)) + x0;
   int count = x1 - x0 + 1;
-  if (!p.linear && pu.b == 1.0 && pv.b == 0.0) {
-    // One texel a pixel along the row: a straight run of the texture row.
-    int tx0 = static_cast<int>(std::floor(row_u + pu.b * x0));
-    int tx1 = static_cast<int>(std::floor(row_u + pu.b * x1));
-    int ty = static_cast<int>(std::floor(row_v));
-    if (tx1 - tx0 == count - 1 && tx0 >= 0 && tx1 < tex.width && ty >= 0 && ty < tex.height) {
+  if (pu.b == 1.0 && pv.b == 0.0) {
+    // One texel a pixel along the row: a straight run of the texture row. Bilinear sampling
+    // lands there too when every sample falls on a texel centre (weights 0).
+    int tx0, tx1, ty;
+    bool run;
+    if (p.linear) {
+      std::int64_t f0 = LinearPosition(row_u + pu.b * x0), f1 = LinearPosition(row_u + pu.b * x1);
+      std::int64_t fy = LinearPosition(row_v);
+      run = (f0 & 255) == 0 && (fy & 255) == 0 && f1 - f0 == static_cast<std::int64_t>(count - 1) * 256;
+      tx0 = static_cast<int>(f0 >> 8);
+      tx1 = static_cast<int>(f1 >> 8);
+      ty = static_cast<int>(fy >> 8);
+    } else {
+      tx0 = static_cast<int>(FloorToInt(row_u + pu.b * x0));
+      tx1 = static_cast<int>(FloorToInt(row_u + pu.b * x1));
+      ty = static_cast<int>(FloorToInt(row_v));
+      run = tx1 - tx0 == count - 1;
+    }
+    if (run && tx0 >= 0 && tx1 < tex.width && ty >= 0 && ty < tex.height) {
       const auto* src = reinterpret_cast<const std::uint32_t*>(tex.Row(ty)) + tx0;
 #if defined(__SSE2__)
       ContiguousSse2(src, dst, count, p);
@@ -497,11 +537,12 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, int
       return true;
     }
   }
+  const std::uint32_t alpha_fill = p.texture_alpha ? 0u : 0xFF000000u;
   for (int i = 0; i < count; ++i) {
     double x = x0 + i;
     double tu = row_u + pu.b * x, tv = row_v + pv.b * x;
-    std::uint32_t texel = p.linear ? SampleLinear(tex, stage.address_u, stage.address_v, tu, tv)
-                                   : SamplePoint(tex, stage.address_u, stage.address_v, tu, tv);
+    std::uint32_t texel = p.linear ? SampleLinear32(tex, stage.address_u, stage.address_v, tu, tv, alpha_fill)
+                                   : SamplePoint32(tex, stage.address_u, stage.address_v, tu, tv, alpha_fill);
     dst[i] = FinishPixel(CombineTexel(texel, p), dst + i, p);
   }
   return true;
