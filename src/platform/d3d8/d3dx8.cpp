@@ -8,28 +8,18 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_test_hooks.h"
+#include "platform/d3d8/ref_counted.h"
 #include "platform/d3d8/shader.h"
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public platform::d3d8::RefCounted<ID3DXBuffer> {
  public:
   explicit Buffer(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   void* GetBufferPointer() override { return bytes_.data(); }
   DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<unsigned char> bytes_;
 };
 

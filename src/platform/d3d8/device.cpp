@@ -281,19 +281,6 @@ int Device::DefaultPoolAlive() const {
   return link_->default_pool_alive.load() - 1;
 }
 
-HRESULT Device::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Device::AddRef() { return ++refs_; }
-
-ULONG Device::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 void Device::FollowWindowState() {
   // A minimised window loses the device; it can be reset once the window is back.
   if (WindowMinimized(window_)) {

@@ -11,6 +11,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/d3d8/rasterizer.h"
+#include "platform/d3d8/ref_counted.h"
 #include "platform/d3d8/resources.h"
 #include "platform/d3d8/shader.h"
 
@@ -29,7 +30,7 @@ void PresentToWindow(HWND window, const std::uint32_t* pixels, int width, int he
 // Keeps a presented frame for GetLastPresentedFrame.
 void StorePresentedFrame(PresentedFrame&& frame);
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public RefCounted<IDirect3DDevice8> {
  public:
   Device(IDirect3D8* object, HWND focus_window, DWORD behavior);
   ~Device() override;
@@ -43,9 +44,6 @@ class Device final : public IDirect3DDevice8 {
   int default_pool_alive_at_reset() const { return default_alive_at_reset_; }
   int DefaultPoolAlive() const;
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT TestCooperativeLevel() override;
   HRESULT GetDirect3D(IDirect3D8** object) override;
@@ -115,7 +113,6 @@ class Device final : public IDirect3DDevice8 {
   RECT ViewportClip() const;
 
   std::recursive_mutex mutex_;
-  std::atomic<ULONG> refs_{1};
   IDirect3D8* object_;
   HWND window_;
   DWORD behavior_;

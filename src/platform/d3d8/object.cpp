@@ -4,6 +4,7 @@
 
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/ref_counted.h"
 
 namespace platform::d3d8 {
 
@@ -31,19 +32,8 @@ bool Listed(const std::vector<D3DFORMAT>& list, D3DFORMAT f) {
   return std::find(list.begin(), list.end(), f) != list.end();
 }
 
-class Object final : public IDirect3D8 {
+class Object final : public RefCounted<IDirect3D8> {
  public:
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   UINT GetAdapterCount() override { return 1; }
 
   UINT GetAdapterModeCount(UINT adapter) override {
@@ -105,9 +95,6 @@ class Object final : public IDirect3D8 {
     *device = d;
     return D3D_OK;
   }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -114,19 +114,6 @@ Texture::~Texture() {
   if (pool_ == D3DPOOL_DEFAULT) --link_->default_pool_alive;
 }
 
-HRESULT Texture::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Texture::AddRef() { return ++refs_; }
-
-ULONG Texture::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return DeviceOf(link_, device); }
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -162,19 +149,6 @@ VertexBuffer::VertexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD 
 
 VertexBuffer::~VertexBuffer() {
   if (pool_ == D3DPOOL_DEFAULT) --link_->default_pool_alive;
-}
-
-HRESULT VertexBuffer::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG VertexBuffer::AddRef() { return ++refs_; }
-
-ULONG VertexBuffer::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(link_, device); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/ref_counted.h"
 
 namespace platform::d3d8 {
 
@@ -69,7 +70,7 @@ class Surface final : public IDirect3DSurface8 {
   PixelStore store_;
 };
 
-class Texture final : public IDirect3DTexture8 {
+class Texture final : public RefCounted<IDirect3DTexture8> {
  public:
   Texture(std::shared_ptr<DeviceLink> link, D3DPOOL pool, DWORD usage);
   ~Texture() override;
@@ -78,9 +79,6 @@ class Texture final : public IDirect3DTexture8 {
   Surface* level() { return level_.get(); }
   D3DPOOL pool() const { return pool_; }
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT GetDevice(IDirect3DDevice8** device) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
   DWORD GetLevelCount() override { return 1; }
@@ -92,11 +90,10 @@ class Texture final : public IDirect3DTexture8 {
  private:
   std::shared_ptr<DeviceLink> link_;
   D3DPOOL pool_;
-  std::atomic<ULONG> refs_{1};
   std::unique_ptr<Surface> level_;
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer8 {
+class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer8> {
  public:
   VertexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
   ~VertexBuffer() override;
@@ -104,9 +101,6 @@ class VertexBuffer final : public IDirect3DVertexBuffer8 {
   const std::vector<std::uint8_t>& data() const { return data_; }
   DWORD fvf() const { return fvf_; }
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT GetDevice(IDirect3DDevice8** device) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
@@ -118,7 +112,6 @@ class VertexBuffer final : public IDirect3DVertexBuffer8 {
   DWORD usage_;
   DWORD fvf_;
   D3DPOOL pool_;
-  std::atomic<ULONG> refs_{1};
   std::mutex lock_mutex_;
   bool locked_ = false;
   std::vector<std::uint8_t> data_;
