@@ -1354,7 +1354,13 @@ class Compiler {
       int base = fs_->freereg;
       if (lex_.token == TK_FUNCTION) {
         Next();
-        String* name = ExpectId();
+        String* name;
+        if (lex_.token == TK_CONSTRUCTOR) {  // 'function constructor()' names the constructor too
+          name = ss_->ctorName.str();
+          Next();
+        } else {
+          name = ExpectId();
+        }
         Exp k;
         k.k = E_K;
         k.info = StrConst(name);

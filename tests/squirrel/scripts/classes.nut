@@ -59,3 +59,5 @@ local s1 = Shared(), s2 = Shared()
 s1.list.append(1)
 print(s2.list.len() + "\n")  // default values are shared, as the language defines
 foreach (k, v in Vec) if (k == "x") print("member " + k + "\n")
+class WithFn { val = 0; function constructor(x) { val = x } }
+print(WithFn(3).val + "\n")
