@@ -22,6 +22,12 @@ const Value& At(HSQUIRRELVM v, SQInteger idx) {
   return a < 0 ? kNull : v->stack[(size_t)a];
 }
 
+// The lowest slot the caller may pop to: a suspended script's registers stay out of reach.
+int PopFloor(HSQUIRRELVM v) {
+  if (v->state == SQ_VMSTATE_SUSPENDED && !v->frames.empty()) return std::max(v->stackbase, v->frames.back().top);
+  return v->stackbase;
+}
+
 SQRESULT Error(HSQUIRRELVM v, const char* msg) {
   Raise(v, "%s", msg);
   return SQ_ERROR;
@@ -133,7 +139,7 @@ void sq_reseterror(HSQUIRRELVM v) { v->lastError.SetNull(); }
 SQInteger sq_gettop(HSQUIRRELVM v) { return v->top - v->stackbase; }
 
 void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
-  int t = v->stackbase + (newtop < 0 ? 0 : newtop);
+  int t = std::max(PopFloor(v), v->stackbase + (newtop < 0 ? 0 : newtop));
   if (t < v->top) {
     PopTo(v, t);
   } else {
@@ -144,14 +150,14 @@ void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
 
 void sq_pop(HSQUIRRELVM v, SQInteger n) {
   int t = v->top - (n < 0 ? 0 : n);
-  if (t < v->stackbase) t = v->stackbase;
+  if (t < PopFloor(v)) t = PopFloor(v);
   PopTo(v, t);
 }
 void sq_poptop(HSQUIRRELVM v) { sq_pop(v, 1); }
 
 void sq_remove(HSQUIRRELVM v, SQInteger idx) {
   int a = AbsIndex(v, idx);
-  if (a < v->stackbase) return;
+  if (a < PopFloor(v)) return;
   for (int i = a; i < v->top - 1; ++i) v->stack[(size_t)i] = std::move(v->stack[(size_t)i + 1]);
   PopTo(v, v->top - 1);
 }

@@ -74,7 +74,7 @@ struct Value {
   ~Value() {
     if (type & SQOBJECT_REF_COUNTED) Release(u.o);
   }
-  Value& operator=(const Value& v) {
+  [[gnu::always_inline]] Value& operator=(const Value& v) {
     if (v.type & SQOBJECT_REF_COUNTED) AddRef(v.u.o);
     SQObjectType ot = type;
     Obj* oo = u.o;
@@ -83,7 +83,7 @@ struct Value {
     if (ot & SQOBJECT_REF_COUNTED) Release(oo);
     return *this;
   }
-  Value& operator=(Value&& v) noexcept {
+  [[gnu::always_inline]] Value& operator=(Value&& v) noexcept {
     if (this != &v) {
       SQObjectType ot = type;
       Obj* oo = u.o;

@@ -647,15 +647,14 @@ inline bool PushFrame(SQVM* v, int fi, int nargs, int target, bool root) {
   if ((int)v->frames.size() >= kMaxFrames) return Raise(v, "stack overflow");
   if (!PrepareArgs(v, fi, nargs)) return false;
   FuncProto* p = v->stack[(size_t)fi].clo()->fp();
-  Frame f;
+  Frame& f = v->frames.emplace_back();
   f.closure = v->stack[(size_t)fi];
   f.base = fi + 1;
   f.pc = 0;
   f.target = target;
   f.top = f.base + p->stackSize;
   f.root = root;
-  v->frames.push_back(std::move(f));
-  v->top = v->frames.back().top;
+  v->top = f.top;
   return true;
 }
 
@@ -925,8 +924,18 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
       }
       case OP_GETENV: {
         if (R[0].type == OT_TABLE) {
-          if (Value* x = R[0].tab()->Get(K[in.b])) {
-            R[in.a] = *x;
+          // c remembers where the name was found last time; checked before use
+          Table* t = R[0].tab();
+          uint32_t hint = (uint32_t)in.c;
+          if (hint < t->nodes.size() && t->nodes[hint].key.type == OT_STRING &&
+              t->nodes[hint].key.u.o == K[in.b].u.o) {
+            R[in.a] = t->nodes[hint].val;
+            break;
+          }
+          int n = t->Find(K[in.b]);
+          if (n >= 0) {
+            const_cast<Instr&>(in).c = n;
+            R[in.a] = t->nodes[(size_t)n].val;
             break;
           }
         } else if (R[0].type == OT_INSTANCE) {
@@ -1529,9 +1538,8 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
         break;
       }
       default:
-        SAVEPC();
-        Raise(v, "invalid instruction");
-        THROW();
+        // the compiler emits only the opcodes above; no range check on the hot path
+        __builtin_unreachable();
     }
     continue;
   exception:

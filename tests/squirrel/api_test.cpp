@@ -259,3 +259,19 @@ TEST(SquirrelApi, HostileInputEndsInErrorsNotCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SquirrelApi, PoppingWhileSuspendedLeavesTheScriptsRegistersAlone) {
+  Machine m;
+  m.Bind("Suspend", NativeSuspend, nullptr);
+  ASSERT_TRUE(m.Load("function scene() { local a = \"kept\"; local b = 7; Suspend(); print(a + b) }"));
+  ASSERT_TRUE(m.CallGlobal("scene"));
+  ASSERT_TRUE(m.Suspended());
+  sq_pop(m.v, 100);
+  sq_settop(m.v, 0);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(m.v, SQFalse, SQFalse, SQTrue)));
+  EXPECT_EQ(g_printed, "kept7");
+}
+
+}  // namespace
