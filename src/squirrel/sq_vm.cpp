@@ -717,6 +717,35 @@ bool CallMetaCall(SQVM* v, int fi, int nargs, Value& out) {
   return CallWith(v, fn, self, args.data(), (int)args.size(), out);
 }
 
+// Pushes the frame of a suspended generator above the current one; what it yields or returns
+// lands in target (or, with exitPc set, its return ends a foreach there).
+bool PushGeneratorFrame(SQVM* v, const Value& gv, int target, int exitPc) {
+  Generator* g = gv.gen();
+  int nb = v->frames.back().top + 1;
+  FuncProto* gp = g->closure.clo()->fp();
+  if ((int)v->frames.size() >= kMaxFrames) return Raise(v, "stack overflow");
+  if (!EnsureStack(v, nb + gp->stackSize + 32)) return false;
+  for (int i = 0; i < gp->stackSize; ++i) v->stack[(size_t)(nb + i)] = std::move(g->regs[(size_t)i]);
+  g->regs.clear();
+  Frame& f = v->frames.emplace_back();
+  f.closure = g->closure;
+  f.gen = gv;
+  f.base = nb;
+  f.pc = g->pc;
+  f.target = target;
+  f.top = nb + gp->stackSize;
+  f.root = false;
+  f.genExitPc = exitPc;
+  for (Trap t : g->traps) {
+    t.frame = (int)v->frames.size() - 1;
+    v->traps.push_back(t);
+  }
+  g->traps.clear();
+  g->state = Generator::kRunning;
+  v->top = f.top;
+  return true;
+}
+
 }  // namespace
 
 bool CallValue(SQVM* v, int fi, int nargs, Value& out, bool raiseerror) {
@@ -1318,43 +1347,15 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
             R[kb].SetInt(i);
             R[kb + 2].SetInt(i + 1);
             // resume it: the yielded value lands in the value register
-            goto resume_generator_foreach;
+            if (!PushGeneratorFrame(v, cont, base + kb + 1, in.c)) THROW();
+            RELOAD();
+            break;
           }
           default:
             Raise(v, "cannot iterate %s", TypeName(cont));
             THROW();
         }
         break;
-      resume_generator_foreach : {
-        Generator* g = cont.gen();
-        int nb = v->frames.back().top + 1;
-        FuncProto* gp = g->closure.clo()->fp();
-        if ((int)v->frames.size() >= kMaxFrames || !EnsureStack(v, nb + gp->stackSize + 32)) {
-          if (v->lastError.IsNull()) Raise(v, "stack overflow");
-          THROW();
-        }
-        for (int i = 0; i < gp->stackSize; ++i) v->stack[(size_t)(nb + i)] = std::move(g->regs[(size_t)i]);
-        g->regs.clear();
-        Frame f;
-        f.closure = g->closure;
-        f.gen = cont;
-        f.base = nb;
-        f.pc = g->pc;
-        f.target = base + kb + 1;
-        f.top = nb + gp->stackSize;
-        f.root = false;
-        f.genExitPc = in.c;
-        v->frames.push_back(std::move(f));
-        for (Trap t : g->traps) {
-          t.frame = (int)v->frames.size() - 1;
-          v->traps.push_back(t);
-        }
-        g->traps.clear();
-        g->state = Generator::kRunning;
-        v->top = v->frames.back().top;
-        RELOAD();
-        break;
-      }
       }
       case OP_RESUME: {
         SAVEPC();
@@ -1372,30 +1373,7 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
           Raise(v, "resuming active generator");
           THROW();
         }
-        int nb = v->frames.back().top + 1;
-        FuncProto* gp = g->closure.clo()->fp();
-        if ((int)v->frames.size() >= kMaxFrames || !EnsureStack(v, nb + gp->stackSize + 32)) {
-          if (v->lastError.IsNull()) Raise(v, "stack overflow");
-          THROW();
-        }
-        for (int i = 0; i < gp->stackSize; ++i) v->stack[(size_t)(nb + i)] = std::move(g->regs[(size_t)i]);
-        g->regs.clear();
-        Frame f;
-        f.closure = g->closure;
-        f.gen = gv;
-        f.base = nb;
-        f.pc = g->pc;
-        f.target = base + in.a;
-        f.top = nb + gp->stackSize;
-        f.root = false;
-        v->frames.push_back(std::move(f));
-        for (Trap t : g->traps) {
-          t.frame = (int)v->frames.size() - 1;
-          v->traps.push_back(t);
-        }
-        g->traps.clear();
-        g->state = Generator::kRunning;
-        v->top = v->frames.back().top;
+        if (!PushGeneratorFrame(v, gv, base + in.a, -1)) THROW();
         RELOAD();
         break;
       }
