@@ -4,6 +4,12 @@
 
 namespace LumoGameSDK4th::Base::Thread {
 
+namespace {
+// The thread object whose body runs on this thread. Stop forgets the id before it waits, so
+// the id cannot tell a body that asks WaitStop after a stop request from another thread.
+thread_local const CThread* t_running_body = nullptr;
+}  // namespace
+
 bool CThread::Start(int priority) {
   CCriticalLock lock(section_);
   Stop();
@@ -69,7 +75,7 @@ bool CThread::SetPriority(int priority) {
 }
 
 DWORD CThread::WaitStop(DWORD milliseconds) {
-  if (milliseconds == 0 || ::GetCurrentThreadId() != thread_id_.load()) return WAIT_TIMEOUT;
+  if (milliseconds == 0 || t_running_body != this) return WAIT_TIMEOUT;
   return stop_.Wait(milliseconds);
 }
 
@@ -88,12 +94,14 @@ DWORD CThread::Entry(LPVOID raw) {
   auto* self = static_cast<CThread*>(raw);
   IThreadManager* manager = CThreadManager::GetInstance();
   manager->Add(self);
+  t_running_body = self;
   self->started_.Set();
   if (!self->body_.empty()) {
     self->body_();
   } else {
     self->ThreadProc();
   }
+  t_running_body = nullptr;
   self->RequestStop();
   manager->Remove(self);
   return 0;

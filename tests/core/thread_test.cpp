@@ -491,3 +491,19 @@ TEST(CriticalSection, DestroyedWhileEnteredIsReportedAndReleased) {
   }
   EXPECT_TRUE(OutputContains("CCriticalSection::~CCriticalSection() Leave()されていないまま解放されようとしている。"));
 }
+
+TEST(Thread, WaitStopSeesAStopRequestedBeforeTheBodyFirstWaits) {
+  // The body reaches its first WaitStop only after Stop has forgotten the thread id.
+  CThread thread;
+  CEventManual stop_requested;
+  ASSERT_TRUE(thread.StartCallback(make_function_callback([&] {
+    stop_requested.Wait(INFINITE);
+    while (thread.WaitStop(1000) != WAIT_OBJECT_0) {
+    }
+  })));
+  std::thread stopper([&] { thread.Stop(); });
+  WaitUntil([&] { return thread.GetThreadId() == CThread::kNoThread; });
+  stop_requested.Set();
+  stopper.join();
+  EXPECT_FALSE(thread.IsRunning());
+}
