@@ -1,8 +1,11 @@
 #include "audio/wave_sound_ds_stream.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "core/debug_print.h"
+#include "platform/kernel/kernel.h"
 
 namespace LumoGameSDK4th::Base::Sound {
 
@@ -372,6 +375,26 @@ bool CWaveSoundDSStream::Restore() {
   return _StartThread(lock, "CWaveSoundDSStream::Restore() サウンド再生スレッド作成失敗");
 }
 
+void CWaveSoundDSStream::_Wait(DWORD milliseconds) {
+  const DWORD until = timeGetTime() + milliseconds;
+  wait_until_ = until;
+  waiting_ = true;
+  if (!platform::IsManualClock()) {
+    thread_.WaitStop(milliseconds);
+  } else {
+    // On a stepped clock, wake exactly when the clock reaches this deadline (a relative
+    // time-out would count from whenever the wait began), so a test that steps the clock
+    // knows what the thread has done by then. A stop request clears the running flag.
+    while (thread_.IsRunning() && static_cast<std::int32_t>(until - timeGetTime()) > 0) usleep(100);
+  }
+  waiting_ = false;
+}
+
+bool CWaveSoundDSStream::IsIdleAt(DWORD now) {
+  if (!thread_.IsRunning()) return true;
+  return waiting_.load() && static_cast<std::int32_t>(wait_until_.load() - now) > 0;
+}
+
 void CWaveSoundDSStream::ThreadProc() {
   for (int attempt = 1;; ++attempt) {
     CCriticalLock lock(lock_);
@@ -417,7 +440,7 @@ void CWaveSoundDSStream::ThreadProc() {
       starting_ = 0;
       lock.Leave();
       started_.Set();
-      thread_.WaitStop(kRefillPeriodMs);
+      _Wait(kRefillPeriodMs);
       while (!ended) {
         lock.Enter();
         if (!thread_.IsRunning()) return;
@@ -433,7 +456,7 @@ void CWaveSoundDSStream::ThreadProc() {
         next_write = (next_write + size) % ring;
         lock.Leave();
         if (filled == 1) break;
-        thread_.WaitStop(kRefillPeriodMs);
+        _Wait(kRefillPeriodMs);
       }
       if (filled == 1) ended = true;
     }
@@ -468,7 +491,7 @@ void CWaveSoundDSStream::ThreadProc() {
           return;
         }
         lock.Leave();
-        thread_.WaitStop(kDrainPollMs);
+        _Wait(kDrainPollMs);
         lock.Enter();
         if (!thread_.IsRunning()) return;
       }

@@ -40,8 +40,11 @@ class CWaveSoundDSStream : public IWaveSoundDSBase {
   bool Restore() override;
   bool Create(const char* name, CAudioFile* file) override;
 
-  // Fills of the ring done by the thread since it started (tests wait on it).
+  // Fills of the ring so far (tests).
   unsigned GetFillCount() const { return fills_.load(); }
+  // True when the thread is not running or is parked in a wait that ends after `now` on the
+  // clock: everything due up to `now` is done (tests step the clock with it).
+  bool IsIdleAt(DWORD now);
   CDirectSoundBuffer* GetBuffer() const { return buffer_; }
 
   // Returns 1 when a sound without loop reached its end, 0 otherwise, -1 when the ring is
@@ -61,6 +64,8 @@ class CWaveSoundDSStream : public IWaveSoundDSBase {
   };
 
   void ThreadProc();
+  // The thread's wait on its stop event, marked for IsIdleAt.
+  void _Wait(DWORD milliseconds);
   int _WriteBufferZero(DWORD offset, DWORD size);
   bool _RestoreInnerThread();
   // Saves the state, rebuilds the ring and puts the state back (both restores).
@@ -85,6 +90,8 @@ class CWaveSoundDSStream : public IWaveSoundDSBase {
   Thread::CEventManual started_;
   Thread::CCriticalSection lock_;
   std::atomic<unsigned> fills_{0};
+  std::atomic<bool> waiting_{false};
+  std::atomic<DWORD> wait_until_{0};
 };
 
 }  // namespace LumoGameSDK4th::Base::Sound

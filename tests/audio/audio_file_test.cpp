@@ -79,7 +79,7 @@ TEST_F(AudioFileTest, WaveReadEndsAtTheDataEndAndStartsOverAfterIt) {
   std::vector<std::int16_t> s = ReadSamples(file, 8820 * 4, false, &end);
   EXPECT_TRUE(end);
   ASSERT_EQ(s.size(), 4410u * 2);  // up to the end only
-  EXPECT_EQ(s[0], 39690);
+  EXPECT_EQ(static_cast<std::uint16_t>(s[0]), 39690);
   EXPECT_EQ(static_cast<std::uint16_t>(s.back() * -1), static_cast<std::uint16_t>(frames - 1));
   s = ReadSamples(file, 8, false, &end);
   EXPECT_FALSE(end);
@@ -199,7 +199,9 @@ TEST_F(AudioFileTest, BadOggFilesFailWithADebugLine) {
     EXPECT_EQ(file.GetType(), 0);
     char buffer[64];
     EXPECT_EQ(file.Read(buffer, sizeof(buffer), true, nullptr), 0u);
-    if (std::strcmp(name, "empty.ogg") != 0) EXPECT_TRUE(HasDebugLine("CAudioFileOGG::Open()")) << name;
+    if (std::strcmp(name, "empty.ogg") != 0) {
+      EXPECT_TRUE(HasDebugLine("CAudioFileOGG::Open()")) << name;
+    }
   }
 }
 
