@@ -51,6 +51,11 @@ void AdvanceManualClock(DWORD milliseconds);
 void UseAutoAdvanceClock(DWORD start_ms);
 void UseRealClock();
 bool IsManualClock();
+// Blocks (real time, bounded) until at least `waiters` threads wait on the manual clock and
+// each has seen its current value, so a test knows timed threads have done their passes.
+bool SettleManualClock(int waiters);
+// Advances 1 ms at a time, settling after each step.
+void AdvanceManualClockSettled(DWORD milliseconds, int waiters);
 
 // Which backend presents, plays and takes input: chosen once from TAMSEL_BACKEND
 // ("sdl" or "headless"); without it, sdl when a display is available, else headless.
@@ -60,4 +65,5 @@ void SetBackendKindForTest(BackendKind kind);
 }  // namespace platform
 
 #include "platform/kernel/com.h"
+#include "platform/kernel/mmtime.h"
 #include "platform/kernel/threads.h"

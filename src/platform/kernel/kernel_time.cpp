@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,20 @@ struct ManualClock {
   bool active = false;
   bool auto_advance = false;  // Sleep moves the clock itself (single-threaded fixed-step runs)
   std::uint64_t now = 0;  // kept wide so waits across the 32-bit wrap still compare
+  // Threads blocked on the manual clock, with the clock value each last looked at: a test
+  // advances the clock only once every waiter has seen the current value (settled).
+  std::map<const void*, std::uint64_t> waiters;
+};
+
+// Registers a blocked thread with the manual clock for the scope of its wait.
+struct ClockWaiter {
+  ClockWaiter(ManualClock& c, const void* key) : clock(c), key(key) {}
+  ~ClockWaiter() {
+    std::lock_guard<std::mutex> guard(clock.lock);
+    clock.waiters.erase(key);
+  }
+  ManualClock& clock;
+  const void* key;
 };
 
 ManualClock& Clock() {
@@ -42,6 +57,16 @@ DWORD timeGetTime() {
 
 DWORD GetTickCount() { return timeGetTime(); }
 
+MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size) {
+  if (caps == nullptr || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
+  caps->wPeriodMin = 1;
+  caps->wPeriodMax = 1000000;
+  return TIMERR_NOERROR;
+}
+
+MMRESULT timeBeginPeriod(UINT period) { return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+MMRESULT timeEndPeriod(UINT period) { return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+
 void Sleep(DWORD milliseconds) {
   ManualClock& c = Clock();
   {
@@ -58,7 +83,13 @@ void Sleep(DWORD milliseconds) {
         c.advanced.notify_all();
         return;
       }
-      c.advanced.wait(guard, [&] { return !c.active || c.now >= until; });
+      int key = 0;
+      c.waiters[&key] = c.now;
+      while (c.active && c.now < until) {
+        c.waiters[&key] = c.now;
+        c.advanced.wait(guard);
+      }
+      c.waiters.erase(&key);
       if (c.active) return;
     }
   }
@@ -128,17 +159,43 @@ bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
   if (!manual) return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
   // On the manual clock the deadline moves only when a test advances it: look at the
   // clock between short real-time waits on the object.
+  int key = 0;
+  ClockWaiter waiter(c, &key);
   for (;;) {
     if (ready()) return true;
     {
       std::lock_guard<std::mutex> guard(c.lock);
       if (!c.active) break;
       if (c.now >= deadline) return ready();
+      c.waiters[&key] = c.now;
     }
     cv.wait_for(lock, std::chrono::milliseconds(1));
   }
   // The clock went back to real time while waiting: finish on the real clock.
   return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+}
+
+bool SettleManualClock(int waiters) {
+  ManualClock& c = Clock();
+  for (int i = 0; i < 20000; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(c.lock);
+      int settled = 0;
+      for (const auto& w : c.waiters) {
+        if (w.second == c.now) ++settled;
+      }
+      if (settled >= waiters) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+  return false;
+}
+
+void AdvanceManualClockSettled(DWORD milliseconds, int waiters) {
+  for (DWORD i = 0; i < milliseconds; ++i) {
+    AdvanceManualClock(1);
+    SettleManualClock(waiters);
+  }
 }
 
 namespace {
