@@ -170,8 +170,7 @@ TEST(Thread, RunsTheBodyRegisteredWithTheManager) {
   ASSERT_TRUE(thread.StartCallback(make_function_callback([&] {
     body_id = GetCurrentThreadId();
     registered = manager->GetCount() == before + 1;
-    while (thread.WaitStop(1000) != WAIT_OBJECT_0) {
-    }
+    while (thread.IsRunning()) thread.WaitStop(1000);
   })));
   EXPECT_TRUE(thread.IsRunning());
   DWORD id = thread.GetThreadId();
@@ -417,8 +416,9 @@ TEST(FunctionCallback, MemberCallbacksRebindAndGlobalOnesReport) {
   platform::ClearDebugOutputLines();
   Template::function_callback_global global(&GlobalHit);
   global.inner_bind(&a);
+  int before = g_global_calls;
   global();
-  EXPECT_EQ(g_global_calls, 1);
+  EXPECT_EQ(g_global_calls, before + 1);
   EXPECT_TRUE(OutputContains("function_callback::inner_bind() グローバルな関数に対してbindは行えない"));
 }
 
