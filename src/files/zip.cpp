@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 
@@ -85,7 +89,35 @@ void CZip::Clear() {
 }
 
 void FastMemoryCopy(void* destination, const void* source, size_t n) {
-  // The C library's copy already picks streaming stores for blocks larger than the cache.
+  // Blocks up to 64 KB stay in the cache for the reader that follows; larger ones are written
+  // with streaming stores so that a big picture does not evict everything else.
+  constexpr size_t kStreamFrom = 64 * 1024;
+#if defined(__SSE2__)
+  if (n > kStreamFrom) {
+    auto* d = static_cast<uint8_t*>(destination);
+    const auto* s = static_cast<const uint8_t*>(source);
+    size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15;
+    std::memcpy(d, s, head);
+    d += head;
+    s += head;
+    n -= head;
+    size_t blocks = n / 64;
+    for (size_t i = 0; i < blocks; ++i, d += 64, s += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(s) + 512, _MM_HINT_NTA);
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+      __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), c);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), e);
+    }
+    _mm_sfence();
+    std::memcpy(d, s, n % 64);
+    return;
+  }
+#endif
   if (n != 0) std::memcpy(destination, source, n);
 }
 

@@ -248,3 +248,20 @@ TEST(PakArchive, SizesFromTheFileAreCheckedBeforeUse) {
     }
   }
 }
+
+TEST(FastMemoryCopy, CopiesExactlyTheBytesAtAnyAlignment) {
+  for (size_t n : {0u, 1u, 63u, 64u, 65536u, 65537u, 300000u}) {
+    for (size_t misalign : {0u, 3u, 13u}) {
+      std::vector<uint8_t> src(n + 32), dst(n + 32, 0xEE);
+      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+      FastMemoryCopy(dst.data() + misalign, src.data() + 7, n);
+      for (size_t i = 0; i < dst.size(); ++i) {
+        uint8_t want = (i >= misalign && i < misalign + n) ? src[i - misalign + 7] : 0xEE;
+        if (dst[i] != want) {
+          ADD_FAILURE() << "n=" << n << " misalign=" << misalign << " byte " << i;
+          break;
+        }
+      }
+    }
+  }
+}
