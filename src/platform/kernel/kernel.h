@@ -67,3 +67,4 @@ void SetBackendKindForTest(BackendKind kind);
 #include "platform/kernel/com.h"
 #include "platform/kernel/mmtime.h"
 #include "platform/kernel/threads.h"
+#include "platform/kernel/files.h"

@@ -83,6 +83,13 @@ TEST_F(HostFolder, WindowsPathsFindHostFilesIgnoringCase) {
   ASSERT_TRUE(platform::TranslatePath("C:\\..\\..\\tmp", &host));
   EXPECT_EQ(host, "/tmp");  // ".." at the root stays there
   EXPECT_EQ(GetFullPathNameA(std::string(300, 'a').c_str(), MAX_PATH, full, nullptr), 0u);
+
+  char module[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  ASSERT_GT(n, 3u);
+  EXPECT_EQ(std::string(module, 3), "C:\\");
+  EXPECT_NE(std::string(module).find("test_platform_files"), std::string::npos);
+  EXPECT_NE(GetFileAttributesA(module), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(HostFolder, CreateReadWriteSeek) {
