@@ -7,6 +7,7 @@ CFileMapping::~CFileMapping() { Close(); }
 void CFileMapping::Unmap() {
   if (view_ != nullptr) UnmapViewOfFile(view_);
   view_ = nullptr;
+  mutex_section_.Leave();
 }
 
 void CFileMapping::Close() {

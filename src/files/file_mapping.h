@@ -1,9 +1,11 @@
-// A named shared-memory block. Its owner (the script-tool link) creates the mapping and maps
-// the view itself and hands both over; this object releases them.
+// A named shared-memory block and the cross-process lock that guards it. Its owner (the
+// script-tool link) creates the mapping, maps the view and enters the lock itself; this
+// object releases all three.
 #pragma once
 
 #include <string>
 
+#include "core/mutex.h"
 #include "platform/kernel/shm.h"
 
 namespace LumoGameSDK4th::Base::File {
@@ -23,8 +25,9 @@ class CFileMapping {
   const std::string& GetName() const { return name_; }
   HANDLE GetMapping() const { return mapping_; }
   void* GetView() const { return view_; }
+  Thread::CMutexSection& GetMutexSection() { return mutex_section_; }
 
-  // Unmaps the view.
+  // Unmaps the view and leaves the lock (releasing and closing its mutex).
   void Unmap();
   // Unmaps, closes the mapping and forgets the name.
   void Close();
@@ -33,6 +36,7 @@ class CFileMapping {
   std::string name_;
   HANDLE mapping_ = nullptr;
   void* view_ = nullptr;
+  Thread::CMutexSection mutex_section_;
 };
 
 }  // namespace LumoGameSDK4th::Base::File

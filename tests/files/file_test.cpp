@@ -1,4 +1,5 @@
 #include "files/file.h"
+#include "files/file_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,28 @@ TEST(LooseFile, FailuresAreQuietExceptCreate) {
   EXPECT_EQ(f.GetSize(), 0u);
   EXPECT_EQ(f.Read(nullptr, 1, 1), 0u);
   f.Close();
+}
+
+TEST(FileMapping, CloseReleasesViewMappingAndLock) {
+  const char* name = "TamselFileMappingTest";
+  HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name);
+  ASSERT_NE(h, nullptr);
+  void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+  {
+    CFileMapping mapping;
+    mapping.SetMapping(name, h);
+    mapping.SetView(view);
+    ASSERT_TRUE(mapping.GetMutexSection().Enter("TamselFileMappingTestMutex"));
+    mapping.Close();
+    EXPECT_EQ(mapping.GetView(), nullptr);
+    EXPECT_EQ(mapping.GetMapping(), nullptr);
+    EXPECT_TRUE(mapping.GetName().empty());
+  }
+  EXPECT_FALSE(UnmapViewOfFile(view));  // already unmapped
+  EXPECT_FALSE(CloseHandle(h));         // already closed
+  // The lock was released: another section can take it at once.
+  LumoGameSDK4th::Base::Thread::CMutexSection other;
+  EXPECT_TRUE(other.Enter("TamselFileMappingTestMutex"));
+  other.Leave();
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-thread_local DWORD t_last_error = ERROR_SUCCESS;
 std::atomic<bool> g_write_failure{false};
 std::atomic<UINT> g_error_mode{0};
 
@@ -116,10 +115,6 @@ void FillFindData(const FoundEntry& e, LPWIN32_FIND_DATAA data) {
 }
 
 }  // namespace
-
-// Weak: the thread part of the kernel keeps the same per-thread value and may define them.
-__attribute__((weak)) DWORD GetLastError() { return t_last_error; }
-__attribute__((weak)) void SetLastError(DWORD error) { t_last_error = error; }
 
 namespace platform {
 void SetFileWriteFailure(bool fail) { g_write_failure = fail; }

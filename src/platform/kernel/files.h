@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/kernel/handle.h"
+#include "platform/kernel/threads.h"
 #include "platform/kernel/win_types.h"
 
 #define GENERIC_READ 0x80000000u
@@ -38,12 +39,9 @@
 #define SEM_FAILCRITICALERRORS 0x0001u
 #define SEM_NOOPENFILEERRORBOX 0x8000u
 
-#define ERROR_SUCCESS 0u
 #define ERROR_FILE_NOT_FOUND 2u
 #define ERROR_PATH_NOT_FOUND 3u
 #define ERROR_ACCESS_DENIED 5u
-#define ERROR_INVALID_HANDLE 6u
-#define ERROR_NOT_ENOUGH_MEMORY 8u
 #define ERROR_NO_MORE_FILES 18u
 #define ERROR_WRITE_FAULT 29u
 #define ERROR_READ_FAULT 30u
@@ -53,9 +51,9 @@
 #define ERROR_DISK_FULL 112u
 #define ERROR_INSUFFICIENT_BUFFER 122u
 #define ERROR_DIR_NOT_EMPTY 145u
-#define ERROR_ALREADY_EXISTS 183u
 #define ERROR_FILENAME_EXCED_RANGE 206u
 
+// (ERROR_SUCCESS, ERROR_ALREADY_EXISTS and GetLastError come with the thread calls.)
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;
@@ -83,10 +81,6 @@ struct WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 };
 using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
-
-// The error of the calling thread's last failing call.
-DWORD GetLastError();
-void SetLastError(DWORD error);
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE template_file);
