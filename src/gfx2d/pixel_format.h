@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/d3d8/d3d_format.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/kernel/win_types.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics2D {

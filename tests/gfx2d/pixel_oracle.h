@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d8/d3d_format.h"
+#include "platform/d3d8/d3d8.h"
 
 namespace gfx2d_oracle {
 
