@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "gfx2d/alpha_blend.h"
+#include "gfx2d/alpha_blend_rect.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -229,7 +230,64 @@ void Mode2RowX8(BYTE* d, const BYTE* s, const BYTE* plane, int width, int opacit
   }
 }
 
+#if defined(__SSE2__)
+// t[a][x] for 16-bit lanes holding a and x in 0..255 (the exact closed form of the table).
+// floor(p / 255) for any 16-bit p is (p * 0x8081) >> 23.
+inline __m128i Product16(__m128i a, __m128i x) {
+  const __m128i p = _mm_mullo_epi16(a, x);
+  return _mm_srli_epi16(_mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+#endif
+
 }  // namespace
+
+namespace blend_detail {
+
+template <>
+void BlendRowOpacity<D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8>(BYTE* d, const BYTE* s, int width,
+                                                       int opacity) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i op16 = _mm_set1_epi16(static_cast<short>(opacity));
+  for (; i + 4 <= width; i += 4) {
+    __m128i* dp = reinterpret_cast<__m128i*>(d + 4 * i);
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+    // Weight per pixel in the low half of each 32-bit lane: the source alpha, times the
+    // opacity when that is partial.
+    __m128i a = _mm_srli_epi32(sv, 24);
+    if (opacity != 255) a = Product16(a, op16);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+    const __m128i dv = _mm_loadu_si128(dp);
+    // A destination equal to the source (which then has alpha 255) is not rewritten.
+    const __m128i equal = _mm_cmpeq_epi32(_mm_or_si128(dv, alphaByte), sv);
+    const __m128i opaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+    __m128i out;
+    if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+      out = _mm_and_si128(sv, colour);  // the colour written whole, X byte 0
+    } else {
+      const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+      const __m128i alo = _mm_unpacklo_epi32(a2, a2), ahi = _mm_unpackhi_epi32(a2, a2);
+      const __m128i lo = _mm_add_epi16(Product16(alo, _mm_unpacklo_epi8(sv, zero)),
+                                       Product16(_mm_sub_epi16(c255, alo), _mm_unpacklo_epi8(dv, zero)));
+      const __m128i hi = _mm_add_epi16(Product16(ahi, _mm_unpackhi_epi8(sv, zero)),
+                                       Product16(_mm_sub_epi16(c255, ahi), _mm_unpackhi_epi8(dv, zero)));
+      // The X byte is kept, except where the colour is written whole.
+      const __m128i x = _mm_andnot_si128(opaque, _mm_and_si128(dv, alphaByte));
+      out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), colour), x);
+    }
+    _mm_storeu_si128(dp, _mm_or_si128(_mm_and_si128(equal, dv), _mm_andnot_si128(equal, out)));
+  }
+#endif
+  for (; i < width; ++i) {
+    BlendPixelOpacity<D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8>(d + 4 * i, s + 4 * i, opacity);
+  }
+}
+
+}  // namespace blend_detail
 
 bool BlendFastLoopsAvailable() {
   if (g_fast_loops_override) return *g_fast_loops_override;

@@ -19,6 +19,12 @@ inline void BlendRowOpacity(BYTE* d, const BYTE* s, int width, int opacity) {
   }
 }
 
+// A picture with its own alpha over a 32-bit display surface, the most frequent blend, works on
+// four pixels at once with the same results.
+template <>
+void BlendRowOpacity<D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8>(BYTE* d, const BYTE* s, int width,
+                                                       int opacity);
+
 // The mode is fixed for the whole rectangle, so the row loops are chosen once.
 template <D3DFORMAT Dst, D3DFORMAT Src, int Mode>
 void BlendRows(BlendContext& c, int width, int height, int opacity) {

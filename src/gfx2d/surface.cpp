@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "files/file.h"
 #include "gfx2d/blit_clip.h"
 #include "gfx2d/surface_copy.h"
 #include "gfx2d/surface_manager.h"
@@ -88,16 +87,17 @@ void PutLe32(std::vector<BYTE>& v, DWORD x) {
   PutLe16(v, x >> 16);
 }
 
-// Writes a whole file; the path is in the program's Windows form.
+// Writes a whole file through the file layer (the path is in the program's Windows form).
 bool WriteWholeFile(const char* path, const std::vector<BYTE>& header,
                     const std::vector<BYTE>& image) {
-  std::string native(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
-  std::FILE* f = std::fopen(native.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
-  if (!image.empty()) ok = ok && std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  return std::fclose(f) == 0 && ok;
+  File::CFile file;
+  if (!file.Create(path, true)) return false;
+  bool ok = file.Write(header.data(), 1, static_cast<uint32_t>(header.size())) == header.size();
+  if (!image.empty()) {
+    ok = ok && file.Write(image.data(), 1, static_cast<uint32_t>(image.size())) == image.size();
+  }
+  file.Close();
+  return ok;
 }
 
 }  // namespace
