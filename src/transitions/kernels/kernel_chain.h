@@ -1,0 +1,130 @@
+// The software transition kernels share one call chain: an entry that blits the whole source, a
+// form that adds the source rectangle, a locked form that locks both surfaces and reads their
+// layout, and a dispatcher that picks the family's loop for the (destination, source) format
+// pair. A family is a type whose member template Kernel<Dst, Src> names the loop of a pair;
+// everything here is written once over the family.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "gfx2d/alpha_blend.h"
+#include "gfx2d/blit_clip.h"
+#include "gfx2d/pixel_format.h"
+#include "gfx2d/surface.h"
+#include "gfx2d/surface_blit.h"
+
+namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
+
+// Every kernel of every family: false only for null pixels, true otherwise (also when clipping
+// leaves nothing to draw).
+using TransitionKernelFn = bool (*)(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane,
+                                    const BYTE* sourcePlane, bool keyEnabled, DWORD colorKey,
+                                    int destPitch, int sourcePitch, int destPlanePitch,
+                                    int sourcePlanePitch, int level, int destWidth,
+                                    int destHeight, int sourceWidth, int sourceHeight, int x,
+                                    int y, RECT sourceRect, RECT clipRect);
+
+inline constexpr int kTransitionLevelMax = 1024;
+
+constexpr int ClampTransitionLevel(int level) {
+  return level < 0 ? 0 : (level > kTransitionLevelMax - 1 ? kTransitionLevelMax : level);
+}
+
+// The part of every kernel's prologue after the null test: clips the point and source rectangle
+// (working copies) and fills the context. False when nothing is left to draw.
+inline bool PrepareKernel(BlendContext& context, POINT& at, RECT& sourceRect, BYTE* destBits,
+                          const BYTE* sourceBits, BYTE* destPlane, const BYTE* sourcePlane,
+                          bool keyEnabled, DWORD colorKey, int destPitch, int sourcePitch,
+                          int destPlanePitch, int sourcePlanePitch, int destWidth,
+                          int destHeight, int sourceWidth, int sourceHeight,
+                          const RECT& clipRect) {
+  if (!ClipBlitRects(at, sourceRect, clipRect, destWidth, destHeight, sourceWidth, sourceHeight)) {
+    return false;
+  }
+  context.Init(destBits, sourceBits, destPlane, sourcePlane, keyEnabled, colorKey, destPitch,
+               sourcePitch, destPlanePitch, sourcePlanePitch);
+  return true;
+}
+
+namespace kernel_detail {
+
+template <class Family, std::size_t... I>
+const TransitionKernelFn* MakeKernelTable(std::index_sequence<I...>) {
+  static const TransitionKernelFn table[] = {
+      Family::template Kernel<kPixelFormats[I / kPixelFormatCount],
+                               kPixelFormats[I % kPixelFormatCount]>...};
+  return table;
+}
+
+}  // namespace kernel_detail
+
+// The family's hundred loops, instance 10 * destination index + source index.
+template <class Family>
+const TransitionKernelFn* TransitionKernelTable() {
+  return kernel_detail::MakeKernelTable<Family>(
+      std::make_index_sequence<kPixelFormatCount * kPixelFormatCount>());
+}
+
+template <class Family>
+bool DispatchTransitionKernel(BYTE* destBits, const BYTE* sourceBits, D3DFORMAT destFormat,
+                              D3DFORMAT sourceFormat, BYTE* destPlane, const BYTE* sourcePlane,
+                              bool keyEnabled, DWORD colorKey, int destPitch, int sourcePitch,
+                              int destPlanePitch, int sourcePlanePitch, int level, int destWidth,
+                              int destHeight, int sourceWidth, int sourceHeight, int x, int y,
+                              const RECT& sourceRect, const RECT& clipRect) {
+  const int d = PixelFormatIndex(destFormat);
+  const int s = PixelFormatIndex(sourceFormat);
+  if (d < 0 || s < 0) return false;
+  return TransitionKernelTable<Family>()[d * kPixelFormatCount + s](
+      destBits, sourceBits, destPlane, sourcePlane, keyEnabled, colorKey, destPitch, sourcePitch,
+      destPlanePitch, sourcePlanePitch, level, destWidth, destHeight, sourceWidth, sourceHeight,
+      x, y, sourceRect, clipRect);
+}
+
+// Locks both surfaces (destination first, released in reverse), refuses what cannot be drawn,
+// runs the family's loop and tells the destination what changed. A null destination is refused
+// as a null source is.
+template <class Family>
+bool TransitionBlitLocked(ISurface* source, ISurface* dest, int level, int x, int y,
+                          const RECT& sourceRect, const RECT& destRect) {
+  CSurfaceLocker destLock(dest);
+  CSurfaceLocker sourceLock(source);
+  if (!source || !dest) return false;
+  if (!dest->IsCreated() || !source->IsCreated()) return false;
+  if (IsRectEmpty(sourceRect) || IsRectEmpty(destRect)) return false;
+  if (!destLock.IsLocked() || !sourceLock.IsLocked()) return false;
+
+  SIZE destSize{}, sourceSize{};
+  dest->GetSize(&destSize);
+  source->GetSize(&sourceSize);
+  const bool result = DispatchTransitionKernel<Family>(
+      dest->GetBits(), source->GetBits(), dest->GetFormat(), source->GetFormat(),
+      dest->GetAlphaBits(), source->GetAlphaBits(), source->IsColorKeyEnabled(),
+      GetBlendColorKey(source), dest->GetPitch(), source->GetPitch(), dest->GetAlphaPitch(),
+      source->GetAlphaPitch(), level, destSize.cx, destSize.cy, sourceSize.cx, sourceSize.cy, x,
+      y, sourceRect, destRect);
+  const RECT affected = GetBlitAffectedRect(source, dest, x, y, sourceRect, destRect);
+  dest->OnBlitted(source, x, y, sourceRect, destRect, 255, static_cast<DWORD>(level), affected);
+  return result;
+}
+
+template <class Family>
+bool TransitionBlitRect(ISurface* source, ISurface* dest, int level, int x, int y,
+                        const RECT& sourceRect) {
+  if (!dest) return false;
+  SIZE size{};
+  dest->GetSize(&size);
+  return TransitionBlitLocked<Family>(source, dest, level, x, y, sourceRect,
+                                      RECT{0, 0, size.cx, size.cy});
+}
+
+template <class Family>
+bool TransitionBlit(ISurface* source, ISurface* dest, int level, int x, int y) {
+  if (!source) return false;
+  SIZE size{};
+  source->GetSize(&size);
+  return TransitionBlitRect<Family>(source, dest, level, x, y, RECT{0, 0, size.cx, size.cy});
+}
+
+}  // namespace LumoGameSDK4th::Base::Graphics::Graphics2D
