@@ -16,8 +16,9 @@ using Thread::CCriticalLock;
 
 namespace {
 // Keeps the sound-device class (and its registration with CoCreateInstance) in every program
-// that opens a device.
-[[maybe_unused]] const auto kDeviceClass = &platform::CreateDirectSoundInstance;
+// that opens a device: the linker takes the stand-in's object file from its archive only for a
+// symbol that is referenced, and an unused constant would be dropped without "used".
+[[gnu::used]] const auto kDeviceClass = &platform::CreateDirectSoundInstance;
 }  // namespace
 
 CDirectSoundConfig::_InnerConfig& CDirectSoundConfig::GetInnerConfig() {
