@@ -1,0 +1,125 @@
+#include "core/utility.h"
+
+#include <gtest/gtest.h>
+
+#include "core/cpuid.h"
+#include "platform/kernel/system.h"
+
+using namespace LumoGameSDK4th::Base::Auxiliary;
+
+TEST(Utility, TextKeepsShiftJisPairs) {
+  // 0x83 0x5C: a double-byte character whose second byte is "\".
+  const std::string sjis = "\x83\x5C";
+  EXPECT_EQ(ToLowerString("AbC\xB1" + sjis + "\x82\x60"), "abc\xB1" + sjis + "\x82\x60");
+  EXPECT_EQ(ToUpperString("a\x82\x61z"), "A\x82\x61Z");
+  EXPECT_EQ(RemoveCarriageReturn("a\r\rb\r"), "ab");
+  EXPECT_EQ(SlashToBackslash("a/b" + sjis), "a\\b" + sjis);
+  EXPECT_EQ(BackslashToSlash("a\\b" + sjis), "a/b" + sjis);
+  EXPECT_EQ(StringToInt("12abc"), 12);
+  EXPECT_EQ(StringToInt("abc"), 0);
+  EXPECT_EQ(StringToInt("-5"), -5);
+  EXPECT_FLOAT_EQ(StringToFloat("1.5x"), 1.5f);
+  EXPECT_EQ(IntToString(-42), "-42");
+  EXPECT_EQ(FormatString("%d-%s\n", 7, "x"), "7-x");
+  EXPECT_EQ(FormatString("%s", ""), "");
+}
+
+TEST(Utility, Paths) {
+  const std::string sjis = "\x83\x5C";
+  EXPECT_EQ(RemoveDoubleBackslash("a\\\\\\b"), "a\\b");
+  EXPECT_EQ(RemoveDoubleBackslash("\\\\server\\\\share"), "\\\\server\\share");
+  EXPECT_EQ(RemoveDoubleBackslash("a\\" + sjis + "\\b"), "a\\" + sjis + "\\b");
+  EXPECT_TRUE(IsAbsolutePath("C:x"));
+  EXPECT_TRUE(IsAbsolutePath("\\\\server"));
+  EXPECT_FALSE(IsAbsolutePath("\\x"));
+  EXPECT_FALSE(IsAbsolutePath("C"));
+  struct {
+    const char* path;
+    const char* part;
+  } parts[] = {{"C:\\a\\b", "C:\\a"}, {"C:\\a", "C:"}, {"C:", "C:"}, {"C:\\a\\", "C:"}, {"C:/a//b", "C:\\a"}, {"\\\\srv\\x", "\\\\srv"}};
+  for (const auto& p : parts) EXPECT_EQ(GetDirectoryPart(p.path), p.part) << p.path;
+  std::string name, ext, folder;
+  SplitFileNameAndExtension("C:\\dir.x\\file.tar.gz", &name, &ext);
+  EXPECT_EQ(name, "file.tar");
+  EXPECT_EQ(ext, "gz");
+  SplitDirectoryAndFileName("C:\\dir\\sub\\file.txt", &folder, &name);
+  EXPECT_EQ(folder, "C:\\dir\\sub");
+  EXPECT_EQ(name, "file.txt");
+  SplitDirectoryAndFileName("\\file", &folder, &name);
+  EXPECT_EQ(folder, "\\");
+  EXPECT_EQ(GetFullPath("C:/a//b"), "C:\\a\\b");
+  EXPECT_EQ(GetFullPath(""), "");
+  RECT r{0, 0, 10, 20};
+  EXPECT_TRUE(IsPointInRect(r, POINT{0, 0}));
+  EXPECT_FALSE(IsPointInRect(r, POINT{10, 5}));
+  EXPECT_FALSE(IsPointInRect(r, POINT{5, 20}));
+}
+
+TEST(Utility, UserDataDirectoryAndDirectoryTree) {
+  platform::SetAppDataFolderForTest("C:\\tmp\\\\appdata");
+  EXPECT_EQ(GetUserDataDirectory(), "C:\\tmp\\appdata\\Tamsel");
+  SetUserDataDirectorySetting([] { return std::string("Game"); });
+  EXPECT_EQ(GetUserDataDirectory(), "C:\\tmp\\appdata\\Game");
+  SetUserDataDirectorySetting(nullptr);
+  platform::SetAppDataFolderForTest("!");
+  EXPECT_EQ(GetAppDataDirectory(), "");
+  platform::SetAppDataFolderForTest(nullptr);
+
+  char templ[] = "/tmp/tamsel-tree-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  std::string base = std::string("C:") + templ;
+  for (char& c : base) c = c == '/' ? '\\' : c;
+  std::string deep = base + "\\a\\b\\c";
+  EXPECT_TRUE(CreateDirectoryTree(deep));
+  EXPECT_TRUE(CreateDirectoryTree(deep));  // existing: true
+  EXPECT_NE(GetFileAttributesA(deep.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(CreateDirectoryOne(""));
+  std::string cleanup = std::string("rm -rf ") + templ;
+  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+TEST(Utility, WindowsVersionCodes) {
+  struct {
+    DWORD platform, major, minor;
+    const char* sp;
+    int code;
+  } cases[] = {{VER_PLATFORM_WIN32_NT, 10, 0, "", 13}, {VER_PLATFORM_WIN32_NT, 5, 1, "Service Pack 2", 9},
+               {VER_PLATFORM_WIN32_NT, 6, 1, "", 12},  {VER_PLATFORM_WIN32_NT, 6, 2, "", 13},
+               {VER_PLATFORM_WIN32_NT, 4, 0, "", 7},   {VER_PLATFORM_WIN32_WINDOWS, 4, 0, " C", 3},
+               {VER_PLATFORM_WIN32_WINDOWS, 4, 10, " A", 5}, {VER_PLATFORM_WIN32_WINDOWS, 4, 90, "", 6},
+               {VER_PLATFORM_WIN32s, 3, 1, "", 1},     {7, 1, 0, "", 0}};
+  for (const auto& c : cases) {
+    platform::SetVersionForTest(c.platform, c.major, c.minor, c.sp, 2);
+    int sp = -1;
+    EXPECT_EQ(GetWindowsVersionEx(&sp), c.code) << c.major << "." << c.minor;
+    EXPECT_EQ(sp, 2);
+  }
+  platform::ResetVersionForTest();
+  EXPECT_EQ(GetWindowsVersion(), 13);
+}
+
+TEST(Utility, CpuidReadsFlagsVendorAndBrand) {
+  platform::SetCpuidForTest([](std::uint32_t leaf, std::uint32_t r[4]) {
+    r[0] = r[1] = r[2] = r[3] = 0;
+    if (leaf == 0) {
+      std::memcpy(&r[1], "Genu", 4);
+      std::memcpy(&r[3], "ineT", 4);
+      std::memcpy(&r[2], "estX", 4);
+    } else if (leaf == 1) {
+      r[3] = (1u << 23) | (1u << 26);
+    } else if (leaf == 0x80000000u) {
+      r[0] = 0x80000004u;
+    } else if (leaf == 0x80000001u) {
+      r[3] = 1u << 31;
+    } else if (leaf >= 0x80000002u && leaf <= 0x80000004u) {
+      std::memcpy(r, leaf == 0x80000002u ? "Test Processor 1" : "                ", 16);
+    }
+    return true;
+  });
+  CCPUID cpu;
+  platform::SetCpuidForTest(nullptr);
+  EXPECT_EQ(cpu.GetFlags(), CCPUID::kMMX | CCPUID::kSSE2 | CCPUID::k3DNow);
+  EXPECT_EQ(cpu.GetVendor(), "GenuineTestX");
+  EXPECT_EQ(cpu.GetBrand().substr(0, 16), "Test Processor 1");
+  EXPECT_EQ(CCPUID::GetInstance(), CCPUID::GetInstance());
+}
