@@ -389,6 +389,6 @@ std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(
 // behind SDL, fontconfig's parsed configuration behind GDI); not ours to mend. One
 // definition for the whole platform layer: the linker takes only one.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\n";
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libfontconfig.so\nleak:libSDL2\n";
 }
 #endif

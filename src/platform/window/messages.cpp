@@ -14,7 +14,9 @@ namespace {
 std::atomic<bool> g_signal_close{false};
 
 void OnSignal(int) { g_signal_close.store(true); }
+}  // namespace
 
+// SIGINT and SIGTERM become a close request to the main window at the next pump.
 void InstallSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -26,6 +28,8 @@ void InstallSignalHandlers() {
     sigaction(SIGTERM, &sa, nullptr);
   });
 }
+
+namespace {
 
 std::shared_ptr<MessageQueue> QueueOf(std::thread::id thread) {
   WindowSystem& s = System();
@@ -208,7 +212,6 @@ void PumpBackend() {
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     if (s.real_window == nullptr || s.backend_thread != std::this_thread::get_id()) return;
-    InstallSignalHandlers();
     GetBackend()->Poll(events);
   }
   LoadScriptFromEnvironment();

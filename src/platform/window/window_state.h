@@ -135,6 +135,7 @@ POINT ClientOrigin(const WindowObject& w);
 void DeliverEvents(const std::vector<Event>& events);
 void EndFrame(bool presented);
 void LoadScriptFromEnvironment();
+void InstallSignalHandlers();
 void TakeDueScriptedEvents(std::vector<Event>& out);
 int TakeScriptedAnswer();
 

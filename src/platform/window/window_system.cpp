@@ -64,6 +64,7 @@ WindowSystem& System() {
     RegisterSystemClasses(*s);
     ApplyEnvironment(*s);
     if (s->fixed_clock) UseManualClock(1000);
+    InstallSignalHandlers();
     return s;
   }();
   return *system;
@@ -311,7 +312,13 @@ BOOL DestroyWindow(HWND hwnd) {
       if (w->owner == hwnd) owned.push_back(h);
   }
   for (HWND h : owned) DestroyWindow(h);
-  if (System().active_window == hwnd) SetActive(nullptr);
+  if (System().active_window == hwnd) {
+    // As on the platform, an owned window hands the activation back to its owner.
+    std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+    HWND owner = w ? w->owner : nullptr;
+    std::shared_ptr<WindowObject> o = FindWindow(owner);
+    SetActive(o && o->visible && !o->minimized ? owner : nullptr);
+  }
   CallProc(hwnd, WM_DESTROY, 0, 0);
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   auto it = s.windows.find(hwnd);

@@ -1,0 +1,40 @@
+#include "platform/kernel/process.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/text_encoding.h"
+
+namespace {
+std::mutex g_lock;
+std::string* g_command_line = new std::string;  // outlives every static that asks for it
+
+std::string Quoted(const std::string& s) {
+  if (s.find_first_of(" \t") == std::string::npos) return s;
+  return "\"" + s + "\"";
+}
+}  // namespace
+
+LPSTR GetCommandLineA() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_command_line->data();
+}
+
+namespace platform {
+
+void SetCommandLineFromArgs(int argc, char** argv) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string line = Quoted(path);
+  for (int i = 1; i < argc; ++i) line += " " + Quoted(Utf8ToSjis(argv[i] != nullptr ? argv[i] : ""));
+  std::lock_guard<std::mutex> guard(g_lock);
+  *g_command_line = line;
+}
+
+void SetCommandLineForTest(const char* text) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  *g_command_line = text != nullptr ? text : "";
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// The process entry's command line, rebuilt from the host's arguments.
+#pragma once
+
+#include "platform/kernel/win_types.h"
+
+// The raw command line: the program path first (quoted when it holds a space), then every
+// argument in Shift-JIS, quoted when it holds a space or a tab, joined by single spaces.
+LPSTR GetCommandLineA();
+
+namespace platform {
+// Builds the command line from main's arguments (argv[0] is replaced by the program path).
+void SetCommandLineFromArgs(int argc, char** argv);
+// Sets the raw text (tests).
+void SetCommandLineForTest(const char* text);
+}  // namespace platform
