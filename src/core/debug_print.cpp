@@ -10,7 +10,6 @@
 namespace LumoGameSDK4th::Base::Auxiliary {
 
 namespace {
-std::atomic<bool> g_window_enabled{false};
 
 void FormatAndOutput(const char* format, va_list args) {
   char buffer[2052];
@@ -29,20 +28,13 @@ void DebugPrint(const char* format, ...) {
 }
 
 void DebugTrace(const char* format, ...) {
-  if (!g_window_enabled.load()) return;
+  if (!IsDebugWindowEnabled()) return;
   va_list args;
   va_start(args, format);
   FormatAndOutput(format, args);
   va_end(args);
 }
 
-bool IsDebugWindowEnabled() { return g_window_enabled.load(); }
-
-void DebugWindowOutput(const char* text) {
-  // The debug window and the log file take these lines once they exist.
-  std::string line = text != nullptr ? text : "";
-  line += "\r\n";
-  OutputDebugStringA(line.c_str());
-}
+// IsDebugWindowEnabled and DebugWindowOutput live with the debug window (debug_window.cpp).
 
 }  // namespace LumoGameSDK4th::Base::Auxiliary

@@ -1,0 +1,170 @@
+#include "app/app_initializer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug_window.h"
+#include "core/initializer_callback_registry.h"
+#include "core/thread_manager.h"
+#include "core/utility.h"
+#include "files/script_reader.h"
+#include "gfx2d/blend_product_table.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/threads.h"
+#include "platform/window/window.h"
+
+namespace LumoGameSDK4th::Base::AppFrame {
+
+namespace {
+CAppInitializer* g_initializer = nullptr;
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+bool CInitializerScript::Load(const char* file_name) {
+  pairs_.clear();
+  File::CScriptReader reader;
+  if (!reader.Load(file_name)) return false;
+  std::string tokens[2];
+  while (reader.ReadTokens(tokens, 2)) {
+    if (tokens[0].empty() && tokens[1].empty()) continue;
+    pairs_.emplace_back(tokens[0], tokens[1]);
+    tokens[0].clear();
+    tokens[1].clear();
+  }
+  return true;
+}
+
+std::string CInitializerScript::GetString(const char* key) const {
+  if (key == nullptr) return std::string();
+  for (const auto& [k, v] : pairs_)
+    if (k == key) return v;
+  return std::string();
+}
+
+int CInitializerScript::GetInt(const char* key) const {
+  return Auxiliary::StringToInt(GetString(key).c_str());
+}
+
+// ---------------------------------------------------------------------------------------
+// Command line
+
+std::vector<std::string> SplitCommandLine(const char* text) {
+  std::vector<std::string> args;
+  if (text == nullptr || *text == '\0') return args;
+  const char* p = text;
+  while (*p != '\0') {
+    if (*p != '"') {
+      const char* start = p;
+      while (*p != '\0' && *p != ' ') ++p;
+      args.emplace_back(start, p);
+      if (*p == ' ') ++p;
+      continue;
+    }
+    const char* open = p;
+    ++p;  // skip the quote
+    const char* start = p;
+    const char* end = nullptr;
+    bool complete = false;
+    while (*p != '\0') {
+      if (*p == '"') {
+        end = p;
+        ++p;
+        if (*p == '\0') {
+          complete = true;
+          break;
+        }
+        if (*p == ' ') {
+          ++p;
+          complete = true;
+          break;
+        }
+        ++p;  // the character after the quote is passed over
+        continue;
+      }
+      ++p;
+    }
+    if (complete) {
+      args.emplace_back(start, end);
+    } else {
+      // Unterminated: the token keeps its opening quote and runs to the end.
+      args.emplace_back(open, p);
+    }
+  }
+  return args;
+}
+
+// ---------------------------------------------------------------------------------------
+// The initialiser
+
+CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command)
+    : instance_(instance), previous_(previous), command_line_(command_line), show_command_(show_command) {
+  script_.Load("cfg\\init.ini");
+  arguments_ = SplitCommandLine(GetCommandLineA());
+  g_initializer = this;
+  InitCommonControls();
+  InitializerCallbackRegistry::GetInstance()->InvokeInitializeCallbacks();
+  Graphics::Graphics2D::BuildBlendTables();
+  Auxiliary::ClearDebugWindow();
+  SetCurrentDirectoryA(Auxiliary::GetModuleDirectory().c_str());
+}
+
+CAppInitializer::~CAppInitializer() {
+  Thread::CThreadManager::GetInstance()->StopAll();
+  InitializerCallbackRegistry::GetInstance()->InvokeFinalizeCallbacks();
+  g_initializer = nullptr;
+}
+
+CAppInitializer* GetAppInitializer() { return g_initializer; }
+
+HINSTANCE GetProgramInstance() { return g_initializer != nullptr ? g_initializer->GetInstance() : nullptr; }
+
+std::string GetCommandLineArgument(unsigned index) {
+  if (g_initializer == nullptr || index >= g_initializer->GetArguments().size()) return std::string();
+  return g_initializer->GetArguments()[index];
+}
+
+std::string GetInitializerString(const char* key) {
+  return g_initializer != nullptr ? g_initializer->GetScript().GetString(key) : std::string();
+}
+
+int GetInitializerInt(const char* key) { return g_initializer != nullptr ? g_initializer->GetScript().GetInt(key) : 0; }
+
+// ---------------------------------------------------------------------------------------
+// Single instance
+
+CSingleApp::~CSingleApp() { Close(); }
+
+void CSingleApp::Close() {
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+  mutex_ = nullptr;
+}
+
+std::string CSingleApp::MutexNameForPath(const char* path) {
+  std::string name = path != nullptr ? path : "";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsLeadByte(c) && i + 1 < name.size()) {
+      ++i;  // the pair stays as it is
+      continue;
+    }
+    if (c == '\\') name[i] = '/';
+    if (c >= 'a' && c <= 'z') name[i] = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+void CSingleApp::Create() {
+  Close();
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string name = MutexNameForPath(path);
+  mutex_ = CreateMutexA(nullptr, TRUE, name.c_str());
+  first_ = mutex_ != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace LumoGameSDK4th::Base::AppFrame

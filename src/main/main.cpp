@@ -1,0 +1,114 @@
+// The program entry. Until the game layer exists, the application is a minimal one whose
+// frame only paces itself; the start-up and shut-down follow the order the SDK relies on.
+#include "app/app_base.h"
+#include "app/app_initializer.h"
+#include "app/script_tool.h"
+#include "core/debug_window.h"
+#include "core/mutex.h"
+#include "core/thread_manager.h"
+#include "core/timer.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/process.h"
+
+using namespace LumoGameSDK4th;
+using namespace LumoGameSDK4th::Base;
+
+namespace {
+
+class CPlayerFrame : public AppFrame::CAppFrame {
+ public:
+  void Main() override {
+    Timer::CFPSTimer timer;
+    int fps = AppFrame::GetInitializerInt("FPS");
+    timer.SetFPS(fps > 0 ? fps : 60);
+    while (IsRunning()) timer.Wait();
+  }
+};
+
+class CPlayerApp : public AppFrame::CGameAppBase {
+ public:
+  ~CPlayerApp() override {
+    RequestStop();
+    Stop();
+  }
+  void GetWindowInfo(AppFrame::CWindowInfo& info) override {
+    info.width = AppFrame::GetInitializerInt("WindowWidth");
+    info.height = AppFrame::GetInitializerInt("WindowHeight");
+    info.title = AppFrame::GetInitializerString("WindowTitle");
+  }
+  void RunLoop() override {
+    CPlayerFrame frame;
+    frame.Run();
+  }
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command) {
+  auto* initializer = new AppFrame::CAppInitializer(instance, previous, command_line, show_command);
+  GameLibrary::CScriptToolHelper::GetInstance()->Initialize();
+
+  AppFrame::CSingleApp single;
+  single.Create();
+  if (!single.IsFirstInstance()) {
+    Thread::CThreadManager::GetInstance()->StopAll();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  Thread::CMutex app_mutex;
+  std::string app_name = AppFrame::GetInitializerString("AppName");
+  if (app_mutex.Create(app_name.c_str()) != Thread::CMutex::kCreated) {
+    app_mutex.Close();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  HDC screen = GetDC(nullptr);
+  int bits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  if (bits == 24) {
+    MessageBoxA(nullptr,
+                "画面解像度24bitカラーで起動することができません。\n16bitカラーか、32bitカラーに変更して、再度変更してください。",
+                "警告", MB_OK | MB_ICONERROR);
+    app_mutex.Close();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  Auxiliary::CDebugWindow* debug_window = Auxiliary::CDebugWindow::GetInstance();
+  debug_window->SetLogEnabled(true);
+  debug_window->OpenLogFile();
+  if (AppFrame::GetInitializerInt("DebugMode") != 0) Auxiliary::EnableDebugWindow();
+
+  {
+    auto* app = new CPlayerApp;
+    app->Run();
+    Thread::CThreadManager::GetInstance()->WaitAll();
+    delete app;
+  }
+
+  app_mutex.Close();
+  single.Close();
+  delete initializer;
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  platform::SetCommandLineFromArgs(argc, argv);
+  // The command line after the program path, as the entry receives it.
+  LPSTR all = GetCommandLineA();
+  LPSTR rest = all;
+  if (*rest == '"') {
+    ++rest;
+    while (*rest != '\0' && *rest != '"') ++rest;
+    if (*rest == '"') ++rest;
+  } else {
+    while (*rest != '\0' && *rest != ' ') ++rest;
+  }
+  while (*rest == ' ') ++rest;
+  return WinMain(reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000)), nullptr, rest, SW_SHOWNORMAL);
+}

@@ -1,0 +1,194 @@
+// Runs the real player as a separate process on a copy of the game folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int CountRuns(const std::string& text) {
+  int runs = 0;
+  for (std::size_t at = 0; (at = text.find("### ---", at)) != std::string::npos; ++at) ++runs;
+  return runs;
+}
+
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ::testing::TempDir() + "player_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/data'");
+  }
+  void TearDown() override { Shell("rm -rf '" + root_ + "'"); }
+
+  static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+  // A copy of the game folder; `settings` replaces lines of cfg\init.ini when given.
+  std::string Game(const std::string& name, const std::string& settings = "") {
+    std::string dir = root_ + "/" + name;
+    Shell("cp -r '" TAMSEL_PLAYER_DIR "' '" + dir + "'");
+    if (!settings.empty()) {
+      std::ofstream out(dir + "/cfg/init.ini", std::ios::binary);
+      out << settings;
+    }
+    return dir;
+  }
+
+  std::string Script(const std::string& name, const std::string& text) {
+    std::string path = root_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Starts the player in `dir` with extra environment entries; returns its pid.
+  pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt") {
+    env.push_back("XDG_DATA_HOME=" + root_ + "/data");
+    bool has_backend = false;
+    for (const std::string& e : env) has_backend |= e.rfind("TAMSEL_BACKEND=", 0) == 0;
+    if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");
+    std::vector<std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string s = *e;
+      if (s.rfind("XDG_DATA_HOME=", 0) == 0 || s.rfind("TAMSEL_", 0) == 0) continue;
+      all.push_back(s);
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& s : all) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = dir + "/tamsel";
+    std::vector<char*> argv{exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    std::string err = root_ + "/" + err_name;
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // The exit code, or -1 when the process did not end within the limit (it is then killed).
+  static int Wait(pid_t pid, int seconds = 60) {
+    int status = 0;
+    for (int waited = 0; waited < seconds * 50; ++waited) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  int RunToEnd(const std::string& dir, std::vector<std::string> env) { return Wait(Start(dir, std::move(env))); }
+
+  std::string Log(const std::string& folder = "TamselSample") { return ReadAll(root_ + "/data/" + folder + "/log.txt"); }
+
+  bool WaitForLog(const std::string& folder, int runs) {
+    for (int i = 0; i < 1500; ++i) {
+      if (CountRuns(Log(folder)) >= runs) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+
+  std::string root_;
+};
+
+TEST_F(Player, HeadlessRunEndsOnCloseWithTheLogFramed) {
+  std::string game = Game("game");
+  std::string input = Script("in.txt", "# close at frame 3\n3 close\n");
+  EXPECT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed"}), 0);
+  std::string log = Log();
+  EXPECT_EQ(log.compare(0, 18, "### --------------"), 0) << log;
+  EXPECT_NE(log.find(" ---------end of process "), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {
+  std::string game = Game("game");
+  std::string input = Script("in.txt", "0 close\n");
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed"}), 0);
+  // The twelfth run found eleven, kept the last ten and added itself.
+  EXPECT_EQ(CountRuns(Log()), 11);
+}
+
+TEST_F(Player, ATwentyFourBitDesktopIsRefusedWithTheWarning) {
+  std::string game = Game("game");
+  EXPECT_EQ(RunToEnd(game, {"TAMSEL_DESKTOP_BPP=24"}), 0);
+  std::string err = ReadAll(root_ + "/stderr.txt");
+  // Caption and first words of the text, in UTF-8 as the box shows them.
+  EXPECT_NE(err.find("\xE8\xAD\xA6\xE5\x91\x8A: \xE7\x94\xBB\xE9\x9D\xA2\xE8\xA7\xA3\xE5\x83\x8F\xE5\xBA\xA6" "24bit"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Log(), "");  // refused before the log opens
+}
+
+TEST_F(Player, AFailedWindowStillEndsTheProcess) {
+  std::string game = Game("game");
+  EXPECT_EQ(RunToEnd(game, {"TAMSEL_FAIL=CreateWindowExA"}), 0);
+  EXPECT_NE(Log().find("CAppBase::ThreadProc()"), std::string::npos);
+}
+
+TEST_F(Player, OneInstancePerFolderAndPerAppName) {
+  std::string first = Game("first");
+  std::string same_name = Game("second");
+  std::string other = Game("other",
+                           "AppName OtherSample\nFPS 60\nWindowWidth 640\nWindowHeight 480\nWindowTitle Other\n"
+                           "UserDataDirectory OtherSample\n");
+  pid_t running = Start(first, {}, "first.txt");
+  ASSERT_TRUE(WaitForLog("TamselSample", 1));
+  EXPECT_EQ(RunToEnd(first, {}), 0);      // same folder: ends at once
+  EXPECT_EQ(RunToEnd(same_name, {}), 0);  // same "AppName": ends at once
+  EXPECT_EQ(CountRuns(Log()), 1);
+  pid_t together = Start(other, {}, "other.txt");
+  EXPECT_TRUE(WaitForLog("OtherSample", 1));
+  // Both end cleanly on a termination request, as if their windows were closed.
+  kill(together, SIGTERM);
+  kill(running, SIGTERM);
+  EXPECT_EQ(Wait(together), 0);
+  EXPECT_EQ(Wait(running), 0);
+  EXPECT_NE(Log().find("end of process"), std::string::npos);
+  EXPECT_NE(Log("OtherSample").find("end of process"), std::string::npos);
+}
+
+TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  std::string game = Game("game");
+  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display)});
+  std::string tree;
+  for (int i = 0; i < 500 && tree.find("\"TamselSample\"") == std::string::npos; ++i) {
+    usleep(20000);
+    std::string out = root_ + "/tree.txt";
+    std::system(("xwininfo -root -tree > '" + out + "' 2>/dev/null").c_str());
+    tree = ReadAll(root_ + "/tree.txt");
+  }
+  std::size_t at = tree.find("\"TamselSample\"");
+  ASSERT_NE(at, std::string::npos) << tree;
+  std::string line = tree.substr(at, tree.find('\n', at) - at);
+  EXPECT_NE(line.find("1280x720"), std::string::npos) << line;
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_NE(Log().find("end of process"), std::string::npos);
+}
+
+}  // namespace
