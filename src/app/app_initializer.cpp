@@ -106,6 +106,8 @@ CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE previous, LPSTR c
   script_.Load("cfg\\init.ini");
   arguments_ = SplitCommandLine(GetCommandLineA());
   g_initializer = this;
+  // The per-user folder (log, info, saves) is named by this store from now on.
+  Auxiliary::SetUserDataDirectorySetting([] { return GetInitializerString("UserDataDirectory"); });
   InitCommonControls();
   InitializerCallbackRegistry::GetInstance()->InvokeInitializeCallbacks();
   Graphics::Graphics2D::BuildBlendTables();
@@ -117,6 +119,7 @@ CAppInitializer::~CAppInitializer() {
   Thread::CThreadManager::GetInstance()->StopAll();
   InitializerCallbackRegistry::GetInstance()->InvokeFinalizeCallbacks();
   g_initializer = nullptr;
+  Auxiliary::SetUserDataDirectorySetting(nullptr);
 }
 
 CAppInitializer* GetAppInitializer() { return g_initializer; }

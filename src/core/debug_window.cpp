@@ -23,7 +23,7 @@ thread_local bool t_in_output = false;
 
 std::string DateTimeLine(const char* format) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  GetLocalDateTime(year, month, day, hour, minute, second);
+  GetLocalDateTime(&year, &month, &day, &hour, &minute, &second);
   char line[128];
   std::snprintf(line, sizeof(line), format, year, month, day, hour, minute, second);
   return line;

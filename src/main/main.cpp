@@ -6,7 +6,7 @@
 #include "core/debug_window.h"
 #include "core/mutex.h"
 #include "core/thread_manager.h"
-#include "core/timer.h"
+#include "core/fps_timer.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
 

@@ -1,5 +1,7 @@
 #include "core/utility.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "core/cpuid.h"
