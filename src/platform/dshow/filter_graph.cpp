@@ -106,48 +106,27 @@ class SourcePin final : public IPin {
     *direction = PINDIR_OUTPUT;
     return S_OK;
   }
-  HRESULT ConnectedTo(IPin** pin) override {
-    if (pin == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(mutex_);
-    *pin = peer_;
-    if (peer_ == nullptr) return VFW_E_NOT_CONNECTED;
-    peer_->AddRef();
-    return S_OK;
-  }
+  HRESULT ConnectedTo(IPin** pin) override { return peer_.Get(pin); }
   HRESULT ConnectionMediaType(AM_MEDIA_TYPE* type) override {
     if (type == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (peer_ == nullptr) {
-      *type = AM_MEDIA_TYPE{};
-      return VFW_E_NOT_CONNECTED;
-    }
-    return peer_->ConnectionMediaType(type);
+    *type = AM_MEDIA_TYPE{};
+    IPin* peer = nullptr;
+    HRESULT hr = peer_.Get(&peer);
+    if (FAILED(hr)) return hr;
+    hr = peer->ConnectionMediaType(type);
+    peer->Release();
+    return hr;
   }
   HRESULT ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_FAIL; }  // an output pin
-  HRESULT Disconnect() override {
-    IPin* old = nullptr;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      old = peer_;
-      peer_ = nullptr;
-    }
-    if (old == nullptr) return S_FALSE;
-    old->Release();
-    return S_OK;
-  }
+  HRESULT Disconnect() override { return peer_.Clear(); }
   HRESULT EndOfStream() override { return E_FAIL; }
 
   SourceFilter* Filter() const { return filter_; }
-  void SetPeer(IPin* peer) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    peer_ = peer;
-    peer_->AddRef();
-  }
+  void SetPeer(IPin* peer) { peer_.Set(peer); }
 
  private:
   SourceFilter* filter_;
-  std::mutex mutex_;
-  IPin* peer_ = nullptr;
+  PinPeer peer_;
 };
 
 // A movie file, opened and probed; the decoder goes with it.

@@ -36,20 +36,13 @@ class RendererInputPin final : public IPin, public IMemInputPin {
     return S_OK;
   }
 
-  HRESULT ConnectedTo(IPin** pin) override {
-    if (pin == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(mutex_);
-    *pin = connected_;
-    if (connected_ == nullptr) return VFW_E_NOT_CONNECTED;
-    connected_->AddRef();
-    return S_OK;
-  }
+  HRESULT ConnectedTo(IPin** pin) override { return peer_.Get(pin); }
 
   HRESULT ConnectionMediaType(AM_MEDIA_TYPE* type) override {
     if (type == nullptr) return E_POINTER;
-    std::lock_guard<std::mutex> guard(mutex_);
     *type = AM_MEDIA_TYPE{};
-    if (connected_ == nullptr) return VFW_E_NOT_CONNECTED;
+    if (!peer_.IsSet()) return VFW_E_NOT_CONNECTED;
+    std::lock_guard<std::mutex> guard(mutex_);
     *type = type_;
     type->pUnk = nullptr;
     type->pbFormat = nullptr;
@@ -65,10 +58,7 @@ class RendererInputPin final : public IPin, public IMemInputPin {
 
   HRESULT ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override {
     if (connector == nullptr || type == nullptr) return E_POINTER;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (connected_ != nullptr) return VFW_E_ALREADY_CONNECTED;
-    }
+    if (peer_.IsSet()) return VFW_E_ALREADY_CONNECTED;
     CMediaType offered;
     static_cast<AM_MEDIA_TYPE&>(offered) = *type;
     offered.pUnk = nullptr;
@@ -81,41 +71,32 @@ class RendererInputPin final : public IPin, public IMemInputPin {
     hr = filter_->SetMediaType(&offered);
     if (FAILED(hr)) return hr;
     std::lock_guard<std::mutex> guard(mutex_);
+    if (!peer_.Set(connector)) return VFW_E_ALREADY_CONNECTED;
     type_ = offered;
-    connected_ = connector;
-    connected_->AddRef();
     return S_OK;
   }
 
   HRESULT Disconnect() override {
-    IPin* old = nullptr;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      old = connected_;
-      connected_ = nullptr;
       type_.ResetFormatBuffer();
     }
-    if (old == nullptr) return S_FALSE;
-    old->Release();
-    return S_OK;
+    return peer_.Clear();
   }
 
   HRESULT EndOfStream() override { return S_OK; }
 
   HRESULT Receive(IMediaSample* sample) override {
     if (sample == nullptr) return E_POINTER;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (connected_ == nullptr) return VFW_E_NOT_CONNECTED;
-    }
+    if (!peer_.IsSet()) return VFW_E_NOT_CONNECTED;
     if (filter_->state_.load() != State_Running) return VFW_E_WRONG_STATE;
     return filter_->DoRenderSample(sample);
   }
 
  private:
   CBaseVideoRenderer* filter_;
-  std::mutex mutex_;
-  IPin* connected_ = nullptr;
+  PinPeer peer_;
+  std::mutex mutex_;  // guards the type
   CMediaType type_;
 };
 
