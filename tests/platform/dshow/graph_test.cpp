@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "movie_fixture.h"
+#include "platform/kernel/text_encoding.h"
 
 namespace movietest {
 namespace {
@@ -33,6 +34,17 @@ TEST_F(MovieTest, OffersBottomUpRgb24WithPaddedRows) {
   FreeMediaType(type);
   if (peer != nullptr) peer->Release();
   in->Release();
+}
+
+TEST_F(MovieTest, AJapaneseFileNameOpens) {
+  MovieFolder& folder = MovieFolder::Get();
+  Silent();
+  const std::string name = platform::SjisToUtf8("動画.avi");
+  std::filesystem::copy_file(folder.Host("silent.avi"), folder.Host(name),
+                             std::filesystem::copy_options::overwrite_existing);
+  Graph g;
+  ASSERT_EQ(g.Build(folder.Win(name)), S_OK);
+  EXPECT_EQ(g.renderer->Info().bmiHeader.biWidth, 162);
 }
 
 TEST_F(MovieTest, FramesArriveInOrderAtTheirTimesOnTheStreamingThread) {

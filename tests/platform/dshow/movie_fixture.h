@@ -16,6 +16,7 @@
 #include "moviegen.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dsound/dsound.h"
+#include "platform/kernel/code_page.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/path_translation.h"
 
@@ -39,7 +40,9 @@ class MovieFolder {
     }
     return Win(name);
   }
+  // `name` in UTF-8.
   std::string Host(const std::string& name) const { return host_ + "/" + name; }
+  // `name` in UTF-8; the result in Shift-JIS.
   std::string Win(const std::string& name) const {
     std::string out;
     EXPECT_TRUE(platform::HostPathToWindows(host_ + "/" + name, &out));
@@ -78,7 +81,13 @@ inline moviegen::Options ToneOptions() {
   return o;
 }
 
-inline std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+// The program's Shift-JIS text as the UTF-16 the movie calls take.
+inline std::u16string Wide(const std::string& sjis) {
+  WCHAR out[MAX_PATH];
+  int n = MultiByteToWideChar(CP_ACP, 0, sjis.c_str(), -1, out, MAX_PATH);
+  EXPECT_GT(n, 0) << sjis;
+  return n > 0 ? std::u16string(out) : std::u16string();
+}
 
 struct Delivery {
   int number;            // the frame number read from the picture, -1 when unreadable
