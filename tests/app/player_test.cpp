@@ -34,7 +34,9 @@ class Player : public ::testing::Test {
   void SetUp() override {
     root_ = ::testing::TempDir() + "player_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/data'");
+    // A runtime folder of its own: the one-instance mutexes of players started by other test
+    // programs on this machine (same "AppName") must not meet these.
+    Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/data' && mkdir -m 700 '" + root_ + "/run'");
   }
   void TearDown() override { Shell("rm -rf '" + root_ + "'"); }
 
@@ -60,13 +62,15 @@ class Player : public ::testing::Test {
   // Starts the player in `dir` with extra environment entries; returns its pid.
   pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt") {
     env.push_back("XDG_DATA_HOME=" + root_ + "/data");
+    env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
     bool has_backend = false;
     for (const std::string& e : env) has_backend |= e.rfind("TAMSEL_BACKEND=", 0) == 0;
     if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");
     std::vector<std::string> all;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string s = *e;
-      if (s.rfind("XDG_DATA_HOME=", 0) == 0 || s.rfind("TAMSEL_", 0) == 0) continue;
+      if (s.rfind("XDG_DATA_HOME=", 0) == 0 || s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("TAMSEL_", 0) == 0)
+        continue;
       all.push_back(s);
     }
     all.insert(all.end(), env.begin(), env.end());
