@@ -47,6 +47,45 @@ inline bool PrepareKernel(BlendContext& context, POINT& at, RECT& sourceRect, BY
   return true;
 }
 
+// Moves the context's four current rows down by whole rows; an absent plane stays null.
+inline void AdvanceContextRows(BlendContext& context, int rows) {
+  context.m_DestRow += static_cast<std::ptrdiff_t>(rows) * context.m_DestPitch;
+  context.m_SourceRow += static_cast<std::ptrdiff_t>(rows) * context.m_SourcePitch;
+  if (context.m_DestAlphaRow) {
+    context.m_DestAlphaRow += static_cast<std::ptrdiff_t>(rows) * context.m_DestAlphaPitch;
+  }
+  if (context.m_SourceAlphaRow) {
+    context.m_SourceAlphaRow += static_cast<std::ptrdiff_t>(rows) * context.m_SourceAlphaPitch;
+  }
+}
+
+// Puts the context's four current rows back as they were when it was made; for writers that
+// move them only for the length of one call.
+class ContextRowsKeeper {
+ public:
+  explicit ContextRowsKeeper(BlendContext& context)
+      : context_(context),
+        destRow_(context.m_DestRow),
+        sourceRow_(context.m_SourceRow),
+        destAlphaRow_(context.m_DestAlphaRow),
+        sourceAlphaRow_(context.m_SourceAlphaRow) {}
+  ~ContextRowsKeeper() {
+    context_.m_DestRow = destRow_;
+    context_.m_SourceRow = sourceRow_;
+    context_.m_DestAlphaRow = destAlphaRow_;
+    context_.m_SourceAlphaRow = sourceAlphaRow_;
+  }
+  ContextRowsKeeper(const ContextRowsKeeper&) = delete;
+  ContextRowsKeeper& operator=(const ContextRowsKeeper&) = delete;
+
+ private:
+  BlendContext& context_;
+  BYTE* const destRow_;
+  const BYTE* const sourceRow_;
+  BYTE* const destAlphaRow_;
+  const BYTE* const sourceAlphaRow_;
+};
+
 namespace kernel_detail {
 
 template <class Family, std::size_t... I>

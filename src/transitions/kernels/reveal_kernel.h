@@ -54,10 +54,7 @@ bool RevealKernel(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane, const
       // next row's pattern.
       column = (column + 1) & 3;
     }
-    c.m_DestRow += c.m_DestPitch;
-    c.m_SourceRow += c.m_SourcePitch;
-    if (c.m_DestAlphaRow) c.m_DestAlphaRow += c.m_DestAlphaPitch;
-    if (c.m_SourceAlphaRow) c.m_SourceAlphaRow += c.m_SourceAlphaPitch;
+    AdvanceContextRows(c, 1);
     row = (row + 1) & 3;
   }
   return true;

@@ -27,6 +27,12 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 TAMSEL_DECLARE_TRANSITION_CHAIN(Bit1)
 // Spiral.
 TAMSEL_DECLARE_TRANSITION_CHAIN(Bit2)
+// Random 4x4 blocks.
+TAMSEL_DECLARE_TRANSITION_CHAIN(Bit3)
+// Horizontal noise smear.
+TAMSEL_DECLARE_TRANSITION_CHAIN(ZyamiZyami1)
+// Vertical noise smear.
+TAMSEL_DECLARE_TRANSITION_CHAIN(ZyamiZyami2)
 
 #undef TAMSEL_DECLARE_TRANSITION_CHAIN
 

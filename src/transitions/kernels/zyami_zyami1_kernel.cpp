@@ -1,0 +1,9 @@
+#include "transitions/kernels/zyami_zyami1_kernel.h"
+
+#include "transitions/kernels/transition_chain_defs.h"
+
+namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
+
+TAMSEL_DEFINE_TRANSITION_CHAIN(ZyamiZyami1, ZyamiZyami1Family)
+
+}  // namespace LumoGameSDK4th::Base::Graphics::Graphics2D
