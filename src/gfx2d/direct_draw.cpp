@@ -102,10 +102,7 @@ bool CDirectDraw::SetCooperativeLevel(DWORD flags) {
 // ---------------------------------------------------------------------------------------------
 // CDirectDrawManager
 
-CDirectDrawManager* CDirectDrawManager::GetInstance() {
-  static CDirectDrawManager instance;
-  return &instance;
-}
+CDirectDrawManager* CDirectDrawManager::GetInstance() { return Thread::GetSingleton<CDirectDrawManager>(); }
 
 bool CDirectDrawManager::Initialize(HWND window) {
   CCriticalLock lock(lock_);
@@ -365,7 +362,10 @@ bool CDirectDrawSurface::CreateSurface(int width, int height, D3DFORMAT format, 
 
 CDirectDrawSurfaceManager* CDirectDrawSurfaceManager::GetInstance() {
   // Never destroyed: wrappers and DirectDraw objects that go at exit still unregister here.
-  static CDirectDrawSurfaceManager* instance = new CDirectDrawSurfaceManager;
+  static CDirectDrawSurfaceManager* instance = [] {
+    CCriticalLock global(Thread::SingletonCreationLock());
+    return new CDirectDrawSurfaceManager;
+  }();
   return instance;
 }
 

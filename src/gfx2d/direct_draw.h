@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/critical_section.h"
+#include "core/singleton.h"
 #include "gfx2d/pixel_format.h"
 #include "platform/ddraw/ddraw.h"
 
@@ -61,6 +62,8 @@ class CDirectDrawManager {
   virtual ~CDirectDrawManager();
 
  private:
+  template <class T>
+  friend T* Thread::GetSingleton();
   CDirectDrawManager() = default;
   Thread::CCriticalSection lock_;
   std::vector<CDirectDraw*> list_;

@@ -7,9 +7,8 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 using Thread::CCriticalLock;
 
 CSurfaceManager* CSurfaceManager::GetInstance() {
-  // Built once on first use (thread-safe static), destroyed at exit.
-  static CSurfaceManager instance;
-  return &instance;
+  // Built on first use under the global creation lock and its own, destroyed at exit.
+  return Thread::GetSingleton<CSurfaceManager>();
 }
 
 CSurfaceManager::~CSurfaceManager() = default;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/critical_section.h"
+#include "core/singleton.h"
 #include "platform/kernel/win_types.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
@@ -27,6 +28,8 @@ class CSurfaceManager {
   virtual ~CSurfaceManager();
 
  private:
+  template <class T>
+  friend T* Thread::GetSingleton();
   CSurfaceManager() = default;
   CSurfaceManager(const CSurfaceManager&) = delete;
   CSurfaceManager& operator=(const CSurfaceManager&) = delete;
