@@ -2,6 +2,7 @@
 // calls fail, to lose a device and to read what was presented.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,33 @@ void ClearPresentedFrames();
 // Reads any surface (also render targets in the default pool) as 0xAARRGGBB pixels, top row
 // first, with the device's texel expansion.
 std::vector<std::uint32_t> ReadD3D8Surface(IDirect3DSurface8* surface);
+
+// Draw log for geometry tests: while on, every draw call a device accepts is recorded with
+// what it drew with (only the newest `keep` records are kept).
+struct LoggedVertex {
+  float x = 0, y = 0, z = 0, rhw = 1;  // on the target, after the vertex stage
+  D3DCOLOR diffuse = 0xFFFFFFFFu;
+  float tex[8][2] = {};
+};
+struct DrawRecord {
+  IDirect3DDevice8* device = nullptr;  // not referenced: compare only
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  UINT primitive_count = 0;
+  DWORD vertex_shader = 0;  // FVF code (even) or vertex shader handle (odd)
+  DWORD pixel_shader = 0;   // 0: the fixed-function stages
+  int coord_sets = 0;       // texture-coordinate sets the vertices carry
+  IDirect3DSurface8* render_target = nullptr;  // not referenced
+  D3DVIEWPORT8 viewport{};
+  std::vector<DWORD> render_states;              // D3DRS_MAX values, by state number
+  std::vector<std::vector<DWORD>> stage_states;  // [stage][D3DTSS_MAX values]
+  IDirect3DBaseTexture8* textures[8] = {};       // bound per stage; not referenced
+  std::vector<std::uint8_t> vertex_bytes;        // the vertices as the caller gave them
+  UINT stride = 0;
+  std::vector<LoggedVertex> vertices;            // the same after the vertex stage
+};
+void SetD3D8DrawLog(bool on, std::size_t keep = 4096);
+std::vector<DrawRecord> D3D8DrawLog();
+void ClearD3D8DrawLog();
 
 // Rasterizer switches for tests and benchmarks: the specialised span loops (else the general
 // per-pixel path does every draw) and the number of threads a draw may use (0 = automatic).

@@ -814,8 +814,42 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
     st.pixel_shader = &it->second;
     st.ps_constants = ps_constants_;
   }
+  if (DrawLogOn()) LogDrawCall(type, primitive_count, data, count, stride, vertices, coord_sets);
   DrawTriangles(st, vertices.data(), type, primitive_count);
   return D3D_OK;
+}
+
+void Device::LogDrawCall(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uint8_t* data, UINT count,
+                         UINT stride, const std::vector<RasterVertex>& vertices, int coord_sets) {
+  DrawRecord r;
+  r.device = this;
+  r.type = type;
+  r.primitive_count = primitive_count;
+  r.vertex_shader = vertex_shader_;
+  r.pixel_shader = pixel_shader_;
+  r.coord_sets = coord_sets;
+  r.render_target = render_target_;
+  r.viewport = viewport_;
+  r.render_states.assign(std::begin(render_states_), std::end(render_states_));
+  for (int s = 0; s < kMaxStages; ++s) {
+    r.stage_states.emplace_back(std::begin(stage_states_[s]), std::end(stage_states_[s]));
+    r.textures[s] = textures_[s];
+  }
+  r.vertex_bytes.assign(data, data + static_cast<std::size_t>(count) * stride);
+  r.stride = stride;
+  for (const RasterVertex& v : vertices) {
+    LoggedVertex out;
+    out.x = v.x;
+    out.y = v.y;
+    out.z = v.z;
+    out.rhw = v.rhw;
+    DWORD c[4];
+    for (int k = 0; k < 4; ++k) c[k] = static_cast<DWORD>(std::clamp(std::lround(v.color[k]), 0L, 255L));
+    out.diffuse = (c[3] << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+    std::memcpy(out.tex, v.tex, sizeof(out.tex));
+    r.vertices.push_back(out);
+  }
+  LogDraw(std::move(r));
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {

@@ -29,6 +29,9 @@ bool WindowMinimized(HWND window);
 void PresentToWindow(HWND window, const std::uint32_t* pixels, int width, int height);
 // Keeps a presented frame for GetLastPresentedFrame.
 void StorePresentedFrame(PresentedFrame&& frame);
+// The draw log: whether it is on, and the record of one draw.
+bool DrawLogOn();
+void LogDraw(DrawRecord&& record);
 
 class Device final : public RefCounted<IDirect3DDevice8> {
  public:
@@ -111,6 +114,8 @@ class Device final : public RefCounted<IDirect3DDevice8> {
                      int* coord_sets);
   void ToScreen(const float clip[4], RasterVertex* v) const;
   RECT ViewportClip() const;
+  void LogDrawCall(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uint8_t* data, UINT count, UINT stride,
+                   const std::vector<RasterVertex>& vertices, int coord_sets);
 
   std::recursive_mutex mutex_;
   IDirect3D8* object_;

@@ -1,5 +1,7 @@
 // Where presented frames go: kept for tests in every backend, and handed to the window
-// backend's client image (the one call into the window component).
+// backend's client image (the one call into the window component). Also the draw log.
+#include <atomic>
+#include <deque>
 #include <mutex>
 
 #include "platform/d3d8/device.h"
@@ -19,6 +21,18 @@ struct FrameStore {
 
 FrameStore& Frames() {
   static FrameStore store;
+  return store;
+}
+
+struct DrawLogStore {
+  std::mutex mutex;
+  std::atomic<bool> on{false};
+  std::size_t keep = 0;
+  std::deque<DrawRecord> records;
+};
+
+DrawLogStore& DrawLogs() {
+  static DrawLogStore store;
   return store;
 }
 
@@ -55,6 +69,16 @@ D3DDISPLAYMODE AdapterDisplayMode() {
   return mode;
 }
 
+bool DrawLogOn() { return DrawLogs().on.load(std::memory_order_relaxed); }
+
+void LogDraw(DrawRecord&& record) {
+  DrawLogStore& store = DrawLogs();
+  std::lock_guard<std::mutex> guard(store.mutex);
+  if (!store.on || store.keep == 0) return;
+  if (store.records.size() >= store.keep) store.records.pop_front();
+  store.records.push_back(std::move(record));
+}
+
 void StorePresentedFrame(PresentedFrame&& frame) {
   FrameStore& store = Frames();
   std::lock_guard<std::mutex> guard(store.mutex);
@@ -79,6 +103,26 @@ std::uint64_t PresentedFrameCount() {
   auto& store = d3d8::Frames();
   std::lock_guard<std::mutex> guard(store.mutex);
   return store.count;
+}
+
+void SetD3D8DrawLog(bool on, std::size_t keep) {
+  auto& store = d3d8::DrawLogs();
+  std::lock_guard<std::mutex> guard(store.mutex);
+  store.keep = keep;
+  store.on = on;
+  while (store.records.size() > keep) store.records.pop_front();
+}
+
+std::vector<DrawRecord> D3D8DrawLog() {
+  auto& store = d3d8::DrawLogs();
+  std::lock_guard<std::mutex> guard(store.mutex);
+  return std::vector<DrawRecord>(store.records.begin(), store.records.end());
+}
+
+void ClearD3D8DrawLog() {
+  auto& store = d3d8::DrawLogs();
+  std::lock_guard<std::mutex> guard(store.mutex);
+  store.records.clear();
 }
 
 void ClearPresentedFrames() {

@@ -396,6 +396,89 @@ TEST_F(DeviceTest, PresentKeepsTheFrame) {
   EXPECT_EQ(platform::PresentedFrameCount(), 2u);
 }
 
+TEST_F(DeviceTest, DrawLogRecordsEachAcceptedDraw) {
+  std::vector<std::uint32_t> texels(4, 0xFF808080u);
+  IDirect3DTexture8* t = MakeTexture(2, 2, D3DFMT_A8R8G8B8, texels);
+  device_->SetTexture(1, t);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  platform::SetD3D8DrawLog(false);
+  DrawQuad(0, 0, 4, 4, 0xFFFFFFFFu);  // log off: nothing kept
+  platform::SetD3D8DrawLog(true);
+  platform::ClearD3D8DrawLog();
+
+  // An untransformed triangle from a vertex buffer: the log holds it after the vertex stage.
+  struct V {
+    float x, y, z;
+    DWORD c;
+  } tri[3] = {{0, 0, 0.5f, 0x80FF0000u}, {1, 0, 0.5f, 0x8000FF00u}, {0, -1, 0.5f, 0x800000FFu}};
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(sizeof(tri), 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, tri, sizeof(tri));
+  vb->Unlock();
+  device_->SetStreamSource(0, vb, sizeof(V));
+  device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+  device_->SetVertexShader(0);
+  EXPECT_LT(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), 0);  // refused draws are not logged
+  DrawQuad(2, 3, 6, 7, 0xC0102030u, 0, 0, 1, 1);
+
+  std::vector<platform::DrawRecord> log = platform::D3D8DrawLog();
+  ASSERT_EQ(log.size(), 2u);
+  const platform::DrawRecord& a = log[0];
+  EXPECT_EQ(a.device, device_);
+  EXPECT_EQ(a.type, D3DPT_TRIANGLELIST);
+  EXPECT_EQ(a.primitive_count, 1u);
+  EXPECT_EQ(a.vertex_shader, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  EXPECT_EQ(a.pixel_shader, 0u);
+  EXPECT_EQ(a.stride, sizeof(V));
+  ASSERT_EQ(a.vertex_bytes.size(), sizeof(tri));
+  EXPECT_EQ(std::memcmp(a.vertex_bytes.data(), tri, sizeof(tri)), 0);
+  ASSERT_EQ(a.vertices.size(), 3u);
+  // Identity transforms on a 16x16 viewport: x = (x + 1) * 8, y = (1 - y) * 8.
+  EXPECT_FLOAT_EQ(a.vertices[0].x, 8);
+  EXPECT_FLOAT_EQ(a.vertices[0].y, 8);
+  EXPECT_FLOAT_EQ(a.vertices[1].x, 16);
+  EXPECT_FLOAT_EQ(a.vertices[2].y, 16);
+  EXPECT_FLOAT_EQ(a.vertices[2].z, 0.5f);
+  EXPECT_EQ(a.vertices[1].diffuse, 0x8000FF00u);
+  EXPECT_EQ(a.render_states[D3DRS_ALPHABLENDENABLE], static_cast<DWORD>(TRUE));
+  EXPECT_EQ(a.render_states[D3DRS_DESTBLEND], static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(a.stage_states[1][D3DTSS_COLOROP], static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_EQ(a.textures[0], nullptr);
+  EXPECT_EQ(a.textures[1], t);
+  IDirect3DSurface8* rt = nullptr;
+  device_->GetRenderTarget(&rt);
+  EXPECT_EQ(a.render_target, rt);
+  rt->Release();
+  EXPECT_EQ(a.viewport.Width, 16u);
+
+  const platform::DrawRecord& b = log[1];
+  EXPECT_EQ(b.type, D3DPT_TRIANGLESTRIP);
+  EXPECT_EQ(b.primitive_count, 2u);
+  EXPECT_EQ(b.vertex_shader, 0x144u);
+  EXPECT_EQ(b.coord_sets, 1);
+  ASSERT_EQ(b.vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(b.vertices[3].x, 5.5f);
+  EXPECT_FLOAT_EQ(b.vertices[3].y, 6.5f);
+  EXPECT_FLOAT_EQ(b.vertices[3].tex[0][0], 1);
+  EXPECT_EQ(b.vertices[0].diffuse, 0xC0102030u);
+
+  // Only the newest records are kept.
+  platform::SetD3D8DrawLog(true, 1);
+  EXPECT_EQ(platform::D3D8DrawLog().size(), 1u);
+  EXPECT_EQ(platform::D3D8DrawLog()[0].type, D3DPT_TRIANGLESTRIP);
+  platform::SetD3D8DrawLog(false);
+  platform::ClearD3D8DrawLog();
+  EXPECT_TRUE(platform::D3D8DrawLog().empty());
+  device_->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+  device_->SetTexture(1, nullptr);
+  t->Release();
+}
+
 TEST_F(DeviceTest, ErrorStringsAndMatrices) {
   char text[2048];
   ASSERT_EQ(D3DXGetErrorString(D3DERR_INVALIDCALL, text, 2047), D3D_OK);
