@@ -1,6 +1,8 @@
 // Full-screen (1280x720) textured, diffuse-modulated, alpha-blended quads onto an X8R8G8B8
 // target: our device's fill rate beside pixman's OVER composite of the same pictures (source
 // with a solid mask for the diffuse colour), and the time of a frame of eight such layers.
+// x_pixman is always against pixman's unscaled OVER on one core; magnified draws also give
+// x_pixman_scaled, against pixman's magnification with the same filter.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -20,6 +22,7 @@ constexpr int kHeight = 720;
 constexpr DWORD kDiffuse = 0xC0F0E0D0u;
 
 double g_pixman_rate = 0;  // pixels a second, single core
+double g_pixman_scaled_rate[3] = {};  // the same, magnified twice, by filter (1 point, 2 bilinear)
 
 // <chrono> cannot be compiled with the Shift-JIS execution character set; the monotonic clock.
 double Now() {
@@ -119,6 +122,36 @@ void BM_PixmanOver(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The top-left quarter of the picture magnified twice (argument: 1 nearest, 2 bilinear), with
+// the picture's edge repeated outwards as the device's clamp does.
+void BM_PixmanOverScaled(benchmark::State& state) {
+  auto pic = Picture();
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(kWidth) * kHeight, 0xFF204060u);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pic.data(), kWidth * 4);
+  pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
+  pixman_transform_t half;
+  pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+  pixman_image_set_transform(src, &half);
+  pixman_image_set_filter(src, state.range(0) == 1 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  pixman_color_t c{0xF0F0, 0xE0E0, 0xD0D0, 0xC0C0};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&c);
+  double start = Now();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, out, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::ClobberMemory();
+    ++frames;
+  }
+  double seconds = Now() - start;
+  g_pixman_scaled_rate[state.range(0)] = frames * double(kWidth) * kHeight / seconds;
+  state.counters["Mpix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  pixman_image_unref(mask);
+  pixman_image_unref(out);
+  pixman_image_unref(src);
+}
+BENCHMARK(BM_PixmanOverScaled)->ArgName("filter")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Arguments: filter (1 point, 2 bilinear), raster threads (1, or 0 for automatic), scale (1
 // unscaled, 2 magnified).
 void BM_DeviceLayer(benchmark::State& state) {
@@ -135,6 +168,9 @@ void BM_DeviceLayer(benchmark::State& state) {
   double rate = frames * double(kWidth) * kHeight / seconds;
   state.counters["Mpix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   if (g_pixman_rate > 0) state.counters["x_pixman"] = rate / g_pixman_rate;
+  // Magnified draws also beside pixman's magnification with the same filter.
+  double same = g_pixman_scaled_rate[state.range(0) == 1 ? 1 : 2];
+  if (state.range(2) != 1 && same > 0) state.counters["x_pixman_scaled"] = rate / same;
   platform::SetD3D8RasterThreads(0);
 }
 BENCHMARK(BM_DeviceLayer)

@@ -114,5 +114,7 @@ void ClearD3D8DrawLog();
 // per-pixel path does every draw) and the number of threads a draw may use (0 = automatic).
 void SetD3D8FastPathEnabled(bool enabled);
 void SetD3D8RasterThreads(int threads);
+// Whether the span loops may use AVX2 where the processor has it (else SSE2 only).
+void SetD3D8WideVectorsAllowed(bool allowed);
 
 }  // namespace platform

@@ -1045,5 +1045,6 @@ std::vector<std::uint32_t> ReadD3D8Surface(IDirect3DSurface8* surface) {
 
 void SetD3D8FastPathEnabled(bool enabled) { d3d8::SetFastPathsEnabled(enabled); }
 void SetD3D8RasterThreads(int threads) { d3d8::SetRasterThreads(threads); }
+void SetD3D8WideVectorsAllowed(bool allowed) { d3d8::SetWideVectorsAllowed(allowed); }
 
 }  // namespace platform

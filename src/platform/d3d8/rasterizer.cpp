@@ -12,7 +12,9 @@
 
 #include "platform/d3d8/pixel_format.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -453,54 +455,358 @@ inline std::uint32_t FinishPixel(std::uint32_t src, std::uint32_t* dst, const Fa
   return p.target_alpha ? src : (src & 0x00FFFFFFu);
 }
 
+// The texel columns of every pixel column of an axis-aligned draw (u changes along x only, v
+// along y only): the same for every row, so worked out once a triangle. Each entry is what the
+// per-pixel path computes for that column.
+struct ColumnTable {
+  int min_x = 0;
+  std::vector<int> xa;            // point: the texel column; bilinear: the first of the two
+  std::vector<int> xb;            // bilinear: the second column
+  std::vector<std::uint64_t> w4;  // bilinear: the weight of xb, in four 16-bit lanes
+};
+
+bool AxisAligned(const Triangle& t) { return t.tex[0][0].c == 0.0 && t.tex[0][1].b == 0.0; }
+
+void BuildColumnTable(const Triangle& t, const StageState& stage, bool linear, ColumnTable* table) {
+  const Plane& pu = t.tex[0][0];
+  const int width = stage.texture->width;
+  const double row_u = pu.Row(t.min_y);
+  const int n = t.max_x - t.min_x + 1;
+  table->min_x = t.min_x;
+  table->xa.resize(n);
+  if (linear) {
+    table->xb.resize(n);
+    table->w4.resize(n);
+  }
+  for (int i = 0; i < n; ++i) {
+    double tu = row_u + pu.b * static_cast<double>(t.min_x + i);
+    if (linear) {
+      std::int64_t fx = LinearPosition(tu);
+      int x0 = static_cast<int>(fx >> 8);
+      table->xa[i] = AddressIndex(x0, width, stage.address_u);
+      table->xb[i] = AddressIndex(x0 + 1, width, stage.address_u);
+      table->w4[i] = static_cast<std::uint64_t>(fx & 255) * 0x0001000100010001ull;
+    } else {
+      table->xa[i] = AddressIndex(static_cast<int>(FloorToInt(tu)), width, stage.address_u);
+    }
+  }
+}
+
+// A bilinear texel from two vertically weighted columns (16-bit lanes b, g, r, a, each
+// t(ya) * (256 - wy) + t(yb) * wy) and the horizontal weight: the same sum, rounded, as
+// Bilinear.
+inline std::uint32_t Horizontal(std::uint64_t va, std::uint64_t vb, std::uint32_t wx) {
+  std::uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    auto a = static_cast<std::uint32_t>((va >> (16 * k)) & 0xFFFF);
+    auto b = static_cast<std::uint32_t>((vb >> (16 * k)) & 0xFFFF);
+    out |= ((a * (256 - wx) + b * wx + 0x8000) >> 16) << (8 * k);
+  }
+  return out;
+}
+
 #if defined(__SSE2__)
-// Four texels at once: modulate by the diffuse colour, blend over the target, store.
-inline void ContiguousSse2(const std::uint32_t* src, std::uint32_t* dst, int count, const FastParams& p) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c128 = _mm_set1_epi16(128);
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i diffuse = _mm_set_epi16(static_cast<short>(p.diffuse.c[3]), static_cast<short>(p.diffuse.c[0]),
-                                        static_cast<short>(p.diffuse.c[1]), static_cast<short>(p.diffuse.c[2]),
-                                        static_cast<short>(p.diffuse.c[3]), static_cast<short>(p.diffuse.c[0]),
-                                        static_cast<short>(p.diffuse.c[1]), static_cast<short>(p.diffuse.c[2]));
-  const __m128i alpha_fill = _mm_set1_epi32(p.texture_alpha ? 0 : static_cast<int>(0xFF000000u));
-  const __m128i target_fill = _mm_set1_epi32(p.target_alpha ? 0 : static_cast<int>(0xFF000000u));
-  const __m128i keep_mask = _mm_set1_epi32(p.target_alpha ? -1 : 0x00FFFFFF);
-  auto div255 = [&](__m128i x) {
-    x = _mm_add_epi16(x, c128);
+// Modulation by the diffuse colour, the blend over the target and the store, four pixels at
+// a time given as two registers of 16-bit channels.
+class Sse2Finisher {
+ public:
+  explicit Sse2Finisher(const FastParams& p)
+      : modulate_(p.combine == Combine::kModulate),
+        blend_(p.blend),
+        diffuse_(_mm_set_epi16(static_cast<short>(p.diffuse.c[3]), static_cast<short>(p.diffuse.c[0]),
+                               static_cast<short>(p.diffuse.c[1]), static_cast<short>(p.diffuse.c[2]),
+                               static_cast<short>(p.diffuse.c[3]), static_cast<short>(p.diffuse.c[0]),
+                               static_cast<short>(p.diffuse.c[1]), static_cast<short>(p.diffuse.c[2]))),
+        target_fill_(_mm_set1_epi32(p.target_alpha ? 0 : static_cast<int>(0xFF000000u))),
+        keep_mask_(_mm_set1_epi32(p.target_alpha ? -1 : 0x00FFFFFF)) {}
+
+  static __m128i Div255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
-  auto alpha_of = [](__m128i x) {
-    x = _mm_shufflelo_epi16(x, 0xFF);
-    return _mm_shufflehi_epi16(x, 0xFF);
-  };
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), alpha_fill);
-    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-    if (p.combine == Combine::kModulate) {
-      slo = div255(_mm_mullo_epi16(slo, diffuse));
-      shi = div255(_mm_mullo_epi16(shi, diffuse));
+  }
+
+  void Store4(__m128i slo, __m128i shi, std::uint32_t* dst) const {
+    const __m128i zero = _mm_setzero_si128();
+    if (modulate_) {
+      slo = Div255(_mm_mullo_epi16(slo, diffuse_));
+      shi = Div255(_mm_mullo_epi16(shi, diffuse_));
     }
     __m128i out;
-    if (p.blend) {
-      __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), target_fill);
+    if (blend_) {
+      const __m128i c255 = _mm_set1_epi16(255);
+      auto alpha_of = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); };
+      __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
       __m128i alo = alpha_of(slo), ahi = alpha_of(shi);
-      __m128i rlo = div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
-      __m128i rhi = div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))));
+      __m128i rlo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
+      __m128i rhi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))));
       out = _mm_packus_epi16(rlo, rhi);
     } else {
       out = _mm_packus_epi16(slo, shi);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(out, keep_mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_and_si128(out, keep_mask_));
   }
-  for (; i < count; ++i) dst[i] = FinishPixel(CombineTexel(src[i], p), dst + i, p);
+
+ private:
+  bool modulate_;
+  bool blend_;
+  __m128i diffuse_;
+  __m128i target_fill_;
+  __m128i keep_mask_;
+};
+#endif
+
+#if defined(__x86_64__)
+// Eight pixels a step on processors with AVX2 (chosen at run time; the SSE2 loops and the
+// per-pixel ends take what is left). Same integer arithmetic as the loops above.
+#define TAMSEL_AVX2 __attribute__((target("avx2")))
+
+std::atomic<bool> g_avx2_allowed{true};
+
+bool UseAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported && g_avx2_allowed.load(std::memory_order_relaxed);
+}
+
+struct Avx2Constants {
+  __m256i diffuse, target_fill, keep_mask, texture_fill;
+  bool modulate, blend;
+};
+
+TAMSEL_AVX2 inline Avx2Constants MakeAvx2Constants(const FastParams& p) {
+  Avx2Constants k;
+  const auto d = [&](int c) { return static_cast<short>(p.diffuse.c[c]); };
+  k.diffuse = _mm256_setr_epi16(d(2), d(1), d(0), d(3), d(2), d(1), d(0), d(3), d(2), d(1), d(0), d(3), d(2), d(1),
+                                d(0), d(3));
+  k.target_fill = _mm256_set1_epi32(p.target_alpha ? 0 : static_cast<int>(0xFF000000u));
+  k.keep_mask = _mm256_set1_epi32(p.target_alpha ? -1 : 0x00FFFFFF);
+  k.texture_fill = _mm256_set1_epi32(p.texture_alpha ? 0 : static_cast<int>(0xFF000000u));
+  k.modulate = p.combine == Combine::kModulate;
+  k.blend = p.blend;
+  return k;
+}
+
+TAMSEL_AVX2 inline __m256i Div255Avx2(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+TAMSEL_AVX2 inline __m256i ModulateBlendAvx2(__m256i s, __m256i d, const Avx2Constants& k) {
+  if (k.modulate) s = Div255Avx2(_mm256_mullo_epi16(s, k.diffuse));
+  if (!k.blend) return s;
+  __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
+}
+
+// Pixels 0-3 and 4-7 as 16-bit channels in r0 and r1: modulate, blend over dst, store.
+TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, const Avx2Constants& k) {
+  __m256i d0 = r0, d1 = r1;
+  if (k.blend) {
+    __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
+    d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
+    d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
+  }
+  r0 = ModulateBlendAvx2(r0, d0, k);
+  r1 = ModulateBlendAvx2(r1, d1, k);
+  __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(out, k.keep_mask));
+}
+
+TAMSEL_AVX2 inline void Store8Avx2(__m256i texels, std::uint32_t* dst, const Avx2Constants& k) {
+  texels = _mm256_or_si256(texels, k.texture_fill);
+  Store8Avx2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(texels)),
+             _mm256_cvtepu8_epi16(_mm256_extracti128_si256(texels, 1)), dst, k);
+}
+
+// Each returns how many pixels it did (a multiple of eight).
+TAMSEL_AVX2 int ContiguousAvx2(const std::uint32_t* src, std::uint32_t* dst, int count, const FastParams& p) {
+  const Avx2Constants k = MakeAvx2Constants(p);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Store8Avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), dst + i, k);
+  }
+  return i;
+}
+
+TAMSEL_AVX2 int GatherAvx2(const std::uint32_t* src, const int* xa, std::uint32_t* dst, int count,
+                           const FastParams& p) {
+  const Avx2Constants k = MakeAvx2Constants(p);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    // Separate loads: faster than the gather instruction on the processors measured.
+    const int* x = xa + i;
+    __m256i texels = _mm256_setr_epi32(static_cast<int>(src[x[0]]), static_cast<int>(src[x[1]]),
+                                       static_cast<int>(src[x[2]]), static_cast<int>(src[x[3]]),
+                                       static_cast<int>(src[x[4]]), static_cast<int>(src[x[5]]),
+                                       static_cast<int>(src[x[6]]), static_cast<int>(src[x[7]]));
+    Store8Avx2(texels, dst + i, k);
+  }
+  return i;
+}
+
+// Vertical weighting of `columns` texel columns into v; returns how many it did.
+TAMSEL_AVX2 int VerticalAvx2(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_t wy, std::uint32_t fill,
+                             std::uint64_t* v, int columns) {
+  const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i iyv = _mm256_set1_epi16(static_cast<short>(256 - wy)), wyv = _mm256_set1_epi16(static_cast<short>(wy));
+  int c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra + c)), fill8);
+    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + c)), fill8);
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), iyv),
+                                  _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)), wyv));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), iyv),
+                                  _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)), wyv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c), lo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c + 4), hi);
+  }
+  return c;
+}
+
+// Four pixels of the horizontal step (see BilinearSpan), 16-bit channels.
+TAMSEL_AVX2 inline __m256i HorizontalAvx2(const std::uint64_t* v, const int* xa, const int* xb,
+                                          const std::uint64_t* w4) {
+  const __m256i c255 = _mm256_set1_epi16(255), c256 = _mm256_set1_epi16(256), c128 = _mm256_set1_epi16(128);
+  auto at = [v](int c) { return static_cast<long long>(v[c]); };
+  __m256i va = _mm256_setr_epi64x(at(xa[0]), at(xa[1]), at(xa[2]), at(xa[3]));
+  __m256i vb = _mm256_setr_epi64x(at(xb[0]), at(xb[1]), at(xb[2]), at(xb[3]));
+  __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w4));
+  __m256i iw = _mm256_sub_epi16(c256, w);
+  __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(va, 8), iw),
+                               _mm256_mullo_epi16(_mm256_srli_epi16(vb, 8), w));
+  __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(va, c255), iw),
+                               _mm256_mullo_epi16(_mm256_and_si256(vb, c255), w));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_srli_epi16(b, 8)), c128), 8);
+}
+
+TAMSEL_AVX2 int HorizontalSpanAvx2(const std::uint64_t* v, int cmin, const int* xa, const int* xb,
+                                   const std::uint64_t* w4, std::uint32_t* dst, int count, const FastParams& p) {
+  const Avx2Constants k = MakeAvx2Constants(p);
+  v -= cmin;  // indexed by texel column from here on (every index read is >= cmin)
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i r0 = HorizontalAvx2(v, xa + i, xb + i, w4 + i);
+    __m256i r1 = HorizontalAvx2(v, xa + i + 4, xb + i + 4, w4 + i + 4);
+    Store8Avx2(r0, r1, dst + i, k);
+  }
+  return i;
 }
 #endif
 
+// A straight run of texels, one a pixel.
+void ContiguousSpan(const std::uint32_t* src, std::uint32_t* dst, int count, const FastParams& p) {
+  const std::uint32_t fill = p.texture_alpha ? 0u : 0xFF000000u;
+  int i = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) i = ContiguousAvx2(src, dst, count, p);
+#endif
+#if defined(__SSE2__)
+  const Sse2Finisher finish(p);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fill4 = _mm_set1_epi32(static_cast<int>(fill));
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), fill4);
+    finish.Store4(_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero), dst + i);
+  }
+#endif
+  for (; i < count; ++i) dst[i] = FinishPixel(CombineTexel(src[i] | fill, p), dst + i, p);
+}
+
+// Point sampling through the column table: texel xa[i] of one texture row.
+void GatherSpan(const std::uint32_t* src, const int* xa, std::uint32_t* dst, int count, const FastParams& p) {
+  const std::uint32_t fill = p.texture_alpha ? 0u : 0xFF000000u;
+  int i = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) i = GatherAvx2(src, xa, dst, count, p);
+#endif
+#if defined(__SSE2__)
+  const Sse2Finisher finish(p);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fill4 = _mm_set1_epi32(static_cast<int>(fill));
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_set_epi32(static_cast<int>(src[xa[i + 3]]), static_cast<int>(src[xa[i + 2]]),
+                              static_cast<int>(src[xa[i + 1]]), static_cast<int>(src[xa[i]]));
+    s = _mm_or_si128(s, fill4);
+    finish.Store4(_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero), dst + i);
+  }
+#endif
+  for (; i < count; ++i) dst[i] = FinishPixel(CombineTexel(src[xa[i]] | fill, p), dst + i, p);
+}
+
+// Bilinear sampling through the column table between texture rows ra (weight 256 - wy) and rb
+// (weight wy): the columns the span reads are weighted vertically once, then each pixel mixes
+// its two columns. Integer sums throughout, so the result is Bilinear's to the bit.
+void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_t wy, const int* xa, const int* xb,
+                  const std::uint64_t* w4, std::uint32_t* dst, int count, const FastParams& p) {
+  const std::uint32_t fill = p.texture_alpha ? 0u : 0xFF000000u;
+  int cmin = xa[0], cmax = xa[0];
+  for (int i = 0; i < count; ++i) {
+    cmin = std::min(cmin, std::min(xa[i], xb[i]));
+    cmax = std::max(cmax, std::max(xa[i], xb[i]));
+  }
+  const int columns = cmax - cmin + 1;
+  thread_local std::vector<std::uint64_t> vbuf;
+  if (static_cast<int>(vbuf.size()) < columns) vbuf.resize(columns);
+  std::uint64_t* v = vbuf.data();
+  const std::uint32_t iy = 256 - wy;
+  int c = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) c = VerticalAvx2(ra + cmin, rb + cmin, wy, fill, v, columns);
+#endif
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fill4 = _mm_set1_epi32(static_cast<int>(fill));
+  const __m128i iyv = _mm_set1_epi16(static_cast<short>(iy)), wyv = _mm_set1_epi16(static_cast<short>(wy));
+  for (; c + 4 <= columns; c += 4) {
+    __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + cmin + c)), fill4);
+    __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + cmin + c)), fill4);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), iyv),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wyv));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), iyv),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wyv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + c), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + c + 2), hi);
+  }
+#endif
+  for (; c < columns; ++c) {
+    std::uint32_t a = ra[cmin + c] | fill, b = rb[cmin + c] | fill;
+    std::uint64_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t lane = ((a >> (8 * k)) & 255) * iy + ((b >> (8 * k)) & 255) * wy;
+      out |= lane << (16 * k);
+    }
+    v[c] = out;
+  }
+  int i = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) i = HorizontalSpanAvx2(v, cmin, xa, xb, w4, dst, count, p);
+#endif
+#if defined(__SSE2__)
+  const Sse2Finisher finish(p);
+  const __m128i c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256), c128 = _mm_set1_epi16(128);
+  // Two pixels: sum = A * 256 + B from the high and low bytes of the column values, each part
+  // within 16 bits; (sum + 32768) >> 16 = (A + (B >> 8) + 128) >> 8.
+  auto two = [&](int k) {
+    __m128i va = _mm_set_epi64x(static_cast<long long>(v[xa[k + 1] - cmin]), static_cast<long long>(v[xa[k] - cmin]));
+    __m128i vb = _mm_set_epi64x(static_cast<long long>(v[xb[k + 1] - cmin]), static_cast<long long>(v[xb[k] - cmin]));
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w4 + k));
+    __m128i iw = _mm_sub_epi16(c256, w);
+    __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(va, 8), iw), _mm_mullo_epi16(_mm_srli_epi16(vb, 8), w));
+    __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(va, c255), iw), _mm_mullo_epi16(_mm_and_si128(vb, c255), w));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), c128), 8);
+  };
+  for (; i + 4 <= count; i += 4) finish.Store4(two(i), two(i + 2), dst + i);
+#endif
+  for (; i < count; ++i) {
+    std::uint32_t texel = Horizontal(v[xa[i] - cmin], v[xb[i] - cmin], static_cast<std::uint32_t>(w4[i] & 0xFFFF));
+    dst[i] = FinishPixel(CombineTexel(texel, p), dst + i, p);
+  }
+}
+
 // Returns false when the span needs the general path after all.
-bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, int py, int x0, int x1) {
+bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, const ColumnTable* table, int py,
+              int x0, int x1) {
   const StageState& stage = st.stages[0];
   const PixelStore& tex = *stage.texture;
   const Plane& pu = t.tex[0][0];
@@ -528,14 +834,26 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, int
       run = tx1 - tx0 == count - 1;
     }
     if (run && tx0 >= 0 && tx1 < tex.width && ty >= 0 && ty < tex.height) {
-      const auto* src = reinterpret_cast<const std::uint32_t*>(tex.Row(ty)) + tx0;
-#if defined(__SSE2__)
-      ContiguousSse2(src, dst, count, p);
-#else
-      for (int i = 0; i < count; ++i) dst[i] = FinishPixel(CombineTexel(src[i], p), dst + i, p);
-#endif
+      ContiguousSpan(reinterpret_cast<const std::uint32_t*>(tex.Row(ty)) + tx0, dst, count, p);
       return true;
     }
+  }
+  if (table != nullptr) {
+    // v is row_v along the whole row (pv.b is 0), as the per-pixel path computes it.
+    const int k = x0 - table->min_x;
+    if (p.linear) {
+      std::int64_t fy = LinearPosition(row_v + pv.b * x0);
+      int y0 = static_cast<int>(fy >> 8);
+      const auto* ra = reinterpret_cast<const std::uint32_t*>(tex.Row(AddressIndex(y0, tex.height, stage.address_v)));
+      const auto* rb =
+          reinterpret_cast<const std::uint32_t*>(tex.Row(AddressIndex(y0 + 1, tex.height, stage.address_v)));
+      BilinearSpan(ra, rb, static_cast<std::uint32_t>(fy & 255), table->xa.data() + k, table->xb.data() + k,
+                   table->w4.data() + k, dst, count, p);
+    } else {
+      int ty = AddressIndex(static_cast<int>(FloorToInt(row_v + pv.b * x0)), tex.height, stage.address_v);
+      GatherSpan(reinterpret_cast<const std::uint32_t*>(tex.Row(ty)), table->xa.data() + k, dst, count, p);
+    }
+    return true;
   }
   const std::uint32_t alpha_fill = p.texture_alpha ? 0u : 0xFF000000u;
   for (int i = 0; i < count; ++i) {
@@ -687,12 +1005,20 @@ int ThreadsFor(const Triangle& t) {
 void RasterizeTriangle(const RasterState& st, const Triangle& t) {
   FastParams fp;
   bool fast = FastParamsFor(st, t, &fp);
+  // Scaled axis-aligned draws look their texel columns up; the caller's thread builds the
+  // table, the bands only read it.
+  thread_local ColumnTable columns;
+  const ColumnTable* table = nullptr;
+  if (fast && AxisAligned(t) && !(t.tex[0][0].b == 1.0 && !fp.linear)) {
+    BuildColumnTable(t, st.stages[0], fp.linear, &columns);
+    table = &columns;
+  }
   auto rows = [&](int first, int last) {
     for (int py = first; py <= last; ++py) {
       int x0, x1;
       RowSpan(t, py, &x0, &x1);
       if (x0 > x1) continue;
-      if (!(fast && FastSpan(st, t, fp, py, x0, x1))) GeneralSpan(st, t, py, x0, x1);
+      if (!(fast && FastSpan(st, t, fp, table, py, x0, x1))) GeneralSpan(st, t, py, x0, x1);
     }
   };
   int threads = ThreadsFor(t);
@@ -757,5 +1083,13 @@ void FillRect(PixelStore* target, const RECT& r, std::uint32_t argb) {
 
 void SetFastPathsEnabled(bool enabled) { g_fast_paths = enabled; }
 void SetRasterThreads(int threads) { g_raster_threads = threads; }
+
+void SetWideVectorsAllowed(bool allowed) {
+#if defined(__x86_64__)
+  g_avx2_allowed = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 }  // namespace platform::d3d8

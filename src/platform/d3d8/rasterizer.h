@@ -67,5 +67,7 @@ std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv);
 // Switches for tests and benchmarks.
 void SetFastPathsEnabled(bool enabled);
 void SetRasterThreads(int threads);
+// Whether loops may use AVX2 where the processor has it (else SSE2 only).
+void SetWideVectorsAllowed(bool allowed);
 
 }  // namespace platform::d3d8

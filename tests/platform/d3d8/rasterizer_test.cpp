@@ -404,7 +404,7 @@ TEST_F(RasterTest, GouraudColourIsInterpolated) {
 }
 
 TEST_F(RasterTest, SpecialisedLoopsMatchTheGeneralPath) {
-  // Every case is drawn twice, once through the span loops and once per pixel; the bytes agree.
+  // Every case is drawn through the span loops and per pixel; the bytes agree.
   MakeDevice(300, 260, D3DFMT_X8R8G8B8);
   std::vector<std::uint32_t> texels(64 * 32);
   for (std::size_t i = 0; i < texels.size(); ++i) {
@@ -416,7 +416,9 @@ TEST_F(RasterTest, SpecialisedLoopsMatchTheGeneralPath) {
   } shapes[] = {{10, 7, 74, 39, 0, 0, 1, 1},          // unscaled
                 {3, 2, 290, 250, 0, 0, 1, 1},         // magnified, many threads
                 {0.25f, 1.5f, 40.7f, 20.1f, 0.1f, 0.2f, 0.9f, 0.7f},
-                {-10, -10, 50, 30, -0.5f, -0.25f, 1.5f, 1.25f}};
+                {-10, -10, 50, 30, -0.5f, -0.25f, 1.5f, 1.25f},
+                {5, 5, 30, 17, 0, 0, 1, 1},           // minified
+                {40, 3, 61, 250, 1, 0, 0, 1}};        // mirrored, thin
   for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
     for (D3DFORMAT tf : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
       IDirect3DTexture8* t = MakeTexture(64, 32, tf, texels);
@@ -428,19 +430,23 @@ TEST_F(RasterTest, SpecialisedLoopsMatchTheGeneralPath) {
           for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
             for (bool blend : {false, true}) {
               for (DWORD diffuse : {0xFFFFFFFFu, 0x80FF8040u, 0x00FFFFFFu}) {
-                std::vector<std::uint32_t> results[2];
-                for (int fast = 0; fast < 2; ++fast) {
-                  platform::SetD3D8FastPathEnabled(fast == 1);
+                // General path, span loops with SSE2 only, span loops with AVX2 where present.
+                std::vector<std::uint32_t> results[3];
+                for (int fast = 0; fast < 3; ++fast) {
+                  platform::SetD3D8FastPathEnabled(fast != 0);
+                  platform::SetD3D8WideVectorsAllowed(fast == 2);
                   device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
                   Bind(t, filter, address);
                   SetBlend(blend, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
                   DrawQuad(g.x0, g.y0, g.x1, g.y1, diffuse, g.u0, g.v0, g.u1, g.v1);
                   results[fast] = platform::ReadD3D8Surface(level);
                 }
-                ASSERT_EQ(results[0], results[1]) << "target " << target << " texture " << tf << " shape "
+                platform::SetD3D8WideVectorsAllowed(true);
+                ASSERT_EQ(results[0], results[1]) << "SSE2, target " << target << " texture " << tf << " shape "
                                                   << (&g - shapes) << " filter " << filter << " address "
                                                   << address << " blend " << blend << std::hex << " diffuse "
                                                   << diffuse;
+                ASSERT_EQ(results[0], results[2]) << "AVX2, shape " << (&g - shapes) << " filter " << filter;
               }
             }
           }
