@@ -300,6 +300,9 @@ inline void BlendPixel(BlendContext& context, int destIndex, int sourceIndex, in
 bool BlendFastLoopsAvailable();
 // Tests force the plain or the fast loops; nullopt returns to the processor's answer.
 void OverrideBlendFastLoopsForTest(std::optional<bool> available);
+// Tests keep the loops to SSE2 (false) or let them use AVX2 where present (true); nullopt
+// returns to the processor's answer.
+void OverrideBlendWideVectorsForTest(std::optional<bool> allowed);
 
 // The member of the blend family for one (destination, source) pair: blends the source
 // rectangle to (x, y), clipped against both sizes and the clip rectangle. False only for a null

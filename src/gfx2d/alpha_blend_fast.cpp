@@ -1,6 +1,7 @@
-// Fast loops of the four same-format pairs. Their results are fixed by these formulas, which
-// the SIMD form of the loops computes exactly; every division by 256 rounds towards minus
-// infinity (an arithmetic shift):
+// Fast loops of the four same-format pairs, and the picture-over-display row of the plain
+// loops (four pixels a step with SSE2, eight with AVX2). The fast loops' results are fixed by
+// these formulas, which the SIMD form of the loops computes exactly; every division by 256
+// rounds towards minus infinity (an arithmetic shift):
 //   mode 0, 16-bit: groups of 4 pixels, channel = d + (s - d) * m / 256, m = 256 at opacity
 //     255, else the opacity; the rest of the row per pixel.
 //   mode 0, R8G8B8: groups of 8 bytes, byte = s + (d - s) * (255 - opacity) / 256; the rest of
@@ -14,7 +15,9 @@
 #include "gfx2d/alpha_blend.h"
 #include "gfx2d/alpha_blend_rect.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -239,6 +242,62 @@ inline __m128i Product16(__m128i a, __m128i x) {
 }
 #endif
 
+#if defined(__x86_64__)
+// The picture-over-display row eight pixels a step on processors with AVX2 (chosen at run
+// time); the same arithmetic as the four-pixel loop below. Returns how many pixels it did.
+#define TAMSEL_AVX2 __attribute__((target("avx2")))
+
+std::optional<bool> g_wide_override;
+
+bool UseAvx2() {
+  if (g_wide_override) return *g_wide_override && __builtin_cpu_supports("avx2");
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+TAMSEL_AVX2 inline __m256i Product16Avx2(__m256i a, __m256i x) {
+  const __m256i p = _mm256_mullo_epi16(a, x);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(p, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+TAMSEL_AVX2 int PictureOverDisplayAvx2(BYTE* d, const BYTE* s, int width, int opacity) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i c255x32 = _mm256_set1_epi32(255);
+  const __m256i op16 = _mm256_set1_epi16(static_cast<short>(opacity));
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * i);
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+    __m256i a = _mm256_srli_epi32(sv, 24);
+    if (opacity != 255) a = Product16Avx2(a, op16);
+    if (_mm256_testz_si256(a, a)) continue;  // all transparent: nothing changes
+    const __m256i dv = _mm256_loadu_si256(dp);
+    const __m256i equal = _mm256_cmpeq_epi32(_mm256_or_si256(dv, alphaByte), sv);
+    const __m256i opaque = _mm256_cmpeq_epi32(a, c255x32);
+    __m256i out;
+    if (_mm256_movemask_epi8(opaque) == -1) {
+      out = _mm256_and_si256(sv, colour);
+    } else {
+      // Per 128-bit half, unpacklo holds pixels 0-1 (4-5) and unpackhi 2-3 (6-7); the weights
+      // are spread the same way, and the pack puts the pixels back in order.
+      const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+      const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
+      const __m256i lo = _mm256_add_epi16(Product16Avx2(alo, _mm256_unpacklo_epi8(sv, zero)),
+                                          Product16Avx2(_mm256_sub_epi16(c255, alo), _mm256_unpacklo_epi8(dv, zero)));
+      const __m256i hi = _mm256_add_epi16(Product16Avx2(ahi, _mm256_unpackhi_epi8(sv, zero)),
+                                          Product16Avx2(_mm256_sub_epi16(c255, ahi), _mm256_unpackhi_epi8(dv, zero)));
+      const __m256i x = _mm256_andnot_si256(opaque, _mm256_and_si256(dv, alphaByte));
+      out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), x);
+    }
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(out, dv, equal));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 namespace blend_detail {
@@ -247,6 +306,9 @@ template <>
 void BlendRowOpacity<D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8>(BYTE* d, const BYTE* s, int width,
                                                        int opacity) {
   int i = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) i = PictureOverDisplayAvx2(d, s, width, opacity);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -300,6 +362,14 @@ bool BlendFastLoopsAvailable() {
 
 void OverrideBlendFastLoopsForTest(std::optional<bool> available) {
   g_fast_loops_override = available;
+}
+
+void OverrideBlendWideVectorsForTest(std::optional<bool> allowed) {
+#if defined(__x86_64__)
+  g_wide_override = allowed;
+#else
+  (void)allowed;
+#endif
 }
 
 template <D3DFORMAT Fmt>

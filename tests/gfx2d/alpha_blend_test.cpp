@@ -269,27 +269,32 @@ TEST_P(FastLoops, EveryPairModeAndOpacityMatchesOracle) {
 INSTANTIATE_TEST_SUITE_P(Blend, FastLoops, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Fast" : "Plain"; });
 
-// Long runs of opaque, transparent and equal pixels (the four-pixel groups of the picture-over-
-// display blend take shortcuts for whole groups of them).
+// Long runs of opaque, transparent and equal pixels (the four- and eight-pixel groups of the
+// picture-over-display blend take shortcuts for whole groups of them) and a row of mixed
+// alphas, with the four-pixel loop alone and with the eight-pixel one.
 TEST(BlendRect, PictureOverDisplayRunsMatchOracle) {
   std::mt19937 rng(9);
-  for (int op : {255, 100}) {
-    Buffer s(D3DFMT_A8R8G8B8, 41, 3, false, rng);
-    Buffer d(D3DFMT_X8R8G8B8, 41, 3, false, rng);
-    for (int x = 0; x < 41; ++x) {
-      for (int y = 0; y < 3; ++y) {
-        const int alpha = y == 0 ? 255 : y == 1 ? 0 : (x / 4) % 2 ? 255 : 0;
-        o::WriteRaw(s.format, s.Pixel(x, y), o::SetAlpha(s.format, o::ReadRaw(s.format, s.Pixel(x, y)), alpha));
-        if (x % 5 == 0) o::WriteRaw(d.format, d.Pixel(x, y), o::ReadRaw(s.format, s.Pixel(x, y)) & 0xFFFFFF);
+  for (bool wide : {false, true}) {
+    OverrideBlendWideVectorsForTest(wide);
+    for (int op : {255, 100}) {
+      Buffer s(D3DFMT_A8R8G8B8, 41, 4, false, rng);
+      Buffer d(D3DFMT_X8R8G8B8, 41, 4, false, rng);
+      for (int x = 0; x < 41; ++x) {
+        for (int y = 0; y < 4; ++y) {
+          const int alpha = y == 0 ? 255 : y == 1 ? 0 : y == 2 ? ((x / 8) % 2 ? 255 : 0) : static_cast<int>(rng() % 256);
+          o::WriteRaw(s.format, s.Pixel(x, y), o::SetAlpha(s.format, o::ReadRaw(s.format, s.Pixel(x, y)), alpha));
+          if (x % 5 == 0) o::WriteRaw(d.format, d.Pixel(x, y), o::ReadRaw(s.format, s.Pixel(x, y)) & 0xFFFFFF);
+        }
       }
+      Buffer want = d;
+      const Geometry g{0, 0, {0, 0, 41, 4}, {0, 0, 41, 4}};
+      OracleBlend(want, s, g, 0, 0, op, false);
+      ASSERT_TRUE(DispatchBlendRect(d.pixels.data(), s.pixels.data(), d.format, s.format, nullptr, nullptr,
+                                    false, 0, d.pitch, s.pitch, 0, 0, op, 41, 4, 41, 4, 0, 0, g.source, g.clip));
+      EXPECT_EQ(d.pixels, want.pixels) << op << (wide ? " wide" : " SSE2");
     }
-    Buffer want = d;
-    const Geometry g{0, 0, {0, 0, 41, 3}, {0, 0, 41, 3}};
-    OracleBlend(want, s, g, 0, 0, op, false);
-    ASSERT_TRUE(DispatchBlendRect(d.pixels.data(), s.pixels.data(), d.format, s.format, nullptr, nullptr,
-                                  false, 0, d.pitch, s.pitch, 0, 0, op, 41, 3, 41, 3, 0, 0, g.source, g.clip));
-    EXPECT_EQ(d.pixels, want.pixels) << op;
   }
+  OverrideBlendWideVectorsForTest(std::nullopt);
 }
 
 // ---- Specimen values ----
