@@ -463,6 +463,9 @@ struct ColumnTable {
   std::vector<int> xa;            // point: the texel column; bilinear: the first of the two
   std::vector<int> xb;            // bilinear: the second column
   std::vector<std::uint64_t> w4;  // bilinear: the weight of xb, in four 16-bit lanes
+  // bilinear: 16-bit weights (256 - w, w) of the column pair (xa, the column after xa); w is 0
+  // where xa and xb are the same column (clamped), which gives the same sum.
+  std::vector<std::uint32_t> wpair;
 };
 
 bool AxisAligned(const Triangle& t) { return t.tex[0][0].c == 0.0 && t.tex[0][1].b == 0.0; }
@@ -477,6 +480,7 @@ void BuildColumnTable(const Triangle& t, const StageState& stage, bool linear, C
   if (linear) {
     table->xb.resize(n);
     table->w4.resize(n);
+    table->wpair.resize(n);
   }
   for (int i = 0; i < n; ++i) {
     double tu = row_u + pu.b * static_cast<double>(t.min_x + i);
@@ -486,6 +490,8 @@ void BuildColumnTable(const Triangle& t, const StageState& stage, bool linear, C
       table->xa[i] = AddressIndex(x0, width, stage.address_u);
       table->xb[i] = AddressIndex(x0 + 1, width, stage.address_u);
       table->w4[i] = static_cast<std::uint64_t>(fx & 255) * 0x0001000100010001ull;
+      auto w = static_cast<std::uint32_t>(table->xa[i] == table->xb[i] ? 0 : fx & 255);
+      table->wpair[i] = (w << 16) | (256 - w);
     } else {
       table->xa[i] = AddressIndex(static_cast<int>(FloorToInt(tu)), width, stage.address_u);
     }
@@ -664,31 +670,75 @@ TAMSEL_AVX2 int VerticalAvx2(const std::uint32_t* ra, const std::uint32_t* rb, s
   return c;
 }
 
-// Four pixels of the horizontal step (see BilinearSpan), 16-bit channels.
-TAMSEL_AVX2 inline __m256i HorizontalAvx2(const std::uint64_t* v, const int* xa, const int* xb,
-                                          const std::uint64_t* w4) {
-  const __m256i c255 = _mm256_set1_epi16(255), c256 = _mm256_set1_epi16(256), c128 = _mm256_set1_epi16(128);
-  auto at = [v](int c) { return static_cast<long long>(v[c]); };
-  __m256i va = _mm256_setr_epi64x(at(xa[0]), at(xa[1]), at(xa[2]), at(xa[3]));
-  __m256i vb = _mm256_setr_epi64x(at(xb[0]), at(xb[1]), at(xb[2]), at(xb[3]));
-  __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w4));
-  __m256i iw = _mm256_sub_epi16(c256, w);
-  __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(va, 8), iw),
-                               _mm256_mullo_epi16(_mm256_srli_epi16(vb, 8), w));
-  __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(va, c255), iw),
-                               _mm256_mullo_epi16(_mm256_and_si256(vb, c255), w));
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_srli_epi16(b, 8)), c128), 8);
-}
-
-TAMSEL_AVX2 int HorizontalSpanAvx2(const std::uint64_t* v, int cmin, const int* xa, const int* xb,
-                                   const std::uint64_t* w4, std::uint32_t* dst, int count, const FastParams& p) {
-  const Avx2Constants k = MakeAvx2Constants(p);
-  v -= cmin;  // indexed by texel column from here on (every index read is >= cmin)
+// The smallest and largest column of a span.
+TAMSEL_AVX2 void ColumnRangeAvx2(const int* xa, const int* xb, int count, int* low, int* high) {
+  __m256i mn = _mm256_set1_epi32(xa[0]), mx = mn;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256i r0 = HorizontalAvx2(v, xa + i, xb + i, w4 + i);
-    __m256i r1 = HorizontalAvx2(v, xa + i + 4, xb + i + 4, w4 + i + 4);
-    Store8Avx2(r0, r1, dst + i, k);
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + i));
+    mn = _mm256_min_epi32(mn, _mm256_min_epi32(a, b));
+    mx = _mm256_max_epi32(mx, _mm256_max_epi32(a, b));
+  }
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(mn), _mm256_extracti128_si256(mn, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1));
+  __m128i n = _mm_max_epi32(_mm256_castsi256_si128(mx), _mm256_extracti128_si256(mx, 1));
+  n = _mm_max_epi32(n, _mm_shuffle_epi32(n, 0x4E));
+  n = _mm_max_epi32(n, _mm_shuffle_epi32(n, 0xB1));
+  int lo = _mm_cvtsi128_si32(m), hi = _mm_cvtsi128_si32(n);
+  for (; i < count; ++i) {
+    lo = std::min(lo, std::min(xa[i], xb[i]));
+    hi = std::max(hi, std::max(xa[i], xb[i]));
+  }
+  *low = lo;
+  *high = hi;
+}
+
+// Each vertically weighted column beside the one after it, channel by channel: pairs[2c] and
+// pairs[2c + 1] hold (v[c].b, v[c + 1].b, v[c].g, ...) for c below `columns`; the last column's
+// neighbour is `last_next`.
+inline void InterleavePair(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
+  auto lane = [](std::uint64_t x, int k) { return (x >> (16 * k)) & 0xFFFF; };
+  out[0] = lane(a, 0) | (lane(b, 0) << 16) | (lane(a, 1) << 32) | (lane(b, 1) << 48);
+  out[1] = lane(a, 2) | (lane(b, 2) << 16) | (lane(a, 3) << 32) | (lane(b, 3) << 48);
+}
+
+TAMSEL_AVX2 void PairsAvx2(const std::uint64_t* v, int columns, std::uint64_t last_next, std::uint64_t* pairs) {
+  int c = 0;
+  for (; c + 5 <= columns; c += 4) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + c));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + c + 1));
+    __m256i lo = _mm256_unpacklo_epi16(a, b);  // pairs c, c + 2
+    __m256i hi = _mm256_unpackhi_epi16(a, b);  // pairs c + 1, c + 3
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * c), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * c + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  for (; c < columns; ++c) InterleavePair(v[c], c + 1 < columns ? v[c + 1] : last_next, pairs + 2 * c);
+}
+
+// Four pixels from their column pairs (pairs indexed by texel column) with one multiply-add a
+// channel: (v - 32768) * (256 - w) + (next - 32768) * w, plus 32768 * 256 back and the rounding
+// half, shifted down 16: the same sum as Bilinear's.
+TAMSEL_AVX2 inline __m256i PairHorizontal4(const std::uint64_t* pairs, const int* xa, const std::uint32_t* wpair) {
+  auto at = [pairs](int c) { return reinterpret_cast<const __m128i*>(pairs + 2 * static_cast<std::ptrdiff_t>(c)); };
+  __m256i a = _mm256_loadu2_m128i(at(xa[2]), at(xa[0]));
+  __m256i b = _mm256_loadu2_m128i(at(xa[3]), at(xa[1]));
+  __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wpair)));
+  __m256i wa = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  __m256i wb = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000)), back = _mm256_set1_epi32(32768 * 256 + 32768);
+  __m256i sa = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(a, flip), wa), back), 16);
+  __m256i sb = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(b, flip), wb), back), 16);
+  return _mm256_packus_epi32(sa, sb);  // pixels 0, 1 | 2, 3
+}
+
+TAMSEL_AVX2 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t* wpair, std::uint32_t* dst,
+                             int count, const FastParams& p) {
+  const Avx2Constants k = MakeAvx2Constants(p);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Store8Avx2(PairHorizontal4(pairs, xa + i, wpair + i), PairHorizontal4(pairs, xa + i + 4, wpair + i + 4), dst + i, k);
   }
   return i;
 }
@@ -738,12 +788,21 @@ void GatherSpan(const std::uint32_t* src, const int* xa, std::uint32_t* dst, int
 // (weight wy): the columns the span reads are weighted vertically once, then each pixel mixes
 // its two columns. Integer sums throughout, so the result is Bilinear's to the bit.
 void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_t wy, const int* xa, const int* xb,
-                  const std::uint64_t* w4, std::uint32_t* dst, int count, const FastParams& p) {
+                  const std::uint64_t* w4, const std::uint32_t* wpair, int width, bool wrap, std::uint32_t* dst,
+                  int count, const FastParams& p) {
   const std::uint32_t fill = p.texture_alpha ? 0u : 0xFF000000u;
   int cmin = xa[0], cmax = xa[0];
-  for (int i = 0; i < count; ++i) {
-    cmin = std::min(cmin, std::min(xa[i], xb[i]));
-    cmax = std::max(cmax, std::max(xa[i], xb[i]));
+#if defined(__x86_64__)
+  const bool avx2 = UseAvx2();
+  if (avx2) {
+    ColumnRangeAvx2(xa, xb, count, &cmin, &cmax);
+  } else
+#endif
+  {
+    for (int i = 0; i < count; ++i) {
+      cmin = std::min(cmin, std::min(xa[i], xb[i]));
+      cmax = std::max(cmax, std::max(xa[i], xb[i]));
+    }
   }
   const int columns = cmax - cmin + 1;
   thread_local std::vector<std::uint64_t> vbuf;
@@ -752,7 +811,7 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   const std::uint32_t iy = 256 - wy;
   int c = 0;
 #if defined(__x86_64__)
-  if (UseAvx2()) c = VerticalAvx2(ra + cmin, rb + cmin, wy, fill, v, columns);
+  if (avx2) c = VerticalAvx2(ra + cmin, rb + cmin, wy, fill, v, columns);
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -780,7 +839,14 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   }
   int i = 0;
 #if defined(__x86_64__)
-  if (UseAvx2()) i = HorizontalSpanAvx2(v, cmin, xa, xb, w4, dst, count, p);
+  if (avx2) {
+    // Pairs by texel column; a wrapping span that reaches the last column pairs it with column 0.
+    thread_local std::vector<std::uint64_t> pairs;
+    if (static_cast<int>(pairs.size()) < 2 * width) pairs.resize(2 * static_cast<std::size_t>(width));
+    std::uint64_t last_next = wrap && cmin == 0 && cmax == width - 1 ? v[0] : v[columns - 1];
+    PairsAvx2(v, columns, last_next, pairs.data() + 2 * static_cast<std::size_t>(cmin));
+    i = PairSpanAvx2(pairs.data(), xa, wpair, dst, count, p);
+  }
 #endif
 #if defined(__SSE2__)
   const Sse2Finisher finish(p);
@@ -848,7 +914,8 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, con
       const auto* rb =
           reinterpret_cast<const std::uint32_t*>(tex.Row(AddressIndex(y0 + 1, tex.height, stage.address_v)));
       BilinearSpan(ra, rb, static_cast<std::uint32_t>(fy & 255), table->xa.data() + k, table->xb.data() + k,
-                   table->w4.data() + k, dst, count, p);
+                   table->w4.data() + k, table->wpair.data() + k, tex.width, stage.address_u == D3DTADDRESS_WRAP, dst,
+                   count, p);
     } else {
       int ty = AddressIndex(static_cast<int>(FloorToInt(row_v + pv.b * x0)), tex.height, stage.address_v);
       GatherSpan(reinterpret_cast<const std::uint32_t*>(tex.Row(ty)), table->xa.data() + k, dst, count, p);
