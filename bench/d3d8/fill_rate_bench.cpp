@@ -99,11 +99,21 @@ struct Scene {
   }
 };
 
-void BM_PixmanOver(benchmark::State& state) {
+// pixman's OVER of the picture with the solid mask, unscaled (filter 0) or the top-left quarter
+// magnified twice (filter 1 nearest, 2 bilinear; the edge repeated outwards as the device's
+// clamp does). Returns pixels a second.
+double RunPixmanOver(benchmark::State& state, int filter) {
   auto pic = Picture();
   std::vector<std::uint32_t> dst(static_cast<std::size_t>(kWidth) * kHeight, 0xFF204060u);
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pic.data(), kWidth * 4);
   pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
+  if (filter != 0) {
+    pixman_transform_t half;
+    pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(src, &half);
+    pixman_image_set_filter(src, filter == 1 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  }
   pixman_color_t c{0xF0F0, 0xE0E0, 0xD0D0, 0xC0C0};
   pixman_image_t* mask = pixman_image_create_solid_fill(&c);
   double start = Now();
@@ -114,41 +124,19 @@ void BM_PixmanOver(benchmark::State& state) {
     ++frames;
   }
   double seconds = Now() - start;
-  g_pixman_rate = frames * double(kWidth) * kHeight / seconds;
   state.counters["Mpix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   pixman_image_unref(mask);
   pixman_image_unref(out);
   pixman_image_unref(src);
+  return frames * double(kWidth) * kHeight / seconds;
 }
+
+void BM_PixmanOver(benchmark::State& state) { g_pixman_rate = RunPixmanOver(state, 0); }
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The top-left quarter of the picture magnified twice (argument: 1 nearest, 2 bilinear), with
-// the picture's edge repeated outwards as the device's clamp does.
 void BM_PixmanOverScaled(benchmark::State& state) {
-  auto pic = Picture();
-  std::vector<std::uint32_t> dst(static_cast<std::size_t>(kWidth) * kHeight, 0xFF204060u);
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pic.data(), kWidth * 4);
-  pixman_image_t* out = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-  pixman_transform_t half;
-  pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
-  pixman_image_set_transform(src, &half);
-  pixman_image_set_filter(src, state.range(0) == 1 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-  pixman_color_t c{0xF0F0, 0xE0E0, 0xD0D0, 0xC0C0};
-  pixman_image_t* mask = pixman_image_create_solid_fill(&c);
-  double start = Now();
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, out, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    benchmark::ClobberMemory();
-    ++frames;
-  }
-  double seconds = Now() - start;
-  g_pixman_scaled_rate[state.range(0)] = frames * double(kWidth) * kHeight / seconds;
-  state.counters["Mpix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  pixman_image_unref(mask);
-  pixman_image_unref(out);
-  pixman_image_unref(src);
+  const int filter = static_cast<int>(state.range(0));
+  g_pixman_scaled_rate[filter] = RunPixmanOver(state, filter);
 }
 BENCHMARK(BM_PixmanOverScaled)->ArgName("filter")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
