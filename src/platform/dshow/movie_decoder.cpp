@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -77,7 +78,11 @@ MovieDecoder::~MovieDecoder() {
 bool MovieDecoder::Open(const std::string& host_path, std::string* error) {
   QuietLibraries();
   if (frame_ == nullptr) return Fail(error, "out of memory");
-  int rc = avformat_open_input(&format_, host_path.c_str(), nullptr, nullptr);
+  // Local files only: a playlist or reference inside a movie must not reach the network.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int rc = avformat_open_input(&format_, host_path.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (rc < 0) return Fail(error, AvError(rc));
   rc = avformat_find_stream_info(format_, nullptr);
   if (rc < 0) return Fail(error, "cannot read the streams: " + AvError(rc));
