@@ -11,6 +11,7 @@
 #include "app/app_base.h"
 #include "audio/sound_ex.h"
 #include "audio/wave_sound.h"
+#include "core/debug_window.h"
 #include "audio_fixture.h"
 
 namespace audio_test {
@@ -24,16 +25,20 @@ const double kToneRms = 0.5 * 32767 / std::sqrt(2.0);
 double Db(double rms) { return 20 * std::log10(rms / kToneRms); }
 
 // Tests run with an application registered for the test thread, so each sound finds its
-// interval timer; the timer's thread is the one waiter on the manual clock.
+// interval timer. Two threads wait on the manual clock: that timer's and the one of the debug
+// window, which the first debug line of the process brings up; it is brought up here so the
+// count does not depend on which tests ran before.
+constexpr int kClockWaiters = 2;
 class SoundExTest : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
+    LumoGameSDK4th::Base::Auxiliary::CDebugWindow::GetInstance();
     folder_.Write("tone.wav", Wave(Tone(1000, 0.5, 2, 44100, 1.0), 2, 44100));
     folder_.Write("blip.wav", Wave(Tone(1000, 0.5, 2, 44100, 0.2), 2, 44100));
     app_ = std::make_unique<AppFrame::CAppBase>();
     AppFrame::CAppManager::GetInstance()->RegisterApp(app_.get());
-    ASSERT_TRUE(platform::SettleManualClock(1));
+    ASSERT_TRUE(platform::SettleManualClock(kClockWaiters));
   }
   void TearDown() override {
     AppFrame::CAppManager::GetInstance()->UnregisterApp(app_.get());
@@ -56,7 +61,7 @@ class SoundExTest : public SoundTest {
     platform::ClearSoundCapture();
     for (DWORD t = 1; t <= ms; ++t) {
       platform::AdvanceManualClock(1);
-      EXPECT_TRUE(platform::SettleManualClock(1));
+      EXPECT_TRUE(platform::SettleManualClock(kClockWaiters));
       platform::PumpSoundMixer();
       if (each) each(t);
     }
