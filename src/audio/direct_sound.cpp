@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/app_base.h"
 #include "audio/wave_sound_ds.h"
 #include "core/com_initialize.h"
 #include "core/debug_print.h"
@@ -149,10 +150,14 @@ CDirectSound* CDirectSoundManager::Find(HWND window) {
   return nullptr;
 }
 
-CDirectSoundFrame::CDirectSoundFrame(HWND window) : window_(window) {
-  CDirectSoundManager::GetInstance()->Initialize(window_);
-}
+namespace {
+void OpenFrameDevice(HWND window) { CDirectSoundManager::GetInstance()->Initialize(window); }
+void CloseFrameDevice(HWND window) { CDirectSoundManager::GetInstance()->Finalize(window); }
 
-CDirectSoundFrame::~CDirectSoundFrame() { CDirectSoundManager::GetInstance()->Finalize(window_); }
+// The hooks are plain pointers, constant-initialised in the base library, so setting them
+// during static initialisation is safe in any order.
+[[maybe_unused]] const bool kFrameHooked =
+    (AppFrame::CDirectSoundFrame::SetHooks(&OpenFrameDevice, &CloseFrameDevice), true);
+}  // namespace
 
 }  // namespace LumoGameSDK4th::Base::Sound

@@ -66,16 +66,9 @@ class CDirectSoundManager {
   Thread::CCriticalSection lock_;
 };
 
-// Opens the window's device when built and finalises it when destroyed.
-class CDirectSoundFrame {
- public:
-  explicit CDirectSoundFrame(HWND window);
-  ~CDirectSoundFrame();
-  CDirectSoundFrame(const CDirectSoundFrame&) = delete;
-  CDirectSoundFrame& operator=(const CDirectSoundFrame&) = delete;
-
- private:
-  HWND window_;
-};
+// The application frame's sound member (AppFrame::CDirectSoundFrame) opens its window's device
+// when the frame is built and finalises it when the frame goes. The base library cannot call
+// this one, so the member calls two hooks that this library installs as the program starts,
+// wherever the device code is linked in (any program that can open a sound).
 
 }  // namespace LumoGameSDK4th::Base::Sound

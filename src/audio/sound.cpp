@@ -1,5 +1,6 @@
 #include "audio/sound.h"
 
+#include "app/app_base.h"
 #include "audio/wave_sound.h"
 
 namespace LumoGameSDK4th::Base::Sound {
@@ -9,7 +10,7 @@ constexpr UINT kActivate = 6;      // WM_ACTIVATE
 constexpr UINT kActivateApp = 28;  // WM_ACTIVATEAPP
 }  // namespace
 
-CSound::CSound() : window_(nullptr) {}
+CSound::CSound() : window_(AppFrame::GetCurrentWindowHandle()) {}
 
 CSound::~CSound() { CSound::Close(); }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/window.h"
 #include "platform/dsound/dsound.h"
 
 namespace LumoGameSDK4th::Base::Sound {
@@ -39,8 +40,9 @@ class CWaveSound;
 
 // The sound object the game keeps. It reapplies its volume when the window is activated or
 // deactivated, where it has been added to the window's message hooks.
-class CSound : public ISound {
+class CSound : public ISound, public AppFrame::IWinMsgHook {
  public:
+  // Plays in the window of the calling thread's application (none without one).
   CSound();
   ~CSound() override;
   CSound(const CSound&) = delete;
@@ -69,7 +71,7 @@ class CSound : public ISound {
   virtual void SetWindow(HWND window);
 
   // The window-message hook: WM_ACTIVATE and WM_ACTIVATEAPP set the stored volume again.
-  LRESULT OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
 
   CWaveSound* GetWaveSound() const { return wave_; }
 
