@@ -7,6 +7,7 @@
 #include "core/singleton.h"
 #include "gfx3d/app_link.h"
 #include "gfx3d/d3d_device.h"
+#include "gfx3d/restore_3d_resource.h"
 #include "gfx3d/system_information.h"
 #include "gfx3d/texture_video_memory.h"
 #include "platform/window/window.h"
@@ -143,7 +144,13 @@ bool CDirect3D8::FindDisplayMode(int width, int height) {
 
 // ---- CDirect3D8Manager ----
 
-CDirect3D8Manager* CDirect3D8Manager::GetInstance() { return Thread::GetSingleton<CDirect3D8Manager>(); }
+CDirect3D8Manager* CDirect3D8Manager::GetInstance() {
+  // The restore manager is made first so that it outlives this list: devices still listed at
+  // exit run their destroy walk from this list's destructor.
+  static CRestore3DResourceManager* const restore = CRestore3DResourceManager::GetInstance();
+  (void)restore;
+  return Thread::GetSingleton<CDirect3D8Manager>();
+}
 
 CDirect3D8Manager::~CDirect3D8Manager() {
   if (!list_.empty()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx3d/d3d_surface.h"
+#include "gfx3d/matrix.h"
 #include "gfx3d/restore_3d_resource.h"
 #include "test_support.h"
 
@@ -231,6 +232,10 @@ TEST_F(DeviceTest, DefaultStatesAndCaches) {
   EXPECT_FALSE(device->IsZBufferEnabled());
   EXPECT_FALSE(device->IsZBufferWriteEnabled());
   EXPECT_EQ(rs(D3DRS_ZENABLE), 0u);
+
+  g3::SetLinearTextureFilter();
+  raw->GetTextureStageState(0, D3DTSS_MAGFILTER, &filter);
+  EXPECT_EQ(filter, D3DTEXF_LINEAR);
 
   EXPECT_FALSE(device->SetTexture(nullptr, 8));
   EXPECT_FALSE(device->SetTextureFilter(8, D3DTEXF_LINEAR, D3DTEXF_LINEAR));

@@ -27,8 +27,8 @@ struct D3D8Figures {
   bool square_only = false;
   DWORD max_blend_stages = 8;
   bool hardware_tnl = true;
-  // Bytes of texture memory (total; the free figure equals it).
-  std::uint64_t texture_memory = 256ull * 1024 * 1024;
+  // Texture memory has one figure, DirectDraw's GetAvailableVidMem (platform::
+  // SetDirectDrawVideoMemory), which the device capabilities read.
   std::vector<D3DFORMAT> texture_formats = {20, 21, 22, 23, 24, 25, 26, 27, 29, 30};
   std::vector<D3DFORMAT> render_target_formats = {21, 22, 23, 24};
   // Client size used for a back buffer of width or height 0 when the window is unknown.

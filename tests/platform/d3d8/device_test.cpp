@@ -19,7 +19,6 @@ TEST_F(DeviceTest, ObjectReportsTheProjectFigures) {
   EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
   EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
   EXPECT_FLOAT_EQ(caps.MaxPixelShaderValue, 8.0f);
-  EXPECT_EQ(platform::D3D8Config().texture_memory, 268435456u);
   // The record keeps the 32-bit layout: 53 four-byte fields.
   EXPECT_EQ(sizeof(D3DCAPS8), 53u * 4);
   EXPECT_EQ(offsetof(D3DCAPS8, MaxPixelShaderValue), 52u * 4);
