@@ -12,6 +12,12 @@ class CD3DDeviceCaps;
 
 namespace LumoGameSDK4th::Base::Auxiliary {
 
+// Written when the device capabilities have been read; nothing when the file cannot be made.
 void WriteSystemInformation(Graphics::Graphics3D::CD3DDeviceCaps* caps);
+// Creates the per-user folder and "info.txt" in it, truncated.
+bool OpenSystemInformationFile(File::CFile* file);
+// The text and CR LF; the text alone.
+void WriteLine(File::IFile* file, const std::string& text);
+void WriteText(File::IFile* file, const std::string& text);
 
 }  // namespace LumoGameSDK4th::Base::Auxiliary

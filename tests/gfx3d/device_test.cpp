@@ -5,6 +5,7 @@
 #include "gfx3d/d3d_surface.h"
 #include "gfx3d/matrix.h"
 #include "gfx3d/restore_3d_resource.h"
+#include "platform/kernel/system.h"
 #include "test_support.h"
 
 namespace gfx3dtest {
@@ -112,15 +113,17 @@ TEST_F(DeviceTest, PresentIsSynchronisedOnlyAt60HzWith80MB) {
   struct Case {
     UINT refresh;
     DWORD memory;
+    DWORD major, minor;  // Windows version
     bool synchronised;
   } cases[] = {
-      {60, 0x5000000u, true}, {60, 0x4FFFFFFu, false}, {59, 0x10000000u, false}, {75, 0x10000000u, false},
-      {60, 0x10000000u, true},
+      {60, 0x5000000u, 10, 0, true},   {60, 0x4FFFFFFu, 10, 0, false}, {59, 0x10000000u, 10, 0, false},
+      {75, 0x10000000u, 10, 0, false}, {60, 0x10000000u, 6, 0, true},  {60, 0x10000000u, 5, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refresh);
     platform::D3D8Config().refresh_rate = c.refresh;
     platform::SetDirectDrawVideoMemory(c.memory, c.memory);
+    platform::SetVersionForTest(VER_PLATFORM_WIN32_NT, c.major, c.minor, "", 0);
     g3::CD3DDevice* device = MakeDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->IsPresentSynchronized(), c.synchronised);
@@ -131,6 +134,7 @@ TEST_F(DeviceTest, PresentIsSynchronisedOnlyAt60HzWith80MB) {
     EXPECT_EQ(frame.swap_effect, c.synchronised ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY);
     g3::CDirect3D8Manager::GetInstance()->Finalize(window_);
   }
+  platform::ResetVersionForTest();
 }
 
 TEST_F(DeviceTest, CapabilitiesAndMemoryFigures) {
