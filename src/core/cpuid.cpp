@@ -1,5 +1,7 @@
 #include "core/cpuid.h"
 
+#include <time.h>
+
 #include <cstring>
 
 #include "core/singleton.h"
@@ -44,7 +46,11 @@ std::int64_t CCPUID::MeasureClockMHz() {
   std::uint32_t r[4];
   platform::Cpuid(0, r);
   auto start = static_cast<std::int64_t>(platform::ReadTimeStampCounter());
-  Sleep(100);
+  // The counter runs in real time, so the 100 ms are real time too: a fixed or manual program
+  // clock would make the interval meaningless, or never end it on the thread that drives it.
+  timespec interval{0, 100 * 1000 * 1000};
+  while (nanosleep(&interval, &interval) != 0) {
+  }
   platform::Cpuid(0, r);
   auto end = static_cast<std::int64_t>(platform::ReadTimeStampCounter());
   return (end - start) * 1000 / 100 / 1000 / 1000;

@@ -161,20 +161,35 @@ CDirect3D8Manager::~CDirect3D8Manager() {
 }
 
 bool CDirect3D8Manager::Initialize(HWND window) {
-  CCriticalLock lock(section_);
-  for (CDirect3D8* d : list_) {
-    if (d->GetWindowHandle() == window) {
-      DebugPrint("CDirect3DManager::Initialize() hWndにDirect3Dが複数作成されようとしました");
-      return false;
-    }
+  auto listed = [&] {
+    for (CDirect3D8* d : list_)
+      if (d->GetWindowHandle() == window) return true;
+    return false;
+  };
+  auto refuse = [] {
+    DebugPrint("CDirect3DManager::Initialize() hWndにDirect3Dが複数作成されようとしました");
+    return false;
+  };
+  {
+    CCriticalLock lock(section_);
+    if (listed()) return refuse();
   }
+  // Made outside the list's lock: the device takes its own lock while it is made, and the
+  // resources it calls look the device up in this list under the device lock.
   auto* created = new CDirect3D8(window);
   if (created->GetDirect3D() == nullptr) {
     delete created;
     return false;
   }
-  list_.push_back(created);
-  return true;
+  {
+    CCriticalLock lock(section_);
+    if (!listed()) {
+      list_.push_back(created);
+      return true;
+    }
+  }
+  delete created;  // another thread listed the window meanwhile
+  return refuse();
 }
 
 void CDirect3D8Manager::Finalize(HWND window) {

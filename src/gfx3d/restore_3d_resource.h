@@ -33,6 +33,8 @@ class CRestore3DResourceManager {
 
   // Entries now held for the window (tests and diagnostics).
   int CountEntries(HWND window);
+  // The manager's lock, which CD3DResourceLock takes in the system's lock order.
+  Thread::CCriticalSection& GetCriticalSection() { return section_; }
 
   CRestore3DResourceManager() = default;
   virtual ~CRestore3DResourceManager() = default;

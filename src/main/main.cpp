@@ -1,5 +1,6 @@
 // The program entry. Until the game layer exists, the application is a minimal one whose
-// frame only paces itself; the start-up and shut-down follow the order the SDK relies on.
+// frame clears and presents the screen through its draw frame and paces itself; the start-up
+// and shut-down follow the order the SDK relies on.
 #include "app/app_base.h"
 #include "app/app_initializer.h"
 #include "app/script_tool.h"
@@ -7,6 +8,8 @@
 #include "core/mutex.h"
 #include "core/thread_manager.h"
 #include "core/fps_timer.h"
+#include "gfx3d/d3d_device.h"
+#include "gfx3d/direct3d_draw_frame.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
 
@@ -21,8 +24,31 @@ class CPlayerFrame : public AppFrame::CAppFrame {
     Timer::CFPSTimer timer;
     int fps = AppFrame::GetInitializerInt("FPS");
     timer.SetFPS(fps > 0 ? fps : 60);
-    while (IsRunning()) timer.Wait();
+    Graphics::Graphics3D::CDirect3DDrawFrame draw;
+    draw.Initialize();
+    while (IsRunning()) {
+      AppFrame::IWindow* window = GetApp() != nullptr ? GetApp()->GetWindow() : nullptr;
+      const bool minimised = window != nullptr && window->IsIconic();
+      const bool active = window == nullptr || (window->IsActive() && !minimised);
+      // A lost device is reset before drawing, but not while the window is minimised.
+      if (draw.IsLost() && !minimised) draw.Reset();
+      if (active) {
+        timer.RestartStopwatch();
+        timer.CheckStall();
+      }
+      if (!timer.IsSkipFrame() && !draw.IsLost() && draw.BeginScene()) {
+        draw.Clear(kClearColor);
+        draw.EndScene();
+        draw.Present();
+      }
+      // A device that presents in step with the display paces the loop itself.
+      Graphics::Graphics3D::CD3DDevice* device = draw.GetD3DDevice();
+      if (device == nullptr || !device->IsPresentSynchronized()) timer.Wait();
+    }
   }
+
+ private:
+  static constexpr DWORD kClearColor = 0xFF000000u;
 };
 
 class CPlayerApp : public AppFrame::CGameAppBase {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -125,6 +126,29 @@ TEST_F(Player, HeadlessRunEndsOnCloseWithTheLogFramed) {
   EXPECT_EQ(log.compare(0, 18, "### --------------"), 0) << log;
   EXPECT_NE(log.find(" ---------end of process "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
+  std::string game = Game("game");
+  std::string shots = root_ + "/shots";
+  Shell("mkdir -p '" + shots + "'");
+  std::string input = Script("in.txt", "4 shot\n6 close\n");
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  // The shot exists only when a frame was presented; every pixel holds the clear colour.
+  std::string bmp = ReadAll(shots + "/000004.bmp");
+  ASSERT_GT(bmp.size(), 54u) << ReadAll(root_ + "/stderr.txt");
+  int width = 0, height = 0;
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 720);
+  EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos);
+  // The device's capabilities wrote the report into the per-user folder.
+  std::string info = ReadAll(root_ + "/data/TamselSample/info.txt");
+  EXPECT_EQ(info.rfind("\x81\xA1\x81\xA1", 0), 0u) << info.substr(0, 40);  // "■■" in Shift-JIS
+  EXPECT_NE(info.find("WindowsVista Later ServicePack 0\r\n"), std::string::npos);
+  EXPECT_NE(info.find("MaxTextureWidth : 0x00000800\r\n"), std::string::npos);
+  EXPECT_NE(info.find("  800\x81\x7E  600 :  60Hz : X8R8G8B8\r\n"), std::string::npos);  // "×"
 }
 
 TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {

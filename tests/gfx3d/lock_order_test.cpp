@@ -1,7 +1,7 @@
 // Lock order: a loading thread that creates, locks and fills textures while the drawing
-// thread loses and resets the device. Every texture operation takes the device lock before
-// its own, as the reset walk does (device, restore manager, resource), so neither can wait
-// for the other. A hang fails the test through the watchdog.
+// thread loses and resets the device. Every texture operation takes its locks in the order of
+// the reset walk (device, restore manager, resource) through CD3DResourceLock, so neither can
+// wait for the other. A hang fails the test through the watchdog.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/critical_section.h"
+#include "gfx3d/d3d_resource_lock.h"
 #include "gfx3d/restore_3d_resource.h"
 #include "test_support.h"
 
@@ -25,9 +26,9 @@ class LoaderTexture : public g3::IRestore3DResource {
   ~LoaderTexture() override { Release(); }
 
   bool Create() {
-    g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
+    g3::CD3DResourceLock order(g3::CD3DResourceLock::kDeviceAndRestore);
+    g3::CD3DDevice* device = order.GetDevice();
     if (device == nullptr) return false;
-    CCriticalLock device_lock(device->GetCriticalSection());
     CCriticalLock own(section_);
     _Make(device);
     if (texture_ != nullptr) g3::RegisterRestore3DResource(this);
@@ -36,9 +37,8 @@ class LoaderTexture : public g3::IRestore3DResource {
 
   // Locks level 0 and writes every texel; false while the texture is gone.
   bool Fill(DWORD value) {
-    g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
-    if (device == nullptr) return false;
-    CCriticalLock device_lock(device->GetCriticalSection());
+    g3::CD3DResourceLock order(g3::CD3DResourceLock::kDevice);
+    if (order.GetDevice() == nullptr) return false;
     CCriticalLock own(section_);
     if (texture_ == nullptr) return false;
     D3DLOCKED_RECT locked{};
@@ -52,15 +52,9 @@ class LoaderTexture : public g3::IRestore3DResource {
   }
 
   void Release() {
-    g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
-    if (device != nullptr) {
-      CCriticalLock device_lock(device->GetCriticalSection());
-      CCriticalLock own(section_);
-      _Drop();
-    } else {
-      CCriticalLock own(section_);
-      _Drop();
-    }
+    g3::CD3DResourceLock order(g3::CD3DResourceLock::kDeviceAndRestore);
+    CCriticalLock own(section_);
+    _Drop();
   }
 
   void OnLostDevice() override {

@@ -1,6 +1,7 @@
 // Vertex buffers and shaders: creation, locking, binding, and what they are after a reset.
 #include "gfx3d/d3d_shader.h"
 #include "gfx3d/d3d_vertex_buffer.h"
+#include "gfx3d/restore_3d_resource.h"
 #include "test_support.h"
 
 namespace gfx3dtest {
@@ -68,10 +69,16 @@ TEST_F(ResourcesTest, VertexBufferComesBackEmptyAfterAResetUnlessRestoreIsOff) {
   unkept.EnableRestore(false);
   ASSERT_TRUE(kept.Create(28, 0x144, 4, false, true, D3DPOOL_MANAGED));
   ASSERT_TRUE(unkept.Create(28, 0x144, 4, false, true, D3DPOOL_MANAGED));
-  IDirect3DVertexBuffer8* before = kept.GetD3DVertexBuffer();
+  ASSERT_TRUE(kept.Lock());
+  kept.GetData()[0] = 0x5A;
+  kept.Unlock();
+  EXPECT_EQ(g3::CRestore3DResourceManager::GetInstance()->CountEntries(window_), 1);
   LoseAndReset();
+  // Made again (new buffers are zero-filled by the device) with its old shape.
   ASSERT_NE(kept.GetD3DVertexBuffer(), nullptr);
-  EXPECT_NE(kept.GetD3DVertexBuffer(), before);
+  ASSERT_TRUE(kept.Lock());
+  EXPECT_EQ(kept.GetData()[0], 0);
+  kept.Unlock();
   EXPECT_EQ(kept.GetStride(), 28u);
   EXPECT_EQ(kept.GetCount(), 4u);
   EXPECT_EQ(kept.GetUsage(), D3DUSAGE_WRITEONLY);

@@ -388,14 +388,18 @@ HRESULT Device::Present(const RECT* source, const RECT*, HWND override_window, c
     frame.time = timeGetTime();
     frame.swap_effect = params_.SwapEffect;
   }
+  // The next tick of a 60 Hz display clock derived from the millisecond clock, counted from
+  // the start of the present: a fixed program clock steps one frame period inside the present
+  // itself, which then already reaches the tick (a wait would wait for a clock that only this
+  // thread moves).
+  const DWORD started = timeGetTime();
   PresentToWindow(frame.window, pixels.data(), width, height);
   frame.pixels = std::move(pixels);
   StorePresentedFrame(std::move(frame));
   if (params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC && D3D8Config().vsync_pacing) {
-    // Wait for the next tick of a 60 Hz display clock derived from the millisecond clock.
-    DWORD now = timeGetTime();
-    std::uint64_t tick = (static_cast<std::uint64_t>(now) * 60) / 1000 + 1;
+    std::uint64_t tick = (static_cast<std::uint64_t>(started) * 60) / 1000 + 1;
     DWORD due = static_cast<DWORD>((tick * 1000 + 59) / 60);
+    DWORD now = timeGetTime();
     if (due > now) Sleep(due - now);
   }
   return D3D_OK;
