@@ -6,9 +6,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "app/app_base.h"
+#include "gfx2d/direct_draw.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/shell.h"
 #include "platform/kernel/system.h"
+#include "platform/window/window.h"
 
 namespace LumoGameSDK4th::Base::Auxiliary {
 
@@ -241,9 +246,10 @@ bool CreateDirectoryTree(const std::string& path) {
 }
 
 bool GetLocalDateTime(int* year, int* month, int* day, int* hour, int* minute, int* second) {
-  time_t now = time(nullptr);
-  struct tm local;
-  if (localtime_r(&now, &local) == nullptr) return false;
+  __time64_t now = _time64(nullptr);
+  struct tm* found = _localtime64(&now);
+  if (found == nullptr) return false;
+  struct tm local = *found;
   if (year != nullptr) *year = local.tm_year + 1900;
   if (month != nullptr) *month = local.tm_mon + 1;
   if (day != nullptr) *day = local.tm_mday;
@@ -285,6 +291,33 @@ int GetWindowsVersion() { return GetWindowsVersionEx(nullptr); }
 
 bool IsPointInRect(const RECT& rect, const POINT& point) {
   return rect.left <= point.x && point.x < rect.right && rect.top <= point.y && point.y < rect.bottom;
+}
+
+bool ShellExecuteFile(const char* verb, const char* file) {
+  HINSTANCE result = ShellExecuteA(nullptr, verb, file, nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool GetTextureVideoMemory(DWORD* total, DWORD* free_bytes) {
+  using Graphics::Graphics2D::CDirectDraw;
+  if (total != nullptr) *total = 0;
+  if (free_bytes != nullptr) *free_bytes = 0;
+  HWND window = AppFrame::GetCurrentWindowHandle();
+  CDirectDraw* shared = Graphics::Graphics2D::CDirectDrawManager::GetInstance()->GetDirectDraw(window);
+  std::unique_ptr<CDirectDraw> own;
+  if (shared == nullptr) {
+    own = std::make_unique<CDirectDraw>(window);
+    own->_Initialize();
+    shared = own.get();
+  }
+  if (shared->m_pDirectDraw == nullptr) return false;
+  DDSCAPS2 caps{};
+  caps.dwCaps = DDSCAPS_TEXTURE;
+  DWORD t = 0, f = 0;
+  if (FAILED(shared->m_pDirectDraw->GetAvailableVidMem(&caps, &t, &f))) return false;
+  if (total != nullptr) *total = t;
+  if (free_bytes != nullptr) *free_bytes = f;
+  return true;
 }
 
 }  // namespace LumoGameSDK4th::Base::Auxiliary

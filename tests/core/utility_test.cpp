@@ -1,10 +1,15 @@
 #include "core/utility.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/cpuid.h"
+#include "platform/ddraw/ddraw.h"
+#include "platform/kernel/shell.h"
 #include "platform/kernel/system.h"
 
 using namespace LumoGameSDK4th::Base::Auxiliary;
@@ -124,4 +129,63 @@ TEST(Utility, CpuidReadsFlagsVendorAndBrand) {
   EXPECT_EQ(cpu.GetVendor(), "GenuineTestX");
   EXPECT_EQ(cpu.GetBrand().substr(0, 16), "Test Processor 1");
   EXPECT_EQ(CCPUID::GetInstance(), CCPUID::GetInstance());
+}
+
+TEST(Utility, ShellOpensOnlyWebAddresses) {
+  // The safe form: only "open" with an http(s) address reaches the desktop's opener.
+  struct Case {
+    const char* address;
+    bool openable;
+  } cases[] = {
+      {"http://example.test/page", true},   {"https://example.test", true},
+      {"file:///etc/passwd", false},        {"http://", false},
+      {"http://a b", false},                {"http://host/\n", false},
+      {"-oProxyCommand=x", false},          {"javascript:alert(1)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsOpenableWebAddress(c.address), c.openable) << c.address;
+  EXPECT_FALSE(ShellExecuteFile("print", "http://example.test/"));
+  EXPECT_FALSE(ShellExecuteFile("open", "/bin/sh"));
+
+  platform::RecordShellCallsForTest(42);
+  EXPECT_TRUE(ShellExecuteFile("open", "http://example.test/dl"));
+  platform::RecordShellCallsForTest(32);
+  EXPECT_FALSE(ShellExecuteFile("open", "http://example.test/dl"));
+  ASSERT_EQ(platform::RecordedShellCalls().size(), 1u);
+  EXPECT_EQ(platform::RecordedShellCalls()[0].verb, "open");
+  EXPECT_EQ(platform::RecordedShellCalls()[0].file, "http://example.test/dl");
+  platform::StopRecordingShellCalls();
+}
+
+TEST(Utility, LocalTimeFollowsTheInjectedClock) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  platform::UseManualClock(1000);
+  platform::SetWallTimeForTest(1767225599);  // 2025-12-31 23:59:59 UTC
+  int y, mo, d, h, mi, s;
+  ASSERT_TRUE(GetLocalDateTime(&y, &mo, &d, &h, &mi, &s));
+  EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s}), std::vector<int>({2025, 12, 31, 23, 59, 59}));
+  platform::AdvanceManualClock(1500);
+  ASSERT_TRUE(GetLocalDateTime(&y, &mo, &d, &h, &mi, &s));
+  EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s}), std::vector<int>({2026, 1, 1, 0, 0, 0}));
+  platform::SetWallTimeForTest(-1);
+  platform::UseRealClock();
+  ASSERT_TRUE(GetLocalDateTime(&y, &mo, &d, &h, &mi, &s));
+  EXPECT_GE(y, 2025);
+}
+
+TEST(Utility, TextureVideoMemoryThroughATemporaryDirectDraw) {
+  platform::SetDirectDrawVideoMemory(64u << 20, 48u << 20);
+  DWORD total = 1, free_bytes = 1;
+  ASSERT_TRUE(GetTextureVideoMemory(&total, &free_bytes));
+  EXPECT_EQ(total, 64u << 20);
+  EXPECT_EQ(free_bytes, 48u << 20);
+  EXPECT_EQ(platform::LiveDirectDrawObjectCount(), 0);  // the temporary one is released
+
+  platform::FailDirectDrawCall(platform::DirectDrawCall::kGetAvailableVidMem, 1);
+  EXPECT_FALSE(GetTextureVideoMemory(&total, &free_bytes));
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(free_bytes, 0u);
+  platform::FailDirectDrawCall(platform::DirectDrawCall::kCreate, 1);
+  EXPECT_FALSE(GetTextureVideoMemory(&total, &free_bytes));
+  platform::ResetDirectDrawForTest();
 }
