@@ -6,10 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "app/app_base.h"
-#include "gfx2d/direct_draw.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/shell.h"
 #include "platform/kernel/system.h"
@@ -296,28 +293,6 @@ bool IsPointInRect(const RECT& rect, const POINT& point) {
 bool ShellExecuteFile(const char* verb, const char* file) {
   HINSTANCE result = ShellExecuteA(nullptr, verb, file, nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
-}
-
-bool GetTextureVideoMemory(DWORD* total, DWORD* free_bytes) {
-  using Graphics::Graphics2D::CDirectDraw;
-  if (total != nullptr) *total = 0;
-  if (free_bytes != nullptr) *free_bytes = 0;
-  HWND window = AppFrame::GetCurrentWindowHandle();
-  CDirectDraw* shared = Graphics::Graphics2D::CDirectDrawManager::GetInstance()->GetDirectDraw(window);
-  std::unique_ptr<CDirectDraw> own;
-  if (shared == nullptr) {
-    own = std::make_unique<CDirectDraw>(window);
-    own->_Initialize();
-    shared = own.get();
-  }
-  if (shared->m_pDirectDraw == nullptr) return false;
-  DDSCAPS2 caps{};
-  caps.dwCaps = DDSCAPS_TEXTURE;
-  DWORD t = 0, f = 0;
-  if (FAILED(shared->m_pDirectDraw->GetAvailableVidMem(&caps, &t, &f))) return false;
-  if (total != nullptr) *total = t;
-  if (free_bytes != nullptr) *free_bytes = f;
-  return true;
 }
 
 }  // namespace LumoGameSDK4th::Base::Auxiliary

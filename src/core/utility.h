@@ -43,8 +43,5 @@ int GetWindowsVersionEx(int* service_pack);
 bool IsPointInRect(const RECT& rect, const POINT& point);
 // True when the desktop started something for the verb and file (the game's web page).
 bool ShellExecuteFile(const char* verb, const char* file);
-// The video-memory figures for textures in bytes, through the DirectDraw object of the
-// current window (a temporary one when it has none); false and 0, 0 when they cannot be had.
-bool GetTextureVideoMemory(DWORD* total, DWORD* free_bytes);
 
 }  // namespace LumoGameSDK4th::Base::Auxiliary

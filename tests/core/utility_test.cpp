@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "core/cpuid.h"
-#include "platform/ddraw/ddraw.h"
 #include "platform/kernel/shell.h"
 #include "platform/kernel/system.h"
 
@@ -171,21 +170,4 @@ TEST(Utility, LocalTimeFollowsTheInjectedClock) {
   platform::UseRealClock();
   ASSERT_TRUE(GetLocalDateTime(&y, &mo, &d, &h, &mi, &s));
   EXPECT_GE(y, 2025);
-}
-
-TEST(Utility, TextureVideoMemoryThroughATemporaryDirectDraw) {
-  platform::SetDirectDrawVideoMemory(64u << 20, 48u << 20);
-  DWORD total = 1, free_bytes = 1;
-  ASSERT_TRUE(GetTextureVideoMemory(&total, &free_bytes));
-  EXPECT_EQ(total, 64u << 20);
-  EXPECT_EQ(free_bytes, 48u << 20);
-  EXPECT_EQ(platform::LiveDirectDrawObjectCount(), 0);  // the temporary one is released
-
-  platform::FailDirectDrawCall(platform::DirectDrawCall::kGetAvailableVidMem, 1);
-  EXPECT_FALSE(GetTextureVideoMemory(&total, &free_bytes));
-  EXPECT_EQ(total, 0u);
-  EXPECT_EQ(free_bytes, 0u);
-  platform::FailDirectDrawCall(platform::DirectDrawCall::kCreate, 1);
-  EXPECT_FALSE(GetTextureVideoMemory(&total, &free_bytes));
-  platform::ResetDirectDrawForTest();
 }
