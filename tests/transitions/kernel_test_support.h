@@ -72,25 +72,14 @@ bool RunLoop(Loop loop, Random& random, int* built, MemorySurface& dest, MemoryS
   dest.GetSize(&ds);
   src.GetSize(&ss);
   const RECT clip = g.clipRect.value_or(RECT{0, 0, ds.cx, ds.cy});
-  const BYTE* sourceBits = nullSource ? nullptr : src.GetBits();
+  const KernelArgs a{dest.GetBits(), nullSource ? nullptr : src.GetBits(), dest.GetAlphaBits(),
+                     src.GetAlphaBits(), false, 0, dest.GetPitch(), src.GetPitch(),
+                     dest.GetAlphaPitch(), src.GetAlphaPitch(), g.level, ds.cx, ds.cy, ss.cx,
+                     ss.cy, g.x, g.y, g.sourceRect, clip};
   switch (loop) {
-    case Loop::kBlocks:
-      return Bit3Loop<Dst, Src>(source, dest.GetBits(), sourceBits, dest.GetAlphaBits(),
-                                src.GetAlphaBits(), false, 0, dest.GetPitch(), src.GetPitch(),
-                                dest.GetAlphaPitch(), src.GetAlphaPitch(), g.level, ds.cx, ds.cy,
-                                ss.cx, ss.cy, g.x, g.y, g.sourceRect, clip);
-    case Loop::kRows:
-      return ZyamiZyami1Loop<Dst, Src>(source, dest.GetBits(), sourceBits, dest.GetAlphaBits(),
-                                       src.GetAlphaBits(), false, 0, dest.GetPitch(),
-                                       src.GetPitch(), dest.GetAlphaPitch(), src.GetAlphaPitch(),
-                                       g.level, ds.cx, ds.cy, ss.cx, ss.cy, g.x, g.y,
-                                       g.sourceRect, clip);
-    case Loop::kColumns:
-      return ZyamiZyami2Loop<Dst, Src>(source, dest.GetBits(), sourceBits, dest.GetAlphaBits(),
-                                       src.GetAlphaBits(), false, 0, dest.GetPitch(),
-                                       src.GetPitch(), dest.GetAlphaPitch(), src.GetAlphaPitch(),
-                                       g.level, ds.cx, ds.cy, ss.cx, ss.cy, g.x, g.y,
-                                       g.sourceRect, clip);
+    case Loop::kBlocks: return Bit3Loop<Dst, Src>(source, a);
+    case Loop::kRows: return ZyamiZyami1Loop<Dst, Src>(source, a);
+    case Loop::kColumns: return ZyamiZyami2Loop<Dst, Src>(source, a);
   }
   return false;
 }

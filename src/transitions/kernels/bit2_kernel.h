@@ -13,21 +13,15 @@ inline constexpr RevealThresholdTable Bit2ThresholdTable = {
     640, 576,  512, 448,
 };
 
-template <D3DFORMAT Dst, D3DFORMAT Src>
-bool Bit2Kernel(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane, const BYTE* sourcePlane,
-                bool keyEnabled, DWORD colorKey, int destPitch, int sourcePitch,
-                int destPlanePitch, int sourcePlanePitch, int level, int destWidth,
-                int destHeight, int sourceWidth, int sourceHeight, int x, int y, RECT sourceRect,
-                RECT clipRect) {
-  return RevealKernel<Bit2ThresholdTable, Dst, Src>(
-      destBits, sourceBits, destPlane, sourcePlane, keyEnabled, colorKey, destPitch, sourcePitch,
-      destPlanePitch, sourcePlanePitch, level, destWidth, destHeight, sourceWidth, sourceHeight,
-      x, y, sourceRect, clipRect);
-}
-
 struct Bit2Family {
   template <D3DFORMAT Dst, D3DFORMAT Src>
-  static constexpr TransitionKernelFn Kernel = &Bit2Kernel<Dst, Src>;
+  static bool Run(const KernelArgs& a) {
+    return RevealKernel<Bit2ThresholdTable, Dst, Src>(a);
+  }
 };
+
+// The loop of one (destination, source) pair.
+template <D3DFORMAT Dst, D3DFORMAT Src>
+inline constexpr TransitionKernelFn Bit2Kernel = &TransitionKernel<Bit2Family, Dst, Src>;
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics2D

@@ -16,30 +16,23 @@ inline constexpr int kBit3BlockSize = 4;
 // The loop over any generator: randomSource() yields an object with GenRand(), and is called
 // only once the call is known to draw.
 template <D3DFORMAT Dst, D3DFORMAT Src, class RandomSource>
-bool Bit3Loop(RandomSource&& randomSource, BYTE* destBits, const BYTE* sourceBits,
-              BYTE* destPlane, const BYTE* sourcePlane, bool keyEnabled, DWORD colorKey,
-              int destPitch, int sourcePitch, int destPlanePitch, int sourcePlanePitch, int level,
-              int destWidth, int destHeight, int sourceWidth, int sourceHeight, int x, int y,
-              RECT sourceRect, RECT clipRect) {
-  if (!destBits || !sourceBits) return false;
-  level = ClampTransitionLevel(level);
-  POINT at{x, y};
-  BlendContext c;
-  if (!PrepareKernel(c, at, sourceRect, destBits, sourceBits, destPlane, sourcePlane, keyEnabled,
-                     colorKey, destPitch, sourcePitch, destPlanePitch, sourcePlanePitch,
-                     destWidth, destHeight, sourceWidth, sourceHeight, clipRect)) {
-    return true;
+bool Bit3Loop(RandomSource&& randomSource, const KernelArgs& a) {
+  KernelFrame f;
+  if (const KernelStart start = BeginKernel(a, f); start != KernelStart::kDraw) {
+    return start == KernelStart::kNothingToDraw;
   }
   auto& random = randomSource();
-  const int width = sourceRect.right - sourceRect.left;
-  const int height = sourceRect.bottom - sourceRect.top;
+  BlendContext& c = f.context;
+  const int level = f.level;
+  const int width = f.Width();
+  const int height = f.Height();
   const int fullWidth = width & ~(kBit3BlockSize - 1);
   const int restWidth = width & (kBit3BlockSize - 1);
   const int fullHeight = height & ~(kBit3BlockSize - 1);
   const int restHeight = height & (kBit3BlockSize - 1);
   // The grid starts at the clipped corner, not at the point passed in.
-  c.SetDestPosFor<Dst>(at.x, at.y);
-  c.SetSourcePosFor<Src>(sourceRect.left, sourceRect.top);
+  c.SetDestPosFor<Dst>(f.at.x, f.at.y);
+  c.SetSourcePosFor<Src>(f.sourceRect.left, f.sourceRect.top);
 
   auto band = [&](int rows) {
     for (int column = 0; column < fullWidth; column += kBit3BlockSize) {
@@ -59,23 +52,16 @@ bool Bit3Loop(RandomSource&& randomSource, BYTE* destBits, const BYTE* sourceBit
   return true;
 }
 
-struct Bit3Family;
-
-template <D3DFORMAT Dst, D3DFORMAT Src>
-bool Bit3Kernel(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane, const BYTE* sourcePlane,
-                bool keyEnabled, DWORD colorKey, int destPitch, int sourcePitch,
-                int destPlanePitch, int sourcePlanePitch, int level, int destWidth,
-                int destHeight, int sourceWidth, int sourceHeight, int x, int y, RECT sourceRect,
-                RECT clipRect) {
-  return Bit3Loop<Dst, Src>(KernelRandomSource<Bit3Family, Dst, Src>{}, destBits, sourceBits,
-                            destPlane, sourcePlane, keyEnabled, colorKey, destPitch, sourcePitch,
-                            destPlanePitch, sourcePlanePitch, level, destWidth, destHeight,
-                            sourceWidth, sourceHeight, x, y, sourceRect, clipRect);
-}
-
 struct Bit3Family {
   template <D3DFORMAT Dst, D3DFORMAT Src>
-  static constexpr TransitionKernelFn Kernel = &Bit3Kernel<Dst, Src>;
+  static bool Run(const KernelArgs& a) {
+    return Bit3Loop<Dst, Src>(KernelRandomSource<Bit3Family, Dst, Src>{}, a);
+  }
 };
+
+// The loop of one (destination, source) pair, with its own generator.
+template <D3DFORMAT Dst, D3DFORMAT Src>
+inline constexpr TransitionKernelFn Bit3Kernel =
+    &TransitionKernel<Bit3Family, Dst, Src>;
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics2D

@@ -31,20 +31,65 @@ constexpr int ClampTransitionLevel(int level) {
   return level < 0 ? 0 : (level > kTransitionLevelMax - 1 ? kTransitionLevelMax : level);
 }
 
-// The part of every kernel's prologue after the null test: clips the point and source rectangle
-// (working copies) and fills the context. False when nothing is left to draw.
-inline bool PrepareKernel(BlendContext& context, POINT& at, RECT& sourceRect, BYTE* destBits,
-                          const BYTE* sourceBits, BYTE* destPlane, const BYTE* sourcePlane,
-                          bool keyEnabled, DWORD colorKey, int destPitch, int sourcePitch,
-                          int destPlanePitch, int sourcePlanePitch, int destWidth,
-                          int destHeight, int sourceWidth, int sourceHeight,
-                          const RECT& clipRect) {
-  if (!ClipBlitRects(at, sourceRect, clipRect, destWidth, destHeight, sourceWidth, sourceHeight)) {
-    return false;
+// The 25 arguments of the kernel contract as one record, for the loops to share.
+struct KernelArgs {
+  BYTE* destBits;
+  const BYTE* sourceBits;
+  BYTE* destPlane;
+  const BYTE* sourcePlane;
+  bool keyEnabled;
+  DWORD colorKey;
+  int destPitch, sourcePitch, destPlanePitch, sourcePlanePitch;
+  int level;
+  int destWidth, destHeight, sourceWidth, sourceHeight;
+  int x, y;
+  RECT sourceRect;
+  RECT clipRect;
+};
+
+// What the prologue leaves to a loop: the clamped level, the clipped point and source rectangle
+// (the same area on both surfaces) and the filled context, its rows at the two bases.
+struct KernelFrame {
+  int level = 0;
+  POINT at{};
+  RECT sourceRect{};
+  BlendContext context;
+
+  int Width() const { return sourceRect.right - sourceRect.left; }
+  int Height() const { return sourceRect.bottom - sourceRect.top; }
+};
+
+enum class KernelStart { kRefused, kNothingToDraw, kDraw };
+
+// The prologue of every loop: refuses null pixels, clamps the level, clips copies of the point
+// and source rectangle, and fills the context. A loop returns (start == kNothingToDraw) unless
+// told to draw.
+inline KernelStart BeginKernel(const KernelArgs& a, KernelFrame& f) {
+  if (!a.destBits || !a.sourceBits) return KernelStart::kRefused;
+  f.level = ClampTransitionLevel(a.level);
+  f.at = POINT{a.x, a.y};
+  f.sourceRect = a.sourceRect;
+  if (!ClipBlitRects(f.at, f.sourceRect, a.clipRect, a.destWidth, a.destHeight, a.sourceWidth,
+                     a.sourceHeight)) {
+    return KernelStart::kNothingToDraw;
   }
-  context.Init(destBits, sourceBits, destPlane, sourcePlane, keyEnabled, colorKey, destPitch,
-               sourcePitch, destPlanePitch, sourcePlanePitch);
-  return true;
+  f.context.Init(a.destBits, a.sourceBits, a.destPlane, a.sourcePlane, a.keyEnabled, a.colorKey,
+                 a.destPitch, a.sourcePitch, a.destPlanePitch, a.sourcePlanePitch);
+  return KernelStart::kDraw;
+}
+
+// The member of a family for one pair, in the shape of the kernel contract: Family::Run<Dst,
+// Src> does the work on the record.
+template <class Family, D3DFORMAT Dst, D3DFORMAT Src>
+bool TransitionKernel(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane,
+                      const BYTE* sourcePlane, bool keyEnabled, DWORD colorKey, int destPitch,
+                      int sourcePitch, int destPlanePitch, int sourcePlanePitch, int level,
+                      int destWidth, int destHeight, int sourceWidth, int sourceHeight, int x,
+                      int y, RECT sourceRect, RECT clipRect) {
+  return Family::template Run<Dst, Src>(KernelArgs{
+      destBits, sourceBits, destPlane, sourcePlane, keyEnabled, colorKey, destPitch, sourcePitch,
+      destPlanePitch, sourcePlanePitch, level, destWidth, destHeight, sourceWidth, sourceHeight,
+      x, y, sourceRect, clipRect});
 }
 
 // Moves the context's four current rows down by whole rows; an absent plane stays null.
@@ -91,8 +136,8 @@ namespace kernel_detail {
 template <class Family, std::size_t... I>
 const TransitionKernelFn* MakeKernelTable(std::index_sequence<I...>) {
   static const TransitionKernelFn table[] = {
-      Family::template Kernel<kPixelFormats[I / kPixelFormatCount],
-                               kPixelFormats[I % kPixelFormatCount]>...};
+      &TransitionKernel<Family, kPixelFormats[I / kPixelFormatCount],
+                        kPixelFormats[I % kPixelFormatCount]>...};
   return table;
 }
 

@@ -25,28 +25,20 @@ constexpr DWORD BuildRevealMask(const RevealThresholdTable& table, int level) {
 }
 
 template <const RevealThresholdTable& Table, D3DFORMAT Dst, D3DFORMAT Src>
-bool RevealKernel(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane, const BYTE* sourcePlane,
-                  bool keyEnabled, DWORD colorKey, int destPitch, int sourcePitch,
-                  int destPlanePitch, int sourcePlanePitch, int level, int destWidth,
-                  int destHeight, int sourceWidth, int sourceHeight, int x, int y,
-                  RECT sourceRect, RECT clipRect) {
-  if (!destBits || !sourceBits) return false;
-  level = ClampTransitionLevel(level);
-  POINT at{x, y};
-  BlendContext c;
-  if (!PrepareKernel(c, at, sourceRect, destBits, sourceBits, destPlane, sourcePlane, keyEnabled,
-                     colorKey, destPitch, sourcePitch, destPlanePitch, sourcePlanePitch,
-                     destWidth, destHeight, sourceWidth, sourceHeight, clipRect)) {
-    return true;
+bool RevealKernel(const KernelArgs& a) {
+  KernelFrame f;
+  if (const KernelStart start = BeginKernel(a, f); start != KernelStart::kDraw) {
+    return start == KernelStart::kNothingToDraw;
   }
-  const DWORD mask = BuildRevealMask(Table, level);
+  BlendContext& c = f.context;
+  const DWORD mask = BuildRevealMask(Table, f.level);
   // The pattern is anchored at the point as passed, so clipping does not move it.
-  int column = (at.x - x) & 3;
-  int row = (at.y - y) & 3;
-  c.SetDestPosFor<Dst>(at.x, at.y);
-  c.SetSourcePosFor<Src>(sourceRect.left, sourceRect.top);
-  const int height = sourceRect.bottom - sourceRect.top;
-  const int width = sourceRect.right - sourceRect.left;
+  int column = (f.at.x - a.x) & 3;
+  int row = (f.at.y - a.y) & 3;
+  c.SetDestPosFor<Dst>(f.at.x, f.at.y);
+  c.SetSourcePosFor<Src>(f.sourceRect.left, f.sourceRect.top);
+  const int height = f.Height();
+  const int width = f.Width();
   for (int k = 0; k < height; ++k) {
     for (int j = 0; j < width; ++j) {
       if (mask & (2u << (2 * (4 * row + column)))) BlendPixel<Dst, Src>(c, j, j, 255);

@@ -14,35 +14,27 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 // The loop over any generator: randomSource() yields an object with GetRandom(n), and is called
 // only once the call is known to draw.
 template <D3DFORMAT Dst, D3DFORMAT Src, class RandomSource>
-bool ZyamiZyami1Loop(RandomSource&& randomSource, BYTE* destBits, const BYTE* sourceBits,
-                     BYTE* destPlane, const BYTE* sourcePlane, bool keyEnabled, DWORD colorKey,
-                     int destPitch, int sourcePitch, int destPlanePitch, int sourcePlanePitch,
-                     int level, int destWidth, int destHeight, int sourceWidth, int sourceHeight,
-                     int x, int y, RECT sourceRect, RECT clipRect) {
-  if (!destBits || !sourceBits) return false;
-  level = ClampTransitionLevel(level);
-  const int w = NoiseSmearSpread(level);
-  POINT at{x, y};
-  BlendContext c;
-  if (!PrepareKernel(c, at, sourceRect, destBits, sourceBits, destPlane, sourcePlane, keyEnabled,
-                     colorKey, destPitch, sourcePitch, destPlanePitch, sourcePlanePitch,
-                     destWidth, destHeight, sourceWidth, sourceHeight, clipRect)) {
-    return true;
+bool ZyamiZyami1Loop(RandomSource&& randomSource, const KernelArgs& a) {
+  KernelFrame f;
+  if (const KernelStart start = BeginKernel(a, f); start != KernelStart::kDraw) {
+    return start == KernelStart::kNothingToDraw;
   }
   auto& random = randomSource();
+  BlendContext& c = f.context;
+  const int w = NoiseSmearSpread(f.level);
   // Pixels are addressed by their absolute column in the current rows.
-  c.SetDestPosFor<Dst>(0, at.y);
-  c.SetSourcePosFor<Src>(0, sourceRect.top);
-  const int width = sourceRect.right - sourceRect.left;
-  const int height = sourceRect.bottom - sourceRect.top;
-  const int low = std::max(0, static_cast<int>(clipRect.left));
-  const int high = std::min(destWidth, static_cast<int>(clipRect.right));
+  c.SetDestPosFor<Dst>(0, f.at.y);
+  c.SetSourcePosFor<Src>(0, f.sourceRect.top);
+  const int width = f.Width();
+  const int height = f.Height();
+  const int low = std::max(0, static_cast<int>(a.clipRect.left));
+  const int high = std::min(a.destWidth, static_cast<int>(a.clipRect.right));
   for (int r = 0; r < height; ++r) {
     WalkNoiseSmearLine(random, w, width, [&](int start, int run) {
-      const int sx = sourceRect.left + start + run / 2;
-      if (sx < 0 || sx >= sourceWidth) return;
+      const int sx = f.sourceRect.left + start + run / 2;
+      if (sx < 0 || sx >= a.sourceWidth) return;
       int first, last;
-      ClipNoiseSmearSpan(at.x + start, run, low, high, &first, &last);
+      ClipNoiseSmearSpan(f.at.x + start, run, low, high, &first, &last);
       for (int dx = first; dx < last; ++dx) BlendPixel<Dst, Src>(c, dx, sx, 255);
     });
     AdvanceContextRows(c, 1);
@@ -50,23 +42,16 @@ bool ZyamiZyami1Loop(RandomSource&& randomSource, BYTE* destBits, const BYTE* so
   return true;
 }
 
-struct ZyamiZyami1Family;
-
-template <D3DFORMAT Dst, D3DFORMAT Src>
-bool ZyamiZyami1Kernel(BYTE* destBits, const BYTE* sourceBits, BYTE* destPlane,
-                       const BYTE* sourcePlane, bool keyEnabled, DWORD colorKey, int destPitch,
-                       int sourcePitch, int destPlanePitch, int sourcePlanePitch, int level,
-                       int destWidth, int destHeight, int sourceWidth, int sourceHeight, int x,
-                       int y, RECT sourceRect, RECT clipRect) {
-  return ZyamiZyami1Loop<Dst, Src>(
-      KernelRandomSource<ZyamiZyami1Family, Dst, Src>{}, destBits, sourceBits, destPlane,
-      sourcePlane, keyEnabled, colorKey, destPitch, sourcePitch, destPlanePitch, sourcePlanePitch,
-      level, destWidth, destHeight, sourceWidth, sourceHeight, x, y, sourceRect, clipRect);
-}
-
 struct ZyamiZyami1Family {
   template <D3DFORMAT Dst, D3DFORMAT Src>
-  static constexpr TransitionKernelFn Kernel = &ZyamiZyami1Kernel<Dst, Src>;
+  static bool Run(const KernelArgs& a) {
+    return ZyamiZyami1Loop<Dst, Src>(KernelRandomSource<ZyamiZyami1Family, Dst, Src>{}, a);
+  }
 };
+
+// The loop of one (destination, source) pair, with its own generator.
+template <D3DFORMAT Dst, D3DFORMAT Src>
+inline constexpr TransitionKernelFn ZyamiZyami1Kernel =
+    &TransitionKernel<ZyamiZyami1Family, Dst, Src>;
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics2D
