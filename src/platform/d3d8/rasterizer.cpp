@@ -733,14 +733,29 @@ TAMSEL_AVX2 inline __m256i PairHorizontal4(const std::uint64_t* pairs, const int
   return _mm256_packus_epi32(sa, sb);  // pixels 0, 1 | 2, 3
 }
 
+// Instantiated per modulate and blend switch, so the loop carries no test of them.
+template <bool Modulate, bool Blend>
 TAMSEL_AVX2 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t* wpair, std::uint32_t* dst,
                              int count, const FastParams& p) {
-  const Avx2Constants k = MakeAvx2Constants(p);
+  Avx2Constants k = MakeAvx2Constants(p);
+  k.modulate = Modulate;
+  k.blend = Blend;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     Store8Avx2(PairHorizontal4(pairs, xa + i, wpair + i), PairHorizontal4(pairs, xa + i + 4, wpair + i + 4), dst + i, k);
   }
   return i;
+}
+
+int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t* wpair, std::uint32_t* dst, int count,
+                 const FastParams& p) {
+  const bool modulate = p.combine == Combine::kModulate;
+  if (p.blend) {
+    return modulate ? PairSpanAvx2<true, true>(pairs, xa, wpair, dst, count, p)
+                    : PairSpanAvx2<false, true>(pairs, xa, wpair, dst, count, p);
+  }
+  return modulate ? PairSpanAvx2<true, false>(pairs, xa, wpair, dst, count, p)
+                  : PairSpanAvx2<false, false>(pairs, xa, wpair, dst, count, p);
 }
 #endif
 
