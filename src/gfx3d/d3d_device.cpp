@@ -77,6 +77,7 @@ CD3DDevice::CD3DDevice(CDirect3D8* owner) : owner_(owner) {
   } else {
     texture_pool_limit_ = 0x800000;
   }
+  texture_pool_.SetByteLimit(texture_pool_limit_);
 }
 
 CD3DDevice::~CD3DDevice() { Shutdown(); }
@@ -91,6 +92,7 @@ void CD3DDevice::Shutdown() {
   _SetDefaultStates();
   ResourceManagerDiscardBytes();
   _ReleaseDevice();
+  texture_pool_._ReleaseAllTexture();
 }
 
 void CD3DDevice::_ReleaseDevice() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/critical_section.h"
+#include "gfx3d/d3d_texture_pool.h"
 #include "gfx3d/d3d_viewport.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3dx8.h"
@@ -56,6 +57,9 @@ class CD3DDevice {
   Thread::CCriticalSection& GetCriticalSection() { return section_; }
   // Byte limit of the render-texture pool, from the texture memory at construction.
   int GetTexturePoolByteLimit() const { return texture_pool_limit_; }
+  // The render-texture pool; its operations run under the device lock.
+  CD3DTexturePool* GetTexturePool() { return &texture_pool_; }
+  void ReleasePoolTexture(CD3DTexture* texture) { texture_pool_.ReleaseTexture(texture); }
 
   // ---- Cached states ----
   DWORD GetRenderState() const { return cull_mode_; }
@@ -161,6 +165,7 @@ class CD3DDevice {
   bool _Check(HRESULT hr, const char* what);
 
   Thread::CCriticalSection section_;
+  CD3DTexturePool texture_pool_{&section_};
   CDirect3D8* owner_;
   IDirect3DDevice8* device_ = nullptr;
   int width_ = 0;
