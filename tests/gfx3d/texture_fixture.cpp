@@ -69,6 +69,13 @@ void TextureTest::TearDown() {
   WindowTest::TearDown();
 }
 
+void TextureTest::RemakeDevice() {
+  g3::CDirect3D8Manager::GetInstance()->Finalize(window_);
+  device_ = MakeDevice();
+  ASSERT_NE(device_, nullptr);
+  Lines();
+}
+
 void TextureTest::BeginFrame(DWORD clear) {
   ASSERT_TRUE(device_->ClearTarget(clear));
   ASSERT_TRUE(device_->BeginScene());

@@ -59,6 +59,8 @@ class TextureTest : public WindowTest {
   void SetUp() override;
   void TearDown() override;
 
+  // Makes the device again, so that changed figures of the stand-in apply.
+  void RemakeDevice();
   // Clears the back buffer to the colour and begins the scene.
   void BeginFrame(DWORD clear = 0xFF000000u);
   // Ends the scene, presents and keeps the presented frame.
