@@ -128,6 +128,12 @@ int SetBkMode(HDC dc, int mode);
 
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT win_ini);
 
+// Counts of the process's live objects: GDI objects (DCs, bitmaps, fonts, brushes; stock
+// objects not counted) or USER objects (windows). Only the calling process can be asked.
+#define GR_GDIOBJECTS 0u
+#define GR_USEROBJECTS 1u
+DWORD GetGuiResources(HANDLE process, DWORD flags);
+
 namespace platform {
 // Figures of the desktop that GetDeviceCaps reports (32 bits and 60 Hz unless a test says
 // otherwise).

@@ -81,6 +81,8 @@ DeviceContext* LookupDc(HDC dc);
 Object* LookupObject(HGDIOBJ object);
 // Enters a new object in the handle table (takes ObjectLock).
 void RegisterObject(Object* object);
+// DCs and non-stock objects alive now (takes ObjectLock).
+int LiveGdiObjectCount();
 // The pixels a DC draws into now (invalid when it draws nowhere). Hold ObjectLock.
 PixelTarget TargetOf(const DeviceContext& dc);
 // The font a DC uses (its selected font or the default). Hold ObjectLock.

@@ -216,6 +216,13 @@ void PixelTarget::FillRect(int left, int top, int right, int bottom, COLORREF co
     for (int x = left; x < right; ++x) Write(x, y, bgr);
 }
 
+int LiveGdiObjectCount() {
+  std::lock_guard lock(ObjectLock());
+  int count = static_cast<int>(T().dcs.size());
+  for (const Object* o : T().objects) count += o->stock ? 0 : 1;
+  return count;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

@@ -38,3 +38,5 @@ void SetCommandLineForTest(const char* text) {
 }
 
 }  // namespace platform
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }

@@ -7,6 +7,9 @@
 // argument in Shift-JIS, quoted when it holds a space or a tab, joined by single spaces.
 LPSTR GetCommandLineA();
 
+// The pseudo-handle of the calling process.
+HANDLE GetCurrentProcess();
+
 namespace platform {
 // Builds the command line from main's arguments (argv[0] is replaced by the program path).
 void SetCommandLineFromArgs(int argc, char** argv);
