@@ -16,6 +16,7 @@
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/direct3d8.h"
 #include "gfx3d/texture_multi.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/window.h"
@@ -81,6 +82,8 @@ struct Stage {
     window = CreateWindowExA(0, "TextureBench", "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
                              nullptr);
     ShowWindow(window, SW_SHOW);
+    // Measure the drawing, not the wait for the display's next refresh.
+    platform::D3D8Config().vsync_pacing = false;
     g3::SetCurrentWindowForTest(window, true);
     g3::CDirect3D8Manager::GetInstance()->Initialize(window);
     device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
