@@ -76,8 +76,8 @@ CSoundEx::~CSoundEx() {
     StopVolumeFade();
     StopPanFade();
     StopRepeat();
-    ids[0] = volume_fade_id_;
-    ids[1] = pan_fade_id_;
+    ids[0] = volume_fade_.id;
+    ids[1] = pan_fade_.id;
     ids[2] = repeat_id_;
     ids[3] = retired_repeat_id_;
   }
@@ -127,8 +127,8 @@ bool CSoundEx::Stop() {
 bool CSoundEx::Pause() {
   CCriticalLock lock(fade_lock_);
   if (Timer::CIntervalTimer* timer = GetTimer()) {
-    if (volume_fade_) timer->Pause(volume_fade_id_);
-    if (pan_fade_) timer->Pause(pan_fade_id_);
+    if (volume_fade_.active) timer->Pause(volume_fade_.id);
+    if (pan_fade_.active) timer->Pause(pan_fade_.id);
     if (repeat_) timer->Pause(repeat_id_);
   }
   return CSharedSound::Pause();
@@ -137,8 +137,8 @@ bool CSoundEx::Pause() {
 bool CSoundEx::Replay() {
   CCriticalLock lock(fade_lock_);
   if (Timer::CIntervalTimer* timer = GetTimer()) {
-    if (volume_fade_) timer->Resume(volume_fade_id_);
-    if (pan_fade_) timer->Resume(pan_fade_id_);
+    if (volume_fade_.active) timer->Resume(volume_fade_.id);
+    if (pan_fade_.active) timer->Resume(pan_fade_.id);
     if (repeat_) timer->Resume(repeat_id_);
   }
   return CSharedSound::Replay();
@@ -213,74 +213,65 @@ void CSoundEx::FadePan(int level, int ms) {
   if (HasWave()) StartPanFade(level, ms);
 }
 
+bool CSoundEx::ArmFade(Fade& fade, int from, int to, int ms, void (CSoundEx::*step)(unsigned)) {
+  fade.counter.Set(from, to, ms / static_cast<int>(kFadePeriod));
+  fade.active = true;
+  Timer::CIntervalTimer* timer = GetTimer();
+  if (timer == nullptr) return false;
+  unsigned serial = ++fade.serial;
+  fade.id = timer->Add(make_function_callback([this, step, serial] { (this->*step)(serial); }), kFadeDelay,
+                       kFadePeriod, 0);
+  return true;
+}
+
+bool CSoundEx::DisarmFade(Fade& fade) {
+  if (!fade.active) return false;
+  fade.active = false;
+  if (Timer::CIntervalTimer* timer = GetTimer()) timer->Remove(fade.id);
+  return true;
+}
+
+bool CSoundEx::StepFade(Fade& fade, unsigned serial, bool (CSoundEx::*apply)(int)) {
+  if (!fade.active || serial != fade.serial) return false;
+  (this->*apply)(fade.counter.GetValue());
+  if (fade.counter.IsEnd()) return true;
+  fade.counter.Next();
+  return false;
+}
+
 void CSoundEx::StartVolumeFade(int level, int ms, bool stop_at_end) {
   StopVolumeFade();
-  volume_counter_.Set(GetVolumeLevel(), level, ms / static_cast<int>(kFadePeriod));
   stop_at_end_ = stop_at_end ? 1 : 0;
-  volume_fade_ = true;
-  Timer::CIntervalTimer* timer = GetTimer();
-  if (timer == nullptr) {
-    // No application timer to step it: the fade ends at once, at its target.
-    StopVolumeFade();
-    return;
-  }
-  unsigned serial = ++volume_serial_;
-  volume_fade_id_ = timer->Add(make_function_callback([this, serial] { OnVolumeFade(serial); }), kFadeDelay,
-                               kFadePeriod, 0);
+  // Without an application timer to step it, the fade ends at once, at its target.
+  if (!ArmFade(volume_fade_, GetVolumeLevel(), level, ms, &CSoundEx::OnVolumeFade)) StopVolumeFade();
 }
 
 void CSoundEx::StopVolumeFade() {
-  if (!volume_fade_) return;
-  volume_fade_ = false;
+  if (!DisarmFade(volume_fade_)) return;
   if (stop_at_end_ != 0) {
     stop_at_end_ = 0;
     Stop();
   }
-  if (Timer::CIntervalTimer* timer = GetTimer()) timer->Remove(volume_fade_id_);
-  ApplyVolumeLevel(volume_counter_.GetTo());
+  ApplyVolumeLevel(volume_fade_.counter.GetTo());
 }
 
 void CSoundEx::OnVolumeFade(unsigned serial) {
   CCriticalLock lock(fade_lock_);
-  if (!volume_fade_ || serial != volume_serial_) return;
-  ApplyVolumeLevel(volume_counter_.GetValue());
-  if (volume_counter_.IsEnd()) {
-    StopVolumeFade();
-  } else {
-    volume_counter_.Next();
-  }
+  if (StepFade(volume_fade_, serial, &CSoundEx::ApplyVolumeLevel)) StopVolumeFade();
 }
 
 void CSoundEx::StartPanFade(int level, int ms) {
   StopPanFade();
-  pan_counter_.Set(GetPanLevel(), level, ms / static_cast<int>(kFadePeriod));
-  pan_fade_ = true;
-  Timer::CIntervalTimer* timer = GetTimer();
-  if (timer == nullptr) {
-    StopPanFade();
-    return;
-  }
-  unsigned serial = ++pan_serial_;
-  pan_fade_id_ =
-      timer->Add(make_function_callback([this, serial] { OnPanFade(serial); }), kFadeDelay, kFadePeriod, 0);
+  if (!ArmFade(pan_fade_, GetPanLevel(), level, ms, &CSoundEx::OnPanFade)) StopPanFade();
 }
 
 void CSoundEx::StopPanFade() {
-  if (!pan_fade_) return;
-  pan_fade_ = false;
-  if (Timer::CIntervalTimer* timer = GetTimer()) timer->Remove(pan_fade_id_);
-  ApplyPanLevel(pan_counter_.GetTo());
+  if (DisarmFade(pan_fade_)) ApplyPanLevel(pan_fade_.counter.GetTo());
 }
 
 void CSoundEx::OnPanFade(unsigned serial) {
   CCriticalLock lock(fade_lock_);
-  if (!pan_fade_ || serial != pan_serial_) return;
-  ApplyPanLevel(pan_counter_.GetValue());
-  if (pan_counter_.IsEnd()) {
-    StopPanFade();
-  } else {
-    pan_counter_.Next();
-  }
+  if (StepFade(pan_fade_, serial, &CSoundEx::ApplyPanLevel)) StopPanFade();
 }
 
 bool CSoundEx::PlayFadeIn(int count, int ms, double start) {

@@ -61,6 +61,22 @@ class CSoundEx : public CSharedSound {
   bool ApplyVolumeLevel(int level);
   bool ApplyPanLevel(int level);
 
+  // A fade of the volume or the pan level, stepped by an interval-timer entry.
+  struct Fade {
+    bool active = false;
+    DWORD id = 0;
+    Math::CLinearCounter counter;
+    // Each start gets a new serial, so a timer call of an entry already removed (it may have
+    // been taken out of the timer's list just before) does nothing.
+    unsigned serial = 0;
+  };
+  // Sets the counter and adds the timer entry; false when there is no timer to step it.
+  bool ArmFade(Fade& fade, int from, int to, int ms, void (CSoundEx::*step)(unsigned));
+  // Clears the fade and removes its entry; false when it was not running.
+  bool DisarmFade(Fade& fade);
+  // One timer call: sets the counter's level and steps on; true when that was the last.
+  bool StepFade(Fade& fade, unsigned serial, bool (CSoundEx::*apply)(int));
+
   void StartVolumeFade(int level, int ms, bool stop_at_end);
   void StopVolumeFade();
   void StartPanFade(int level, int ms);
@@ -73,23 +89,16 @@ class CSoundEx : public CSharedSound {
   void OnPanFade(unsigned serial);
   void OnRepeat(unsigned serial);
 
-  bool volume_fade_ = false;
-  bool pan_fade_ = false;
+  Fade volume_fade_;
+  Fade pan_fade_;
   bool repeat_ = false;
-  DWORD volume_fade_id_ = 0;
-  DWORD pan_fade_id_ = 0;
   DWORD repeat_id_ = 0;
-  Math::CLinearCounter volume_counter_;
-  Math::CLinearCounter pan_counter_;
   int stop_at_end_ = 0;
   int repeats_left_ = 0;
   AppFrame::IAppBase* app_ = nullptr;
   Thread::CCriticalSection fade_lock_;
 
-  // Each start of a fade or repeat gets a new serial, so a timer call of an entry already
-  // removed (it may have been taken out of the timer's list just before) does nothing.
-  unsigned volume_serial_ = 0;
-  unsigned pan_serial_ = 0;
+  // As a fade's serial.
   unsigned repeat_serial_ = 0;
   // The entry the last repeat call replaced from inside its own callback: that call may still
   // be returning when the sound goes, so the destructor waits for it too. Timer calls run one
