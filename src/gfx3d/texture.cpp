@@ -5,6 +5,7 @@
 #include "gfx2d/pixel_format.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/texture_clip.h"
+#include "gfx3d/texture_tile_walk.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -25,35 +26,25 @@ bool ForEachTilePiece(ITexture* texture, float x0, float y0, float x1, float y1,
                       float sy1, Draw&& draw) {
   const float kx = (x1 - x0) / (sx1 - sx0);
   const float ky = (y1 - y0) / (sy1 - sy0);
-  const SIZE count = texture->GetTileCount();
-  bool result = true;
-  int ty = 0;
-  for (int r = 0; r < count.cy; ++r) {
-    int tx = 0;
-    for (int c = 0; c < count.cx; ++c) {
-      const SIZE ts = texture->GetTileSize(c, r);
-      const float a0 = std::max(sx0, static_cast<float>(tx));
-      const float b0 = std::max(sy0, static_cast<float>(ty));
-      const float a1 = std::min(sx1, static_cast<float>(tx + ts.cx));
-      const float b1 = std::min(sy1, static_cast<float>(ty + ts.cy));
-      if (a1 > a0 && b1 > b0) {
-        TilePiece p;
-        p.tile = texture->GetTile(c, r);
-        p.x0 = x0 + (a0 - sx0) * kx;
-        p.y0 = y0 + (b0 - sy0) * ky;
-        p.x1 = p.x0 + (a1 - a0) * kx;
-        p.y1 = p.y0 + (b1 - b0) * ky;
-        p.sx0 = a0 - static_cast<float>(tx);
-        p.sy0 = b0 - static_cast<float>(ty);
-        p.sx1 = a1 - static_cast<float>(tx);
-        p.sy1 = b1 - static_cast<float>(ty);
-        if (p.tile == nullptr || !draw(p)) result = false;
-      }
-      tx += ts.cx;
-    }
-    ty += texture->GetTileSize(0, r).cy;
-  }
-  return result;
+  return WalkTiles(texture, [&](CD3DTexture* tile, const RECT& t) {
+    const float tx = static_cast<float>(t.left), ty = static_cast<float>(t.top);
+    const float a0 = std::max(sx0, tx);
+    const float b0 = std::max(sy0, ty);
+    const float a1 = std::min(sx1, static_cast<float>(t.right));
+    const float b1 = std::min(sy1, static_cast<float>(t.bottom));
+    if (a1 <= a0 || b1 <= b0) return true;
+    TilePiece p;
+    p.tile = tile;
+    p.x0 = x0 + (a0 - sx0) * kx;
+    p.y0 = y0 + (b0 - sy0) * ky;
+    p.x1 = p.x0 + (a1 - a0) * kx;
+    p.y1 = p.y0 + (b1 - b0) * ky;
+    p.sx0 = a0 - tx;
+    p.sy0 = b0 - ty;
+    p.sx1 = a1 - tx;
+    p.sy1 = b1 - ty;
+    return draw(p);
+  });
 }
 
 }  // namespace

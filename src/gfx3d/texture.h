@@ -11,12 +11,13 @@
 #include "gfx3d/direct3d8.h"
 #include "gfx3d/restore_3d_resource.h"
 #include "gfx3d/screen_vertex.h"
+#include "gfx3d/texture_draw_forms.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 class CD3DSurface;
 
-// The fourteen draw forms of one blend group (Infix empty, Add or Sub).
+// The two forms with a projection centre, which the replacing group lacks.
 #define TAMSEL_TEXTURE_DRAW_CENTER_FORMS(Infix, blend)                                                                \
   bool Draw##Infix##StretchTransformCenterClip(const D3DXMATRIX* m, float x0, float y0, float x1, float y1,          \
                                                float sx0, float sy0, float sx1, float sy1, int l, int t, int r,      \
@@ -28,50 +29,6 @@ class CD3DSurface;
                                            float sy0, float sx1, float sy1, D3DCOLOR c, float cx, float cy) {        \
     return DrawStretchTransformCenterAs(blend, m, x0, y0, x1, y1, sx0, sy0, sx1, sy1, c, cx, cy);                    \
   }
-// The twelve forms every group has.
-#define TAMSEL_TEXTURE_DRAW_FORMS(Infix, blend)                                                                       \
-  bool Draw##Infix##StretchTransformClip(const D3DXMATRIX* m, float x0, float y0, float x1, float y1, float sx0,     \
-                                         float sy0, float sx1, float sy1, int l, int t, int r, int b, D3DCOLOR c) {  \
-    return DrawStretchTransformClipAs(blend, m, x0, y0, x1, y1, sx0, sy0, sx1, sy1, RECT{l, t, r, b}, c);           \
-  }                                                                                                                  \
-  bool Draw##Infix##StretchTransform(const D3DXMATRIX* m, float x0, float y0, float x1, float y1, float sx0,         \
-                                     float sy0, float sx1, float sy1, D3DCOLOR c) {                                  \
-    return DrawStretchTransformAs(blend, m, x0, y0, x1, y1, sx0, sy0, sx1, sy1, c);                                  \
-  }                                                                                                                  \
-  bool Draw##Infix##PartTransformClip(const D3DXMATRIX* m, float x, float y, float sx0, float sy0, float sx1,        \
-                                      float sy1, int l, int t, int r, int b, D3DCOLOR c) {                           \
-    return DrawPartTransformClipAs(blend, m, x, y, sx0, sy0, sx1, sy1, RECT{l, t, r, b}, c);                        \
-  }                                                                                                                  \
-  bool Draw##Infix##TransformClip(const D3DXMATRIX* m, float x, float y, int l, int t, int r, int b, D3DCOLOR c) {   \
-    return DrawTransformClipAs(blend, m, x, y, RECT{l, t, r, b}, c);                                                 \
-  }                                                                                                                  \
-  bool Draw##Infix##PartTransform(const D3DXMATRIX* m, float x, float y, float sx0, float sy0, float sx1, float sy1, \
-                                  D3DCOLOR c) {                                                                      \
-    return DrawPartTransformAs(blend, m, x, y, sx0, sy0, sx1, sy1, c);                                               \
-  }                                                                                                                  \
-  bool Draw##Infix##Transform(const D3DXMATRIX* m, float x, float y, D3DCOLOR c) {                                   \
-    return DrawTransformAs(blend, m, x, y, c);                                                                       \
-  }                                                                                                                  \
-  bool Draw##Infix##StretchClip(float x0, float y0, float x1, float y1, float sx0, float sy0, float sx1, float sy1,  \
-                                int l, int t, int r, int b, D3DCOLOR c) {                                            \
-    return DrawStretchClipAs(blend, x0, y0, x1, y1, sx0, sy0, sx1, sy1, RECT{l, t, r, b}, c);                       \
-  }                                                                                                                  \
-  bool Draw##Infix##Stretch(float x0, float y0, float x1, float y1, float sx0, float sy0, float sx1, float sy1,      \
-                            D3DCOLOR c) {                                                                            \
-    return DrawStretchAs(blend, x0, y0, x1, y1, sx0, sy0, sx1, sy1, c);                                              \
-  }                                                                                                                  \
-  bool Draw##Infix##PartClip(float x, float y, float sx0, float sy0, float sx1, float sy1, int l, int t, int r,      \
-                             int b, D3DCOLOR c) {                                                                    \
-    return DrawPartClipAs(blend, x, y, sx0, sy0, sx1, sy1, RECT{l, t, r, b}, c);                                    \
-  }                                                                                                                  \
-  bool Draw##Infix##Clip(float x, float y, int l, int t, int r, int b, D3DCOLOR c) {                                 \
-    return DrawClipAs(blend, x, y, RECT{l, t, r, b}, c);                                                             \
-  }                                                                                                                  \
-  bool Draw##Infix##Part(float x, float y, float sx0, float sy0, float sx1, float sy1, D3DCOLOR c) {                 \
-    return DrawPartAs(blend, x, y, sx0, sy0, sx1, sy1, c);                                                           \
-  }                                                                                                                  \
-  bool Draw##Infix(float x, float y, D3DCOLOR c) { return DrawAs(blend, x, y, c); }
-
 class ITexture : public CD3DDeviceReference, public IRestore3DResource {
  public:
   ITexture() = default;

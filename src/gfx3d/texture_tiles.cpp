@@ -6,6 +6,7 @@
 #include "gfx2d/surface_blit.h"
 #include "gfx3d/d3d_surface.h"
 #include "gfx3d/texture.h"
+#include "gfx3d/texture_tile_walk.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -22,24 +23,10 @@ bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 // the rectangle; false when any visit failed.
 template <typename Visit>
 bool ForEachTile(ITexture* texture, const RECT& rect, Visit&& visit) {
-  const SIZE count = texture->GetTileCount();
-  bool result = true;
-  int ty = 0;
-  for (int r = 0; r < count.cy; ++r) {
-    int tx = 0;
-    for (int c = 0; c < count.cx; ++c) {
-      const SIZE ts = texture->GetTileSize(c, r);
-      const RECT tile_rect{tx, ty, tx + ts.cx, ty + ts.cy};
-      const RECT piece = Intersect(tile_rect, rect);
-      if (!IsEmpty(piece)) {
-        CD3DTexture* tile = texture->GetTile(c, r);
-        if (tile == nullptr || !visit(tile, tile_rect, piece)) result = false;
-      }
-      tx += ts.cx;
-    }
-    ty += texture->GetTileSize(0, r).cy;
-  }
-  return result;
+  return WalkTiles(texture, [&](CD3DTexture* tile, const RECT& t) {
+    const RECT piece = Intersect(t, rect);
+    return IsEmpty(piece) || visit(tile, t, piece);
+  });
 }
 
 }  // namespace
