@@ -1,6 +1,8 @@
 // The program entry. Until the game layer exists, the application is a minimal one whose
 // frame clears and presents the screen through its draw frame and paces itself; the start-up
 // and shut-down follow the order the SDK relies on.
+#include <memory>
+
 #include "app/app_base.h"
 #include "app/app_initializer.h"
 #include "app/script_tool.h"
@@ -9,6 +11,7 @@
 #include "core/thread_manager.h"
 #include "core/fps_timer.h"
 #include "gfx3d/d3d_device.h"
+#include "gfx3d/debug_string_layer_3d.h"
 #include "gfx3d/direct3d_draw_frame.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
@@ -26,20 +29,26 @@ class CPlayerFrame : public AppFrame::CAppFrame {
     timer.SetFPS(fps > 0 ? fps : 60);
     Graphics::Graphics3D::CDirect3DDrawFrame draw;
     draw.Initialize();
+    // The statistics overlay of "DebugMode", gone before the device it draws with.
+    std::unique_ptr<Auxiliary::CDebugStringLayer3D> overlay;
+    if (AppFrame::GetInitializerInt("DebugMode") != 0) overlay = std::make_unique<Auxiliary::CDebugStringLayer3D>();
     while (IsRunning()) {
       AppFrame::IWindow* window = GetApp() != nullptr ? GetApp()->GetWindow() : nullptr;
       const bool minimised = window != nullptr && window->IsIconic();
       const bool active = window == nullptr || (window->IsActive() && !minimised);
       // A lost device is reset before drawing, but not while the window is minimised.
       if (draw.IsLost() && !minimised) draw.Reset();
+      if (active && overlay) overlay->GetStopwatch().Start();
       if (active) {
         timer.RestartStopwatch();
         timer.CheckStall();
       }
       if (!timer.IsSkipFrame() && !draw.IsLost() && draw.BeginScene()) {
         draw.Clear(kClearColor);
+        if (active && overlay) overlay->Draw();
         draw.EndScene();
         draw.Present();
+        if (active && overlay) overlay->CountFrame();
       }
       // A device that presents in step with the display paces the loop itself.
       Graphics::Graphics3D::CD3DDevice* device = draw.GetD3DDevice();

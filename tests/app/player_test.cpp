@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -149,6 +151,40 @@ TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
   EXPECT_NE(info.find("WindowsVista Later ServicePack 0\r\n"), std::string::npos);
   EXPECT_NE(info.find("MaxTextureWidth : 0x00000800\r\n"), std::string::npos);
   EXPECT_NE(info.find("  800\x81\x7E  600 :  60Hz : X8R8G8B8\r\n"), std::string::npos);  // "×"
+}
+
+// With "DebugMode" set the statistics overlay is drawn over the frame: invisible at first, fully
+// visible while F8 is held, half visible after F7, hidden again by F6.
+TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
+  std::string game = Game("game",
+                          "AppName TamselSample\nDebugMode 1\nFPS 60\nWindowWidth 1280\nWindowHeight 720\n"
+                          "WindowTitle TamselSample\nUserDataDirectory TamselSample\n");
+  std::string shots = root_ + "/shots";
+  Shell("mkdir -p '" + shots + "'");
+  std::string input = Script("in.txt",
+                             "3 shot\n4 key_down VK_F8\n5 key_up VK_F8\n6 shot\n7 key_down VK_F7\n8 key_up VK_F7\n"
+                             "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n13 close\n");
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  // The brightest channel value in the overlay's column (x 10 to 300, y 10 to 290).
+  auto brightest = [&](int frame) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "/%06d.bmp", frame);
+    const std::string bmp = ReadAll(shots + name);
+    EXPECT_GE(bmp.size(), 54u + 1280u * 720u * 3u) << name << ReadAll(root_ + "/stderr.txt");
+    if (bmp.size() < 54u + 1280u * 720u * 3u) return -1;
+    int most = 0;
+    for (int y = 10; y < 290; ++y) {
+      const std::size_t row = 54 + static_cast<std::size_t>(719 - y) * 1280 * 3;  // bottom-up rows
+      for (int x = 10 * 3; x < 300 * 3; ++x) most = std::max(most, static_cast<int>(static_cast<unsigned char>(bmp[row + x])));
+    }
+    return most;
+  };
+  EXPECT_EQ(brightest(3), 0);
+  EXPECT_EQ(brightest(6), 255);
+  const int half = brightest(9);
+  EXPECT_GE(half, 126);
+  EXPECT_LE(half, 129);
+  EXPECT_EQ(brightest(12), 0);
 }
 
 TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {
