@@ -12,6 +12,7 @@
 //     of the row: w = 0 unchanged, w = 255 copied, else a per-pixel blend at w.
 #include <optional>
 
+#include "core/cpuid.h"
 #include "gfx2d/alpha_blend.h"
 #include "gfx2d/alpha_blend_rect.h"
 
@@ -354,7 +355,8 @@ void BlendRowOpacity<D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8>(BYTE* d, const BYTE* s, i
 bool BlendFastLoopsAvailable() {
   if (g_fast_loops_override) return *g_fast_loops_override;
 #if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("mmx") || __builtin_cpu_supports("sse");
+  using Auxiliary::CCPUID;
+  return (CCPUID::GetInstance()->GetFlags() & (CCPUID::kMMX | CCPUID::kSSE)) != 0;
 #else
   return false;
 #endif

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/file.h"
+#include "app/app_base.h"
 #include "gfx2d/blit_clip.h"
 #include "gfx2d/surface_copy.h"
 #include "gfx2d/surface_manager.h"
@@ -102,7 +103,8 @@ bool WriteWholeFile(const char* path, const std::vector<BYTE>& header,
 
 }  // namespace
 
-ISurface::ISurface() {}
+// A surface belongs to the window of the application that made it.
+ISurface::ISurface() : owner_(AppFrame::GetCurrentWindowHandle()) {}
 
 ISurface::~ISurface() {}
 

@@ -191,7 +191,7 @@ void CD3DTexture::Release() {
   render_target_ = locked_ = color_key_loaded_ = registered_ = surface_acquired_ = back_buffer_format_ = false;
   pitch_ = 0;
   bits_ = nullptr;
-  restore_info_ = TextureRestoreInfo{};
+  InitSurfaceInfo(&restore_info_);
 }
 
 // ---- Sizes, lock and level 0 ----

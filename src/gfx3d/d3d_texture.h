@@ -60,6 +60,9 @@ struct TextureRestoreInfo {
   bool alpha_loaded = false;
 };
 
+// Clears a re-creation record: nothing lost, no size, format or pool, no file.
+inline void InitSurfaceInfo(TextureRestoreInfo* info) { *info = TextureRestoreInfo{}; }
+
 // The fifteen draw forms of one blend group of a single texture: the twelve of every texture,
 // two with a projection centre, and the vertex draw they all end in.
 #define TAMSEL_D3DTEXTURE_DRAW_GROUP(Infix, blend)                                                                 \
