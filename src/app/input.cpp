@@ -36,6 +36,29 @@ int CMouseWin32API::ButtonIndex(int code) {
   }
 }
 
+void CInputFreeze::ForTime(DWORD milliseconds) {
+  mode_ = milliseconds == 0 ? kFreezeNone : kFreezeTime;
+  amount_ = milliseconds;
+  if (milliseconds != 0) timer_.Start();
+}
+
+void CInputFreeze::ForFrames(DWORD frames) {
+  mode_ = frames == 0 ? kFreezeNone : kFreezeFrames;
+  amount_ = frames;
+}
+
+void CInputFreeze::CountDown() {
+  if (mode_ == kFreezeTime) {
+    if (timer_.GetTime() >= amount_) mode_ = kFreezeNone;
+  } else if (mode_ == kFreezeFrames) {
+    if (amount_ == 0) {
+      mode_ = kFreezeNone;
+    } else {
+      --amount_;
+    }
+  }
+}
+
 void CMouseWin32API::ClearAll() {
   std::memset(buttons_, 0, sizeof(buttons_));
   std::memset(held_, 0, sizeof(held_));
@@ -45,20 +68,8 @@ void CMouseWin32API::ClearAll() {
   current_ = 0;
 }
 
-void CMouseWin32API::CountDownFreeze() {
-  if (freeze_mode_ == kFreezeTime) {
-    if (timer_.GetTime() >= freeze_amount_) freeze_mode_ = kFreezeNone;
-  } else if (freeze_mode_ == kFreezeFrames) {
-    if (freeze_amount_ == 0) {
-      freeze_mode_ = kFreezeNone;
-    } else {
-      --freeze_amount_;
-    }
-  }
-}
-
 bool CMouseWin32API::Update() {
-  CountDownFreeze();
+  freeze_.CountDown();
   if (window_ == nullptr || window_->IsActive()) {
     wheel_ = wheel_accumulator_;
     wheel_accumulator_ = 0;
@@ -118,24 +129,13 @@ void CMouseWin32API::GetPosition(int& x, int& y) {
 }
 
 void CMouseWin32API::FreezeForTime(DWORD milliseconds) {
-  if (milliseconds == 0) {
-    freeze_mode_ = kFreezeNone;
-    return;
-  }
-  ClearAll();
-  freeze_mode_ = kFreezeTime;
-  freeze_amount_ = milliseconds;
-  timer_.Start();
+  if (milliseconds != 0) ClearAll();
+  freeze_.ForTime(milliseconds);
 }
 
 void CMouseWin32API::FreezeForFrames(DWORD frames) {
-  if (frames == 0) {
-    freeze_mode_ = kFreezeNone;
-    return;
-  }
-  ClearAll();
-  freeze_mode_ = kFreezeFrames;
-  freeze_amount_ = frames;
+  if (frames != 0) ClearAll();
+  freeze_.ForFrames(frames);
 }
 
 LRESULT CMouseWin32API::OnMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -183,20 +183,8 @@ LRESULT CMouseWin32API::OnMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 
 CKeyboardWin32API::CKeyboardWin32API() : window_(CurrentWindowObject()) {}
 
-void CKeyboardWin32API::CountDownFreeze() {
-  if (freeze_mode_ == kFreezeTime) {
-    if (timer_.GetTime() >= freeze_amount_) freeze_mode_ = kFreezeNone;
-  } else if (freeze_mode_ == kFreezeFrames) {
-    if (freeze_amount_ == 0) {
-      freeze_mode_ = kFreezeNone;
-    } else {
-      --freeze_amount_;
-    }
-  }
-}
-
 bool CKeyboardWin32API::Update() {
-  CountDownFreeze();
+  freeze_.CountDown();
   if (window_ == nullptr || window_->IsActive()) {
     current_ ^= 1;
     if (!GetKeyboardState(tables_[current_])) {
@@ -244,24 +232,9 @@ int CKeyboardWin32API::GetState(int code) {
   return 0;
 }
 
-void CKeyboardWin32API::FreezeForTime(DWORD milliseconds) {
-  if (milliseconds == 0) {
-    freeze_mode_ = kFreezeNone;
-    return;
-  }
-  freeze_mode_ = kFreezeTime;
-  freeze_amount_ = milliseconds;
-  timer_.Start();
-}
+void CKeyboardWin32API::FreezeForTime(DWORD milliseconds) { freeze_.ForTime(milliseconds); }
 
-void CKeyboardWin32API::FreezeForFrames(DWORD frames) {
-  if (frames == 0) {
-    freeze_mode_ = kFreezeNone;
-    return;
-  }
-  freeze_mode_ = kFreezeFrames;
-  freeze_amount_ = frames;
-}
+void CKeyboardWin32API::FreezeForFrames(DWORD frames) { freeze_.ForFrames(frames); }
 
 // ---------------------------------------------------------------------------------------
 // Facades and game keys

@@ -52,6 +52,22 @@ class IKeyboard : public IKeyBase {
 
 enum FreezeMode { kFreezeNone = 0, kFreezeTime = 1, kFreezeFrames = 2 };
 
+// A device's freeze: for a time on its own stopwatch, or for a count of updates.
+class CInputFreeze {
+ public:
+  bool IsFrozen() const { return mode_ != kFreezeNone; }
+  // 0 ends the freeze.
+  void ForTime(DWORD milliseconds);
+  void ForFrames(DWORD frames);
+  // Called once an update, before the states are read.
+  void CountDown();
+
+ private:
+  int mode_ = kFreezeNone;
+  DWORD amount_ = 0;
+  Timer::CTimer timer_;
+};
+
 class CMouseWin32API : public IMouse, public AppFrame::IWinMsgHook {
  public:
   CMouseWin32API();
@@ -79,23 +95,20 @@ class CMouseWin32API : public IMouse, public AppFrame::IWinMsgHook {
   int GetWheel() override;
   void FreezeForTime(DWORD milliseconds) override;
   void FreezeForFrames(DWORD frames) override;
-  bool IsFrozen() override { return freeze_mode_ != kFreezeNone; }
+  bool IsFrozen() override { return freeze_.IsFrozen(); }
   bool IsAvailable() override { return true; }
   LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   static int ButtonIndex(int code);
   void ClearAll();
-  void CountDownFreeze();
 
   HWND hwnd_;
   AppFrame::IWindow* window_;
   int current_ = 0;
   BYTE buttons_[3][2] = {};
   int wheel_ = 0;
-  int freeze_mode_ = kFreezeNone;
-  DWORD freeze_amount_ = 0;
-  Timer::CTimer timer_;
+  CInputFreeze freeze_;
   BYTE held_[3] = {};
   BYTE pressed_[3] = {};
   int wheel_accumulator_ = 0;
@@ -111,20 +124,17 @@ class CKeyboardWin32API : public IKeyboard {
   int GetState(int code) override;
   void FreezeForTime(DWORD milliseconds) override;
   void FreezeForFrames(DWORD frames) override;
-  bool IsFrozen() override { return freeze_mode_ != kFreezeNone; }
+  bool IsFrozen() override { return freeze_.IsFrozen(); }
   bool IsAvailable() override { return true; }
 
  private:
   bool Bit(int table, int code) const;
   int MapCode(int code) const;
-  void CountDownFreeze();
 
   AppFrame::IWindow* window_;
   int current_ = 0;
   BYTE tables_[2][260] = {};
-  int freeze_mode_ = kFreezeNone;
-  DWORD freeze_amount_ = 0;
-  Timer::CTimer timer_;
+  CInputFreeze freeze_;
 };
 
 class CMouse : public IMouse {
