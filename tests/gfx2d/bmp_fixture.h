@@ -8,7 +8,7 @@
 
 #include "platform/gdi/gdi.h"
 
-struct BmpSpec {
+struct BmpLayout {
   int width = 4;
   int height = 3;
   int bits = 24;        // 8, 24 or 32 (or anything else to make a refused file)
@@ -34,7 +34,7 @@ inline BYTE FixtureIndex(int x, int y) { return static_cast<BYTE>((x + 2 * y) % 
 
 inline int64_t FixturePitch(int bits, int width) { return ((int64_t{width} * bits / 8) + 3) & ~int64_t{3}; }
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
   // Headers that declare a huge picture get no pixel data at all.
   const int64_t pitch = FixturePitch(s.bits == 8 ? 8 : s.bits, s.width);
   const int64_t rows = s.height < 0 ? -int64_t{s.height} : s.height;

@@ -183,13 +183,13 @@ TEST(DirectDrawObject, DestroyingItReleasesItsSurfacesFirst) {
 
 TEST_F(DirectDrawLayer, DDSurfaceLoadsAndRestoresFromItsFile) {
   TempFolder dir;
-  dir.Write("p.bmp", MakeBmp(BmpSpec{}));
+  dir.Write("p.bmp", MakeBmp(BmpLayout{}));
   CDDSurface s(dd_);
   EXPECT_EQ(s.GetKind(), 2);
   ASSERT_TRUE(s.LoadFromFile("p.bmp", false, D3DFMT_R5G6B5, false));
   EXPECT_EQ(s.GetFileName(), "p.bmp");
   EXPECT_EQ(s.GetBits(), nullptr) << "pixels exist only while locked";
-  BmpSpec wider;
+  BmpLayout wider;
   wider.width = 9;
   dir.Write("p.bmp", MakeBmp(wider));
   ASSERT_TRUE(s.Restore());

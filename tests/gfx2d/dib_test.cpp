@@ -73,11 +73,11 @@ TEST_F(SurfaceLoadTest, EveryBitmapKindLoadsIntoEveryFormat) {
   constexpr int kW = 5, kH = 3;
   for (int bits : {8, 24, 32}) {
     for (bool plane : {false, true}) {
-      BmpSpec spec;
-      spec.width = kW;
-      spec.height = kH;
-      spec.bits = bits;
-      dir_.Write("pic.bmp", MakeBmp(spec));
+      BmpLayout desc;
+      desc.width = kW;
+      desc.height = kH;
+      desc.bits = bits;
+      dir_.Write("pic.bmp", MakeBmp(desc));
       if (plane) {
         dir_.Write("pic.alp", MakeAlp(kW, kH));
       } else {
@@ -180,11 +180,11 @@ TEST_F(SurfaceLoadTest, MissingFilesRestoreAndTheInnerSurfaceChoice) {
   EXPECT_FALSE(dib.IsCreated());
 
   // Restore of a loaded surface reads the file again.
-  dir_.Write("r.bmp", MakeBmp(BmpSpec{}));
+  dir_.Write("r.bmp", MakeBmp(BmpLayout{}));
   CSurface surface;
   ASSERT_TRUE(surface.LoadFromFile("r.bmp", false, D3DFMT_A8R8G8B8, true));
   EXPECT_EQ(surface.GetInnerSurface()->GetKind(), 1);
-  BmpSpec other;
+  BmpLayout other;
   other.width = 7;
   dir_.Write("r.bmp", MakeBmp(other));
   ASSERT_TRUE(surface.Restore());

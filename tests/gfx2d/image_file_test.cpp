@@ -30,11 +30,11 @@ class ImageFileTest : public ::testing::Test {
 
 TEST_F(ImageFileTest, ReadsEachBitCountWithRowsBottomUp) {
   for (int bits : {8, 24, 32}) {
-    BmpSpec spec;
-    spec.width = 5;
-    spec.height = 3;
-    spec.bits = bits;
-    dir_.Write("pic.bmp", MakeBmp(spec));
+    BmpLayout desc;
+    desc.width = 5;
+    desc.height = 3;
+    desc.bits = bits;
+    dir_.Write("pic.bmp", MakeBmp(desc));
     CImageFile image;
     ASSERT_TRUE(image.Load("pic.bmp")) << bits;
     EXPECT_TRUE(image.IsLoaded());
@@ -68,14 +68,14 @@ TEST_F(ImageFileTest, ReadsEachBitCountWithRowsBottomUp) {
 }
 
 TEST_F(ImageFileTest, SideCarPlaneAndItsName) {
-  BmpSpec spec;
-  dir_.Write("bg/room.bmp", MakeBmp(spec));
-  dir_.Write("bg/room.alp", MakeAlp(spec.width, spec.height));
+  BmpLayout desc;
+  dir_.Write("bg/room.bmp", MakeBmp(desc));
+  dir_.Write("bg/room.alp", MakeAlp(desc.width, desc.height));
   CImageFile image;
   ASSERT_TRUE(image.Load("bg//room.bmp"));
   ASSERT_NE(image.GetAlphaBits(), nullptr);
   EXPECT_EQ(image.GetAlphaPitch(), 4);
-  const std::vector<uint8_t> alp = MakeAlp(spec.width, spec.height);
+  const std::vector<uint8_t> alp = MakeAlp(desc.width, desc.height);
   EXPECT_EQ(std::memcmp(image.GetAlphaBits(), alp.data(), alp.size()), 0);
 
   // One byte short: no plane, a line in the debug print, the picture still loads.
@@ -97,7 +97,7 @@ TEST_F(ImageFileTest, SideCarPlaneAndItsName) {
 }
 
 TEST_F(ImageFileTest, OnlyTheBmpExtensionHasAReader) {
-  const std::vector<uint8_t> bmp = MakeBmp(BmpSpec{});
+  const std::vector<uint8_t> bmp = MakeBmp(BmpLayout{});
   for (const char* name : {"pic.BMP", "pic.bmp2", "pic.png", "pic"}) dir_.Write(name, bmp);
   CImageFile image;
   EXPECT_TRUE(image.Load("pic.BMP"));
@@ -112,32 +112,32 @@ TEST_F(ImageFileTest, OnlyTheBmpExtensionHasAReader) {
 TEST_F(ImageFileTest, BadPicturesAreRefusedWithADebugLine) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpLayout desc;
   };
   auto with = [](auto change) {
-    BmpSpec s;
+    BmpLayout s;
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"not BM", with([](BmpSpec& s) { s.type = 0x4D43; })},
-      {"16 bits", with([](BmpSpec& s) { s.bits = 16; })},
-      {"1 bit", with([](BmpSpec& s) { s.bits = 1; })},
-      {"width 0", with([](BmpSpec& s) { s.width = 0; })},
-      {"negative width", with([](BmpSpec& s) { s.width = -4; })},
-      {"height 0", with([](BmpSpec& s) { s.height = 0; })},
-      {"top-down", with([](BmpSpec& s) { s.height = -1; })},
-      {"huge width", with([](BmpSpec& s) { s.width = 0x40000000; s.height = 1; })},
-      {"huge product", with([](BmpSpec& s) { s.width = 40000; s.height = 40000; })},
-      {"product past 64 bits", with([](BmpSpec& s) { s.bits = 32; s.width = 0x60000105; s.height = 0x7C6D02B0; })},
-      {"header 12", with([](BmpSpec& s) { s.header_size = 12; })},
-      {"header past the end", with([](BmpSpec& s) { s.header_size = 0x7FFFFFF0; })},
-      {"compressed", with([](BmpSpec& s) { s.compression = 1; })},
-      {"bit fields", with([](BmpSpec& s) { s.compression = 3; })},
+      {"not BM", with([](BmpLayout& s) { s.type = 0x4D43; })},
+      {"16 bits", with([](BmpLayout& s) { s.bits = 16; })},
+      {"1 bit", with([](BmpLayout& s) { s.bits = 1; })},
+      {"width 0", with([](BmpLayout& s) { s.width = 0; })},
+      {"negative width", with([](BmpLayout& s) { s.width = -4; })},
+      {"height 0", with([](BmpLayout& s) { s.height = 0; })},
+      {"top-down", with([](BmpLayout& s) { s.height = -1; })},
+      {"huge width", with([](BmpLayout& s) { s.width = 0x40000000; s.height = 1; })},
+      {"huge product", with([](BmpLayout& s) { s.width = 40000; s.height = 40000; })},
+      {"product past 64 bits", with([](BmpLayout& s) { s.bits = 32; s.width = 0x60000105; s.height = 0x7C6D02B0; })},
+      {"header 12", with([](BmpLayout& s) { s.header_size = 12; })},
+      {"header past the end", with([](BmpLayout& s) { s.header_size = 0x7FFFFFF0; })},
+      {"compressed", with([](BmpLayout& s) { s.compression = 1; })},
+      {"bit fields", with([](BmpLayout& s) { s.compression = 3; })},
   };
   for (const Case& c : cases) {
     platform::ClearDebugOutputLines();
-    dir_.Write("bad.bmp", MakeBmp(c.spec));
+    dir_.Write("bad.bmp", MakeBmp(c.desc));
     CImageFileBMP image;
     EXPECT_FALSE(image.Load("bad.bmp")) << c.what;
     EXPECT_FALSE(image.IsLoaded()) << c.what;
@@ -146,7 +146,7 @@ TEST_F(ImageFileTest, BadPicturesAreRefusedWithADebugLine) {
   }
   // Shorter than its headers.
   for (size_t n : {0u, 10u, 53u}) {
-    std::vector<uint8_t> bytes = MakeBmp(BmpSpec{});
+    std::vector<uint8_t> bytes = MakeBmp(BmpLayout{});
     bytes.resize(n);
     dir_.Write("short.bmp", bytes);
     CImageFile image;
@@ -155,10 +155,10 @@ TEST_F(ImageFileTest, BadPicturesAreRefusedWithADebugLine) {
 }
 
 TEST_F(ImageFileTest, TruncatedPixelsLoadWithTheMissingRowsZero) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.height = 4;
-  std::vector<uint8_t> bytes = MakeBmp(spec);
+  BmpLayout desc;
+  desc.width = 4;
+  desc.height = 4;
+  std::vector<uint8_t> bytes = MakeBmp(desc);
   bytes.resize(54 + 2 * 12 + 5);  // two stored rows and a bit of the third
   dir_.Write("cut.bmp", bytes);
   CImageFile image;
@@ -171,21 +171,21 @@ TEST_F(ImageFileTest, TruncatedPixelsLoadWithTheMissingRowsZero) {
 
 TEST_F(ImageFileTest, OffsetsComeFromTheHeaderSize) {
   // bfOffBits past some extra bytes: the pixels are still read from 14 + biSize.
-  BmpSpec spec;
-  spec.off_bits = 80;
-  dir_.Write("off.bmp", MakeBmp(spec));
+  BmpLayout desc;
+  desc.off_bits = 80;
+  dir_.Write("off.bmp", MakeBmp(desc));
   CImageFile image;
   ASSERT_TRUE(image.Load("off.bmp"));
   BYTE want[4];
-  FixtureColor(0, spec.height - 1, want);
+  FixtureColor(0, desc.height - 1, want);
   EXPECT_EQ(std::memcmp(image.GetBits(), want, 3), 0);
 
   // An 8-bit 3 x 1 file: 8-bit pitch 4, returned as 24 bits with pitch 12.
-  spec = BmpSpec{};
-  spec.bits = 8;
-  spec.width = 3;
-  spec.height = 1;
-  dir_.Write("p8.bmp", MakeBmp(spec));
+  desc = BmpLayout{};
+  desc.bits = 8;
+  desc.width = 3;
+  desc.height = 1;
+  dir_.Write("p8.bmp", MakeBmp(desc));
   CImageFileBMP bmp;
   ASSERT_TRUE(bmp.Load("p8.bmp"));
   EXPECT_EQ(bmp.GetBitCount(), 24);
@@ -195,17 +195,17 @@ TEST_F(ImageFileTest, OffsetsComeFromTheHeaderSize) {
   EXPECT_EQ(bmp.AlphaPitchOf(5), 5);
 
   // A 16-entry palette is read as if it had 256 entries: no failure, 24 bits out.
-  spec.palette_entries = 16;
-  dir_.Write("p16.bmp", MakeBmp(spec));
+  desc.palette_entries = 16;
+  dir_.Write("p16.bmp", MakeBmp(desc));
   EXPECT_TRUE(bmp.Load("p16.bmp"));
   EXPECT_EQ(bmp.GetBitCount(), 24);
 }
 
 TEST_F(ImageFileTest, DrawCopiesRowsCountedFromTheTop) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = 6;
-  dir_.Write("d.bmp", MakeBmp(spec));
+  BmpLayout desc;
+  desc.width = 2;
+  desc.height = 6;
+  dir_.Write("d.bmp", MakeBmp(desc));
   CImageFile image;
   ASSERT_TRUE(image.Load("d.bmp"));
   struct {

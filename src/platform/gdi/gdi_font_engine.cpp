@@ -174,21 +174,21 @@ struct Metrics {
   bool bold = false;
 };
 
-Metrics MetricsFor(const Face& f, const FontSpec& spec) {
+Metrics MetricsFor(const Face& f, const FontDesc& desc) {
   Metrics m;
   const double span = static_cast<double>(f.ascent + f.descent);
-  if (spec.height > 0) {
-    m.cell = spec.height;
-  } else if (spec.height < 0) {
-    m.cell = static_cast<int>(std::lround(-static_cast<double>(spec.height) * span / f.units_per_em));
+  if (desc.height > 0) {
+    m.cell = desc.height;
+  } else if (desc.height < 0) {
+    m.cell = static_cast<int>(std::lround(-static_cast<double>(desc.height) * span / f.units_per_em));
   } else {
     m.cell = 12;
   }
   m.cell = std::clamp(m.cell, 1, 4096);
   m.em_y = std::max(1L, std::lround(m.cell * 64.0 * f.units_per_em / span));
-  m.em_x = spec.width > 0 ? std::min<long>(static_cast<long>(spec.width) * 128, 4096L * 64) : m.em_y;
+  m.em_x = desc.width > 0 ? std::min<long>(static_cast<long>(desc.width) * 128, 4096L * 64) : m.em_y;
   m.ascent = static_cast<int>(std::lround(m.cell * f.ascent / span));
-  m.bold = spec.weight >= 600;
+  m.bold = desc.weight >= 600;
   return m;
 }
 
@@ -258,7 +258,7 @@ std::string FontFileFor(const std::string& sjis_face) {
   return FileFor(e, sjis_face);
 }
 
-TextExtent MeasureText(const FontSpec& font, const char* sjis, int length) {
+TextExtent MeasureText(const FontDesc& font, const char* sjis, int length) {
   const std::u32string text = Decode(sjis, length);
   Engine& e = E();
   std::lock_guard lock(e.mutex);
@@ -271,7 +271,7 @@ TextExtent MeasureText(const FontSpec& font, const char* sjis, int length) {
   return extent;
 }
 
-void DrawText(const FontSpec& font, const PixelTarget& target, int x, int y, const char* sjis,
+void DrawText(const FontDesc& font, const PixelTarget& target, int x, int y, const char* sjis,
               int length, COLORREF text_color, COLORREF bk_color, bool opaque) {
   if (!target.valid()) return;
   const std::u32string text = Decode(sjis, length);

@@ -48,7 +48,7 @@ struct Brush : Object {
 };
 
 // What a text call needs of a font: the values CreateFontA was given.
-struct FontSpec {
+struct FontDesc {
   int height = 0;
   int width = 0;
   int weight = 0;
@@ -57,7 +57,7 @@ struct FontSpec {
 
 struct Font : Object {
   Font() : Object(ObjectType::kFont) {}
-  FontSpec spec;
+  FontDesc desc;
 };
 
 enum class DcKind { kScreen, kMemory, kWindow, kExternal };
@@ -86,16 +86,16 @@ int LiveGdiObjectCount();
 // The pixels a DC draws into now (invalid when it draws nowhere). Hold ObjectLock.
 PixelTarget TargetOf(const DeviceContext& dc);
 // The font a DC uses (its selected font or the default). Hold ObjectLock.
-FontSpec FontOf(const DeviceContext& dc);
+FontDesc FontOf(const DeviceContext& dc);
 
 // Text engine (gdi_font_engine.cpp); thread-safe, takes its own lock, never ObjectLock.
 struct TextExtent {
   int width = 0;
   int height = 0;
 };
-TextExtent MeasureText(const FontSpec& font, const char* sjis, int length);
+TextExtent MeasureText(const FontDesc& font, const char* sjis, int length);
 // Draws one line with the cell's top-left at (x, y); OPAQUE fills the cell first.
-void DrawText(const FontSpec& font, const PixelTarget& target, int x, int y, const char* sjis,
+void DrawText(const FontDesc& font, const PixelTarget& target, int x, int y, const char* sjis,
               int length, COLORREF text_color, COLORREF bk_color, bool opaque);
 std::string FontFileFor(const std::string& sjis_face);
 

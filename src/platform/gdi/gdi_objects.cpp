@@ -44,7 +44,7 @@ Tables& T() {
     t->stock[NULL_BRUSH] = hollow;
     for (int i : {SYSTEM_FONT, DEFAULT_GUI_FONT}) {
       auto* f = new Font;
-      f->spec.height = 12;
+      f->desc.height = 12;
       t->stock[i] = f;
     }
     t->stock_bitmap = new Bitmap;
@@ -163,8 +163,8 @@ PixelTarget TargetOf(const DeviceContext& dc) {
   return {};
 }
 
-FontSpec FontOf(const DeviceContext& dc) {
-  return dc.font ? dc.font->spec : FontSpec{12, 0, 0, {}};
+FontDesc FontOf(const DeviceContext& dc) {
+  return dc.font ? dc.font->desc : FontDesc{12, 0, 0, {}};
 }
 
 Bitmap::~Bitmap() { std::free(memory); }

@@ -8,17 +8,17 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCSTR face) {
   auto* font = new Font;
-  font->spec.height = height;
-  font->spec.width = width < 0 ? -width : width;
-  font->spec.weight = weight;
-  font->spec.face = face ? face : "";
+  font->desc.height = height;
+  font->desc.width = width < 0 ? -width : width;
+  font->desc.weight = weight;
+  font->desc.face = face ? face : "";
   RegisterObject(font);
   return reinterpret_cast<HFONT>(static_cast<Object*>(font));
 }
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) {
   if (size == nullptr || length < 0 || (text == nullptr && length > 0)) return FALSE;
-  FontSpec font;
+  FontDesc font;
   {
     std::lock_guard lock(ObjectLock());
     DeviceContext* d = LookupDc(dc);
@@ -33,7 +33,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) {
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   if (length < 0 || (text == nullptr && length > 0)) return FALSE;
-  FontSpec font;
+  FontDesc font;
   PixelTarget target;
   COLORREF text_color, bk_color;
   bool opaque;
