@@ -66,7 +66,7 @@ Zoom ZoomAt(int n, int v, float w, float h) {
 
 void CFadeMotionTexture::DrawIn(const D3DXMATRIX* matrix) {
   SetLinearTextureFilter();
-  _DrawQuad(nullptr, matrix, static_cast<float>(_X()), static_cast<float>(_Y()), _Fade() * _Alpha() / 256);
+  _DrawQuad(nullptr, matrix, static_cast<float>(_X()), static_cast<float>(_Y()), _FadedAlpha(_Fade()));
 }
 
 template <int N, bool Fade>
@@ -79,17 +79,9 @@ template <int N, bool Fade>
 void CZoomMotionTextureT<N, Fade>::DrawIn(const D3DXMATRIX* matrix) {
   if (GetTexture() == nullptr) return;
   const Zoom z = ZoomAt(N, zoom_.GetValue(), static_cast<float>(_Width()), static_cast<float>(_Height()));
-  // About the pivot: T(-p) x Scale x T(p).
-  D3DXMATRIX to, scale, back, m1, local;
-  MatrixTranslation(&to, -z.px, -z.py, 0.0f);
+  D3DXMATRIX scale;
   MatrixScaling(&scale, static_cast<float>(z.sx), static_cast<float>(z.sy), 1.0f);
-  MatrixTranslation(&back, z.px, z.py, 0.0f);
-  MatrixMultiply(&m1, &to, &scale);
-  MatrixMultiply(&local, &m1, &back);
-  const int alpha = Fade ? fade_.GetValue() * _Alpha() / 256 : _Alpha();
-  SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-  _DrawQuad(&local, matrix, static_cast<float>(_X()), static_cast<float>(_Y()), alpha);
-  SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
+  _DrawAbout(&scale, z.px, z.py, matrix, Fade ? _FadedAlpha(fade_.GetValue()) : _Alpha());
 }
 
 template class CZoomMotionTextureT<1, false>;

@@ -155,6 +155,18 @@ void CMotionTextureBase::_DrawQuad(const D3DXMATRIX* local, const D3DXMATRIX* ma
                                  static_cast<float>(rect_.bottom), (static_cast<DWORD>(alpha) << 24) | 0xFFFFFFu);
 }
 
+void CMotionTextureBase::_DrawAbout(const D3DXMATRIX* transform, float px, float py, const D3DXMATRIX* matrix,
+                                    int alpha) {
+  D3DXMATRIX to, back, m1, local;
+  MatrixTranslation(&to, -px, -py, 0.0f);
+  MatrixTranslation(&back, px, py, 0.0f);
+  MatrixMultiply(&m1, &to, transform);
+  MatrixMultiply(&local, &m1, &back);
+  SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+  _DrawQuad(&local, matrix, static_cast<float>(x_), static_cast<float>(y_), alpha);
+  SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
 // ---- Counter motions ----
 
 void CCounterMotionTexture::_AddCounter(Base::Math::ICounter* counter, int from, int to) {

@@ -100,9 +100,14 @@ class CMotionTextureBase : public ITask {
   // The quad (0, 0)-(w, h) of the source rectangle through local x matrix x T(x, y), with the
   // colour's alpha; no local transform when local is null. No filter change.
   void _DrawQuad(const D3DXMATRIX* local, const D3DXMATRIX* matrix, float x, float y, int alpha);
+  // The quad turned or scaled by transform about the pivot (px, py) of its own coordinates, at
+  // the position, with linear filtering during the draw and point filtering after it.
+  void _DrawAbout(const D3DXMATRIX* transform, float px, float py, const D3DXMATRIX* matrix, int alpha);
   int _X() const { return x_; }
   int _Y() const { return y_; }
   int _Alpha() const { return alpha_; }
+  // The alpha scaled by a fade counter's value (0..256).
+  int _FadedAlpha(int fade) const { return fade * alpha_ / 256; }
   int _Frames() const { return frames_; }
   // (right - left, bottom - top) of the source rectangle.
   int _Width() const { return rect_.right - rect_.left; }

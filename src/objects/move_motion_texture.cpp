@@ -45,7 +45,7 @@ template <int N, bool Fade>
 void CMoveMotionTextureT<N, Fade>::DrawIn(const D3DXMATRIX* matrix) {
   if (GetTexture() == nullptr) return;
   const int dy = Offset(move_.GetValue(), _Height());
-  const int alpha = Fade ? fade_.GetValue() * _Alpha() / 256 : _Alpha();
+  const int alpha = Fade ? _FadedAlpha(fade_.GetValue()) : _Alpha();
   _DrawQuad(nullptr, matrix, static_cast<float>(_X()), static_cast<float>(_Y() + dy), alpha);
 }
 

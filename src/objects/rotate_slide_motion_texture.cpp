@@ -33,20 +33,13 @@ void CRotateMotionTextureT<N, Fade>::DrawIn(const D3DXMATRIX* matrix) {
   } else if (!Fade) {
     s = 1.0f + (1024 - c) / 1024.0f;
   }
-  const float cx = static_cast<float>(_Width()) * 0.5f, cy = static_cast<float>(_Height()) * 0.5f;
-  // Turned and scaled about the quad's centre: T(-c) x R x Scale x T(c).
-  D3DXMATRIX to, rotation, scale, back, m1, m2, local;
-  MatrixTranslation(&to, -cx, -cy, 0.0f);
+  // Turned, then scaled, about the quad's centre.
+  D3DXMATRIX rotation, scale, both;
   MatrixSet(&rotation, cosA, sinA, 0, 0, -sinA, cosA, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   MatrixScaling(&scale, s, s, 1.0f);
-  MatrixTranslation(&back, cx, cy, 0.0f);
-  MatrixMultiply(&m1, &to, &rotation);
-  MatrixMultiply(&m2, &m1, &scale);
-  MatrixMultiply(&local, &m2, &back);
-  const int alpha = Fade ? fade_.GetValue() * _Alpha() / 256 : _Alpha();
-  SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-  _DrawQuad(&local, matrix, static_cast<float>(_X()), static_cast<float>(_Y()), alpha);
-  SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
+  MatrixMultiply(&both, &rotation, &scale);
+  _DrawAbout(&both, static_cast<float>(_Width()) * 0.5f, static_cast<float>(_Height()) * 0.5f, matrix,
+             Fade ? _FadedAlpha(fade_.GetValue()) : _Alpha());
 }
 
 template class CRotateMotionTextureT<1, false>;
@@ -102,7 +95,7 @@ bool CSlideFadeMotionTexture::StepOut() {
 void CSlideFadeMotionTexture::DrawIn(const D3DXMATRIX* matrix) {
   SetLinearTextureFilter();
   _DrawQuad(nullptr, matrix, static_cast<float>(_X() + slide_.GetValue()), static_cast<float>(_Y()),
-            fade_.GetValue() * _Alpha() / 256);
+            _FadedAlpha(fade_.GetValue()));
 }
 
 }  // namespace LumoGameSDK4th::GameBase

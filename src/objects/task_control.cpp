@@ -27,25 +27,17 @@ void CTaskControl::Update() {
   _Flush();
 }
 
-void CTaskControl::Draw() {
-  _Flush();
-  {
-    WalkScope walk(this);
-    for (std::size_t i = entries_.size(); i-- > 0;) {
-      TaskEntry* e = entries_[i];
-      if (!e->dead && !e->drawDisabled && e->suspendCount == 0) e->task->Draw();
-    }
-  }
-  _Flush();
-}
+void CTaskControl::Draw() { _DrawWalk(&ITask::Draw); }
+void CTaskControl::DrawCapture() { _DrawWalk(&ITask::DrawCapture); }
 
-void CTaskControl::DrawCapture() {
+void CTaskControl::_DrawWalk(void (ITask::*draw)()) {
   _Flush();
   {
     WalkScope walk(this);
+    // Lowest id first, so that the highest id ends on top.
     for (std::size_t i = entries_.size(); i-- > 0;) {
       TaskEntry* e = entries_[i];
-      if (!e->dead && !e->drawDisabled && e->suspendCount == 0) e->task->DrawCapture();
+      if (!e->dead && !e->drawDisabled && e->suspendCount == 0) (e->task->*draw)();
     }
   }
   _Flush();

@@ -90,6 +90,8 @@ class CTaskControl : public ITask {
   TaskEntry* _Find(ITask* task);
   TaskEntry* _FindById(int id);
   void _Flush();
+  // Draw or DrawCapture of every runnable entry, lowest id first.
+  void _DrawWalk(void (ITask::*draw)());
   void _Register(std::unique_ptr<TaskEntry> entry);
   void _Remove(TaskEntry* entry);
   void _DestroyEntry(TaskEntry* entry);

@@ -4,7 +4,11 @@
 
 namespace LumoGameSDK4th::GameBase {
 
-void SortTaskEntries(std::vector<TaskEntry*>& list) { std::stable_sort(list.begin(), list.end(), TaskEntryBefore); }
+void SortTaskEntries(std::vector<TaskEntry*>& list) {
+  // Lists are sorted at every flush and seldom change: skip the merge when nothing moved.
+  if (!std::is_sorted(list.begin(), list.end(), TaskEntryBefore))
+    std::stable_sort(list.begin(), list.end(), TaskEntryBefore);
+}
 
 void DisposeTaskOf(TaskEntry* entry) {
   if (!entry->owned || entry->task == nullptr) return;

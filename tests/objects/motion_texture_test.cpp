@@ -28,6 +28,12 @@ enum class Filter { kUntouched, kLinearStays, kLinearThenPoint };
 
 class MotionTest : public gfx3dtest::TextureTest {
  protected:
+  void SetUp() override {
+    gfx3dtest::TextureTest::SetUp();
+    // Many presented frames: no wait for the display's refresh.
+    platform::D3D8Config().vsync_pacing = false;
+    RemakeDevice();
+  }
   // Stage 0 on a mixed state, so that "untouched", "linear" and "point" can be told apart.
   void MixFilters() { device_->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_LINEAR); }
 
