@@ -261,63 +261,39 @@ bool CTaskControl::IsTaskSuspendedById(int id) {
   return e != nullptr && e->suspendCount != 0;
 }
 
+namespace {
+bool SetFlag(TaskEntry* e, bool TaskEntry::*flag, bool on) {
+  if (e == nullptr) return false;
+  e->*flag = on;
+  return true;
+}
+bool GetFlag(const TaskEntry* e, bool TaskEntry::*flag) { return e != nullptr && e->*flag; }
+}  // namespace
+
 bool CTaskControl::SetTaskUpdateDisabled(ITask* task, bool off) {
-  TaskEntry* e = _Find(task);
-  if (e == nullptr) return false;
-  e->updateDisabled = off;
-  return true;
+  return SetFlag(_Find(task), &TaskEntry::updateDisabled, off);
 }
-
 bool CTaskControl::SetTaskUpdateDisabledById(int id, bool off) {
-  TaskEntry* e = _FindById(id);
-  if (e == nullptr) return false;
-  e->updateDisabled = off;
-  return true;
+  return SetFlag(_FindById(id), &TaskEntry::updateDisabled, off);
 }
-
 bool CTaskControl::SetAllUpdateDisabled(bool off) {
   _ForEachLive([off](TaskEntry* e) { e->updateDisabled = off; });
   return true;
 }
-
 bool CTaskControl::SetTaskDrawDisabled(ITask* task, bool off) {
-  TaskEntry* e = _Find(task);
-  if (e == nullptr) return false;
-  e->drawDisabled = off;
-  return true;
+  return SetFlag(_Find(task), &TaskEntry::drawDisabled, off);
 }
-
 bool CTaskControl::SetTaskDrawDisabledById(int id, bool off) {
-  TaskEntry* e = _FindById(id);
-  if (e == nullptr) return false;
-  e->drawDisabled = off;
-  return true;
+  return SetFlag(_FindById(id), &TaskEntry::drawDisabled, off);
 }
-
 bool CTaskControl::SetAllDrawDisabled(bool off) {
   _ForEachLive([off](TaskEntry* e) { e->drawDisabled = off; });
   return true;
 }
-
-bool CTaskControl::IsTaskUpdateDisabled(ITask* task) {
-  TaskEntry* e = _Find(task);
-  return e != nullptr && e->updateDisabled;
-}
-
-bool CTaskControl::IsTaskUpdateDisabledById(int id) {
-  TaskEntry* e = _FindById(id);
-  return e != nullptr && e->updateDisabled;
-}
-
-bool CTaskControl::IsTaskDrawDisabled(ITask* task) {
-  TaskEntry* e = _Find(task);
-  return e != nullptr && e->drawDisabled;
-}
-
-bool CTaskControl::IsTaskDrawDisabledById(int id) {
-  TaskEntry* e = _FindById(id);
-  return e != nullptr && e->drawDisabled;
-}
+bool CTaskControl::IsTaskUpdateDisabled(ITask* task) { return GetFlag(_Find(task), &TaskEntry::updateDisabled); }
+bool CTaskControl::IsTaskUpdateDisabledById(int id) { return GetFlag(_FindById(id), &TaskEntry::updateDisabled); }
+bool CTaskControl::IsTaskDrawDisabled(ITask* task) { return GetFlag(_Find(task), &TaskEntry::drawDisabled); }
+bool CTaskControl::IsTaskDrawDisabledById(int id) { return GetFlag(_FindById(id), &TaskEntry::drawDisabled); }
 
 bool CTaskControl::IsEmpty() { return GetTaskCount() == 0; }
 
@@ -337,28 +313,9 @@ int CTaskControl::GetTaskIdAt(int index) {
   return kNoTaskId;
 }
 
-bool CTaskControl::DetachTask(ITask* task) {
-  TaskEntry* e = _Find(task);
-  if (e == nullptr) return false;
-  e->owned = false;
-  return true;
-}
-
-bool CTaskControl::DetachTaskById(int id) {
-  TaskEntry* e = _FindById(id);
-  if (e == nullptr) return false;
-  e->owned = false;
-  return true;
-}
-
-bool CTaskControl::IsTaskOwned(ITask* task) {
-  TaskEntry* e = _Find(task);
-  return e != nullptr && e->owned;
-}
-
-bool CTaskControl::IsTaskOwnedById(int id) {
-  TaskEntry* e = _FindById(id);
-  return e != nullptr && e->owned;
-}
+bool CTaskControl::DetachTask(ITask* task) { return SetFlag(_Find(task), &TaskEntry::owned, false); }
+bool CTaskControl::DetachTaskById(int id) { return SetFlag(_FindById(id), &TaskEntry::owned, false); }
+bool CTaskControl::IsTaskOwned(ITask* task) { return GetFlag(_Find(task), &TaskEntry::owned); }
+bool CTaskControl::IsTaskOwnedById(int id) { return GetFlag(_FindById(id), &TaskEntry::owned); }
 
 }  // namespace LumoGameSDK4th::GameBase
