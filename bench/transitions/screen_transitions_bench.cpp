@@ -126,11 +126,28 @@ double PlainFrameSeconds() {
   return (Now() - start) / frames;
 }
 
-// Arguments: transition number, level, raster threads (0: all cores).
+// Times `frame` once an iteration with the raster threads (0: all cores) and sets x_plain.
+template <typename Frame>
+void TimeFrames(benchmark::State& state, int threads, Frame&& frame) {
+  platform::SetD3D8RasterThreads(threads);
+  const double plain = PlainFrameSeconds();
+  frame();
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = Now();
+    frame();
+    const double elapsed = Now() - start;
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+  }
+  platform::SetD3D8RasterThreads(0);
+  state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / plain;
+  state.counters["plain_ms"] = plain * 1000;
+}
+
+// Arguments: transition number, level, raster threads.
 void BM_TransitionFrame(benchmark::State& state) {
   Stage& stage = TheStage();
-  platform::SetD3D8RasterThreads(static_cast<int>(state.range(2)));
-  const double plain = PlainFrameSeconds();
   g3::CTransiter3D transiter;
   transiter.SetFactory(&stage.factory);
   if (!transiter.Create(static_cast<int>(state.range(0)))) {
@@ -138,31 +155,16 @@ void BM_TransitionFrame(benchmark::State& state) {
     return;
   }
   const int level = static_cast<int>(state.range(1));
-  stage.TransitionFrame(&transiter, level);
-  double seconds = 0;
-  for (auto _ : state) {
-    const double start = Now();
-    stage.TransitionFrame(&transiter, level);
-    const double frame = Now() - start;
-    state.SetIterationTime(frame);
-    seconds += frame;
-  }
+  TimeFrames(state, static_cast<int>(state.range(2)), [&] { stage.TransitionFrame(&transiter, level); });
   transiter.Release();
-  platform::SetD3D8RasterThreads(0);
-  state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / plain;
-  state.counters["plain_ms"] = plain * 1000;
 }
 
-// A plain frame with the motion blur's three layers and its copy; threads as above.
+// A plain frame with the motion blur's three layers and its copy; argument: raster threads.
 void BM_MotionBlurFrame(benchmark::State& state) {
   Stage& stage = TheStage();
-  platform::SetD3D8RasterThreads(static_cast<int>(state.range(0)));
-  const double plain = PlainFrameSeconds();
   g3::CMotionBlur3D blur;
   blur.Start(200);
-  double seconds = 0;
-  for (auto _ : state) {
-    const double start = Now();
+  TimeFrames(state, static_cast<int>(state.range(0)), [&] {
     stage.device->ClearTarget(0xFF000000u);
     stage.device->BeginScene();
     stage.device->ClearTarget(0xFF000000u);
@@ -170,14 +172,8 @@ void BM_MotionBlurFrame(benchmark::State& state) {
     blur.Apply();
     stage.device->EndScene();
     stage.device->Present();
-    const double frame = Now() - start;
-    state.SetIterationTime(frame);
-    seconds += frame;
-  }
+  });
   blur.Release();
-  platform::SetD3D8RasterThreads(0);
-  state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / plain;
-  state.counters["plain_ms"] = plain * 1000;
 }
 
 // One member of every family at the middle of its levels (the fading flash at its full alpha).

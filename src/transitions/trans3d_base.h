@@ -34,4 +34,31 @@ class ITrans3DFactory {
   virtual ~ITrans3DFactory() = default;
 };
 
+// A member of a family: a class of its draw kind whose one draw operation is the given call
+// (an expression of device, from, to and level, the operation's arguments).
+#define TAMSEL_TRANS3D_DRAW_FROM(Name, call)                                        \
+  class Name : public ITrans3DBase {                                                \
+   public:                                                                          \
+    int GetDrawKind() override { return kTransDrawFrom; }                           \
+    bool DrawFrom(CD3DDevice* device, ITexture* from, int level) override {         \
+      return call;                                                                  \
+    }                                                                               \
+  };
+#define TAMSEL_TRANS3D_DRAW_TO(Name, call)                                          \
+  class Name : public ITrans3DBase {                                                \
+   public:                                                                          \
+    int GetDrawKind() override { return kTransDrawTo; }                             \
+    bool DrawTo(CD3DDevice* device, ITexture* to, int level) override {             \
+      return call;                                                                  \
+    }                                                                               \
+  };
+#define TAMSEL_TRANS3D_DRAW_FROM_TO(Name, call)                                                  \
+  class Name : public ITrans3DBase {                                                             \
+   public:                                                                                       \
+    int GetDrawKind() override { return kTransDrawFromTo; }                                      \
+    bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override {      \
+      return call;                                                                               \
+    }                                                                                            \
+  };
+
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

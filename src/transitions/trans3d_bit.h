@@ -4,25 +4,12 @@
 #pragma once
 
 #include "transitions/trans3d_base.h"
+#include "transitions/trans3d_draw.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
-class CTrans3DBit1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* device, ITexture* from, int level) override;
-};
-
-class CTrans3DBit2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* device, ITexture* from, int level) override;
-};
-
-class CTrans3DBit3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* device, ITexture* from, int level) override;
-};
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DBit1, DrawPlainFade(device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DBit2, DrawPlainFade(device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DBit3, DrawPlainFade(device, from, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

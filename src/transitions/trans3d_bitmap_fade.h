@@ -4,13 +4,10 @@
 #pragma once
 
 #include "transitions/trans3d_base.h"
+#include "transitions/trans3d_draw.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
-class CTrans3DBitmapFade : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* device, ITexture* from, int level) override;
-};
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DBitmapFade, DrawPlainFade(device, from, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -10,30 +10,19 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 // variant 1..6 as the classes below number them.
 bool DrawTransBlind(int variant, bool fade, CD3DDevice* device, ITexture* to, int level);
 
-#define TAMSEL_TRANS3D_BLIND(Name, variant, fade)                                     \
-  class Name : public ITrans3DBase {                                                  \
-   public:                                                                            \
-    int GetDrawKind() override { return kTransDrawTo; }                               \
-    bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {                        \
-      return DrawTransBlind(variant, fade, d, to, l);                                 \
-    }                                                                                 \
-  };
-
 // Horizontal slats growing downwards; vertical slats growing rightwards.
-TAMSEL_TRANS3D_BLIND(CTrans3DBlind1, 1, false)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlindFade1, 1, true)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlind2, 2, false)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlindFade2, 2, true)
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlind1, DrawTransBlind(1, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlindFade1, DrawTransBlind(1, true, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlind2, DrawTransBlind(2, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlindFade2, DrawTransBlind(2, true, device, to, level))
 // Cascades: from the top, from the left, from the bottom, from the right.
-TAMSEL_TRANS3D_BLIND(CTrans3DBlind3, 3, false)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlindFade3, 3, true)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlind4, 4, false)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlindFade4, 4, true)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlind5, 5, false)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlindFade5, 5, true)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlind6, 6, false)
-TAMSEL_TRANS3D_BLIND(CTrans3DBlindFade6, 6, true)
-
-#undef TAMSEL_TRANS3D_BLIND
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlind3, DrawTransBlind(3, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlindFade3, DrawTransBlind(3, true, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlind4, DrawTransBlind(4, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlindFade4, DrawTransBlind(4, true, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlind5, DrawTransBlind(5, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlindFade5, DrawTransBlind(5, true, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlind6, DrawTransBlind(6, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DBlindFade6, DrawTransBlind(6, true, device, to, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -11,28 +11,8 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 bool DrawTransBlurSmeared(TransAxis axis, CD3DDevice* device, ITexture* from, ITexture* to, int level);
 
-class CTrans3DBlur1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransBlurSmeared(TransAxis::kX, d, from, to, l);
-  }
-};
-
-class CTrans3DBlur2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransBlurSmeared(TransAxis::kY, d, from, to, l);
-  }
-};
-
-class CTrans3DBlur3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransBlurSmeared(TransAxis::kBoth, d, from, to, l);
-  }
-};
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DBlur1, DrawTransBlurSmeared(TransAxis::kX, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DBlur2, DrawTransBlurSmeared(TransAxis::kY, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DBlur3, DrawTransBlurSmeared(TransAxis::kBoth, device, from, to, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

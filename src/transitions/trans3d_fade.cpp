@@ -31,10 +31,6 @@ void GetTrans3DFlushFadeColor(int* red, int* green, int* blue) {
 
 bool CTrans3DNone::Draw(CD3DDevice*, int) { return true; }
 
-bool CTrans3DFade::DrawFrom(CD3DDevice* device, ITexture* from, int level) {
-  return DrawPlainFade(device, from, level);
-}
-
 bool CTrans3DFlush::Draw(CD3DDevice* device, int) {
   if (device == nullptr) return false;
   return device->ClearTarget(GetTrans3DFlushColor());

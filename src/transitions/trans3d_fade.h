@@ -4,6 +4,7 @@
 #pragma once
 
 #include "transitions/trans3d_base.h"
+#include "transitions/trans3d_draw.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -21,11 +22,7 @@ class CTrans3DNone : public ITrans3DBase {
   bool Draw(CD3DDevice* device, int level) override;
 };
 
-class CTrans3DFade : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* device, ITexture* from, int level) override;
-};
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DFade, DrawPlainFade(device, from, level))
 
 class CTrans3DFlush : public ITrans3DBase {
  public:

@@ -35,13 +35,20 @@ void DrawShrunkCrossFade(CD3DSurface* target, ITexture* from, ITexture* to, int 
   StretchShrunk(to, size.cx, size.cy, in, TransAlphaColor(level >> 2));
 }
 
-bool DrawTransMosaic(TransAxis axis, bool fade, CD3DDevice* device, ITexture* from, ITexture* to, int level) {
+bool BeginShrunkDraw(CD3DDevice* device, ITexture* from, ITexture* to, int level, DWORD filter, CD3DSurface* target,
+                     bool* result) {
+  *result = false;
   if (device == nullptr || from == nullptr || to == nullptr) return false;
-  bool result = false;
-  if (DrawFromToEnd(from, to, level, &result)) return result;
+  if (DrawFromToEnd(from, to, level, result)) return false;
+  if (!target->Attach(device->GetRenderTargetSurface())) return false;
+  SetTransFilter(device, filter);
+  return true;
+}
+
+bool DrawTransMosaic(TransAxis axis, bool fade, CD3DDevice* device, ITexture* from, ITexture* to, int level) {
   CD3DSurface target;
-  if (!target.Attach(device->GetRenderTargetSurface())) return false;
-  SetTransFilter(device, D3DTEXF_POINT);
+  bool result = false;
+  if (!BeginShrunkDraw(device, from, to, level, D3DTEXF_POINT, &target, &result)) return result;
   if (fade) {
     DrawShrunkCrossFade(&target, from, to, level, axis, 4);
     return true;

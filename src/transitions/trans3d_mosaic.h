@@ -10,52 +10,11 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 bool DrawTransMosaic(TransAxis axis, bool fade, CD3DDevice* device, ITexture* from, ITexture* to, int level);
 
-class CTrans3DMosaic1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransMosaic(TransAxis::kX, false, d, from, to, l);
-  }
-};
-
-class CTrans3DMosaicFade1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransMosaic(TransAxis::kX, true, d, from, to, l);
-  }
-};
-
-class CTrans3DMosaic2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransMosaic(TransAxis::kY, false, d, from, to, l);
-  }
-};
-
-class CTrans3DMosaicFade2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransMosaic(TransAxis::kY, true, d, from, to, l);
-  }
-};
-
-class CTrans3DMosaic3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransMosaic(TransAxis::kBoth, false, d, from, to, l);
-  }
-};
-
-class CTrans3DMosaicFade3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransMosaic(TransAxis::kBoth, true, d, from, to, l);
-  }
-};
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DMosaic1, DrawTransMosaic(TransAxis::kX, false, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DMosaicFade1, DrawTransMosaic(TransAxis::kX, true, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DMosaic2, DrawTransMosaic(TransAxis::kY, false, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DMosaicFade2, DrawTransMosaic(TransAxis::kY, true, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DMosaic3, DrawTransMosaic(TransAxis::kBoth, false, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DMosaicFade3, DrawTransMosaic(TransAxis::kBoth, true, device, from, to, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -11,6 +11,12 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 enum class TransAxis { kX, kY, kBoth };
 
+// The frame of every shrunk draw of both pictures: false when the draw is done (the ends of the
+// level, a null argument, no render target), with its result; otherwise the render target is
+// bound to `target` and stage 0 has the filter.
+bool BeginShrunkDraw(CD3DDevice* device, ITexture* from, ITexture* to, int level, DWORD filter, CD3DSurface* target,
+                     bool* result);
+
 // The size of a w x h picture shrunk by f along the axis (integer divisions).
 SIZE ShrunkSize(int w, int h, int f, TransAxis axis);
 

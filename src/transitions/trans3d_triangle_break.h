@@ -11,68 +11,14 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 bool DrawTransTriangleBreak(bool incoming, bool randomDirection, bool fade, CD3DDevice* device, ITexture* picture,
                             int level);
 
-class CTrans3DTriangleBreak1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransTriangleBreak(false, false, false, d, from, l);
-  }
-};
-
-class CTrans3DTriangleBreakFade1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransTriangleBreak(false, false, true, d, from, l);
-  }
-};
-
-class CTrans3DTriangleBreak2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransTriangleBreak(true, false, false, d, to, l);
-  }
-};
-
-class CTrans3DTriangleBreakFade2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransTriangleBreak(true, false, true, d, to, l);
-  }
-};
-
-class CTrans3DTriangleBreak3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransTriangleBreak(false, true, false, d, from, l);
-  }
-};
-
-class CTrans3DTriangleBreakFade3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransTriangleBreak(false, true, true, d, from, l);
-  }
-};
-
-class CTrans3DTriangleBreak4 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransTriangleBreak(true, true, false, d, to, l);
-  }
-};
-
-class CTrans3DTriangleBreakFade4 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransTriangleBreak(true, true, true, d, to, l);
-  }
-};
+// Arguments of the family's draw: incoming picture, random directions, fading.
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DTriangleBreak1, DrawTransTriangleBreak(false, false, false, device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DTriangleBreakFade1, DrawTransTriangleBreak(false, false, true, device, from, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DTriangleBreak2, DrawTransTriangleBreak(true, false, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DTriangleBreakFade2, DrawTransTriangleBreak(true, false, true, device, to, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DTriangleBreak3, DrawTransTriangleBreak(false, true, false, device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DTriangleBreakFade3, DrawTransTriangleBreak(false, true, true, device, from, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DTriangleBreak4, DrawTransTriangleBreak(true, true, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DTriangleBreakFade4, DrawTransTriangleBreak(true, true, true, device, to, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

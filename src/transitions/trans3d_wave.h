@@ -11,44 +11,11 @@ bool DrawTransWave(bool incoming, bool columns, CD3DDevice* device, ITexture* pi
 // Both pictures over black, the wave largest at the middle.
 bool DrawTransWaveBoth(bool columns, CD3DDevice* device, ITexture* from, ITexture* to, int level);
 
-class CTrans3DWave1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override { return DrawTransWave(false, false, d, from, l); }
-};
-
-class CTrans3DWave2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override { return DrawTransWave(true, false, d, to, l); }
-};
-
-class CTrans3DWave3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransWaveBoth(false, d, from, to, l);
-  }
-};
-
-class CTrans3DWave4 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override { return DrawTransWave(false, true, d, from, l); }
-};
-
-class CTrans3DWave5 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override { return DrawTransWave(true, true, d, to, l); }
-};
-
-class CTrans3DWave6 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* d, ITexture* from, ITexture* to, int l) override {
-    return DrawTransWaveBoth(true, d, from, to, l);
-  }
-};
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DWave1, DrawTransWave(false, false, device, from, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DWave2, DrawTransWave(true, false, device, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DWave3, DrawTransWaveBoth(false, device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DWave4, DrawTransWave(false, true, device, from, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DWave5, DrawTransWave(true, true, device, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DWave6, DrawTransWaveBoth(true, device, from, to, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -93,7 +93,7 @@ bool DrawTransZoom(TransZoomMember member, CD3DDevice* device, ITexture* picture
   return true;
 }
 
-bool CTrans3DZoom3::DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) {
+bool DrawTransZoom3(CD3DDevice* device, ITexture* from, ITexture* to, int level) {
   if (device == nullptr || from == nullptr || to == nullptr) return false;
   bool result = false;
   if (DrawFromToEnd(from, to, level, &result)) return result;

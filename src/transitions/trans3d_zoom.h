@@ -15,107 +15,24 @@ enum class TransZoomMember {
 
 // The member's draw of its one picture (incoming for the kind-2 members, outgoing otherwise).
 bool DrawTransZoom(TransZoomMember member, CD3DDevice* device, ITexture* picture, int level);
+bool DrawTransZoom3(CD3DDevice* device, ITexture* from, ITexture* to, int level);
 
-class CTrans3DZoom1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override { return DrawTransZoom(TransZoomMember::kZoom1, d, to, l); }
-};
-
-class CTrans3DZoomFade1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransZoom(TransZoomMember::kZoomFade1, d, to, l);
-  }
-};
-
-class CTrans3DZoom2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransZoom(TransZoomMember::kZoom2, d, from, l);
-  }
-};
-
-class CTrans3DZoomFade2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransZoom(TransZoomMember::kZoomFade2, d, from, l);
-  }
-};
-
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DZoom1, DrawTransZoom(TransZoomMember::kZoom1, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DZoomFade1, DrawTransZoom(TransZoomMember::kZoomFade1, device, to, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DZoom2, DrawTransZoom(TransZoomMember::kZoom2, device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DZoomFade2, DrawTransZoom(TransZoomMember::kZoomFade2, device, from, level))
 // The outgoing picture grows from 1 to 1.5 while the incoming one shrinks from 1.5 to 1 and
 // fades in over it.
-class CTrans3DZoom3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override;
-};
-
-class CTrans3DRotateZoom1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoom1, d, to, l);
-  }
-};
-
-class CTrans3DRotateZoomFade1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoomFade1, d, to, l);
-  }
-};
-
-class CTrans3DRotateZoom2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoom2, d, from, l);
-  }
-};
-
-class CTrans3DRotateZoomFade2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoomFade2, d, from, l);
-  }
-};
-
-class CTrans3DRotateZoom3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoom3, d, to, l);
-  }
-};
-
-class CTrans3DRotateZoomFade3 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawTo; }
-  bool DrawTo(CD3DDevice* d, ITexture* to, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoomFade3, d, to, l);
-  }
-};
-
-class CTrans3DRotateZoom4 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoom4, d, from, l);
-  }
-};
-
-class CTrans3DRotateZoomFade4 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFrom; }
-  bool DrawFrom(CD3DDevice* d, ITexture* from, int l) override {
-    return DrawTransZoom(TransZoomMember::kRotateZoomFade4, d, from, l);
-  }
-};
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DZoom3, DrawTransZoom3(device, from, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DRotateZoom1, DrawTransZoom(TransZoomMember::kRotateZoom1, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DRotateZoomFade1, DrawTransZoom(TransZoomMember::kRotateZoomFade1, device, to, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DRotateZoom2, DrawTransZoom(TransZoomMember::kRotateZoom2, device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DRotateZoomFade2,
+                         DrawTransZoom(TransZoomMember::kRotateZoomFade2, device, from, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DRotateZoom3, DrawTransZoom(TransZoomMember::kRotateZoom3, device, to, level))
+TAMSEL_TRANS3D_DRAW_TO(CTrans3DRotateZoomFade3, DrawTransZoom(TransZoomMember::kRotateZoomFade3, device, to, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DRotateZoom4, DrawTransZoom(TransZoomMember::kRotateZoom4, device, from, level))
+TAMSEL_TRANS3D_DRAW_FROM(CTrans3DRotateZoomFade4,
+                         DrawTransZoom(TransZoomMember::kRotateZoomFade4, device, from, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

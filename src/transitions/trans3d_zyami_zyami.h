@@ -4,19 +4,11 @@
 #pragma once
 
 #include "transitions/trans3d_base.h"
+#include "transitions/trans3d_draw.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
-class CTrans3DZyamiZyami1 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override;
-};
-
-class CTrans3DZyamiZyami2 : public ITrans3DBase {
- public:
-  int GetDrawKind() override { return kTransDrawFromTo; }
-  bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override;
-};
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DZyamiZyami1, DrawCrossFade(device, from, to, level))
+TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DZyamiZyami2, DrawCrossFade(device, from, to, level))
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -66,27 +66,73 @@ bool CTransiter3D::BeginTo() { return inner_ != nullptr && inner_->BeginTo(); }
 bool CTransiter3D::EndTo() { return inner_ != nullptr && inner_->EndTo(); }
 bool CTransiter3D::Draw(int level) { return inner_ != nullptr && inner_->Draw(level); }
 
+// ---- CTransiter3DInnerBase ----
+
+CTransiter3DInnerBase::CTransiter3DInnerBase() { RegisterRestore3DResource(this); }
+
+// The kinds' destructors release what they hold first.
+CTransiter3DInnerBase::~CTransiter3DInnerBase() { UnregisterRestore3DResource(this); }
+
+bool CTransiter3DInnerBase::_MakeTransition(int number) {
+  Release();
+  if (factory_ == nullptr) return false;
+  transition_ = factory_->Create(number);
+  number_ = number;
+  return transition_ != nullptr;
+}
+
+void CTransiter3DInnerBase::_GiveBackTransition() {
+  GiveBack(factory_, transition_);
+  transition_ = nullptr;
+  number_ = 0;
+  recreate_ = false;
+}
+
+bool CTransiter3DInnerBase::_DrawTransition(int level, ITexture* from, ITexture* to, bool underlay) {
+  if (transition_ == nullptr) return true;
+  CD3DDevice* device = GetD3DDevice();
+  switch (transition_->GetDrawKind()) {
+    case kTransDrawNone:
+      return transition_->Draw(device, level);
+    case kTransDrawFrom:
+      return transition_->DrawFrom(device, from, level);
+    case kTransDrawTo:
+      if (underlay) from->Draw(0.0f, 0.0f, kTransOpaque);
+      return transition_->DrawTo(device, to, level);
+    case kTransDrawFromTo:
+      return transition_->DrawFromTo(device, from, to, level);
+    default:
+      return false;
+  }
+}
+
+void CTransiter3DInnerBase::OnLostDevice() {
+  if (transition_ == nullptr) return;
+  const int number = number_;
+  Release();
+  recreate_number_ = number;
+  recreate_ = true;
+}
+
+void CTransiter3DInnerBase::OnResetDevice() {
+  if (!recreate_) return;
+  recreate_ = false;
+  Create(recreate_number_);
+}
+
 // ---- CTransiter3DInner1 ----
 
 CTransiter3DInner1::CTransiter3DInner1() {
   // The transiter makes its captures again itself after a reset.
   from_.EnableRestore(false);
   to_.EnableRestore(false);
-  RegisterRestore3DResource(this);
 }
 
-CTransiter3DInner1::~CTransiter3DInner1() {
-  UnregisterRestore3DResource(this);
-  Release();
-}
+CTransiter3DInner1::~CTransiter3DInner1() { Release(); }
 
 bool CTransiter3DInner1::Create(int number) {
-  Release();
-  if (factory_ == nullptr) return false;
-  transition_ = factory_->Create(number);
-  number_ = number;
-  if (transition_ == nullptr) return false;
-  const int kind = transition_->GetDrawKind();
+  if (!_MakeTransition(number)) return false;
+  const int kind = _DrawKind();
   if (kind == kTransDrawNone) return true;
   CD3DDevice* device = GetD3DDevice();
   bool made = device != nullptr;
@@ -109,10 +155,7 @@ bool CTransiter3DInner1::Create(int number) {
 void CTransiter3DInner1::Release() {
   from_.Release();
   to_.Release();
-  GiveBack(factory_, transition_);
-  transition_ = nullptr;
-  number_ = 0;
-  recreate_ = false;
+  _GiveBackTransition();
 }
 
 bool CTransiter3DInner1::_CopyTargetInto(ITexture* capture) {
@@ -126,68 +169,28 @@ bool CTransiter3DInner1::_CopyTargetInto(ITexture* capture) {
 }
 
 bool CTransiter3DInner1::EndFrom() {
-  if (transition_ == nullptr) return false;
-  const int kind = transition_->GetDrawKind();
+  const int kind = _DrawKind();
+  if (kind < 0) return false;
   if (kind < kTransDrawFrom || kind > kTransDrawFromTo) return true;
   return _CopyTargetInto(&from_);
 }
 
 bool CTransiter3DInner1::EndTo() {
-  if (transition_ == nullptr) return true;
-  const int kind = transition_->GetDrawKind();
+  const int kind = _DrawKind();
   if (kind != kTransDrawTo && kind != kTransDrawFromTo) return true;
   return _CopyTargetInto(&to_);
 }
 
-bool CTransiter3DInner1::Draw(int level) {
-  if (transition_ == nullptr) return true;
-  CD3DDevice* device = GetD3DDevice();
-  switch (transition_->GetDrawKind()) {
-    case kTransDrawNone:
-      return transition_->Draw(device, level);
-    case kTransDrawFrom:
-      return transition_->DrawFrom(device, &from_, level);
-    case kTransDrawTo:
-      // The back buffer holds the incoming scene: the outgoing one goes under the transition.
-      from_.Draw(0.0f, 0.0f, kTransOpaque);
-      return transition_->DrawTo(device, &to_, level);
-    case kTransDrawFromTo:
-      return transition_->DrawFromTo(device, &from_, &to_, level);
-    default:
-      return false;
-  }
-}
-
-void CTransiter3DInner1::OnLostDevice() {
-  if (transition_ == nullptr) return;
-  const int number = number_;
-  Release();
-  recreate_number_ = number;
-  recreate_ = true;
-}
-
-void CTransiter3DInner1::OnResetDevice() {
-  if (!recreate_) return;
-  recreate_ = false;
-  Create(recreate_number_);
-}
+// The back buffer holds the incoming scene: a kind-2 draw needs the outgoing one under it.
+bool CTransiter3DInner1::Draw(int level) { return _DrawTransition(level, &from_, &to_, true); }
 
 // ---- CTransiter3DInner2 ----
 
-CTransiter3DInner2::CTransiter3DInner2() { RegisterRestore3DResource(this); }
-
-CTransiter3DInner2::~CTransiter3DInner2() {
-  UnregisterRestore3DResource(this);
-  Release();
-}
+CTransiter3DInner2::~CTransiter3DInner2() { Release(); }
 
 bool CTransiter3DInner2::Create(int number) {
-  Release();
-  if (factory_ == nullptr) return false;
-  transition_ = factory_->Create(number);
-  number_ = number;
-  if (transition_ == nullptr) return false;
-  const int kind = transition_->GetDrawKind();
+  if (!_MakeTransition(number)) return false;
+  const int kind = _DrawKind();
   if (kind == kTransDrawNone) return true;
   CD3DDevice* device = GetD3DDevice();
   bool made = false;
@@ -233,10 +236,7 @@ void CTransiter3DInner2::Release() {
   saved_target_.Release();
   saved_depth_.Release();
   depth_.Release();
-  GiveBack(factory_, transition_);
-  transition_ = nullptr;
-  number_ = 0;
-  recreate_ = false;
+  _GiveBackTransition();
 }
 
 bool CTransiter3DInner2::_SaveTarget() {
@@ -280,25 +280,26 @@ bool CTransiter3DInner2::_RestoreTarget() {
 }
 
 bool CTransiter3DInner2::BeginFrom() {
-  if (transition_ == nullptr) return false;
+  const int kind = _DrawKind();
+  if (kind < 0) return false;
   inside_from_ = true;
-  const int kind = transition_->GetDrawKind();
   if (kind != kTransDrawFrom && kind != kTransDrawFromTo) return true;
   return _SaveTarget() && _TargetCapture(from_);
 }
 
 bool CTransiter3DInner2::EndFrom() {
   inside_from_ = false;
-  if (transition_ == nullptr) return false;
+  const int kind = _DrawKind();
+  if (kind < 0) return false;
   // Kind 3 stays on the captures until EndTo.
-  if (transition_->GetDrawKind() == kTransDrawFrom) return _RestoreTarget();
-  return true;
+  return kind == kTransDrawFrom ? _RestoreTarget() : true;
 }
 
 bool CTransiter3DInner2::BeginTo() {
-  if (transition_ == nullptr) return true;
+  const int kind = _DrawKind();
+  if (kind < 0) return true;
   inside_to_ = true;
-  switch (transition_->GetDrawKind()) {
+  switch (kind) {
     case kTransDrawTo:
       return _SaveTarget() && _TargetCapture(to_);
     case kTransDrawFromTo:
@@ -310,44 +311,17 @@ bool CTransiter3DInner2::BeginTo() {
 
 bool CTransiter3DInner2::EndTo() {
   inside_to_ = false;
-  if (transition_ == nullptr) return true;
-  const int kind = transition_->GetDrawKind();
+  const int kind = _DrawKind();
   if (kind == kTransDrawTo || kind == kTransDrawFromTo) return _RestoreTarget();
   return true;
 }
 
+// The back buffer already holds the outgoing scene under a kind-2 draw. The pooled textures go
+// to the transition as pictures they do not own.
 bool CTransiter3DInner2::Draw(int level) {
-  if (transition_ == nullptr) return true;
-  CD3DDevice* device = GetD3DDevice();
   CTextureSingleInD3DWrapperNonOwner from(from_);
   CTextureSingleInD3DWrapperNonOwner to(to_);
-  switch (transition_->GetDrawKind()) {
-    case kTransDrawNone:
-      return transition_->Draw(device, level);
-    case kTransDrawFrom:
-      return transition_->DrawFrom(device, &from, level);
-    case kTransDrawTo:
-      // The back buffer already holds the outgoing scene.
-      return transition_->DrawTo(device, &to, level);
-    case kTransDrawFromTo:
-      return transition_->DrawFromTo(device, &from, &to, level);
-    default:
-      return false;
-  }
-}
-
-void CTransiter3DInner2::OnLostDevice() {
-  if (transition_ == nullptr) return;
-  const int number = number_;
-  Release();
-  recreate_number_ = number;
-  recreate_ = true;
-}
-
-void CTransiter3DInner2::OnResetDevice() {
-  if (!recreate_) return;
-  recreate_ = false;
-  Create(recreate_number_);
+  return _DrawTransition(level, &from, &to, false);
 }
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -56,69 +56,84 @@ class CTransiter3D : public ITransiter3D, public CD3DDeviceReference {
   ITransiter3D* inner_ = nullptr;
 };
 
+// What the two inner kinds share: the factory, the transition with its number, its re-creation
+// after a lost device, and the draw operation of its draw kind. Registered with the restore
+// manager for its lifetime.
+class CTransiter3DInnerBase : public ITransiter3D, public CD3DDeviceReference, public IRestore3DResource {
+ public:
+  CTransiter3DInnerBase();
+  ~CTransiter3DInnerBase() override;
+  CTransiter3DInnerBase(const CTransiter3DInnerBase&) = delete;
+  CTransiter3DInnerBase& operator=(const CTransiter3DInnerBase&) = delete;
+
+  void SetFactory(ITrans3DFactory* factory) override { factory_ = factory; }
+  bool IsActive() override { return transition_ != nullptr; }
+
+  // Lost: the transition and its captures go, its number is kept; reset: made again.
+  void OnLostDevice() override;
+  void OnResetDevice() override;
+  void OnDestroyDevice() override { Release(); }
+
+  ITrans3DBase* GetTransition() const { return transition_; }
+  int GetNumber() const { return number_; }
+
+ protected:
+  // Releases everything, then asks the factory for the transition; false without a factory or
+  // a transition. The draw kind of the transition, or -1.
+  bool _MakeTransition(int number);
+  int _DrawKind() const { return transition_ != nullptr ? transition_->GetDrawKind() : -1; }
+  // Gives the transition back to its factory and forgets number and re-creation.
+  void _GiveBackTransition();
+  // The transition's draw operation with the two captures; `underlay`: the outgoing capture
+  // drawn opaque before the draw of the incoming one.
+  bool _DrawTransition(int level, ITexture* from, ITexture* to, bool underlay);
+
+ private:
+  ITrans3DFactory* factory_ = nullptr;
+  int number_ = 0;
+  ITrans3DBase* transition_ = nullptr;
+  bool recreate_ = false;
+  int recreate_number_ = 0;
+};
+
 // Scenes drawn into the back buffer, copied into tiled textures.
-class CTransiter3DInner1 : public ITransiter3D, public CD3DDeviceReference, public IRestore3DResource {
+class CTransiter3DInner1 : public CTransiter3DInnerBase {
  public:
   CTransiter3DInner1();
   ~CTransiter3DInner1() override;
-  CTransiter3DInner1(const CTransiter3DInner1&) = delete;
-  CTransiter3DInner1& operator=(const CTransiter3DInner1&) = delete;
 
-  void SetFactory(ITrans3DFactory* factory) override { factory_ = factory; }
   bool Create(int number) override;
   void Release() override;
-  bool IsActive() override { return transition_ != nullptr; }
   bool BeginFrom() override { return IsActive(); }
   bool EndFrom() override;
   bool BeginTo() override { return true; }
   bool EndTo() override;
   bool Draw(int level) override;
 
-  void OnLostDevice() override;
-  void OnResetDevice() override;
-  void OnDestroyDevice() override { Release(); }
-
-  ITrans3DBase* GetTransition() const { return transition_; }
-  int GetNumber() const { return number_; }
   CTextureMulti* GetCaptureFrom() { return &from_; }
   CTextureMulti* GetCaptureTo() { return &to_; }
 
  private:
   bool _CopyTargetInto(ITexture* capture);
 
-  ITrans3DFactory* factory_ = nullptr;
-  int number_ = 0;
-  ITrans3DBase* transition_ = nullptr;
   CTextureMulti from_;  // capture A
   CTextureMulti to_;    // capture B
-  bool recreate_ = false;
-  int recreate_number_ = 0;
 };
 
 // Scenes rendered straight into pooled render textures.
-class CTransiter3DInner2 : public ITransiter3D, public IRestore3DResource, public CD3DDeviceReference {
+class CTransiter3DInner2 : public CTransiter3DInnerBase {
  public:
-  CTransiter3DInner2();
+  CTransiter3DInner2() = default;
   ~CTransiter3DInner2() override;
-  CTransiter3DInner2(const CTransiter3DInner2&) = delete;
-  CTransiter3DInner2& operator=(const CTransiter3DInner2&) = delete;
 
-  void SetFactory(ITrans3DFactory* factory) override { factory_ = factory; }
   bool Create(int number) override;
   void Release() override;
-  bool IsActive() override { return transition_ != nullptr; }
   bool BeginFrom() override;
   bool EndFrom() override;
   bool BeginTo() override;
   bool EndTo() override;
   bool Draw(int level) override;
 
-  void OnLostDevice() override;
-  void OnResetDevice() override;
-  void OnDestroyDevice() override { Release(); }
-
-  ITrans3DBase* GetTransition() const { return transition_; }
-  int GetNumber() const { return number_; }
   CD3DTexture* GetCaptureFrom() const { return from_; }
   CD3DTexture* GetCaptureTo() const { return to_; }
   CD3DSurface* GetDepthBuffer() { return &depth_; }
@@ -128,9 +143,6 @@ class CTransiter3DInner2 : public ITransiter3D, public IRestore3DResource, publi
   bool _TargetCapture(CD3DTexture* capture);
   bool _RestoreTarget();
 
-  ITrans3DFactory* factory_ = nullptr;
-  int number_ = 0;
-  ITrans3DBase* transition_ = nullptr;
   CD3DTexture* from_ = nullptr;  // capture A
   CD3DTexture* to_ = nullptr;    // capture B
   CD3DSurface saved_target_;
@@ -139,8 +151,6 @@ class CTransiter3DInner2 : public ITransiter3D, public IRestore3DResource, publi
   CD3DViewport saved_viewport_;
   bool inside_from_ = false;
   bool inside_to_ = false;
-  bool recreate_ = false;
-  int recreate_number_ = 0;
 };
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D
