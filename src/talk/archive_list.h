@@ -45,4 +45,18 @@ void TransferArray(IArchive& archive, T (&values)[N]) {
   for (T& v : values) archive.Transfer(v);
 }
 
+// Blocks of a record reached by index, as the script natives do: outside the block a read
+// gives the empty value and a write does nothing (false).
+template <class T>
+T ReadBlock(const std::vector<T>& block, int index) {
+  return index >= 0 && static_cast<size_t>(index) < block.size() ? block[index] : T();
+}
+
+template <class T>
+bool WriteBlock(std::vector<T>& block, int index, const T& value) {
+  if (index < 0 || static_cast<size_t>(index) >= block.size()) return false;
+  block[index] = value;
+  return true;
+}
+
 }  // namespace LumoGameSDK4th::GameLibrary

@@ -14,23 +14,6 @@ using Base::File::CScriptReader;
 
 namespace {
 
-template <class T>
-bool InBlock(const std::vector<T>& block, int index) {
-  return index >= 0 && static_cast<size_t>(index) < block.size();
-}
-
-template <class T>
-T ReadBlock(const std::vector<T>& block, int index) {
-  return InBlock(block, index) ? block[index] : T();
-}
-
-template <class T>
-bool WriteBlock(std::vector<T>& block, int index, const T& value) {
-  if (!InBlock(block, index)) return false;
-  block[index] = value;
-  return true;
-}
-
 bool Exists(const std::string& path, bool folder) {
   DWORD a = GetFileAttributesA(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return false;
@@ -275,11 +258,11 @@ int CConfigData::GetPlayViewCountInPage(int page) const {
 }
 
 std::string CConfigData::GetSoundFileName(int n) const {
-  return InBlock(sound_entries_, n) ? sound_entries_[n].fileName : std::string();
+  return n >= 0 && static_cast<size_t>(n) < sound_entries_.size() ? sound_entries_[n].fileName : std::string();
 }
 
 std::string CConfigData::GetSoundCaption(int n) const {
-  return InBlock(sound_entries_, n) ? sound_entries_[n].caption : std::string();
+  return n >= 0 && static_cast<size_t>(n) < sound_entries_.size() ? sound_entries_[n].caption : std::string();
 }
 
 void CConfigData::SetSoundHeard(const std::string& file) {

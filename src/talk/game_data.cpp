@@ -9,11 +9,6 @@ namespace LumoGameSDK4th::GameLibrary {
 namespace {
 // A scene entry is stored in 12 bytes at the least: its kind and two empty strings.
 constexpr uint32_t kMinSceneEntrySize = 12;
-
-template <class T>
-bool InBlock(const std::vector<T>& block, int index) {
-  return index >= 0 && static_cast<size_t>(index) < block.size();
-}
 }  // namespace
 
 CGameData::CGameData()
@@ -103,40 +98,15 @@ void CGameData::PopScene() {
   if (!scenes.empty()) scenes.pop_back();
 }
 
-std::string CGameData::GetScenarioString(int index) const {
-  return InBlock(scenarioStrings, index) ? scenarioStrings[index] : std::string();
-}
-
+std::string CGameData::GetScenarioString(int index) const { return ReadBlock(scenarioStrings, index); }
 bool CGameData::SetScenarioString(int index, const std::string& value) {
-  if (!InBlock(scenarioStrings, index)) return false;
-  scenarioStrings[index] = value;
-  return true;
+  return WriteBlock(scenarioStrings, index, value);
 }
-
-std::string CGameData::GetSystemString(int index) const {
-  return InBlock(systemStrings, index) ? systemStrings[index] : std::string();
-}
-
-bool CGameData::SetSystemString(int index, const std::string& value) {
-  if (!InBlock(systemStrings, index)) return false;
-  systemStrings[index] = value;
-  return true;
-}
-
-int32_t CGameData::GetScenarioInt(int index) const { return InBlock(scenarioInts, index) ? scenarioInts[index] : 0; }
-
-bool CGameData::SetScenarioInt(int index, int32_t value) {
-  if (!InBlock(scenarioInts, index)) return false;
-  scenarioInts[index] = value;
-  return true;
-}
-
-int32_t CGameData::GetSystemInt(int index) const { return InBlock(systemInts, index) ? systemInts[index] : 0; }
-
-bool CGameData::SetSystemInt(int index, int32_t value) {
-  if (!InBlock(systemInts, index)) return false;
-  systemInts[index] = value;
-  return true;
-}
+std::string CGameData::GetSystemString(int index) const { return ReadBlock(systemStrings, index); }
+bool CGameData::SetSystemString(int index, const std::string& value) { return WriteBlock(systemStrings, index, value); }
+int32_t CGameData::GetScenarioInt(int index) const { return ReadBlock(scenarioInts, index); }
+bool CGameData::SetScenarioInt(int index, int32_t value) { return WriteBlock(scenarioInts, index, value); }
+int32_t CGameData::GetSystemInt(int index) const { return ReadBlock(systemInts, index); }
+bool CGameData::SetSystemInt(int index, int32_t value) { return WriteBlock(systemInts, index, value); }
 
 }  // namespace LumoGameSDK4th::GameLibrary

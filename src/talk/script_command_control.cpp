@@ -15,8 +15,10 @@ CScriptCommandControl::~CScriptCommandControl() = default;
 
 void CScriptCommandControl::Clear() {
   commands_.clear();
-  first_by_id_.clear();
+  by_id_.clear();
   greatest_id_ = 0;
+  used_ids_.reset();
+  free_search_ = 0;
   cursor_ = 0;
   script_name_.clear();
 }
@@ -38,12 +40,10 @@ bool CScriptCommandControl::LoadBuffer(const char* file_name, const uint8_t* dat
   uint32_t count = size >= advscript::kHeaderSize ? advscript::ReadU32(data + advscript::kMagicSize) : 0;
   const uint8_t* p = data + std::min(size, advscript::kHeaderSize);
   const uint8_t* end = data + size;
-  // The count comes from the file: reserve no more than the bytes can hold.
-  size_t fits = static_cast<size_t>(end - p) / advscript::kMinEntrySize;
-  commands_.reserve(std::min<size_t>(count, fits));
-  first_by_id_.reserve(std::min<size_t>(count, fits));
-  std::vector<uint32_t> known;
-  known.reserve(std::min<size_t>(count, fits));
+  // The count comes from the file: no more commands than the bytes can hold.
+  commands_.reserve(std::min<size_t>(count, static_cast<size_t>(end - p) / advscript::kMinEntrySize));
+  std::vector<uint32_t> stored_ids;
+  stored_ids.reserve(commands_.capacity());
 
   advscript::StoredCommand stored;
   for (uint32_t i = 0; i < count; ++i) {
@@ -51,26 +51,36 @@ bool CScriptCommandControl::LoadBuffer(const char* file_name, const uint8_t* dat
       DebugPrint("CScriptCommandControl::Load() ファイルが途中で切れています : %s (%u / %u)", file_name, i, count);
       break;
     }
-    auto command = std::make_unique<SCRIPT_COMMAND>();
-    command->id = stored.id;
-    command->reservedA = stored.reservedA;
-    command->reservedB = stored.reservedB;
-    command->opcode = stored.opcode;
-    std::copy(std::begin(stored.params), std::end(stored.params), command->params);
-    command->nextId = stored.nextId;
-    std::copy(std::begin(stored.jumpIds), std::end(stored.jumpIds), command->jumpIds);
-    command->text = advscript::StoredValue(stored.text);
-    for (int s = 0; s < advscript::kStringCount; ++s) command->strings[s] = advscript::StoredValue(stored.strings[s]);
-    known.push_back(stored.id);  // as stored: fresh ids are not known to the file
-    Append(std::move(command));
+    SCRIPT_COMMAND& command = commands_.emplace_back();
+    command.id = stored.id;
+    command.reservedA = stored.reservedA;
+    command.reservedB = stored.reservedB;
+    command.opcode = stored.opcode;
+    std::copy(std::begin(stored.params), std::end(stored.params), command.params);
+    command.nextId = stored.nextId;
+    std::copy(std::begin(stored.jumpIds), std::end(stored.jumpIds), command.jumpIds);
+    command.text = advscript::StoredValue(stored.text);
+    for (int s = 0; s < advscript::kStringCount; ++s) command.strings[s] = advscript::StoredValue(stored.strings[s]);
+    stored_ids.push_back(stored.id);
+    Appended(commands_.size() - 1);
   }
 
-  // References to ids that no stored command carries point nowhere.
-  std::sort(known.begin(), known.end());
-  auto is_known = [&known](uint32_t id) { return std::binary_search(known.begin(), known.end(), id); };
-  for (auto& command : commands_) {
-    if (!is_known(command->nextId)) command->nextId = 0;
-    for (uint32_t& j : command->jumpIds)
+  by_id_.reserve(commands_.size());
+  for (size_t i = 0; i < commands_.size(); ++i) by_id_.emplace_back(commands_[i].id, static_cast<uint32_t>(i));
+  std::sort(by_id_.begin(), by_id_.end());
+
+  // References to ids that no command carries as stored point nowhere: an id given to a
+  // command stored with 0 is not known to the file.
+  auto is_known = [&](uint32_t id) {
+    if (id == 0) return true;
+    auto [first, last] = EqualRange(id);
+    for (size_t k = first; k < last; ++k)
+      if (stored_ids[by_id_[k].second] == id) return true;
+    return false;
+  };
+  for (SCRIPT_COMMAND& command : commands_) {
+    if (!is_known(command.nextId)) command.nextId = 0;
+    for (uint32_t& j : command.jumpIds)
       if (!is_known(j)) j = 0;
   }
 
@@ -79,49 +89,63 @@ bool CScriptCommandControl::LoadBuffer(const char* file_name, const uint8_t* dat
   return true;
 }
 
-uint32_t CScriptCommandControl::FreshId() const {
+uint32_t CScriptCommandControl::FreshId() {
   if (greatest_id_ != UINT32_MAX) return std::max(greatest_id_, advscript::kFirstFreshId - 1) + 1;
-  // Every id up to the top is taken by its greatest: the smallest free one instead.
-  uint32_t id = advscript::kFirstFreshId;
-  while (first_by_id_.count(id) != 0) ++id;
-  return id;
+  // Every id up to the top is taken by its greatest: the smallest free one from 3 instead.
+  if (used_ids_ == nullptr) {
+    used_ids_ = std::make_unique<std::set<uint32_t>>();
+    for (const SCRIPT_COMMAND& c : commands_) used_ids_->insert(c.id);
+    free_search_ = advscript::kFirstFreshId;
+  }
+  while (used_ids_->count(free_search_) != 0) ++free_search_;
+  return free_search_;
 }
 
 void CScriptCommandControl::GiveFreshId(size_t index) {
   uint32_t id = FreshId();
-  commands_[index]->id = id;
-  first_by_id_.emplace(id, index);
+  commands_[index].id = id;
   greatest_id_ = std::max(greatest_id_, id);
+  if (used_ids_ != nullptr) used_ids_->insert(id);
 }
 
-void CScriptCommandControl::Append(std::unique_ptr<SCRIPT_COMMAND> command) {
-  commands_.push_back(std::move(command));
-  size_t index = commands_.size() - 1;
-  uint32_t id = commands_[index]->id;
+void CScriptCommandControl::Appended(size_t index) {
+  uint32_t id = commands_[index].id;
   if (id == 0) {
     GiveFreshId(index);
     return;
   }
-  first_by_id_.emplace(id, index);  // keeps the first of duplicates
   greatest_id_ = std::max(greatest_id_, id);
+  if (used_ids_ != nullptr) used_ids_->insert(id);
+}
+
+std::pair<size_t, size_t> CScriptCommandControl::EqualRange(uint32_t id) const {
+  auto first = std::lower_bound(by_id_.begin(), by_id_.end(), std::make_pair(id, uint32_t{0}));
+  auto last = first;
+  while (last != by_id_.end() && last->first == id) ++last;
+  return {static_cast<size_t>(first - by_id_.begin()), static_cast<size_t>(last - by_id_.begin())};
 }
 
 SCRIPT_COMMAND* CScriptCommandControl::FindById(uint32_t id) {
   if (id == 0) return nullptr;
-  auto it = first_by_id_.find(id);
-  return it == first_by_id_.end() ? nullptr : commands_[it->second].get();
+  auto it = std::lower_bound(by_id_.begin(), by_id_.end(), std::make_pair(id, uint32_t{0}));
+  return it != by_id_.end() && it->first == id ? &commands_[it->second] : nullptr;
 }
 
 SCRIPT_COMMAND* CScriptCommandControl::Jump(uint32_t id) {
-  auto it = id == 0 ? first_by_id_.end() : first_by_id_.find(id);
-  cursor_ = it == first_by_id_.end() ? commands_.size() : it->second;
-  return GetCurrentCommand();
+  SCRIPT_COMMAND* found = FindById(id);
+  cursor_ = found != nullptr ? static_cast<size_t>(found - commands_.data()) : commands_.size();
+  return found;
 }
 
 uint32_t CScriptCommandControl::GetCurrentId() {
   if (cursor_ >= commands_.size()) return 0;
-  if (commands_[cursor_]->id == 0) GiveFreshId(cursor_);
-  return commands_[cursor_]->id;
+  if (commands_[cursor_].id == 0) {
+    // Not reached after a load, which gives every command an id; kept for a list changed since.
+    GiveFreshId(cursor_);
+    auto entry = std::make_pair(commands_[cursor_].id, static_cast<uint32_t>(cursor_));
+    by_id_.insert(std::upper_bound(by_id_.begin(), by_id_.end(), entry), entry);
+  }
+  return commands_[cursor_].id;
 }
 
 bool CScriptCommandControl::Execute(uint32_t& last_id) {
@@ -134,7 +158,7 @@ bool CScriptCommandControl::Execute(uint32_t& last_id) {
       DebugPrint("CScriptCommandControl::Execute() 1フレームのコマンド数が上限を超えました : id %u", id);
       return true;
     }
-    SCRIPT_COMMAND* command = commands_[cursor_].get();
+    SCRIPT_COMMAND* command = &commands_[cursor_];
     int status = kTranslateDoneGoOn;
     if (id != advscript::kHeaderId) {
       IScriptTranslator* translator = factory_->Create(static_cast<int32_t>(command->opcode));

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "talk/script_command.h"
@@ -45,23 +46,32 @@ class CScriptCommandControl {
 
   size_t GetCommandCount() const { return commands_.size(); }
   const SCRIPT_COMMAND* GetCommandAt(size_t index) const {
-    return index < commands_.size() ? commands_[index].get() : nullptr;
+    return index < commands_.size() ? &commands_[index] : nullptr;
   }
   // The command at the cursor, null at the end.
-  SCRIPT_COMMAND* GetCurrentCommand() { return cursor_ < commands_.size() ? commands_[cursor_].get() : nullptr; }
+  SCRIPT_COMMAND* GetCurrentCommand() { return cursor_ < commands_.size() ? &commands_[cursor_] : nullptr; }
 
  private:
-  void Append(std::unique_ptr<SCRIPT_COMMAND> command);
-  uint32_t FreshId() const;
+  // Gives the command just appended a fresh id when it has 0.
+  void Appended(size_t index);
+  uint32_t FreshId();
   void GiveFreshId(size_t index);
+  // Positions in by_id_ of the commands with an id, first in list order first.
+  std::pair<size_t, size_t> EqualRange(uint32_t id) const;
 
   IScriptTranslatorFactory* factory_;
-  std::vector<std::unique_ptr<SCRIPT_COMMAND>> commands_;
+  // Reserved for as many commands as the file's bytes can hold before any is added, so that
+  // a command stays where it is (and pointers to it valid) until the next Load or Clear.
+  std::vector<SCRIPT_COMMAND> commands_;
   size_t cursor_ = 0;
   std::string script_name_;
-  // Index of the first command with each id, and the greatest id in use.
-  std::unordered_map<uint32_t, size_t> first_by_id_;
+  // (id, index) of every command, sorted: the first of equal ids is the first in list order.
+  std::vector<std::pair<uint32_t, uint32_t>> by_id_;
   uint32_t greatest_id_ = 0;
+  // Only once the greatest id is taken: the ids in use, and where the search for a free one
+  // goes on (free ids only ever get fewer).
+  std::unique_ptr<std::set<uint32_t>> used_ids_;
+  uint32_t free_search_ = 0;
 };
 
 }  // namespace LumoGameSDK4th::GameLibrary

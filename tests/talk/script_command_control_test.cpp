@@ -199,7 +199,9 @@ TEST(ScriptLoader, CorruptCountsAndLengthsKeepOnlyWholeEntries) {
   namespace fmt = advscript;
   ASSERT_EQ(good.size(), fmt::kHeaderSize + 3 * 377);
   auto patch_u32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    std::vector<uint8_t> le;
+    fmt::AppendU32(le, v);
+    std::copy(le.begin(), le.end(), b.begin() + static_cast<ptrdiff_t>(at));
     return b;
   };
   const size_t second_entry = fmt::kHeaderSize + 377;
