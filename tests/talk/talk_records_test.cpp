@@ -31,6 +31,13 @@ void LoadInto(Record& record, const std::vector<uint8_t>& bytes) {
 
 using GraphicsData = TalkCgImageManagerData::GraphicsData;
 
+// Built piece by piece: g++ 12 at -O3 takes "p" + string for an overlapping copy.
+std::string Picture(int i) {
+  std::string name = "p";
+  name += std::to_string(i);
+  return name;
+}
+
 // Every field a value of its own, so that a field stored out of place shows.
 GraphicsData DistinctRecord() {
   GraphicsData g;
@@ -53,7 +60,7 @@ GraphicsData DistinctRecord() {
   g.scrollSpeedX = 1.5f;
   g.scrollSpeedY = 2.5f;
   g.particleKind = 15;
-  for (int i = 0; i < 5; ++i) g.particleInfo.pictureNames[i] = "p" + std::to_string(i);
+  for (int i = 0; i < 5; ++i) g.particleInfo.pictureNames[i] = Picture(i);
   g.particleInfo.time1 = 0.25f;
   g.particleInfo.time2 = 0.5f;
   g.particleInfo.value1 = 16;
@@ -95,7 +102,7 @@ GraphicsData DistinctRecord() {
 void DistinctRecordBytes(ByteWriter& w) {
   w.Repeat(10, 0).U8(1).U8(2).I32(4).I32(3).Str("bg\\a.bmp").I32(5).I32(6).U8(7).I32(8);
   w.I32(0xFF102030u).I32(9).I32(10).I32(11).I32(12).I32(13).Repeat(2, 0).I32(14).F32(1.5f).F32(2.5f).I32(15);
-  for (int i = 0; i < 5; ++i) w.Str("p" + std::to_string(i));
+  for (int i = 0; i < 5; ++i) w.Str(Picture(i));
   w.F32(0.25f).F32(0.5f).I32(16).I32(17).I32(18).F32(3.5f).F32(4.5f);
   for (int i = 0; i < 16; ++i) w.F32(100.0f + i);
   for (int v = 20; v < 26; ++v) w.I32(v);  // sand, rain
