@@ -163,7 +163,7 @@ pic 0 cg\c0.bmp
 pic 0 cg\d0.bmp
 ##
 )"));
-  dir.Write("cfg/play_view_room.ini", "#p 1 t0 p0\nnot an entry\n#p 2 t1 p1\n#p 1 t2 p2\n");
+  dir.Write("cfg/play_view_room.ini", "#p 1 t0 p0\nnot an entry\n#p 2 t1 p1\n#p 1 t2 p2\n#p page t3\n");
   dir.Write("cfg/sound_view.ini",
             "bgm\\01.ogg btn01.bmp cap01.bmp 3 2 0 0 1 0 2 0 0 1 1 1\nbgm\\02.ogg\nbgm\\01.ogg\n");
   dir.Write("cfg/voice_type.ini", "#type 1\na\n##\n#type 2\nab\nb\n##\n#type 950\nhuge\n##\n#type -200\nneg\n##\n");
@@ -193,10 +193,11 @@ pic 0 cg\d0.bmp
   EXPECT_EQ(config.GetCgSeenMark(2004), 1);
   EXPECT_EQ(config.GetCgSeenMark(-1000), 0);
 
-  EXPECT_EQ(config.GetPlayViewEntries().size(), 3u);
+  EXPECT_EQ(config.GetPlayViewEntries().size(), 4u);
   EXPECT_EQ(config.GetPlayViewEntries()[2].number, 2);
   EXPECT_EQ(config.GetPlayViewEntries()[2].texts[1], "p2");
   EXPECT_EQ(config.GetPlayViewCountInPage(1), 2);
+  EXPECT_EQ(config.GetPlayViewCountInPage(0), 1);  // a number that does not read is 0
 
   ASSERT_EQ(config.GetSoundEntries().size(), 3u);
   const CConfigData::SoundEntry& s = config.GetSoundEntries()[0];
