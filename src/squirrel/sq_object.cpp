@@ -158,6 +158,26 @@ bool Table::Remove(const Value& key) {
   return true;
 }
 
+}  // namespace sq
+
+SQVM::~SQVM() { SQVM::Clear(); }
+
+void SQVM::Clear() {
+  // Frames of generators hold a reference to them.
+  for (sq::Frame& f : frames)
+    if (f.gen) sq::Release(f.gen);
+  frames.clear();
+  stack.clear();
+  traps.clear();
+  root.SetNull();
+  errorHandler.SetNull();
+  lastError.SetNull();
+  suspendValue.SetNull();
+  top = 0;
+}
+
+namespace sq {
+
 int FuncProto::LineOf(int pc) const {
   int line = 0;
   for (const LineInfo& li : lines) {
@@ -175,10 +195,12 @@ Value NewArrayV(SharedState* ss, SQInteger n) {
   return v;
 }
 
-SQVM* NewThread(SharedState* ss, int stacksize) {
-  SQVM* t = NewObj<SQVM>(ss);
-  t->ss = ss;
+SQVM* NewThread(SQVM* creator, int stacksize) {
+  SQVM* t = NewObj<SQVM>(creator->ss);
+  t->ss = creator->ss;
   t->stack.resize((size_t)(stacksize > 16 ? stacksize : 16));
+  t->root = creator->root;
+  t->errorHandler = creator->errorHandler;
   return t;
 }
 
@@ -196,17 +218,12 @@ void FreeSharedState(SharedState* ss, SQVM* mainvm) {
   for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) ++static_cast<Obj*>(l)->refs;
   for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) static_cast<Obj*>(l)->Clear();
   mainvm->Clear();
-  ss->root.SetNull();
   ss->consts.SetNull();
-  ss->errorHandler.SetNull();
   Value* vals[] = {&ss->tableDelegate, &ss->arrayDelegate, &ss->stringDelegate, &ss->numberDelegate,
                    &ss->closureDelegate, &ss->generatorDelegate, &ss->threadDelegate,
-                   &ss->classDelegate, &ss->instanceDelegate, &ss->weakrefDelegate,
-                   &ss->mmAdd, &ss->mmSub, &ss->mmMul, &ss->mmDiv, &ss->mmMod, &ss->mmUnm,
-                   &ss->mmCmp, &ss->mmGet, &ss->mmSet, &ss->mmNewslot, &ss->mmDelslot,
-                   &ss->mmCall, &ss->mmTypeof, &ss->mmCloned, &ss->mmNexti, &ss->mmTostring,
-                   &ss->mmInherited, &ss->mmNewmember, &ss->ctorName};
+                   &ss->classDelegate, &ss->instanceDelegate, &ss->weakrefDelegate, &ss->ctorName};
   for (Value* v : vals) v->SetNull();
+  for (Value& m : ss->metaNames) m.SetNull();
   std::vector<Obj*> all;
   for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) all.push_back(static_cast<Obj*>(l));
   for (Obj* o : all) {
