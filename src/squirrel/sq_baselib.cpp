@@ -115,7 +115,7 @@ SQInteger base_getstackinfos(HSQUIRRELVM v) {
   if (level < 0 || idx < 0) return Ret(v, Value());
   const Frame& f = v->frames[(size_t)idx];
   FuncProto* p = f.closure->fp();
-  int pc = f.pc > 0 ? f.pc - 1 : 0;
+  int pc = PcOf(f) > 0 ? PcOf(f) - 1 : 0;
   t.tab()->Set(Str(ss, "func"), p->name);
   t.tab()->Set(Str(ss, "src"), p->source);
   t.tab()->Set(Str(ss, "line"), Value::Int(p->LineOf(pc)));

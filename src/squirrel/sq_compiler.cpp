@@ -64,7 +64,8 @@ struct CodePiece {
 constexpr int kMaxSlots = 255;
 
 bool IsJump(const Instr& in) {
-  return in.op == OP_JMP || in.op == OP_JZ || in.op == OP_JNZ || in.op == OP_JCMP || in.op == OP_FORSTEP;
+  return in.op == OP_JMP || in.op == OP_JZ || in.op == OP_JNZ || in.op == OP_JCMP || in.op == OP_JCMPI ||
+         in.op == OP_FORSTEP || in.op == OP_FORSTEPI;
 }
 
 class Compiler {
@@ -151,8 +152,14 @@ class Compiler {
     fs_ = &fs;
     NewLocal(Intern("this"));
   }
+  // Ends a function: jump targets become offsets from the jumping instruction.
   void Close(FuncState& fs) {
     for (LocalVar& l : fs.locals) CloseLocal(l);
+    std::vector<Instr>& code = fs.p->code;
+    for (size_t i = 0; i < code.size(); ++i) {
+      if (IsJump(code[i])) code[i].b -= (int32_t)i;
+      else if (code[i].op == OP_FOREACH) code[i].c -= (int32_t)i;
+    }
     fs_ = fs.parent;
   }
   void CloseLocal(const LocalVar& l) {
@@ -456,17 +463,17 @@ class Compiler {
       }
       if (kind >= 0 && last.a == e.info) {
         int lhs = last.b, rhs = last.c;
-        uint8_t flag = (uint8_t)kind;
+        uint8_t op = OP_JCMP;
         // A constant integer on the right is carried in the instruction.
         if (Pc() - 1 > before && TailIsPlain(2)) {
           const Instr& prev = Code()[(size_t)Pc() - 2];
           if (prev.op == OP_LOADINT && prev.a == rhs && rhs != lhs && rhs >= NLocals()) {
             rhs = prev.b;
-            flag |= kImmediate;
+            op = OP_JCMPI;
             PopInstr();
           }
         }
-        Code().back() = Instr{OP_JCMP, flag, (uint16_t)lhs, 0, rhs};
+        Code().back() = Instr{op, (uint8_t)kind, (uint16_t)lhs, 0, rhs};
         FreeExp(e);
         return Pc() - 1;
       }
@@ -478,7 +485,7 @@ class Compiler {
   // Turns the jump taken on false into the jump taken on true.
   void InvertJump(int at) {
     Instr& in = Code()[(size_t)at];
-    if (in.op == OP_JCMP) in.flag ^= kJumpIfTrue;
+    if (in.op == OP_JCMP || in.op == OP_JCMPI) in.flag ^= kJumpIfTrue;
     else in.op = in.op == OP_JZ ? OP_JNZ : OP_JZ;
   }
 
@@ -599,12 +606,12 @@ class Compiler {
       Instr inc = Code()[(size_t)cont];
       Instr cmp = Code()[(size_t)test];
       if (inc.op == OP_ADDI && inc.a == inc.b && (inc.c == 1 || inc.c == -1) && inc.a < NLocals() &&
-          cmp.op == OP_JCMP && cmp.a == inc.a && (cmp.flag & kJumpIfTrue)) {
+          (cmp.op == OP_JCMP || cmp.op == OP_JCMPI) && cmp.a == inc.a && (cmp.flag & kJumpIfTrue)) {
         uint8_t flag = (uint8_t)((cmp.flag & ~kJumpIfTrue) | (inc.c < 0 ? kStepDown : 0) |
                                  (inc.flag ? kStepSub : 0));
-        Code()[(size_t)cont] = Instr{OP_FORSTEP, flag, cmp.a, body, cmp.c};
+        Code()[(size_t)cont] = Instr{(uint8_t)(cmp.op == OP_JCMPI ? OP_FORSTEPI : OP_FORSTEP), flag, cmp.a, body, cmp.c};
         DropInstr(test);
-        Code()[(size_t)entry] = Instr{OP_JCMP, (uint8_t)(cmp.flag & ~kJumpIfTrue), cmp.a, Pc(), cmp.c};
+        Code()[(size_t)entry] = Instr{cmp.op, (uint8_t)(cmp.flag & ~kJumpIfTrue), cmp.a, Pc(), cmp.c};
         fs_->lastTarget = Pc();
         EndLoop(cont, Pc());
         EndScope(nlocals);

@@ -10,15 +10,70 @@ namespace {
 thread_local std::vector<Obj*> g_dying;
 thread_local bool g_destroying = false;
 
+// A string made of one or two pieces (a concatenation is interned without a copy first).
+struct Pieces {
+  const char* a;
+  SQInteger alen;
+  const char* b;
+  SQInteger blen;
+  char At(SQInteger i) const { return i < alen ? a[i] : b[i - alen]; }
+  bool Equals(const String* x) const {
+    return memcmp(x->data, a, (size_t)alen) == 0 && memcmp(x->data + alen, b, (size_t)blen) == 0;
+  }
+};
+
 // Long strings are hashed on a sample of their bytes, so building them stays linear.
-uint32_t HashBytes(const char* s, SQInteger len) {
+uint32_t HashPieces(const Pieces& p) {
+  SQInteger len = p.alen + p.blen;
   uint32_t h = 2166136261u ^ (uint32_t)len;
   SQInteger step = (len >> 5) + 1;
   for (SQInteger i = 0; i < len; i += step) {
-    h ^= (unsigned char)s[i];
+    h ^= (unsigned char)p.At(i);
     h *= 16777619u;
   }
   return h;
+}
+
+String* Intern(SharedState* ss, const Pieces& p) {
+  SQInteger len = p.alen + p.blen;
+  uint32_t h = HashPieces(p);
+  StringTable& st = ss->strings;
+  if (st.buckets.empty()) st.buckets.assign(256, nullptr);
+  for (String* x = st.buckets[h & (st.buckets.size() - 1)]; x; x = x->nextInBucket) {
+    if (x->hash == h && x->len == len && p.Equals(x)) return x;
+  }
+  if (st.count >= st.buckets.size()) {
+    std::vector<String*> nb(st.buckets.size() * 2, nullptr);
+    for (String* b : st.buckets) {
+      while (b) {
+        String* n = b->nextInBucket;
+        String** slot = &nb[b->hash & (nb.size() - 1)];
+        b->nextInBucket = *slot;
+        *slot = b;
+        b = n;
+      }
+    }
+    st.buckets.swap(nb);
+  }
+  void* mem = ::operator new(sizeof(String) + (size_t)len + 1);
+  String* str = new (mem) String();
+  str->ss = ss;
+  str->hash = h;
+  str->len = len;
+  str->data = (char*)(str + 1);
+  memcpy(str->data, p.a, (size_t)p.alen);
+  memcpy(str->data + p.alen, p.b, (size_t)p.blen);
+  str->data[len] = 0;
+  GcLink* l = str;
+  l->next = ss->objects.next;
+  l->prev = &ss->objects;
+  ss->objects.next->prev = l;
+  ss->objects.next = l;
+  String** slot = &st.buckets[h & (st.buckets.size() - 1)];
+  str->nextInBucket = *slot;
+  *slot = str;
+  ++st.count;
+  return str;
 }
 
 }  // namespace
@@ -78,43 +133,11 @@ String::~String() {
 String* NewString(SharedState* ss, const char* s, SQInteger len) {
   if (!s) s = "";
   if (len < 0) len = (SQInteger)strlen(s);
-  uint32_t h = HashBytes(s, len);
-  StringTable& st = ss->strings;
-  if (st.buckets.empty()) st.buckets.assign(256, nullptr);
-  for (String* x = st.buckets[h & (st.buckets.size() - 1)]; x; x = x->nextInBucket) {
-    if (x->hash == h && x->len == len && memcmp(x->data, s, (size_t)len) == 0) return x;
-  }
-  if (st.count >= st.buckets.size()) {
-    std::vector<String*> nb(st.buckets.size() * 2, nullptr);
-    for (String* b : st.buckets) {
-      while (b) {
-        String* n = b->nextInBucket;
-        String** slot = &nb[b->hash & (nb.size() - 1)];
-        b->nextInBucket = *slot;
-        *slot = b;
-        b = n;
-      }
-    }
-    st.buckets.swap(nb);
-  }
-  void* mem = ::operator new(sizeof(String) + (size_t)len + 1);
-  String* str = new (mem) String();
-  str->ss = ss;
-  str->hash = h;
-  str->len = len;
-  str->data = (char*)(str + 1);
-  memcpy(str->data, s, (size_t)len);
-  str->data[len] = 0;
-  GcLink* l = str;
-  l->next = ss->objects.next;
-  l->prev = &ss->objects;
-  ss->objects.next->prev = l;
-  ss->objects.next = l;
-  String** slot = &st.buckets[h & (st.buckets.size() - 1)];
-  str->nextInBucket = *slot;
-  *slot = str;
-  ++st.count;
-  return str;
+  return Intern(ss, Pieces{s, len, "", 0});
+}
+
+String* ConcatStrings(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen) {
+  return Intern(ss, Pieces{a, alen, b, blen});
 }
 
 void Table::Rehash(size_t want) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "squirrel/squirrel.h"
@@ -165,6 +166,12 @@ struct Value {
   SQVM* thread() const { return (SQVM*)(Obj*)u.o; }
   WeakRef* wref() const { return (WeakRef*)u.o; }
 };
+
+// Exchanges two values without touching reference counts.
+inline void SwapValues(Value& a, Value& b) {
+  std::swap(a.type, b.type);
+  std::swap(a.u, b.u);
+}
 
 // Identity as table keys and for == between values of one type: floats compare by their bits,
 // so 0.0 and -0.0 differ and NaN equals itself.

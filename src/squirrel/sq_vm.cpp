@@ -552,16 +552,28 @@ bool Arith(SQVM* v, int op, const Value& a, const Value& b, Value& out) {
     }
   }
   if (op == OP_ADD && (a.type == OT_STRING || b.type == OT_STRING)) {
-    Value sa, sb;
-    if (!ToString(v, a, sa) || !ToString(v, b, sb)) return false;
-    String* x = sa.str();
-    String* y = sb.str();
-    if ((int64_t)x->len + y->len > kMaxString) return Raise(v, "string too long");
-    std::string s;
-    s.reserve((size_t)(x->len + y->len));
-    s.append(x->data, (size_t)x->len);
-    s.append(y->data, (size_t)y->len);
-    out = Str(v->ss, s);
+    // Numbers are written into a buffer here; only the result becomes a string object.
+    char bufs[2][32];
+    Value hold[2];
+    const char* p[2];
+    SQInteger n[2];
+    const Value* ops[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+      const Value& x = *ops[i];
+      if (x.type == OT_STRING) {
+        p[i] = x.str()->data;
+        n[i] = x.str()->len;
+      } else if (x.type == OT_INTEGER) {
+        n[i] = snprintf(bufs[i], sizeof bufs[i], "%d", x.u.i);
+        p[i] = bufs[i];
+      } else {
+        if (!ToString(v, x, hold[i])) return false;
+        p[i] = hold[i].str()->data;
+        n[i] = hold[i].str()->len;
+      }
+    }
+    if ((int64_t)n[0] + n[1] > kMaxString) return Raise(v, "string too long");
+    out = Value(ConcatStrings(v->ss, p[0], n[0], p[1], n[1]));
     return true;
   }
   if (a.type == OT_INSTANCE || a.type == OT_TABLE) {
@@ -728,7 +740,7 @@ inline bool PushFrame(SQVM* v, int fi, int nargs, int target, bool root) {
   f.closure = c;
   f.gen = nullptr;
   f.base = fi + 1;
-  f.pc = 0;
+  f.ip = c->fp()->code.data();
   f.target = target;
   f.top = f.base + c->fp()->stackSize;
   f.root = root;
@@ -804,7 +816,7 @@ bool PushGeneratorFrame(SQVM* v, const Value& gv, int target, int exitPc) {
   f.closure = gc;
   f.gen = g;
   f.base = nb;
-  f.pc = g->pc;
+  f.ip = gp->code.data() + g->pc;
   f.target = target;
   f.top = nb + gp->stackSize;
   f.root = false;
@@ -856,7 +868,8 @@ void CallStackText(SQVM* v, std::string& out) {
   for (int i = (int)v->frames.size() - 1; i >= 0; --i) {
     const Frame& f = v->frames[(size_t)i];
     FuncProto* p = f.closure->fp();
-    int pc = f.pc > 0 ? f.pc - 1 : 0;
+    int pc = PcOf(f);
+    pc = pc > 0 ? pc - 1 : 0;
     snprintf(buf, sizeof buf, "*FUNCTION [%s()] %s line [%d]\n",
              p->name.type == OT_STRING ? p->name.str()->data : "unknown",
              p->source.type == OT_STRING ? p->source.str()->data : "unknown", p->LineOf(pc));
@@ -879,29 +892,23 @@ void ReportError(SQVM* v) {
 
 namespace {
 
-inline bool CmpResult(int kind, int c) {
-  switch (kind) {
-    case CMP_LT: return c < 0;
-    case CMP_LE: return c <= 0;
-    case CMP_GT: return c > 0;
-    default: return c >= 0;
-  }
+// Whether a comparison kind holds for the sign of a three-way result, without branches: bit
+// (sign + 1) of a mask per kind.
+inline bool KindHolds(int kind, int c) {
+  static constexpr uint8_t kMask[6] = {0b001, 0b011, 0b100, 0b110, 0b010, 0b101};
+  return (kMask[kind] >> ((c > 0) - (c < 0) + 1)) & 1;
 }
 
 // The whole comparison of JCMP and FORSTEP; false with an error raised.
-inline bool Test(SQVM* v, const Value& a, const Value& b, int kind, bool& r) {
+bool Test(SQVM* v, const Value& a, const Value& b, int kind, bool& r) {
   if (kind >= CMP_EQ) {
     r = IsEqual(a, b) == (kind == CMP_EQ);
     return true;
   }
   int c;
-  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
-    c = IntCompare(a.u.i, b.u.i);
-  } else {
-    Value ca = a, cb = b;
-    if (!Compare(v, ca, cb, c)) return false;
-  }
-  r = CmpResult(kind, c);
+  Value ca = a, cb = b;
+  if (!Compare(v, ca, cb, c)) return false;
+  r = KindHolds(kind, c);
   return true;
 }
 
@@ -1089,6 +1096,309 @@ bool VarArg(SQVM* v, const Value* R, int varargReg, const Value& idx, Value& out
   return true;
 }
 
+
+// ---- slow paths of the interpreter ----
+// Kept out of line so that the loop keeps its registers for the fast paths. Each gets the
+// absolute index of the frame's register 0: the stack may move while it runs.
+#define SQ_SLOW [[gnu::noinline]]
+
+inline Value* Regs(SQVM* v, int base) { return v->stack.data() + base; }
+
+SQ_SLOW bool SlowGet(SQVM* v, int base, const Instr* in, const Value* K) {
+  Value* R = Regs(v, base);
+  Value key = in->op == OP_GET ? R[in->c] : K[in->c];
+  Value obj = R[in->b];
+  Value out;
+  v->lastError.SetNull();
+  if (!Get(v, obj, key, out, (in->flag & kFetchRoot) ? kGetRoot : 0)) {
+    if (v->lastError.IsNull()) RaiseNoIndex(v, key);
+    return false;
+  }
+  Regs(v, base)[in->a] = std::move(out);
+  return true;
+}
+
+SQ_SLOW bool SlowGetEnv(SQVM* v, int base, const Instr* in, const Value* K) {
+  Value self = Regs(v, base)[0];
+  Value out;
+  v->lastError.SetNull();
+  if (!Get(v, self, K[in->b], out, kGetRoot)) {
+    if (v->lastError.IsNull()) RaiseNoIndex(v, K[in->b]);
+    return false;
+  }
+  Regs(v, base)[in->a] = std::move(out);
+  return true;
+}
+
+// obj[key] = val for SET, SETK and SETENV: the root's own slot last for names read through this;
+// a compound assignment to a class member is dropped without an error, as the language does.
+SQ_SLOW bool SlowSet(SQVM* v, const Value& obj, const Value& key, const Value& val, bool fetchRoot, bool compound) {
+  v->lastError.SetNull();
+  if (Set(v, obj, key, val, false)) return true;
+  if (!v->lastError.IsNull()) return false;
+  if (fetchRoot && v->root.type == OT_TABLE && Set(v, v->root, key, val, true)) return true;
+  if (compound && obj.type == OT_CLASS) return true;
+  return RaiseNoIndex(v, key);
+}
+
+SQ_SLOW bool SlowSetOp(SQVM* v, int base, const Instr* in, const Value* K) {
+  Value* R = Regs(v, base);
+  if (in->op == OP_SETENV) {
+    Value self = R[0], val = R[in->a];
+    return SlowSet(v, self, K[in->b], val, true, (in->flag & kCompound) != 0);
+  }
+  Value key = in->op == OP_SET ? R[in->b] : K[in->b];
+  Value obj = R[in->a], val = R[in->c];
+  return SlowSet(v, obj, key, val, (in->flag & kFetchRoot) != 0, (in->flag & kCompound) != 0);
+}
+
+// ADD .. MOD, ADDI (flag 1: written as a subtraction of the negated constant).
+SQ_SLOW bool SlowArith(SQVM* v, int base, const Instr* in) {
+  Value* R = Regs(v, base);
+  Value out, a = R[in->b], b;
+  int op = in->op;
+  if (op == OP_ADDI) {
+    op = in->flag ? OP_SUB : OP_ADD;
+    b = Value::Int(in->flag ? -in->c : in->c);
+  } else {
+    b = R[in->c];
+  }
+  if (!Arith(v, op, a, b, out)) return false;
+  Regs(v, base)[in->a] = std::move(out);
+  return true;
+}
+
+SQ_SLOW bool SlowCompareOp(SQVM* v, int base, const Instr* in) {
+  Value* R = Regs(v, base);
+  int c;
+  Value a = R[in->b], b = R[in->c];
+  if (!Compare(v, a, b, c)) return false;
+  Regs(v, base)[in->a].SetBool(KindHolds(in->op - OP_LT, c));
+  return true;
+}
+
+// JCMP, JCMPI, and the test of FORSTEP and FORSTEPI.
+SQ_SLOW bool SlowTest(SQVM* v, int base, const Instr* in, bool& r) {
+  Value* R = Regs(v, base);
+  bool imm = in->op == OP_JCMPI || in->op == OP_FORSTEPI;
+  Value a = R[in->a], b = imm ? Value::Int(in->c) : R[in->c];
+  return Test(v, a, b, in->flag & kCmpKindMask, r);
+}
+
+SQ_SLOW bool SlowStep(SQVM* v, int base, const Instr* in) {
+  bool sub = (in->flag & kStepSub) != 0;
+  int step = (in->flag & kStepDown) ? -1 : 1;
+  Value out, a = Regs(v, base)[in->a];
+  if (!Arith(v, sub ? OP_SUB : OP_ADD, a, Value::Int(sub ? -step : step), out)) return false;
+  Regs(v, base)[in->a] = std::move(out);
+  return true;
+}
+
+SQ_SLOW bool SlowPrepCall(SQVM* v, int base, const Instr* in, const Value* K) {
+  Value* R = Regs(v, base);
+  bool fetchRoot = (in->flag & kFetchRoot) != 0;
+  Value obj = R[fetchRoot ? 0 : in->b];
+  Value key = in->op == OP_PREPCALL ? R[in->c] : K[in->c];
+  Value callerThis = R[0], fn, self;
+  if (!PrepCall(v, obj, key, fetchRoot, callerThis, fn, self)) return false;
+  R = Regs(v, base);
+  R[in->a] = std::move(fn);
+  R[in->a + 1] = std::move(self);
+  return true;
+}
+
+SQ_SLOW bool SlowUnary(SQVM* v, int base, const Instr* in) {
+  Value a = Regs(v, base)[in->b], out;
+  switch (in->op) {
+    case OP_UNM: {
+      Value fn;
+      if (!((a.type == OT_INSTANCE || a.type == OT_TABLE) && GetMeta(v, a, MT_UNM, fn) &&
+            CallMeta(v, fn, a, nullptr, 0, out)))
+        return Raise(v, "attempt to negate a %s", TypeName(a));
+      break;
+    }
+    case OP_BNOT:
+      return Raise(v, "attempt to perform a bitwise op on a %s", TypeName(a));
+    case OP_TYPEOF:
+      TypeOf(v, a, out);
+      break;
+    case OP_CLONE:
+      if (!Clone(v, a, out)) return false;
+      break;
+    case OP_GETPARENT:
+      if (!GetParent(v, a, out)) return false;
+      break;
+    default:
+      return Raise(v, "internal error: unexpected instruction");
+  }
+  Regs(v, base)[in->a] = std::move(out);
+  return true;
+}
+
+// NEWSLOT, NEWMEMBER, DELETE, DELEGATE, NEWCLASS, INSTANCEOF errors, VARGV.
+SQ_SLOW bool SlowObjectOp(SQVM* v, int base, const Instr* in) {
+  Value* R = Regs(v, base);
+  Value out;
+  switch (in->op) {
+    case OP_NEWSLOT: {
+      Value obj = R[in->a], key = R[in->b], val = R[in->c];
+      return NewSlot(v, obj, key, val, in->flag != 0, false);
+    }
+    case OP_NEWMEMBER: {
+      Value cls = R[in->a], key = R[in->b], val = R[in->c];
+      Value attrs = (in->flag & 2) ? R[in->b - 1] : Value();
+      return NewMember(v, cls, key, val, attrs, (in->flag & 1) != 0);
+    }
+    case OP_DELETE: {
+      Value obj = R[in->b], key = R[in->c];
+      if (!DeleteSlot(v, obj, key, out, false)) return false;
+      break;
+    }
+    case OP_DELEGATE: {
+      Value t = R[in->c], d = R[in->b];
+      if (!SetDelegate(v, t, d)) return false;
+      out = t;
+      break;
+    }
+    case OP_NEWCLASS: {
+      Value b = in->b >= 0 ? R[in->b] : Value();
+      Value attrs = in->c >= 0 ? R[in->c] : Value();
+      if (!NewClass(v, in->b >= 0 ? &b : nullptr, in->c >= 0 ? &attrs : nullptr, out)) return false;
+      break;
+    }
+    case OP_VARGV: {
+      Value idx = R[in->c];
+      if (!VarArg(v, R, v->frames.back().closure->fp()->varargReg, idx, out)) return false;
+      break;
+    }
+    default:
+      return Raise(v, "internal error: unexpected instruction");
+  }
+  Regs(v, base)[in->a] = std::move(out);
+  return true;
+}
+
+SQ_SLOW void MakeClosure(SQVM* v, Value* R, const Instr* in, FuncProto* proto) {
+  const Value& pv = proto->protos[(size_t)in->b];
+  FuncProto* fp = pv.proto();
+  Value c(NewObj<Closure>(v->ss));
+  Closure* nc = c.clo();
+  nc->proto = pv;
+  const Value* from = &R[in->a];
+  if (fp->ndefaults) nc->defaults.assign(from, from + fp->ndefaults);
+  if (fp->nouters) nc->outers.assign(from + fp->ndefaults, from + fp->ndefaults + fp->nouters);
+  R[in->a] = std::move(c);
+}
+
+// A call of anything but a plain script function: natives, generators, classes, objects with
+// _call. suspended is set when a native suspended the machine.
+SQ_SLOW bool SlowCall(SQVM* v, int fi, int nargs, bool raiseerror, bool& suspended) {
+  suspended = false;
+  Value out;
+  const Value& fn = v->stack[(size_t)fi];
+  if (fn.type == OT_NATIVECLOSURE) {
+    if (!CallNative(v, fi, nargs, out, suspended)) return false;
+    if (suspended) {
+      if (v->execDepth != 1) {
+        suspended = false;
+        return Raise(v, "cannot suspend through native calls/metamethods");
+      }
+      return true;
+    }
+  } else if (fn.type == OT_CLOSURE) {
+    if (!MakeGenerator(v, fi, nargs, out)) return false;
+  } else {
+    if (!CallValue(v, fi, nargs, out, raiseerror)) return false;
+  }
+  v->stack[(size_t)fi] = std::move(out);
+  ClearRange(v, fi + 1, fi + 1 + nargs);
+  return true;
+}
+
+SQ_SLOW bool DoYield(SQVM* v, const Instr* in) {
+  Frame& f = v->frames.back();
+  if (!f.gen) return Raise(v, "yield outside a generator");
+  Value ret;
+  if (in->flag) ret = v->stack[(size_t)(f.base + in->a)];
+  Generator* g = f.gen;
+  int fidx = (int)v->frames.size() - 1;
+  int gsize = f.top - f.base;
+  g->regs.resize((size_t)gsize);
+  for (int i = 0; i < gsize; ++i) g->regs[(size_t)i] = std::move(v->stack[(size_t)(f.base + i)]);
+  g->traps.clear();
+  while (!v->traps.empty() && v->traps.back().frame >= fidx) {
+    g->traps.insert(g->traps.begin(), v->traps.back());
+    v->traps.pop_back();
+  }
+  g->pc = (int)(in + 1 - f.closure->fp()->code.data());
+  g->state = Generator::kSuspended;
+  int target = f.target;
+  v->frames.pop_back();
+  if (target >= 0) v->stack[(size_t)target] = std::move(ret);
+  v->top = v->frames.back().top;
+  Release(g);  // the frame's reference
+  return true;
+}
+
+// A return that is not the plain return to a calling script: the end of an interpreter run,
+// of a generator, or of a frame with traps. True when the run is over.
+SQ_SLOW bool SlowReturn(SQVM* v, const Instr* in, Value& result) {
+  Value ret;
+  Frame& f = v->frames.back();
+  if (in->flag) ret = std::move(v->stack[(size_t)(f.base + in->a)]);
+  bool root = f.root;
+  int target = f.target;
+  int exitPc = f.genExitPc;
+  int fbase = f.base;
+  DropFrame(v);
+  if (root) {
+    result = std::move(ret);
+    v->top = fbase;
+    --v->execDepth;
+    if (v->execDepth == 0) v->state = SQ_VMSTATE_IDLE;
+    return true;
+  }
+  Frame& caller = v->frames.back();
+  if (exitPc >= 0) caller.ip = caller.closure->fp()->code.data() + exitPc;
+  else if (target >= 0) v->stack[(size_t)target] = std::move(ret);
+  v->top = caller.top;
+  return false;
+}
+
+SQ_SLOW bool DoForeachOp(SQVM* v, int base, const Instr* in, bool& done, bool& pushed) {
+  Value* R = Regs(v, base);
+  int kb = in->b;
+  pushed = false;
+  if (R[in->a].type == OT_GENERATOR) {
+    Generator* g = R[in->a].gen();
+    done = g->state == Generator::kDead;
+    if (done) return true;
+    if (g->state == Generator::kRunning) return Raise(v, "resuming active generator");
+    SQInteger i = R[kb + 2].IsNull() ? 0 : R[kb + 2].u.i;
+    R[kb].SetInt(i);
+    R[kb + 2].SetInt(i + 1);
+    // resume it: the yielded value lands in the value register; its return ends the loop
+    int exitPc = (int)(in - v->frames.back().closure->fp()->code.data()) + in->c;
+    Value gv = R[in->a];
+    if (!PushGeneratorFrame(v, gv, base + kb + 1, exitPc)) return false;
+    pushed = true;
+    return true;
+  }
+  Value cont = R[in->a];
+  return DoForeach(v, cont, base, kb, done);
+}
+
+SQ_SLOW bool DoResume(SQVM* v, int base, const Instr* in) {
+  Value gv = Regs(v, base)[in->b];
+  if (gv.type != OT_GENERATOR) return Raise(v, "trying to resume a '%s',only genenerator can be resumed", TypeName(gv));
+  Generator* g = gv.gen();
+  if (g->state == Generator::kDead) return Raise(v, "resuming dead generator");
+  if (g->state == Generator::kRunning) return Raise(v, "resuming active generator");
+  return PushGeneratorFrame(v, gv, base + in->a, -1);
+}
+
+#undef SQ_SLOW
+
 }  // namespace
 
 bool Execute(SQVM* v, Value& result, bool raiseerror) {
@@ -1100,46 +1410,51 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
   const bool limited = ss->budget >= 0;
   Value* R;
   const Value* K;
-  const Instr* code;
-  const Instr* ip;
-  const Instr* in;
-  Closure* cl;
-  FuncProto* proto;
-  Frame* fr;  // the running frame; moves when a call grows the frame list
+  const Instr* in;  // the instruction being run
+  Frame* fr;        // the running frame; moves when a call grows the frame list
 
   static const void* const kLabels[] = {
 #define SQ_OP_LABEL(name) &&L_##name,
       SQ_OPCODES(SQ_OP_LABEL)
 #undef SQ_OP_LABEL
   };
-#define RELOAD()                                   \
-  do {                                             \
-    fr = &v->frames.back();                        \
-    R = v->stack.data() + fr->base;                \
-    cl = fr->closure;                              \
-    proto = cl->fp();                              \
-    K = proto->constants.data();                   \
-    code = proto->code.data();                     \
-    ip = code + fr->pc;                            \
+  // Handlers end in NEXT or a jump, never inside the scope of a Value: a computed goto out of
+  // such a scope would skip its destructor.
+#define RELOAD()                                      \
+  do {                                                \
+    fr = &v->frames.back();                           \
+    R = v->stack.data() + fr->base;                   \
+    K = fr->closure->fp()->constants.data();          \
+    in = fr->ip;                                      \
   } while (0)
 #define REFRESH() (fr = &v->frames.back(), R = v->stack.data() + fr->base)
-#define SAVEPC() (fr->pc = (int)(ip - code))
-#define DISPATCH()          \
-  do {                      \
-    in = ip++;              \
-    goto* kLabels[in->op];  \
+#define SAVEPC() (fr->ip = in + 1)
+#define DISPATCH() goto* kLabels[in->op]
+#define NEXT() \
+  do {         \
+    ++in;      \
+    DISPATCH(); \
   } while (0)
 #define THROW() goto exception
-  // A jump back counts against the instruction budget (untrusted scripts cannot loop forever).
-#define JUMP_TO(target)                                                    \
-  do {                                                                     \
-    const Instr* to_ = code + (target);                                    \
-    if (limited && to_ <= in && --ss->budget < 0) {                        \
-      SAVEPC();                                                            \
-      Raise(v, "instruction budget exceeded");                            \
-      THROW();                                                             \
-    }                                                                      \
-    ip = to_;                                                              \
+  // Jumps are relative to the jumping instruction. A jump back counts against the instruction
+  // budget (untrusted scripts cannot loop forever).
+#define JUMP(offset)                                                      \
+  do {                                                                    \
+    int off_ = (offset);                                                  \
+    if (limited && off_ <= 0 && --ss->budget < 0) {                       \
+      SAVEPC();                                                           \
+      Raise(v, "instruction budget exceeded");                           \
+      THROW();                                                            \
+    }                                                                     \
+    in += off_;                                                           \
+    DISPATCH();                                                           \
+  } while (0)
+#define SLOW(call)  \
+  do {              \
+    SAVEPC();       \
+    bool ok_ = call; \
+    REFRESH();      \
+    if (!ok_) THROW(); \
   } while (0)
 
   RELOAD();
@@ -1147,260 +1462,176 @@ bool Execute(SQVM* v, Value& result, bool raiseerror) {
 
 L_LOADNULL:
   for (int i = 0; i < in->b; ++i) R[in->a + i].SetNull();
-  DISPATCH();
+  NEXT();
 L_LOADK:
   R[in->a] = K[in->b];
-  DISPATCH();
+  NEXT();
 L_LOADINT:
   R[in->a].SetInt(in->b);
-  DISPATCH();
+  NEXT();
 L_LOADFLOAT: {
   float f;
   memcpy(&f, &in->b, 4);
   R[in->a].SetFloat(f);
-  DISPATCH();
+  NEXT();
 }
 L_LOADBOOL:
   R[in->a].SetBool(in->b != 0);
-  DISPATCH();
+  NEXT();
 L_MOVE:
   R[in->a] = R[in->b];
-  DISPATCH();
+  NEXT();
 L_GETOUTER:
-  R[in->a] = cl->outers[(size_t)in->b];
-  DISPATCH();
+  R[in->a] = fr->closure->outers[(size_t)in->b];
+  NEXT();
 
 L_GET:
 L_GETK: {
-  {
-    const Value& obj = R[in->b];
-    const Value& key = in->op == OP_GET ? R[in->c] : K[in->c];
-    if (obj.type == OT_TABLE) {
-      if (Value* x = obj.tab()->Get(key)) {
-        LoadSlot(R[in->a], *x);
-        DISPATCH();
-      }
-    } else if (obj.type == OT_INSTANCE) {
-      Instance* inst = obj.inst();
-      Class* c = inst->klass();
-      if (Value* m = c->members.tab()->Get(key)) {
-        LoadSlot(R[in->a], *MemberSlot(c, inst, *m));
-        DISPATCH();
-      }
-    } else if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
-      auto& items = obj.arr()->items;
-      if ((uint32_t)key.u.i < items.size()) {
-        LoadSlot(R[in->a], items[(size_t)key.u.i]);
-        DISPATCH();
-      }
+  const Value& obj = R[in->b];
+  const Value& key = in->op == OP_GET ? R[in->c] : K[in->c];
+  if (obj.type == OT_TABLE) {
+    if (Value* x = obj.tab()->Get(key)) {
+      LoadSlot(R[in->a], *x);
+      NEXT();
+    }
+  } else if (obj.type == OT_INSTANCE) {
+    Instance* inst = obj.inst();
+    Class* c = inst->klass();
+    if (Value* m = c->members.tab()->Get(key)) {
+      LoadSlot(R[in->a], *MemberSlot(c, inst, *m));
+      NEXT();
+    }
+  } else if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
+    auto& items = obj.arr()->items;
+    if ((uint32_t)key.u.i < items.size()) {
+      LoadSlot(R[in->a], items[(size_t)key.u.i]);
+      NEXT();
     }
   }
-  SAVEPC();
-  {
-    Value key = in->op == OP_GET ? R[in->c] : K[in->c];
-    Value obj = R[in->b];
-    Value out;
-    v->lastError.SetNull();
-    if (!Get(v, obj, key, out, (in->flag & kFetchRoot) ? kGetRoot : 0)) {
-      if (v->lastError.IsNull()) RaiseNoIndex(v, key);
-      THROW();
-    }
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
+  SLOW(SlowGet(v, fr->base, in, K));
+  NEXT();
 }
 
 L_GETENV: {
+  // c remembers where the name was found last time; checked before use
   const Value& self = R[0];
   const Value& name = K[in->b];
-  // c remembers where the name was found last time; checked before use
-  uint32_t hint = (uint32_t)in->c;
+  Table* t;
+  Instance* inst = nullptr;
   if (self.type == OT_TABLE) {
-    Table* t = self.tab();
-    if (hint < t->nodes.size() && t->nodes[hint].key.u.o == name.u.o && t->nodes[hint].key.type == OT_STRING) {
-      LoadSlot(R[in->a], t->nodes[hint].val);
-      DISPATCH();
-    }
-    int n = t->Find(name);
-    if (n >= 0) {
-      const_cast<Instr*>(in)->c = n;
-      LoadSlot(R[in->a], t->nodes[(size_t)n].val);
-      DISPATCH();
-    }
+    t = self.tab();
   } else if (self.type == OT_INSTANCE) {
-    Instance* inst = self.inst();
-    Class* c = inst->klass();
-    Table* m = c->members.tab();
-    if (hint < m->nodes.size() && m->nodes[hint].key.u.o == name.u.o && m->nodes[hint].key.type == OT_STRING) {
-      LoadSlot(R[in->a], *MemberSlot(c, inst, m->nodes[hint].val));
-      DISPATCH();
-    }
-    int n = m->Find(name);
+    inst = self.inst();
+    t = inst->klass()->members.tab();
+  } else {
+    goto getenv_slow;
+  }
+  {
+    uint32_t hint = (uint32_t)in->c;
+    int n = (hint < t->nodes.size() && t->nodes[hint].key.u.o == name.u.o && t->nodes[hint].key.type == OT_STRING)
+                ? (int)hint
+                : t->Find(name);
     if (n >= 0) {
       const_cast<Instr*>(in)->c = n;
-      LoadSlot(R[in->a], *MemberSlot(c, inst, m->nodes[(size_t)n].val));
-      DISPATCH();
+      const Value* slot = &t->nodes[(size_t)n].val;
+      if (inst) slot = MemberSlot(inst->klass(), inst, *slot);
+      LoadSlot(R[in->a], *slot);
+      NEXT();
     }
   }
-  SAVEPC();
-  {
-    Value out;
-    Value selfCopy = R[0];
-    v->lastError.SetNull();
-    if (!Get(v, selfCopy, K[in->b], out, kGetRoot)) {
-      if (v->lastError.IsNull()) RaiseNoIndex(v, K[in->b]);
-      THROW();
-    }
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
+getenv_slow:
+  SLOW(SlowGetEnv(v, fr->base, in, K));
+  NEXT();
 }
 
 L_SET:
 L_SETK: {
-  {
-    const Value& obj = R[in->a];
-    const Value& key = in->op == OP_SET ? R[in->b] : K[in->b];
-    if (obj.type == OT_TABLE) {
-      if (Value* x = obj.tab()->Get(key)) {
-        *x = R[in->c];
-        DISPATCH();
-      }
-    } else if (obj.type == OT_INSTANCE) {
-      Instance* inst = obj.inst();
-      if (Value* m = inst->klass()->members.tab()->Get(key)) {
-        if (!(m->u.i & kClassLevel)) {
-          inst->values[(size_t)(m->u.i & kMemberIndex)] = R[in->c];
-          DISPATCH();
-        }
-      }
-    } else if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
-      auto& items = obj.arr()->items;
-      if ((uint32_t)key.u.i < items.size()) {
-        items[(size_t)key.u.i] = R[in->c];
-        DISPATCH();
+  const Value& obj = R[in->a];
+  const Value& key = in->op == OP_SET ? R[in->b] : K[in->b];
+  if (obj.type == OT_TABLE) {
+    if (Value* x = obj.tab()->Get(key)) {
+      *x = R[in->c];
+      NEXT();
+    }
+  } else if (obj.type == OT_INSTANCE) {
+    Instance* inst = obj.inst();
+    if (Value* m = inst->klass()->members.tab()->Get(key)) {
+      if (!(m->u.i & kClassLevel)) {
+        inst->values[(size_t)(m->u.i & kMemberIndex)] = R[in->c];
+        NEXT();
       }
     }
-  }
-  SAVEPC();
-  {
-    Value key = in->op == OP_SET ? R[in->b] : K[in->b];
-    Value obj = R[in->a], val = R[in->c];
-    v->lastError.SetNull();
-    if (!Set(v, obj, key, val, false)) {
-      if (!v->lastError.IsNull()) THROW();
-      bool done = false;
-      if ((in->flag & kFetchRoot) && v->root.type == OT_TABLE) done = Set(v, v->root, key, val, true);
-      // A compound assignment to a class member is dropped without an error, as the language does.
-      if (!done && !((in->flag & kCompound) && obj.type == OT_CLASS)) {
-        RaiseNoIndex(v, key);
-        THROW();
-      }
+  } else if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
+    auto& items = obj.arr()->items;
+    if ((uint32_t)key.u.i < items.size()) {
+      items[(size_t)key.u.i] = R[in->c];
+      NEXT();
     }
-    REFRESH();
   }
-  DISPATCH();
+  SLOW(SlowSetOp(v, fr->base, in, K));
+  NEXT();
 }
 
 L_SETENV: {
-  {
-    const Value& self = R[0];
-    const Value& name = K[in->b];
-    if (self.type == OT_TABLE) {
-      if (Value* x = self.tab()->Get(name)) {
-        *x = R[in->a];
-        DISPATCH();
-      }
-    } else if (self.type == OT_INSTANCE) {
-      Instance* inst = self.inst();
-      Table* m = inst->klass()->members.tab();
-      uint32_t hint = (uint32_t)in->c;
-      int n = (hint < m->nodes.size() && m->nodes[hint].key.u.o == name.u.o && m->nodes[hint].key.type == OT_STRING)
-                  ? (int)hint
-                  : m->Find(name);
-      if (n >= 0) {
-        const Value& mv = m->nodes[(size_t)n].val;
-        if (!(mv.u.i & kClassLevel)) {
-          const_cast<Instr*>(in)->c = n;
-          inst->values[(size_t)(mv.u.i & kMemberIndex)] = R[in->a];
-          DISPATCH();
-        }
+  const Value& self = R[0];
+  const Value& name = K[in->b];
+  if (self.type == OT_TABLE) {
+    if (Value* x = self.tab()->Get(name)) {
+      *x = R[in->a];
+      NEXT();
+    }
+  } else if (self.type == OT_INSTANCE) {
+    Instance* inst = self.inst();
+    Table* m = inst->klass()->members.tab();
+    uint32_t hint = (uint32_t)in->c;
+    int n = (hint < m->nodes.size() && m->nodes[hint].key.u.o == name.u.o && m->nodes[hint].key.type == OT_STRING)
+                ? (int)hint
+                : m->Find(name);
+    if (n >= 0) {
+      const Value& mv = m->nodes[(size_t)n].val;
+      if (!(mv.u.i & kClassLevel)) {
+        const_cast<Instr*>(in)->c = n;
+        inst->values[(size_t)(mv.u.i & kMemberIndex)] = R[in->a];
+        NEXT();
       }
     }
   }
-  SAVEPC();
-  {
-    Value self = R[0], val = R[in->a];
-    const Value& name = K[in->b];
-    v->lastError.SetNull();
-    if (!Set(v, self, name, val, false)) {
-      if (!v->lastError.IsNull()) THROW();
-      bool done = v->root.type == OT_TABLE && Set(v, v->root, name, val, true);
-      if (!done && !((in->flag & kCompound) && self.type == OT_CLASS)) {
-        RaiseNoIndex(v, name);
-        THROW();
-      }
-    }
-    REFRESH();
-  }
-  DISPATCH();
+  SLOW(SlowSetOp(v, fr->base, in, K));
+  NEXT();
 }
 
 L_NEWSLOT:
-  SAVEPC();
-  {
-    Value obj = R[in->a], key = R[in->b], val = R[in->c];
-    if (!NewSlot(v, obj, key, val, in->flag != 0, false)) THROW();
-  }
-  REFRESH();
-  DISPATCH();
 L_NEWMEMBER:
-  SAVEPC();
-  {
-    Value cls = R[in->a], key = R[in->b], val = R[in->c];
-    Value attrs = (in->flag & 2) ? R[in->b - 1] : Value();
-    if (!NewMember(v, cls, key, val, attrs, (in->flag & 1) != 0)) THROW();
-  }
-  REFRESH();
-  DISPATCH();
 L_DELETE:
-  SAVEPC();
-  {
-    Value obj = R[in->b], key = R[in->c], out;
-    if (!DeleteSlot(v, obj, key, out, false)) THROW();
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
+L_DELEGATE:
+L_NEWCLASS:
+L_VARGV:
+  SLOW(SlowObjectOp(v, fr->base, in));
+  NEXT();
 L_LOADROOT:
   R[in->a] = v->root;
-  DISPATCH();
+  NEXT();
 L_NEWTABLE:
   R[in->a] = NewTableV(ss);
-  DISPATCH();
+  NEXT();
 L_NEWARRAY:
-  {
-    Value a = NewArrayV(ss, 0);
-    a.arr()->items.reserve((size_t)std::max(0, in->b));
-    R[in->a] = std::move(a);
-  }
-  DISPATCH();
+  R[in->a] = NewArrayV(ss, 0);
+  R[in->a].arr()->items.reserve((size_t)std::max(0, in->b));
+  NEXT();
 L_APPEND:
   R[in->a].arr()->items.push_back(R[in->b]);
-  DISPATCH();
+  NEXT();
 
 L_ADD: {
   const Value& a = R[in->b];
   const Value& b = R[in->c];
   if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
     R[in->a].SetInt((SQInteger)((uint32_t)a.u.i + (uint32_t)b.u.i));
-    DISPATCH();
+    NEXT();
   }
   if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
     R[in->a].SetFloat(a.u.f + b.u.f);
-    DISPATCH();
+    NEXT();
   }
   goto arith;
 }
@@ -1409,11 +1640,11 @@ L_SUB: {
   const Value& b = R[in->c];
   if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
     R[in->a].SetInt((SQInteger)((uint32_t)a.u.i - (uint32_t)b.u.i));
-    DISPATCH();
+    NEXT();
   }
   if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
     R[in->a].SetFloat(a.u.f - b.u.f);
-    DISPATCH();
+    NEXT();
   }
   goto arith;
 }
@@ -1422,45 +1653,31 @@ L_MUL: {
   const Value& b = R[in->c];
   if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
     R[in->a].SetInt((SQInteger)((uint32_t)a.u.i * (uint32_t)b.u.i));
-    DISPATCH();
+    NEXT();
   }
   if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
     R[in->a].SetFloat(a.u.f * b.u.f);
-    DISPATCH();
+    NEXT();
+  }
+  goto arith;
+}
+L_ADDI: {
+  const Value& a = R[in->b];
+  if (a.type == OT_INTEGER) {
+    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i + (uint32_t)in->c));
+    NEXT();
+  }
+  if (a.type == OT_FLOAT) {
+    R[in->a].SetFloat(a.u.f + (SQFloat)in->c);
+    NEXT();
   }
   goto arith;
 }
 L_DIV:
 L_MOD:
 arith:
-  SAVEPC();
-  {
-    Value out, ca = R[in->b], cb = R[in->c];
-    if (!Arith(v, in->op, ca, cb, out)) THROW();
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
-L_ADDI: {
-  const Value& a = R[in->b];
-  if (a.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i + (uint32_t)in->c));
-    DISPATCH();
-  }
-  if (a.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f + (SQFloat)in->c);
-    DISPATCH();
-  }
-  SAVEPC();
-  {
-    Value out, ca = a;
-    // flag 1: written as a subtraction of the negated constant
-    if (!Arith(v, in->flag ? OP_SUB : OP_ADD, ca, Value::Int(in->flag ? -in->c : in->c), out)) THROW();
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
-}
+  SLOW(SlowArith(v, fr->base, in));
+  NEXT();
 L_BAND:
 L_BOR:
 L_BXOR:
@@ -1475,7 +1692,7 @@ L_USHR: {
     THROW();
   }
   uint32_t x = (uint32_t)a.u.i, y = (uint32_t)b.u.i;
-  SQInteger r = 0;
+  SQInteger r;
   switch (in->op) {
     case OP_BAND: r = (SQInteger)(x & y); break;
     case OP_BOR: r = (SQInteger)(x | y); break;
@@ -1485,135 +1702,108 @@ L_USHR: {
     default: r = (SQInteger)(x >> (y & 31)); break;
   }
   R[in->a].SetInt(r);
-  DISPATCH();
+  NEXT();
 }
 L_UNM: {
   const Value& a = R[in->b];
   if (a.type == OT_INTEGER) {
     R[in->a].SetInt((SQInteger)(0u - (uint32_t)a.u.i));
-    DISPATCH();
+    NEXT();
   }
   if (a.type == OT_FLOAT) {
     R[in->a].SetFloat(-a.u.f);
-    DISPATCH();
+    NEXT();
   }
-  SAVEPC();
-  {
-    Value fn, out, ca = a;
-    if (!((ca.type == OT_INSTANCE || ca.type == OT_TABLE) && GetMeta(v, ca, MT_UNM, fn) &&
-          CallMeta(v, fn, ca, nullptr, 0, out))) {
-      Raise(v, "attempt to negate a %s", TypeName(ca));
-      THROW();
-    }
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
+  SLOW(SlowUnary(v, fr->base, in));
+  NEXT();
 }
 L_NOT:
   R[in->a].SetBool(R[in->b].IsFalse());
-  DISPATCH();
+  NEXT();
 L_BNOT:
-  if (R[in->b].type != OT_INTEGER) {
-    SAVEPC();
-    Raise(v, "attempt to perform a bitwise op on a %s", TypeName(R[in->b]));
-    THROW();
+  if (R[in->b].type == OT_INTEGER) {
+    R[in->a].SetInt(~R[in->b].u.i);
+    NEXT();
   }
-  R[in->a].SetInt(~R[in->b].u.i);
-  DISPATCH();
+  goto unary_slow;
+L_TYPEOF:
+L_CLONE:
+L_GETPARENT:
+unary_slow:
+  SLOW(SlowUnary(v, fr->base, in));
+  NEXT();
 L_EQ:
   R[in->a].SetBool(IsEqual(R[in->b], R[in->c]));
-  DISPATCH();
+  NEXT();
 L_NE:
   R[in->a].SetBool(!IsEqual(R[in->b], R[in->c]));
-  DISPATCH();
+  NEXT();
 L_LT:
 L_LE:
 L_GT:
 L_GE: {
   const Value& a = R[in->b];
   const Value& b = R[in->c];
-  int c;
   if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
-    c = IntCompare(a.u.i, b.u.i);
-  } else {
-    SAVEPC();
-    Value ca = a, cb = b;
-    if (!Compare(v, ca, cb, c)) THROW();
-    REFRESH();
+    R[in->a].SetBool(KindHolds(in->op - OP_LT, IntCompare(a.u.i, b.u.i)));
+    NEXT();
   }
-  R[in->a].SetBool(CmpResult(in->op - OP_LT, c));
-  DISPATCH();
+  SLOW(SlowCompareOp(v, fr->base, in));
+  NEXT();
 }
 L_JMP:
-  JUMP_TO(in->b);
-  DISPATCH();
+  JUMP(in->b);
 L_JZ:
-  if (R[in->a].IsFalse()) JUMP_TO(in->b);
-  DISPATCH();
+  if (R[in->a].IsFalse()) JUMP(in->b);
+  NEXT();
 L_JNZ:
-  if (!R[in->a].IsFalse()) JUMP_TO(in->b);
-  DISPATCH();
+  if (!R[in->a].IsFalse()) JUMP(in->b);
+  NEXT();
 L_JCMP: {
   const Value& a = R[in->a];
+  const Value& b = R[in->c];
   bool r;
-  if ((in->flag & kImmediate) && a.type == OT_INTEGER) {
-    int32_t d = (int32_t)((uint32_t)a.u.i - (uint32_t)in->c);
-    int kind = in->flag & kCmpKindMask;
-    r = kind == CMP_EQ ? d == 0 : kind == CMP_NE ? d != 0 : CmpResult(kind, d);
-  } else if (a.type == OT_INTEGER && !(in->flag & kImmediate) && R[in->c].type == OT_INTEGER) {
-    int32_t d = (int32_t)((uint32_t)a.u.i - (uint32_t)R[in->c].u.i);
-    int kind = in->flag & kCmpKindMask;
-    r = kind == CMP_EQ ? d == 0 : kind == CMP_NE ? d != 0 : CmpResult(kind, d);
+  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
+    r = KindHolds(in->flag & kCmpKindMask, (int32_t)((uint32_t)a.u.i - (uint32_t)b.u.i));
   } else {
-    SAVEPC();
-    {
-      Value ca = a, b = (in->flag & kImmediate) ? Value::Int(in->c) : R[in->c];
-      if (!Test(v, ca, b, in->flag & kCmpKindMask, r)) THROW();
-    }
-    REFRESH();
+    SLOW(SlowTest(v, fr->base, in, r));
   }
-  if (r == ((in->flag & kJumpIfTrue) != 0)) JUMP_TO(in->b);
-  DISPATCH();
+  if (r == ((in->flag & kJumpIfTrue) != 0)) JUMP(in->b);
+  NEXT();
 }
-L_FORSTEP: {
-  Value& a = R[in->a];
-  int step = (in->flag & kStepDown) ? -1 : 1;
+L_JCMPI: {
+  const Value& a = R[in->a];
   bool r;
   if (a.type == OT_INTEGER) {
-    a.u.i = (SQInteger)((uint32_t)a.u.i + (uint32_t)step);
-    SQInteger rhs;
-    if (in->flag & kImmediate) {
-      rhs = in->c;
-    } else if (R[in->c].type == OT_INTEGER) {
-      rhs = R[in->c].u.i;
-    } else {
-      goto forstep_slow;
+    r = KindHolds(in->flag & kCmpKindMask, (int32_t)((uint32_t)a.u.i - (uint32_t)in->c));
+  } else {
+    SLOW(SlowTest(v, fr->base, in, r));
+  }
+  if (r == ((in->flag & kJumpIfTrue) != 0)) JUMP(in->b);
+  NEXT();
+}
+L_FORSTEP:
+L_FORSTEPI: {
+  Value& a = R[in->a];
+  bool r;
+  if (a.type == OT_INTEGER) {
+    a.u.i = (SQInteger)((uint32_t)a.u.i + ((in->flag & kStepDown) ? 0xFFFFFFFFu : 1u));
+    if (in->op == OP_FORSTEPI) {
+      r = KindHolds(in->flag & kCmpKindMask, (int32_t)((uint32_t)a.u.i - (uint32_t)in->c));
+      if (r) JUMP(in->b);
+      NEXT();
     }
-    int32_t d = (int32_t)((uint32_t)a.u.i - (uint32_t)rhs);
-    int kind = in->flag & kCmpKindMask;
-    r = kind == CMP_EQ ? d == 0 : kind == CMP_NE ? d != 0 : CmpResult(kind, d);
-    if (r) JUMP_TO(in->b);
-    DISPATCH();
+    if (R[in->c].type == OT_INTEGER) {
+      r = KindHolds(in->flag & kCmpKindMask, (int32_t)((uint32_t)a.u.i - (uint32_t)R[in->c].u.i));
+      if (r) JUMP(in->b);
+      NEXT();
+    }
+  } else {
+    SLOW(SlowStep(v, fr->base, in));
   }
-  {
-    SAVEPC();
-    Value out, ca = a;
-    bool sub = (in->flag & kStepSub) != 0;
-    if (!Arith(v, sub ? OP_SUB : OP_ADD, ca, Value::Int(sub ? -step : step), out)) THROW();
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-forstep_slow:
-  SAVEPC();
-  {
-    Value b = (in->flag & kImmediate) ? Value::Int(in->c) : R[in->c];
-    Value ca = R[in->a];
-    if (!Test(v, ca, b, in->flag & kCmpKindMask, r)) THROW();
-  }
-  REFRESH();
-  if (r) JUMP_TO(in->b);
-  DISPATCH();
+  SLOW(SlowTest(v, fr->base, in, r));
+  if (r) JUMP(in->b);
+  NEXT();
 }
 
 L_PREPCALLK:
@@ -1621,28 +1811,28 @@ L_PREPCALLK:
     // A name called through this; b remembers where it was found last time.
     const Value& name = K[in->c];
     const Value& self = R[0];
-    Table* t = nullptr;
+    Table* t;
     Instance* inst = nullptr;
     if (self.type == OT_TABLE) {
       t = self.tab();
     } else if (self.type == OT_INSTANCE) {
       inst = self.inst();
       t = inst->klass()->members.tab();
+    } else {
+      goto prepcall_slow;
     }
-    if (t) {
-      uint32_t hint = (uint32_t)in->b;
-      int n = (hint < t->nodes.size() && t->nodes[hint].key.u.o == name.u.o && t->nodes[hint].key.type == OT_STRING)
-                  ? (int)hint
-                  : t->Find(name);
-      if (n >= 0) {
-        const_cast<Instr*>(in)->b = n;
-        const Value* slot = &t->nodes[(size_t)n].val;
-        if (inst) slot = MemberSlot(inst->klass(), inst, *slot);
-        if (slot->type != OT_WEAKREF) {
-          R[in->a + 1] = R[0];
-          R[in->a] = *slot;
-          DISPATCH();
-        }
+    uint32_t hint = (uint32_t)in->b;
+    int n = (hint < t->nodes.size() && t->nodes[hint].key.u.o == name.u.o && t->nodes[hint].key.type == OT_STRING)
+                ? (int)hint
+                : t->Find(name);
+    if (n >= 0) {
+      const_cast<Instr*>(in)->b = n;
+      const Value* slot = &t->nodes[(size_t)n].val;
+      if (inst) slot = MemberSlot(inst->klass(), inst, *slot);
+      if (slot->type != OT_WEAKREF) {
+        R[in->a + 1] = R[0];
+        R[in->a] = *slot;
+        NEXT();
       }
     }
     goto prepcall_slow;
@@ -1651,40 +1841,23 @@ L_PREPCALLK:
 L_PREPCALL: {
   const Value& key = in->op == OP_PREPCALL ? R[in->c] : K[in->c];
   const Value& obj = R[in->b];
+  const Value* slot = nullptr;
   if (obj.type == OT_INSTANCE) {
     Instance* inst = obj.inst();
     Class* c = inst->klass();
-    if (Value* m = c->members.tab()->Get(key)) {
-      Value* slot = MemberSlot(c, inst, *m);
-      if (slot->type != OT_WEAKREF) {
-        R[in->a + 1] = R[in->b];  // first: the function may go where the object was
-        R[in->a] = *slot;
-        DISPATCH();
-      }
-    }
+    if (Value* m = c->members.tab()->Get(key)) slot = MemberSlot(c, inst, *m);
   } else if (obj.type == OT_TABLE) {
-    if (Value* x = obj.tab()->Get(key)) {
-      if (x->type != OT_WEAKREF) {
-        R[in->a + 1] = R[in->b];
-        R[in->a] = *x;
-        DISPATCH();
-      }
-    }
+    slot = obj.tab()->Get(key);
+  }
+  if (slot && slot->type != OT_WEAKREF) {
+    R[in->a + 1] = R[in->b];  // first: the function may go where the object was
+    R[in->a] = *slot;
+    NEXT();
   }
 }
 prepcall_slow:
-  SAVEPC();
-  {
-    bool fetchRoot = (in->flag & kFetchRoot) != 0;
-    Value obj = R[fetchRoot ? 0 : in->b];
-    Value key = in->op == OP_PREPCALL ? R[in->c] : K[in->c];
-    Value callerThis = R[0], fn, self;
-    if (!PrepCall(v, obj, key, fetchRoot, callerThis, fn, self)) THROW();
-    REFRESH();
-    R[in->a] = std::move(fn);
-    R[in->a + 1] = std::move(self);
-  }
-  DISPATCH();
+  SLOW(SlowPrepCall(v, fr->base, in, K));
+  NEXT();
 
 L_CALL: {
   SAVEPC();
@@ -1692,191 +1865,91 @@ L_CALL: {
     Raise(v, "instruction budget exceeded");
     THROW();
   }
-  int fi = (int)(R - v->stack.data()) + in->a;
-  int nargs = in->b;
+  int fi = fr->base + in->a;
   const Value& fn = R[in->a];
   if (fn.type == OT_CLOSURE) [[likely]] {
     Closure* c = fn.clo();
     FuncProto* p = c->fp();
     int base = fi + 1;
-    if (nargs == p->nparams && !p->generator && !p->varargs && c->env.IsNull() &&
+    if (in->b == p->nparams && !p->generator && !p->varargs && c->env.IsNull() &&
         base + p->stackSize + 8 <= (int)v->stack.size() && v->frames.size() < (size_t)kMaxFrames) [[likely]] {
       // The common call: arguments already in place, nothing to adjust.
       fr = &v->frames.emplace_back();
       fr->closure = c;
       fr->gen = nullptr;
       fr->base = base;
-      fr->pc = 0;
+      fr->ip = p->code.data();
       fr->target = fi;
       fr->top = base + p->stackSize;
       fr->root = false;
       fr->genExitPc = -1;
       v->top = fr->top;
       R = v->stack.data() + base;
-      cl = c;
-      proto = p;
       K = p->constants.data();
-      ip = code = p->code.data();
+      in = fr->ip;
       DISPATCH();
     }
     if (!p->generator) {
-      if (!PushFrame(v, fi, nargs, fi, false)) THROW();
+      if (!PushFrame(v, fi, in->b, fi, false)) THROW();
       RELOAD();
       DISPATCH();
     }
   }
-  {
-    Value out;
-    if (fn.type == OT_NATIVECLOSURE) {
-      bool suspended;
-      if (!CallNative(v, fi, nargs, out, suspended)) THROW();
-      if (suspended) {
-        if (v->execDepth != 1) {
-          Raise(v, "cannot suspend through native calls/metamethods");
-          THROW();
-        }
-        v->state = SQ_VMSTATE_SUSPENDED;
-        v->suspendTarget = fi;
-        v->top = v->frames.back().top;
-        --v->execDepth;
-        result.SetNull();
-        return true;
-      }
-    } else if (fn.type == OT_CLOSURE) {
-      if (!MakeGenerator(v, fi, nargs, out)) THROW();
-    } else {
-      if (!CallValue(v, fi, nargs, out, raiseerror)) THROW();
-    }
-    REFRESH();
-    R[in->a] = std::move(out);
+  bool suspended;
+  bool ok = SlowCall(v, fi, in->b, raiseerror, suspended);
+  REFRESH();
+  if (!ok) THROW();
+  if (suspended) {
+    v->state = SQ_VMSTATE_SUSPENDED;
+    v->suspendTarget = fi;
+    v->top = fr->top;
+    --v->execDepth;
+    result.SetNull();
+    return true;
   }
-  ClearRange(v, fi + 1, fi + 1 + nargs);
-  DISPATCH();
+  NEXT();
 }
 
-L_RETURN: {
+L_RETURN:
   if (!fr->root && !fr->gen && (v->traps.empty() || v->traps.back().frame < (int)v->frames.size() - 1)) [[likely]] {
     // Back to the calling script: the result goes to the slot of the called function.
-    {
-      Value ret;
-      if (in->flag) ret = std::move(R[in->a]);
-      int target = fr->target;
-      ClearRange(v, fr->base, fr->top);
-      v->frames.pop_back();
-      v->stack[(size_t)target] = std::move(ret);
+    Value* target = v->stack.data() + fr->target;
+    // The result takes the place of the called closure, which the frame's registers then
+    // release with the rest.
+    if (in->flag) {
+      SwapValues(*target, R[in->a]);
+    } else {
+      SwapValues(*target, R[0]);
+      target->SetNull();
     }
+    ClearRange(v, fr->base, fr->top);
+    v->frames.pop_back();
     RELOAD();
     v->top = fr->top;
     DISPATCH();
   }
-  {
-    Value ret;
-    if (in->flag) ret = std::move(R[in->a]);
-    Frame& f = v->frames.back();
-    bool root = f.root;
-    int target = f.target;
-    int exitPc = f.genExitPc;
-    int fbase = f.base;
-    DropFrame(v);
-    if (root) {
-      result = std::move(ret);
-      v->top = fbase;
-      --v->execDepth;
-      if (v->execDepth == 0) v->state = SQ_VMSTATE_IDLE;
-      return true;
-    }
-    Frame& caller = v->frames.back();
-    if (exitPc >= 0) caller.pc = exitPc;
-    else if (target >= 0) v->stack[(size_t)target] = std::move(ret);
-    v->top = caller.top;
-  }
+  if (SlowReturn(v, in, result)) return true;
   RELOAD();
   DISPATCH();
-}
 
 L_CLOSURE:
-  {
-    const Value& pv = proto->protos[(size_t)in->b];
-    FuncProto* fp = pv.proto();
-    Value c(NewObj<Closure>(ss));
-    Closure* nc = c.clo();
-    nc->proto = pv;
-    const Value* from = &R[in->a];
-    if (fp->ndefaults) nc->defaults.assign(from, from + fp->ndefaults);
-    if (fp->nouters) nc->outers.assign(from + fp->ndefaults, from + fp->ndefaults + fp->nouters);
-    R[in->a] = std::move(c);
-  }
-  DISPATCH();
+  MakeClosure(v, R, in, fr->closure->fp());
+  NEXT();
 
 L_FOREACH: {
-  SAVEPC();
-  int kb = in->b;
-  if (R[in->a].type == OT_GENERATOR) {
-    Generator* g = R[in->a].gen();
-    if (g->state == Generator::kDead) {
-      ip = code + in->c;
-      DISPATCH();
-    }
-    if (g->state == Generator::kRunning) {
-      Raise(v, "resuming active generator");
-      THROW();
-    }
-    SQInteger i = R[kb + 2].IsNull() ? 0 : R[kb + 2].u.i;
-    R[kb].SetInt(i);
-    R[kb + 2].SetInt(i + 1);
-    // resume it: the yielded value lands in the value register
-    if (!PushGeneratorFrame(v, R[in->a], (int)(R - v->stack.data()) + kb + 1, in->c)) THROW();
+  bool done, pushed;
+  SLOW(DoForeachOp(v, fr->base, in, done, pushed));
+  if (pushed) {
     RELOAD();
     DISPATCH();
   }
-  bool done;
-  {
-    Value cont = R[in->a];
-    if (!DoForeach(v, cont, (int)(R - v->stack.data()), kb, done)) THROW();
-  }
-  REFRESH();
-  if (done) ip = code + in->c;
-  DISPATCH();
+  if (done) JUMP(in->c);
+  NEXT();
 }
-
-L_TYPEOF:
-  SAVEPC();
-  {
-    Value out, a = R[in->b];
-    TypeOf(v, a, out);
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
-L_CLONE:
-  SAVEPC();
-  {
-    Value out, a = R[in->b];
-    if (!Clone(v, a, out)) THROW();
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
-L_RESUME: {
-  SAVEPC();
-  const Value& gv = R[in->b];
-  if (gv.type != OT_GENERATOR) {
-    Raise(v, "trying to resume a '%s',only genenerator can be resumed", TypeName(gv));
-    THROW();
-  }
-  Generator* g = gv.gen();
-  if (g->state == Generator::kDead) {
-    Raise(v, "resuming dead generator");
-    THROW();
-  }
-  if (g->state == Generator::kRunning) {
-    Raise(v, "resuming active generator");
-    THROW();
-  }
-  if (!PushGeneratorFrame(v, gv, (int)(R - v->stack.data()) + in->a, -1)) THROW();
+L_RESUME:
+  SLOW(DoResume(v, fr->base, in));
   RELOAD();
   DISPATCH();
-}
 L_INSTANCEOF: {
   const Value& a = R[in->b];
   const Value& c = R[in->c];
@@ -1886,93 +1959,30 @@ L_INSTANCEOF: {
     THROW();
   }
   R[in->a].SetBool(InstanceOf(a, c));
-  DISPATCH();
+  NEXT();
 }
 L_IN:
   R[in->a].SetBool(In(R[in->b], R[in->c]));
-  DISPATCH();
-L_NEWCLASS:
-  SAVEPC();
-  {
-    Value base = in->b >= 0 ? R[in->b] : Value();
-    Value attrs = in->c >= 0 ? R[in->c] : Value();
-    Value out;
-    if (!NewClass(v, in->b >= 0 ? &base : nullptr, in->c >= 0 ? &attrs : nullptr, out)) THROW();
-    REFRESH();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
+  NEXT();
 L_THROW:
   SAVEPC();
   RaiseValue(v, R[in->a]);
   THROW();
 L_PUSHTRAP:
   v->traps.push_back(Trap{(int)v->frames.size() - 1, in->b, in->a});
-  DISPATCH();
+  NEXT();
 L_POPTRAP:
   for (int i = 0; i < in->b && !v->traps.empty(); ++i) v->traps.pop_back();
-  DISPATCH();
-L_YIELD: {
-  if (!v->frames.back().gen) {
-    SAVEPC();
-    Raise(v, "yield outside a generator");
-    THROW();
-  }
-  {
-  Frame& f = v->frames.back();
-  Value ret;
-  if (in->flag) ret = R[in->a];
-  Generator* g = f.gen;
-  int fidx = (int)v->frames.size() - 1;
-  int gsize = f.top - f.base;
-  g->regs.resize((size_t)gsize);
-  for (int i = 0; i < gsize; ++i) g->regs[(size_t)i] = std::move(v->stack[(size_t)(f.base + i)]);
-  g->traps.clear();
-  while (!v->traps.empty() && v->traps.back().frame >= fidx) {
-    g->traps.insert(g->traps.begin(), v->traps.back());
-    v->traps.pop_back();
-  }
-  g->pc = (int)(ip - code);
-  g->state = Generator::kSuspended;
-  int target = f.target;
-  v->frames.pop_back();
-  if (target >= 0) v->stack[(size_t)target] = std::move(ret);
-  v->top = v->frames.back().top;
-  Release(g);  // the frame's reference
-  }
+  NEXT();
+L_YIELD:
+  SLOW(DoYield(v, in));
   RELOAD();
   DISPATCH();
-}
-L_DELEGATE:
-  SAVEPC();
-  {
-    Value t = R[in->c], d = R[in->b];
-    if (!SetDelegate(v, t, d)) THROW();
-    REFRESH();
-    R[in->a] = std::move(t);
-  }
-  DISPATCH();
 L_VARGC: {
-  int reg = proto->varargReg;
+  int reg = fr->closure->fp()->varargReg;
   R[in->a].SetInt(reg < 0 ? 0 : (SQInteger)R[reg].arr()->items.size());
-  DISPATCH();
+  NEXT();
 }
-L_VARGV:
-  SAVEPC();
-  {
-    Value out;
-    if (!VarArg(v, R, proto->varargReg, R[in->c], out)) THROW();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
-L_GETPARENT:
-  SAVEPC();
-  {
-    Value out, o = R[in->b];
-    if (!GetParent(v, o, out)) THROW();
-    R[in->a] = std::move(out);
-  }
-  DISPATCH();
 
 exception:
   if (!v->traps.empty() && v->traps.back().frame >= rootIdx) {
@@ -1981,7 +1991,7 @@ exception:
     while ((int)v->frames.size() - 1 > t.frame) DropFrame(v);
     Frame& f = v->frames.back();
     v->top = f.top;
-    f.pc = t.catchPc;
+    f.ip = f.closure->fp()->code.data() + t.catchPc;
     RELOAD();
     R[t.reg] = v->lastError;
     v->lastError.SetNull();
@@ -2006,8 +2016,10 @@ exception:
 #undef REFRESH
 #undef SAVEPC
 #undef DISPATCH
+#undef NEXT
 #undef THROW
-#undef JUMP_TO
+#undef JUMP
+#undef SLOW
 }
 
 bool WakeUp(SQVM* v, const Value& ret, Value& result, bool raiseerror) {

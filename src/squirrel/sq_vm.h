@@ -38,17 +38,19 @@ namespace sq {
   X(ADDI)       /* a = b + c (immediate) */                                                      \
   X(UNM) X(NOT) X(BNOT) /* a = op b */                                                           \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) /* a = b op c */                                           \
-  X(JMP)        /* pc = b */                                                                     \
-  X(JZ)         /* if !a pc = b */                                                               \
-  X(JNZ)        /* if a pc = b */                                                                \
-  X(JCMP)       /* compare a with c (flag: kind, kImmediate, kJumpIfTrue); jump to b */          \
+  X(JMP)        /* jump by b (relative to this instruction) */                                   \
+  X(JZ)         /* if !a jump by b */                                                            \
+  X(JNZ)        /* if a jump by b */                                                             \
+  X(JCMP)       /* compare a with c (flag: kind, kJumpIfTrue); jump by b */                       \
+  X(JCMPI)      /* as JCMP with the integer c */                                                 \
   X(FORSTEP)    /* a += 1 (kStepDown: -1), then as JCMP with kJumpIfTrue */                      \
+  X(FORSTEPI)   /* as FORSTEP with the integer c */                                              \
   X(PREPCALL)   /* a = b[c], a+1 = the this of the call */                                       \
   X(PREPCALLK)  /* a = b[K c], a+1 = the this of the call */                                     \
   X(CALL)       /* a = a(a+1 .. a+b), b counts this */                                           \
   X(RETURN)     /* return a if flag */                                                           \
   X(CLOSURE)    /* a = closure of proto b; defaults and free variables from a, a+1 .. */         \
-  X(FOREACH)    /* container a; key b, value b+1, iterator b+2; at the end pc = c */             \
+  X(FOREACH)    /* container a; key b, value b+1, iterator b+2; at the end jump by c */          \
   X(TYPEOF) X(CLONE) X(RESUME) /* a = op b */                                                    \
   X(INSTANCEOF) X(IN) /* a = b op c */                                                           \
   X(NEWCLASS)   /* a = class extends b (or -1), attributes c (or -1) */                          \
@@ -74,7 +76,6 @@ constexpr uint8_t kCompound = 2;
 // Flags of JCMP and FORSTEP: the comparison kind in the low bits, then modifiers.
 enum CmpKind : uint8_t { CMP_LT, CMP_LE, CMP_GT, CMP_GE, CMP_EQ, CMP_NE };
 constexpr uint8_t kCmpKindMask = 7;
-constexpr uint8_t kImmediate = 8;   // c is an integer, not a register
 constexpr uint8_t kJumpIfTrue = 16;
 constexpr uint8_t kStepDown = 32;
 constexpr uint8_t kStepSub = 64;    // the step was written as a subtraction (i -= 1)
@@ -82,13 +83,14 @@ constexpr uint8_t kStepSub = 64;    // the step was written as a subtraction (i 
 struct Frame {
   Closure* closure;  // kept alive by the function slot just below base
   Generator* gen;    // generator being run (holds a reference), or null
+  const Instr* ip;   // the next instruction to run
   int base;          // absolute index of register 0 (this)
-  int pc;
   int target;        // absolute index receiving the result, -1 none
   int top;           // base + stack size
-  bool root;         // the interpreter loop that pushed it returns with it
   int genExitPc;     // a generator run by foreach: where the loop ends when it returns
+  bool root;         // the interpreter loop that pushed it returns with it
 };
+inline int PcOf(const Frame& f) { return (int)(f.ip - f.closure->fp()->code.data()); }
 
 static_assert(std::is_trivially_copyable_v<Frame>);
 
@@ -195,6 +197,7 @@ T* NewObj(SharedState* ss) {
   return o;
 }
 String* NewString(SharedState* ss, const char* s, SQInteger len = -1);
+String* ConcatStrings(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen);
 inline Value Str(SharedState* ss, const char* s, SQInteger len = -1) { return Value(NewString(ss, s, len)); }
 inline Value Str(SharedState* ss, const std::string& s) { return Str(ss, s.data(), (SQInteger)s.size()); }
 Value NewTableV(SharedState* ss);
