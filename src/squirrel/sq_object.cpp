@@ -162,6 +162,10 @@ void Table::Set(const Value& key, const Value& val) {
     nodes[(size_t)n].val = val;
     return;
   }
+  Insert(key, val);
+}
+
+void Table::Insert(const Value& key, const Value& val) {
   if (index.empty() || (nodes.size() + 1) * 2 > index.size()) Rehash((size_t)count + 1);
   size_t mask = index.size() - 1;
   size_t i = HashValue(key) & mask;

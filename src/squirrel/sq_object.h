@@ -239,6 +239,8 @@ struct Table : Obj {
   }
   // Sets or creates the slot.
   void Set(const Value& key, const Value& val);
+  // Creates a slot known to be absent.
+  void Insert(const Value& key, const Value& val);
   bool Remove(const Value& key);
   void Rehash(size_t want);
   // Next live node at or after position it; -1 when none.

@@ -342,9 +342,10 @@ int MetaIndex(SQVM* v, const Value& key) {
   return -1;
 }
 
+// Creates a slot that the table does not have yet.
 bool TableNewSlot(SQVM* v, Table* t, const Value& key, const Value& val) {
-  if (t->count >= v->ss->maxTableSlots && !t->Get(key)) return Raise(v, "table too big");
-  t->Set(key, val);
+  if (t->count >= v->ss->maxTableSlots) return Raise(v, "table too big");
+  t->Insert(key, val);
   return true;
 }
 
@@ -392,6 +393,10 @@ bool NewSlot(SQVM* v, const Value& self, const Value& key, const Value& val, boo
         Value args[2] = {key, val};
         Value r;
         if (CallMeta(v, fn, self, args, 2, r)) return true;
+        if (Value* x = t->Get(key)) {  // it may have made the slot before it failed
+          *x = val;
+          return true;
+        }
       }
       return TableNewSlot(v, t, key, val);
     }

@@ -149,7 +149,7 @@ struct SharedState {
   // Instructions left before the run is stopped with an error (negative: no limit).
   long long budget = -1;
   // Most slots one table may hold; a script that grows one without end gets an error.
-  SQInteger maxTableSlots = 1 << 23;
+  SQInteger maxTableSlots = 1 << 22;
   int cDepth = 0;  // nested interpreter loops and native calls on the C stack
   SharedState() { objects.next = objects.prev = &objects; }
 };
