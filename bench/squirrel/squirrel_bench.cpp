@@ -24,6 +24,7 @@ struct Program {
   const char* name;
   const char* squirrel;  // defines function work()
   const char* lua;       // defines function work()
+  int luaRuns = 5;       // runs timed in one lua5.4 process (fewer for the long programs)
 };
 
 // Each pair runs the same algorithm; functions and classes are globals in both languages and
@@ -78,7 +79,8 @@ const Program kPrograms[] = {
      "  local sum = 0\n"
      "  for i = 0, 999999 do sum = sum + t[\"k\" .. i] end\n"
      "  return sum\n"
-     "end\n"},
+     "end\n",
+     1},
     {"int_array",
      "function work() {\n"
      "  local a = []\n"
@@ -103,7 +105,8 @@ const Program kPrograms[] = {
      "  for i = 1, 1000000 do sum = sum + a[i] end\n"
      "  table.sort(a)\n"
      "  return sum + a[1]\n"
-     "end\n"},
+     "end\n",
+     2},
     {"method_calls",
      "class Counter {\n"
      "  n = 0\n"
@@ -187,7 +190,7 @@ double LuaSecondsPerRun(const Program& p, int runs) {
 
 void Lua(benchmark::State& state, const Program& p) {
   for (auto _ : state) {
-    double s = LuaSecondsPerRun(p, 5);
+    double s = LuaSecondsPerRun(p, p.luaRuns);
     if (s < 0) state.SkipWithError("lua5.4 failed");
     state.SetIterationTime(s);
   }

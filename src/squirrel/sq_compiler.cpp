@@ -753,10 +753,7 @@ class Compiler {
       name = ExpectId();
     }
     objReg = obj;
-    Exp k;
-    k.k = E_K;
-    k.info = StrConst(name);
-    keyReg = ToNextReg(k);
+    keyReg = NameReg(name);
   }
 
   void FunctionStatement() {
@@ -1419,31 +1416,33 @@ class Compiler {
 
   // Slots of a table literal (or an attribute table) into the table in register obj.
   // Slots are 'name = value', '[key] = value' or 'function name(...) {...}', commas optional.
+  // A name as a constant in the next register.
+  int NameReg(String* name) {
+    Exp k;
+    k.k = E_K;
+    k.info = StrConst(name);
+    return ToNextReg(k);
+  }
+  // The key of a slot in a table or class body: '[expression]' or a name.
+  int SlotKey() {
+    if (lex_.token != '[') return NameReg(ExpectId());
+    Next();
+    Exp k = CommaExpression();
+    Expect(']');
+    return ToNextReg(k);
+  }
+
   void TableBody(int obj, int close) {
     while (lex_.token != close) {
       int base = fs_->freereg;
-      int rk;
       if (lex_.token == TK_FUNCTION) {
         Next();
         String* name = ExpectId();
-        Exp k;
-        k.k = E_K;
-        k.info = StrConst(name);
-        rk = ToNextReg(k);
+        int rk = NameReg(name);
         Exp f = FunctionBody(Value(name));
         Emit(OP_NEWSLOT, obj, rk, ToAnyReg(f), 0);
       } else {
-        if (lex_.token == '[') {
-          Next();
-          Exp k = CommaExpression();
-          Expect(']');
-          rk = ToNextReg(k);
-        } else {
-          Exp k;
-          k.k = E_K;
-          k.info = StrConst(ExpectId());
-          rk = ToNextReg(k);
-        }
+        int rk = SlotKey();
         Expect('=');
         Exp v = Expression();
         Emit(OP_NEWSLOT, obj, rk, ToAnyReg(v), 0);
@@ -1489,8 +1488,6 @@ class Compiler {
         flag |= 1;
         Next();
       }
-      Exp k;
-      k.k = E_K;
       int rk, rv;
       if (lex_.token == TK_FUNCTION || lex_.token == TK_CONSTRUCTOR) {
         String* name;
@@ -1506,20 +1503,11 @@ class Compiler {
           Next();
           name = ss_->ctorName.str();
         }
-        k.info = StrConst(name);
-        rk = ToNextReg(k);
+        rk = NameReg(name);
         Exp f = FunctionBody(Value(name));
         rv = ToAnyReg(f);
       } else {
-        if (lex_.token == '[') {
-          Next();
-          Exp ke = CommaExpression();
-          Expect(']');
-          rk = ToNextReg(ke);
-        } else {
-          k.info = StrConst(ExpectId());
-          rk = ToNextReg(k);
-        }
+        rk = SlotKey();
         Expect('=');
         Exp v = Expression();
         rv = ToAnyReg(v);

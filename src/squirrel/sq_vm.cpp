@@ -113,6 +113,51 @@ inline Value* MemberSlot(Class* c, Instance* inst, const Value& m) {
 
 bool IsFunction(const Value& f) { return f.type == OT_CLOSURE || f.type == OT_NATIVECLOSURE; }
 
+// The slot of obj[key] when it is a table's own slot, an instance's member or an array item;
+// null otherwise (the full lookup then decides).
+[[gnu::always_inline]] inline Value* DirectSlot(const Value& obj, const Value& key, bool& classLevel) {
+  classLevel = false;
+  if (obj.type == OT_TABLE) return obj.tab()->Get(key);
+  if (obj.type == OT_INSTANCE) {
+    Instance* inst = obj.inst();
+    Class* c = inst->klass();
+    Value* m = c->members.tab()->Get(key);
+    if (!m) return nullptr;
+    classLevel = (m->u.i & kClassLevel) != 0;
+    return MemberSlot(c, inst, *m);
+  }
+  if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
+    auto& items = obj.arr()->items;
+    if ((uint32_t)key.u.i < items.size()) return &items[(size_t)key.u.i];
+  }
+  return nullptr;
+}
+
+// Where a name read through this lives: a table's own slot or an instance's member. The node
+// found last time (hint) is tried first and then remembered. Null when this has no such slot.
+[[gnu::always_inline]] inline Value* SlotOfThis(const Value& self, const Value& name, int32_t& hint,
+                                                bool& classLevel) {
+  Table* t;
+  Instance* inst = nullptr;
+  if (self.type == OT_TABLE) {
+    t = self.tab();
+  } else if (self.type == OT_INSTANCE) {
+    inst = self.inst();
+    t = inst->klass()->members.tab();
+  } else {
+    return nullptr;
+  }
+  uint32_t h = (uint32_t)hint;
+  int n = (h < t->nodes.size() && t->nodes[h].key.u.o == name.u.o && t->nodes[h].key.type == OT_STRING)
+              ? (int)h
+              : t->Find(name);
+  if (n < 0) return nullptr;
+  hint = n;
+  Value* slot = &t->nodes[(size_t)n].val;
+  classLevel = inst && (slot->u.i & kClassLevel);
+  return inst ? MemberSlot(inst->klass(), inst, *slot) : slot;
+}
+
 // A metamethod of an instance (its class) or a table (its delegate's own slots).
 bool GetMeta(SQVM* v, const Value& self, MetaMethod m, Value& fn) {
   if (self.type == OT_INSTANCE) {
@@ -1492,114 +1537,44 @@ L_GETOUTER:
 
 L_GET:
 L_GETK: {
-  const Value& obj = R[in->b];
-  const Value& key = in->op == OP_GET ? R[in->c] : K[in->c];
-  if (obj.type == OT_TABLE) {
-    if (Value* x = obj.tab()->Get(key)) {
-      LoadSlot(R[in->a], *x);
-      NEXT();
-    }
-  } else if (obj.type == OT_INSTANCE) {
-    Instance* inst = obj.inst();
-    Class* c = inst->klass();
-    if (Value* m = c->members.tab()->Get(key)) {
-      LoadSlot(R[in->a], *MemberSlot(c, inst, *m));
-      NEXT();
-    }
-  } else if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
-    auto& items = obj.arr()->items;
-    if ((uint32_t)key.u.i < items.size()) {
-      LoadSlot(R[in->a], items[(size_t)key.u.i]);
-      NEXT();
-    }
+  bool classLevel;
+  if (const Value* slot = DirectSlot(R[in->b], in->op == OP_GET ? R[in->c] : K[in->c], classLevel)) {
+    LoadSlot(R[in->a], *slot);
+    NEXT();
   }
   SLOW(SlowGet(v, fr->base, in, K));
   NEXT();
 }
 
 L_GETENV: {
-  // c remembers where the name was found last time; checked before use
-  const Value& self = R[0];
-  const Value& name = K[in->b];
-  Table* t;
-  Instance* inst = nullptr;
-  if (self.type == OT_TABLE) {
-    t = self.tab();
-  } else if (self.type == OT_INSTANCE) {
-    inst = self.inst();
-    t = inst->klass()->members.tab();
-  } else {
-    goto getenv_slow;
+  // c remembers where the name was found last time
+  bool classLevel;
+  if (const Value* slot = SlotOfThis(R[0], K[in->b], const_cast<Instr*>(in)->c, classLevel)) {
+    LoadSlot(R[in->a], *slot);
+    NEXT();
   }
-  {
-    uint32_t hint = (uint32_t)in->c;
-    int n = (hint < t->nodes.size() && t->nodes[hint].key.u.o == name.u.o && t->nodes[hint].key.type == OT_STRING)
-                ? (int)hint
-                : t->Find(name);
-    if (n >= 0) {
-      const_cast<Instr*>(in)->c = n;
-      const Value* slot = &t->nodes[(size_t)n].val;
-      if (inst) slot = MemberSlot(inst->klass(), inst, *slot);
-      LoadSlot(R[in->a], *slot);
-      NEXT();
-    }
-  }
-getenv_slow:
   SLOW(SlowGetEnv(v, fr->base, in, K));
   NEXT();
 }
 
 L_SET:
 L_SETK: {
-  const Value& obj = R[in->a];
-  const Value& key = in->op == OP_SET ? R[in->b] : K[in->b];
-  if (obj.type == OT_TABLE) {
-    if (Value* x = obj.tab()->Get(key)) {
-      *x = R[in->c];
-      NEXT();
-    }
-  } else if (obj.type == OT_INSTANCE) {
-    Instance* inst = obj.inst();
-    if (Value* m = inst->klass()->members.tab()->Get(key)) {
-      if (!(m->u.i & kClassLevel)) {
-        inst->values[(size_t)(m->u.i & kMemberIndex)] = R[in->c];
-        NEXT();
-      }
-    }
-  } else if (obj.type == OT_ARRAY && key.type == OT_INTEGER) {
-    auto& items = obj.arr()->items;
-    if ((uint32_t)key.u.i < items.size()) {
-      items[(size_t)key.u.i] = R[in->c];
-      NEXT();
-    }
+  bool classLevel;
+  Value* slot = DirectSlot(R[in->a], in->op == OP_SET ? R[in->b] : K[in->b], classLevel);
+  if (slot && !classLevel) {  // methods and statics are not written through instances
+    *slot = R[in->c];
+    NEXT();
   }
   SLOW(SlowSetOp(v, fr->base, in, K));
   NEXT();
 }
 
 L_SETENV: {
-  const Value& self = R[0];
-  const Value& name = K[in->b];
-  if (self.type == OT_TABLE) {
-    if (Value* x = self.tab()->Get(name)) {
-      *x = R[in->a];
-      NEXT();
-    }
-  } else if (self.type == OT_INSTANCE) {
-    Instance* inst = self.inst();
-    Table* m = inst->klass()->members.tab();
-    uint32_t hint = (uint32_t)in->c;
-    int n = (hint < m->nodes.size() && m->nodes[hint].key.u.o == name.u.o && m->nodes[hint].key.type == OT_STRING)
-                ? (int)hint
-                : m->Find(name);
-    if (n >= 0) {
-      const Value& mv = m->nodes[(size_t)n].val;
-      if (!(mv.u.i & kClassLevel)) {
-        const_cast<Instr*>(in)->c = n;
-        inst->values[(size_t)(mv.u.i & kMemberIndex)] = R[in->a];
-        NEXT();
-      }
-    }
+  bool classLevel;
+  Value* slot = SlotOfThis(R[0], K[in->b], const_cast<Instr*>(in)->c, classLevel);
+  if (slot && !classLevel) {  // methods and statics are not written through instances
+    *slot = R[in->a];
+    NEXT();
   }
   SLOW(SlowSetOp(v, fr->base, in, K));
   NEXT();
@@ -1627,45 +1602,28 @@ L_APPEND:
   R[in->a].arr()->items.push_back(R[in->b]);
   NEXT();
 
-L_ADD: {
-  const Value& a = R[in->b];
-  const Value& b = R[in->c];
-  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i + (uint32_t)b.u.i));
-    NEXT();
-  }
-  if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f + b.u.f);
-    NEXT();
-  }
-  goto arith;
-}
-L_SUB: {
-  const Value& a = R[in->b];
-  const Value& b = R[in->c];
-  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i - (uint32_t)b.u.i));
-    NEXT();
-  }
-  if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f - b.u.f);
-    NEXT();
-  }
-  goto arith;
-}
-L_MUL: {
-  const Value& a = R[in->b];
-  const Value& b = R[in->c];
-  if (a.type == OT_INTEGER && b.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i * (uint32_t)b.u.i));
-    NEXT();
-  }
-  if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f * b.u.f);
-    NEXT();
-  }
-  goto arith;
-}
+  // Two integers or two floats stay on the fast path; anything else goes to Arith.
+#define ARITH_FAST(op)                                                         \
+  do {                                                                         \
+    const Value& a = R[in->b];                                                 \
+    const Value& b = R[in->c];                                                 \
+    if (a.type == OT_INTEGER && b.type == OT_INTEGER) {                        \
+      R[in->a].SetInt((SQInteger)((uint32_t)a.u.i op (uint32_t)b.u.i));        \
+      NEXT();                                                                  \
+    }                                                                          \
+    if (a.type == OT_FLOAT && b.type == OT_FLOAT) {                            \
+      R[in->a].SetFloat(a.u.f op b.u.f);                                       \
+      NEXT();                                                                  \
+    }                                                                          \
+    goto arith;                                                                \
+  } while (0)
+L_ADD:
+  ARITH_FAST(+);
+L_SUB:
+  ARITH_FAST(-);
+L_MUL:
+  ARITH_FAST(*);
+#undef ARITH_FAST
 L_ADDI: {
   const Value& a = R[in->b];
   if (a.type == OT_INTEGER) {
@@ -1814,46 +1772,19 @@ L_FORSTEPI: {
 L_PREPCALLK:
   if (in->flag & kFetchRoot) {
     // A name called through this; b remembers where it was found last time.
-    const Value& name = K[in->c];
-    const Value& self = R[0];
-    Table* t;
-    Instance* inst = nullptr;
-    if (self.type == OT_TABLE) {
-      t = self.tab();
-    } else if (self.type == OT_INSTANCE) {
-      inst = self.inst();
-      t = inst->klass()->members.tab();
-    } else {
-      goto prepcall_slow;
-    }
-    uint32_t hint = (uint32_t)in->b;
-    int n = (hint < t->nodes.size() && t->nodes[hint].key.u.o == name.u.o && t->nodes[hint].key.type == OT_STRING)
-                ? (int)hint
-                : t->Find(name);
-    if (n >= 0) {
-      const_cast<Instr*>(in)->b = n;
-      const Value* slot = &t->nodes[(size_t)n].val;
-      if (inst) slot = MemberSlot(inst->klass(), inst, *slot);
-      if (slot->type != OT_WEAKREF) {
-        R[in->a + 1] = R[0];
-        R[in->a] = *slot;
-        NEXT();
-      }
+    bool classLevel;
+    const Value* slot = SlotOfThis(R[0], K[in->c], const_cast<Instr*>(in)->b, classLevel);
+    if (slot && slot->type != OT_WEAKREF) {
+      R[in->a + 1] = R[0];
+      R[in->a] = *slot;
+      NEXT();
     }
     goto prepcall_slow;
   }
   // any other object: as PREPCALL
 L_PREPCALL: {
-  const Value& key = in->op == OP_PREPCALL ? R[in->c] : K[in->c];
-  const Value& obj = R[in->b];
-  const Value* slot = nullptr;
-  if (obj.type == OT_INSTANCE) {
-    Instance* inst = obj.inst();
-    Class* c = inst->klass();
-    if (Value* m = c->members.tab()->Get(key)) slot = MemberSlot(c, inst, *m);
-  } else if (obj.type == OT_TABLE) {
-    slot = obj.tab()->Get(key);
-  }
+  bool classLevel;
+  const Value* slot = DirectSlot(R[in->b], in->op == OP_PREPCALL ? R[in->c] : K[in->c], classLevel);
   if (slot && slot->type != OT_WEAKREF) {
     R[in->a + 1] = R[in->b];  // first: the function may go where the object was
     R[in->a] = *slot;
