@@ -794,6 +794,7 @@ inline bool PushFrame(SQVM* v, int fi, int nargs, int target, bool root) {
   f.target = target;
   f.top = f.base + c->fp()->stackSize;
   f.root = root;
+  f.special = root || target < 0;
   f.genExitPc = -1;
   v->top = f.top;
   return true;
@@ -820,7 +821,7 @@ inline void DropFrame(SQVM* v) {
   }
 }
 
-bool CallClass(SQVM* v, int fi, int nargs, Value& out) {
+bool CallClass(SQVM* v, int fi, int nargs, Value& out, bool raiseerror) {
   Value cls = v->stack[(size_t)fi];
   Value inst;
   CreateInstance(v, cls, inst);
@@ -831,7 +832,7 @@ bool CallClass(SQVM* v, int fi, int nargs, Value& out) {
     bool ok = Push(v, ctor) && Push(v, inst);
     for (int i = 1; ok && i < nargs; ++i) ok = Push(v, v->stack[(size_t)(fi + 1 + i)]);
     Value r;
-    ok = ok && CallValue(v, f2, nargs, r, true);
+    ok = ok && CallValue(v, f2, nargs, r, raiseerror);
     PopTo(v, f2);
     if (!ok) return false;
   }
@@ -870,6 +871,7 @@ bool PushGeneratorFrame(SQVM* v, const Value& gv, int target, int exitPc) {
   f.target = target;
   f.top = nb + gp->stackSize;
   f.root = false;
+  f.special = true;
   f.genExitPc = exitPc;
   for (Trap t : g->traps) {
     t.frame = (int)v->frames.size() - 1;
@@ -904,7 +906,7 @@ bool CallValue(SQVM* v, int fi, int nargs, Value& out, bool raiseerror) {
       return ok;
     }
     case OT_CLASS:
-      return CallClass(v, fi, nargs, out);
+      return CallClass(v, fi, nargs, out, raiseerror);
     case OT_INSTANCE:
     case OT_TABLE:
       return CallMetaCall(v, fi, nargs, out);
@@ -1326,6 +1328,21 @@ SQ_SLOW bool SlowObjectOp(SQVM* v, int base, const Instr* in) {
   }
   Regs(v, base)[in->a] = std::move(out);
   return true;
+}
+
+// Creates an instance of the class in stack[fi] and pushes the frame of its script
+// constructor; the instance is the value of the call.
+SQ_SLOW bool Construct(SQVM* v, int fi, int nargs) {
+  Value cls = v->stack[(size_t)fi];
+  Value inst;
+  CreateInstance(v, cls, inst);
+  // The constructor stays alive through the class, which the instance holds and which can no
+  // longer change.
+  v->stack[(size_t)fi] = cls.cls()->constructor;
+  v->stack[(size_t)fi + 1] = inst;
+  bool ok = PushFrame(v, fi, nargs, -1, false);
+  v->stack[(size_t)fi] = inst;
+  return ok;
 }
 
 SQ_SLOW void MakeClosure(SQVM* v, Value* R, const Instr* in, FuncProto* proto) {
@@ -1818,6 +1835,7 @@ L_CALL: {
       fr->target = fi;
       fr->top = base + p->stackSize;
       fr->root = false;
+      fr->special = false;
       fr->genExitPc = -1;
       v->top = fr->top;
       R = v->stack.data() + base;
@@ -1827,6 +1845,17 @@ L_CALL: {
     }
     if (!p->generator) {
       if (!PushFrame(v, fi, in->b, fi, false)) THROW();
+      RELOAD();
+      DISPATCH();
+    }
+  } else if (fn.type == OT_CLASS) {
+    const Value& ctor = fn.cls()->constructor;
+    if (ctor.type == OT_CLOSURE && !ctor.clo()->fp()->generator) {
+      // A script constructor runs as an ordinary call: its errors are caught like any
+      // other's, and it may suspend.
+      bool ok = Construct(v, fi, in->b);
+      REFRESH();
+      if (!ok) THROW();
       RELOAD();
       DISPATCH();
     }
@@ -1847,7 +1876,7 @@ L_CALL: {
 }
 
 L_RETURN:
-  if (!fr->root && !fr->gen && (v->traps.empty() || v->traps.back().frame < (int)v->frames.size() - 1)) [[likely]] {
+  if (!fr->special && (v->traps.empty() || v->traps.back().frame < (int)v->frames.size() - 1)) [[likely]] {
     // Back to the calling script: the result goes to the slot of the called function.
     Value* target = v->stack.data() + fr->target;
     // The result takes the place of the called closure, which the frame's registers then

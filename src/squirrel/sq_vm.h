@@ -89,6 +89,7 @@ struct Frame {
   int top;           // base + stack size
   int genExitPc;     // a generator run by foreach: where the loop ends when it returns
   bool root;         // the interpreter loop that pushed it returns with it
+  bool special;      // root, a generator, or a result to drop: not the plain return
 };
 inline int PcOf(const Frame& f) { return (int)(f.ip - f.closure->fp()->code.data()); }
 

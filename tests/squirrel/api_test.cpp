@@ -72,7 +72,8 @@ TEST(SquirrelApi, SuspendInNestedCallsResumesWhereItStoppedFrameAfterFrame) {
   m.Bind("Suspend", NativeSuspend, nullptr);
   ASSERT_TRUE(m.Load(R"(
     function wait(n) { for (local i = 0; i < n; i++) { print("w" + i + " "); Suspend() } }
-    function step(tag) { local t = { tag = tag }; wait(2); return t.tag }
+    class Step { tag = null; constructor(t) { tag = t; wait(2) } }  // suspends inside a constructor
+    function step(tag) { local t = Step(tag); return t.tag }
     function scene() {
       local log = []
       foreach (tag in ["a", "b"]) {

@@ -84,3 +84,6 @@ print(NoCtor(1, 2, 3).v + "\n")  // without a constructor the arguments are igno
 try { class Bad extends 5 {} } catch (e) { print(e + "\n") }
 try { print(5 instanceof Animal) } catch (e) { print(e + "\n") }
 try { local f = Animal.instance } catch (e) { print(e + "\n") }
+// An error in a constructor is caught like any other, without a report.
+class Fails { constructor() { throw "constructor failed" } }
+try { Fails() } catch (e) { print(e + "\n") }
