@@ -65,7 +65,7 @@ constexpr int kMaxSlots = 255;
 
 bool IsJump(const Instr& in) {
   return in.op == OP_JMP || in.op == OP_JZ || in.op == OP_JNZ || in.op == OP_JCMP || in.op == OP_JCMPI ||
-         in.op == OP_FORSTEP || in.op == OP_FORSTEPI;
+         in.op == OP_FORSTEP || in.op == OP_FORSTEPI || in.op == OP_FORLTI;
 }
 
 class Compiler {
@@ -609,7 +609,9 @@ class Compiler {
           (cmp.op == OP_JCMP || cmp.op == OP_JCMPI) && cmp.a == inc.a && (cmp.flag & kJumpIfTrue)) {
         uint8_t flag = (uint8_t)((cmp.flag & ~kJumpIfTrue) | (inc.c < 0 ? kStepDown : 0) |
                                  (inc.flag ? kStepSub : 0));
-        Code()[(size_t)cont] = Instr{(uint8_t)(cmp.op == OP_JCMPI ? OP_FORSTEPI : OP_FORSTEP), flag, cmp.a, body, cmp.c};
+        uint8_t op = cmp.op == OP_JCMPI ? OP_FORSTEPI : OP_FORSTEP;
+        if (op == OP_FORSTEPI && flag == CMP_LT) op = OP_FORLTI;
+        Code()[(size_t)cont] = Instr{op, flag, cmp.a, body, cmp.c};
         DropInstr(test);
         Code()[(size_t)entry] = Instr{cmp.op, (uint8_t)(cmp.flag & ~kJumpIfTrue), cmp.a, Pc(), cmp.c};
         fs_->lastTarget = Pc();

@@ -127,23 +127,23 @@ struct Value {
     u.raw = 0;
     if (ot & SQOBJECT_REF_COUNTED) Release(oo);
   }
+  // The unused upper half of the payload stays zero, so numbers compare by their raw bits.
   void SetInt(SQInteger i) {
     if (type & SQOBJECT_REF_COUNTED) SetNull();
     type = OT_INTEGER;
-    u.raw = 0;
-    u.i = i;
+    u.raw = (int64_t)(uint32_t)i;
   }
   void SetFloat(SQFloat f) {
     if (type & SQOBJECT_REF_COUNTED) SetNull();
     type = OT_FLOAT;
-    u.raw = 0;
-    u.f = f;
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    u.raw = (int64_t)bits;
   }
   void SetBool(bool b) {
     if (type & SQOBJECT_REF_COUNTED) SetNull();
     type = OT_BOOL;
-    u.raw = 0;
-    u.i = b ? 1 : 0;
+    u.raw = b ? 1 : 0;
   }
   bool IsNull() const { return type == OT_NULL; }
   bool IsNumber() const { return (type & SQOBJECT_NUMERIC) != 0; }

@@ -1232,7 +1232,7 @@ SQ_SLOW bool SlowCompareOp(SQVM* v, int base, const Instr* in) {
 // JCMP, JCMPI, and the test of FORSTEP and FORSTEPI.
 SQ_SLOW bool SlowTest(SQVM* v, int base, const Instr* in, bool& r) {
   Value* R = Regs(v, base);
-  bool imm = in->op == OP_JCMPI || in->op == OP_FORSTEPI;
+  bool imm = in->op == OP_JCMPI || in->op == OP_FORSTEPI || in->op == OP_FORLTI;
   Value a = R[in->a], b = imm ? Value::Int(in->c) : R[in->c];
   return Test(v, a, b, in->flag & kCmpKindMask, r);
 }
@@ -1762,13 +1762,23 @@ L_JCMPI: {
   if (r == ((in->flag & kJumpIfTrue) != 0)) JUMP(in->b);
   NEXT();
 }
+L_FORLTI: {
+  Value& a = R[in->a];
+  if (a.type == OT_INTEGER) {
+    a.u.i = (SQInteger)((uint32_t)a.u.i + 1u);
+    if ((int32_t)((uint32_t)a.u.i - (uint32_t)in->c) < 0) JUMP(in->b);
+    NEXT();
+  }
+  goto forstep;
+}
 L_FORSTEP:
-L_FORSTEPI: {
+L_FORSTEPI:
+forstep: {
   Value& a = R[in->a];
   bool r;
   if (a.type == OT_INTEGER) {
     a.u.i = (SQInteger)((uint32_t)a.u.i + ((in->flag & kStepDown) ? 0xFFFFFFFFu : 1u));
-    if (in->op == OP_FORSTEPI) {
+    if (in->op != OP_FORSTEP) {
       r = KindHolds(in->flag & kCmpKindMask, (int32_t)((uint32_t)a.u.i - (uint32_t)in->c));
       if (r) JUMP(in->b);
       NEXT();

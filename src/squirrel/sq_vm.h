@@ -45,6 +45,7 @@ namespace sq {
   X(JCMPI)      /* as JCMP with the integer c */                                                 \
   X(FORSTEP)    /* a += 1 (kStepDown: -1), then as JCMP with kJumpIfTrue */                      \
   X(FORSTEPI)   /* as FORSTEP with the integer c */                                              \
+  X(FORLTI)     /* a += 1, then jump by b while a < the integer c: the common counting loop */  \
   X(PREPCALL)   /* a = b[c], a+1 = the this of the call */                                       \
   X(PREPCALLK)  /* a = b[K c], a+1 = the this of the call */                                     \
   X(CALL)       /* a = a(a+1 .. a+b), b counts this */                                           \
