@@ -10,6 +10,7 @@
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 using Auxiliary::DebugPrint;
+using Thread::CCriticalLock;
 
 namespace {
 
@@ -40,15 +41,12 @@ bool IsDepthFormat(D3DFORMAT format) {
 
 // ---- Locking ----
 
-CD3DTexture::ScopedLock::ScopedLock(CD3DTexture* texture) : texture_(texture), device_(GetD3DDevice()) {
-  if (device_ != nullptr) device_->GetCriticalSection().Enter();
+CD3DTexture::ScopedLock::ScopedLock(CD3DTexture* texture)
+    : order_(CD3DResourceLock::kDeviceAndRestore), texture_(texture) {
   texture_->section_.Enter();
 }
 
-CD3DTexture::ScopedLock::~ScopedLock() {
-  texture_->section_.Leave();
-  if (device_ != nullptr) device_->GetCriticalSection().Leave();
-}
+CD3DTexture::ScopedLock::~ScopedLock() { texture_->section_.Leave(); }
 
 // ---- Creation ----
 
@@ -196,13 +194,62 @@ void CD3DTexture::Release() {
 
 // ---- Sizes, lock and level 0 ----
 
+// The readers take only the texture's own lock, the innermost of the order: another thread's
+// reset walk may be making the texture again meanwhile.
+bool CD3DTexture::IsCreated() {
+  CCriticalLock own(section_);
+  return texture_ != nullptr;
+}
+
+D3DFORMAT CD3DTexture::GetFormat() {
+  CCriticalLock own(section_);
+  return format_;
+}
+
+D3DPOOL CD3DTexture::GetPool() {
+  CCriticalLock own(section_);
+  return pool_;
+}
+
+bool CD3DTexture::IsRenderTarget() {
+  CCriticalLock own(section_);
+  return render_target_;
+}
+
+IDirect3DTexture8* CD3DTexture::GetD3DTexture() {
+  CCriticalLock own(section_);
+  return texture_;
+}
+
+BYTE* CD3DTexture::GetBits() {
+  CCriticalLock own(section_);
+  return bits_;
+}
+
+int CD3DTexture::GetPitch() {
+  CCriticalLock own(section_);
+  return pitch_;
+}
+
+bool CD3DTexture::IsLocked() {
+  CCriticalLock own(section_);
+  return locked_ && bits_ != nullptr;
+}
+
+bool CD3DTexture::IsSurfaceAcquired() {
+  CCriticalLock own(section_);
+  return surface_acquired_;
+}
+
 SIZE* CD3DTexture::GetSize(SIZE* size) {
+  CCriticalLock own(section_);
   size->cx = image_width_;
   size->cy = image_height_;
   return size;
 }
 
 SIZE* CD3DTexture::GetTextureSize(SIZE* size) {
+  CCriticalLock own(section_);
   size->cx = texture_width_;
   size->cy = texture_height_;
   return size;
@@ -278,6 +325,26 @@ bool CD3DTexture::ReleaseSurface() {
   return true;
 }
 
+void CD3DTexture::SetPixel(int x, int y, DWORD color) {
+  ScopedLock lock(this);
+  ISurface::SetPixel(x, y, color);
+}
+
+DWORD CD3DTexture::GetPixel(int x, int y) {
+  ScopedLock lock(this);
+  return ISurface::GetPixel(x, y);
+}
+
+void CD3DTexture::SetPixelAlpha(int x, int y, BYTE alpha) {
+  ScopedLock lock(this);
+  ISurface::SetPixelAlpha(x, y, alpha);
+}
+
+BYTE CD3DTexture::GetPixelAlpha(int x, int y) {
+  ScopedLock lock(this);
+  return ISurface::GetPixelAlpha(x, y);
+}
+
 // ---- Copies and fills ----
 
 bool CD3DTexture::CopyFromD3DSurface(CD3DSurface* source, int destX, int destY, int sourceX, int sourceY, int width,
@@ -322,6 +389,7 @@ bool CD3DTexture::Clear() {
 }
 
 bool CD3DTexture::Fill(DWORD color) {
+  ScopedLock lock(this);
   return FillRect(color, RECT{0, 0, texture_width_, texture_height_});
 }
 
