@@ -194,53 +194,6 @@ void CD3DTexture::Release() {
 
 // ---- Sizes, lock and level 0 ----
 
-// The readers take only the texture's own lock, the innermost of the order: another thread's
-// reset walk may be making the texture again meanwhile.
-bool CD3DTexture::IsCreated() {
-  CCriticalLock own(section_);
-  return texture_ != nullptr;
-}
-
-D3DFORMAT CD3DTexture::GetFormat() {
-  CCriticalLock own(section_);
-  return format_;
-}
-
-D3DPOOL CD3DTexture::GetPool() {
-  CCriticalLock own(section_);
-  return pool_;
-}
-
-bool CD3DTexture::IsRenderTarget() {
-  CCriticalLock own(section_);
-  return render_target_;
-}
-
-IDirect3DTexture8* CD3DTexture::GetD3DTexture() {
-  CCriticalLock own(section_);
-  return texture_;
-}
-
-BYTE* CD3DTexture::GetBits() {
-  CCriticalLock own(section_);
-  return bits_;
-}
-
-int CD3DTexture::GetPitch() {
-  CCriticalLock own(section_);
-  return pitch_;
-}
-
-bool CD3DTexture::IsLocked() {
-  CCriticalLock own(section_);
-  return locked_ && bits_ != nullptr;
-}
-
-bool CD3DTexture::IsSurfaceAcquired() {
-  CCriticalLock own(section_);
-  return surface_acquired_;
-}
-
 SIZE* CD3DTexture::GetSize(SIZE* size) {
   CCriticalLock own(section_);
   size->cx = image_width_;

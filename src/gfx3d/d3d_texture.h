@@ -147,20 +147,20 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
 
   // ---- ISurface ----
   void Release() override;
-  bool IsCreated() override;
+  bool IsCreated() override { return _Read(texture_) != nullptr; }
   bool IsColorKeyEnabled() override { return false; }
   bool HasAlphaPlane() override { return false; }
   SIZE* GetSize(SIZE* size) override;
-  D3DFORMAT GetFormat() override;
+  D3DFORMAT GetFormat() override { return _Read(format_); }
   HBITMAP GetBitmapHandle() override { return nullptr; }
   int GetKind() override { return Graphics2D::SurfaceKind_D3DTexture; }
   HDC GetDC() override { return nullptr; }
   void ReleaseDC() override {}
   bool Lock() override;
   void Unlock() override;
-  BYTE* GetBits() override;
+  BYTE* GetBits() override { return _Read(bits_); }
   BYTE* GetAlphaBits() override { return nullptr; }
-  int GetPitch() override;
+  int GetPitch() override { return _Read(pitch_); }
   int GetAlphaPitch() override { return 0; }
   bool Restore() override;
   // The pixel accessors hold the texture's lock from their lock to their unlock, so that a
@@ -175,13 +175,16 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
 
   // ---- ID3DTexture ----
   SIZE* GetTextureSize(SIZE* size) override;
-  D3DPOOL GetPool() override;
-  bool IsRenderTarget() override;
-  IDirect3DTexture8* GetD3DTexture() override;
-  bool IsLocked() override;
+  D3DPOOL GetPool() override { return _Read(pool_); }
+  bool IsRenderTarget() override { return _Read(render_target_); }
+  IDirect3DTexture8* GetD3DTexture() override { return _Read(texture_); }
+  bool IsLocked() override {
+    Thread::CCriticalLock own(section_);
+    return locked_ && bits_ != nullptr;
+  }
   bool AcquireSurface() override;
   bool ReleaseSurface() override;
-  bool IsSurfaceAcquired() override;
+  bool IsSurfaceAcquired() override { return _Read(surface_acquired_); }
   CD3DSurface* GetSurfaceHolder() override { return &surface_; }
   void OnLostDevice() override;
   void OnResetDevice() override;
@@ -212,6 +215,13 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   };
 
  private:
+  // A member read under the texture's own lock, the innermost of the order: another thread's
+  // reset walk may be making the texture again meanwhile.
+  template <typename T>
+  T _Read(const T& member) {
+    Thread::CCriticalLock own(section_);
+    return member;
+  }
   bool _CreateFromImage(Graphics2D::IImageFile* image, D3DFORMAT format, D3DPOOL pool, bool colorKey, bool alpha);
   bool _CreateFromFile(const char* fileName, D3DFORMAT format, D3DPOOL pool, bool colorKey, bool alpha);
   TextureRestoreInfo _MakeRestoreInfo(bool byDevice);
