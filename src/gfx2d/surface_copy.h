@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx2d/blend_product_table.h"
 #include "gfx2d/blit_clip.h"
 #include "gfx2d/pixel_format.h"
@@ -39,10 +43,41 @@ bool ConvertSurfaceRect(BYTE* destBits, const BYTE* sourceBits, D3DFORMAT destFo
 
 namespace copy_detail {
 
+// 32-bit pixels to R5G6B5, eight a step: each field's top bits shifted into place in 32-bit
+// lanes, then narrowed to 16 bits (sign-extended first, so the saturating pack keeps them).
+// Reads run ahead of writes, which is safe while the destination does not start inside the
+// source past its first pixel; the caller checks that.
+inline int CopyRowTo565(BYTE* d, const BYTE* s, int width) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), blue = _mm_set1_epi32(0x001F);
+  auto four = [&](const BYTE* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 8), red),
+                                                _mm_and_si128(_mm_srli_epi32(x, 5), green)),
+                                   _mm_and_si128(_mm_srli_epi32(x, 3), blue));
+    return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+  };
+  for (; i + 8 <= width; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(four(s + 4 * i), four(s + 4 * i + 16)));
+  }
+#endif
+  return i;
+}
+
 template <D3DFORMAT Dst, D3DFORMAT Src, int Mode>
 inline void CopyRow(BYTE* d, const BYTE* s, BYTE* dPlane, const BYTE* sPlane, int width) {
   constexpr int db = PixelTraits<Dst>::kBytes;
   constexpr int sb = PixelTraits<Src>::kBytes;
+  if constexpr (Dst == D3DFMT_R5G6B5 && (Src == D3DFMT_X8R8G8B8 || Src == D3DFMT_A8R8G8B8) &&
+                (Mode == CopyMode_Plain || Mode == CopyMode_ColorKey)) {
+    if (d <= s || d >= s + static_cast<std::size_t>(width) * sb) {
+      const int done = CopyRowTo565(d, s, width);
+      d += done * db;
+      s += done * sb;
+      width -= done;
+    }
+  }
   for (int i = 0; i < width; ++i, d += db, s += sb) {
     const DWORD sp = ReadPixel<Src>(s);
     DWORD dp;
