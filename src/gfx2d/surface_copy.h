@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "gfx2d/blend_product_table.h"
@@ -43,27 +43,35 @@ bool ConvertSurfaceRect(BYTE* destBits, const BYTE* sourceBits, D3DFORMAT destFo
 
 namespace copy_detail {
 
-// 32-bit pixels to R5G6B5, eight a step: each field's top bits shifted into place in 32-bit
-// lanes, then narrowed to 16 bits (sign-extended first, so the saturating pack keeps them).
-// Reads run ahead of writes, which is safe while the destination does not start inside the
-// source past its first pixel; the caller checks that.
-inline int CopyRowTo565(BYTE* d, const BYTE* s, int width) {
+#if defined(__x86_64__)
+// 32-bit pixels to R5G6B5, sixteen a step on processors with AVX2 (chosen at run time; the
+// per-pixel loop does the rest): each field's top bits shifted into place in 32-bit lanes, red
+// through the upper half so that the lane is sign-extended and the saturating narrowing to 16
+// bits keeps it. Returns how many pixels it did. Reads run ahead of writes, which is safe while
+// the destination does not start inside the source past its first pixel; the caller checks.
+__attribute__((target("avx2"))) inline int CopyRowTo565Avx2(BYTE* d, const BYTE* s, int width) {
+  const __m256i red = _mm256_set1_epi32(static_cast<int>(0xFFFFF800u));
+  const __m256i green = _mm256_set1_epi32(0x07E0), blue = _mm256_set1_epi32(0x001F);
   int i = 0;
-#if defined(__SSE2__)
-  const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), blue = _mm_set1_epi32(0x001F);
-  auto four = [&](const BYTE* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 8), red),
-                                                _mm_and_si128(_mm_srli_epi32(x, 5), green)),
-                                   _mm_and_si128(_mm_srli_epi32(x, 3), blue));
-    return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
-  };
-  for (; i + 8 <= width; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(four(s + 4 * i), four(s + 4 * i + 16)));
+  for (; i + 16 <= width; i += 16) {
+    __m256i v[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * (i + 8 * k)));
+      v[k] = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(x, 8), 16), red),
+                             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 5), green),
+                                             _mm256_and_si256(_mm256_srli_epi32(x, 3), blue)));
+    }
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), packed);
   }
-#endif
   return i;
 }
+
+inline bool CopyRowsUseAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
 
 template <D3DFORMAT Dst, D3DFORMAT Src, int Mode>
 inline void CopyRow(BYTE* d, const BYTE* s, BYTE* dPlane, const BYTE* sPlane, int width) {
@@ -71,12 +79,14 @@ inline void CopyRow(BYTE* d, const BYTE* s, BYTE* dPlane, const BYTE* sPlane, in
   constexpr int sb = PixelTraits<Src>::kBytes;
   if constexpr (Dst == D3DFMT_R5G6B5 && (Src == D3DFMT_X8R8G8B8 || Src == D3DFMT_A8R8G8B8) &&
                 (Mode == CopyMode_Plain || Mode == CopyMode_ColorKey)) {
-    if (d <= s || d >= s + static_cast<std::size_t>(width) * sb) {
-      const int done = CopyRowTo565(d, s, width);
+#if defined(__x86_64__)
+    if (CopyRowsUseAvx2() && (d <= s || d >= s + static_cast<std::size_t>(width) * sb)) {
+      const int done = CopyRowTo565Avx2(d, s, width);
       d += done * db;
       s += done * sb;
       width -= done;
     }
+#endif
   }
   for (int i = 0; i < width; ++i, d += db, s += sb) {
     const DWORD sp = ReadPixel<Src>(s);
