@@ -7,12 +7,14 @@
 // x_pixman is pixman doing the same frame on one core (a fill, eight OVER composites with a
 // solid mask for the diffuse colour and the same transform and filter, and a copy for the
 // present), x_1thread is our frame on one thread (for thread counts above one). Both are
-// reference time over our time: above 1 means faster than the reference.
+// reference time over our time (above 1: faster than the reference), from the medians of the
+// iterations, as is median_ms; a loaded machine's stalls move the mean (the time column) more.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -130,6 +132,12 @@ struct Scene {
   }
 };
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
 // The same frame through pixman on one core.
 struct PixmanFrame {
   std::vector<std::uint32_t> picture = Picture();
@@ -182,28 +190,29 @@ void BM_Frame(benchmark::State& state) {
   platform::SetD3D8RasterThreads(threads);
   Scene scene(filter, scale);
   PixmanFrame pixman(scale == 1 ? 0 : static_cast<int>(filter));
-  double ours = 0, single = 0, theirs = 0;
+  std::vector<double> ours, single, theirs;
   for (auto _ : state) {
     double t0 = Now();
     scene.Frame();
     double t1 = Now();
     state.SetIterationTime(t1 - t0);
-    ours += t1 - t0;
+    ours.push_back(t1 - t0);
     if (threads != 1) {
       platform::SetD3D8RasterThreads(1);
       t0 = Now();
       scene.Frame();
-      single += Now() - t0;
+      single.push_back(Now() - t0);
       platform::SetD3D8RasterThreads(threads);
     }
     t0 = Now();
     pixman.Frame();
-    theirs += Now() - t0;
+    theirs.push_back(Now() - t0);
   }
+  const double median = Median(ours);
   state.counters["threads"] = platform::d3d8::RasterThreadCount();
-  state.counters["x_pixman"] = theirs / ours;
-  if (threads != 1) state.counters["x_1thread"] = single / ours;
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) / ours);
+  state.counters["median_ms"] = median * 1e3;
+  state.counters["x_pixman"] = Median(theirs) / median;
+  if (threads != 1) state.counters["x_1thread"] = Median(single) / median;
   platform::SetD3D8RasterThreads(0);
 }
 BENCHMARK(BM_Frame)
@@ -223,27 +232,30 @@ BENCHMARK(BM_Frame)
     ->UseManualTime();
 
 // Present alone: the back buffer (drawn once) to the window and the kept frame. x_copy is one
-// plain copy of the frame by pixman, timed in the same iterations, over the present's time.
+// plain copy of the frame by pixman, timed in the same iterations, over the present's time
+// (medians of the iterations).
 void BM_Present(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   platform::SetD3D8RasterThreads(threads);
   Scene scene(D3DTEXF_POINT, 1);
   scene.Frame();
   PixmanFrame pixman(0);
-  double ours = 0, copy = 0;
+  std::vector<double> ours, copy;
   for (auto _ : state) {
     double t0 = Now();
     scene.device->Present(nullptr, nullptr, nullptr, nullptr);
     double t1 = Now();
     state.SetIterationTime(t1 - t0);
-    ours += t1 - t0;
+    ours.push_back(t1 - t0);
     t0 = Now();
     pixman_image_composite32(PIXMAN_OP_SRC, pixman.out, nullptr, pixman.window, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::ClobberMemory();
-    copy += Now() - t0;
+    copy.push_back(Now() - t0);
   }
+  const double median = Median(ours);
   state.counters["threads"] = platform::d3d8::RasterThreadCount();
-  state.counters["x_copy"] = copy / ours;
+  state.counters["median_ms"] = median * 1e3;
+  state.counters["x_copy"] = Median(copy) / median;
   platform::SetD3D8RasterThreads(0);
 }
 BENCHMARK(BM_Present)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();

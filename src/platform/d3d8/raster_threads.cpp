@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform::d3d8 {
 
@@ -45,8 +46,10 @@ int AutomaticThreads() {
   return threads;
 }
 
-// Workers sleep between batches; a batch wakes them once, they claim tasks from a shared
-// counter, and the caller returns once every worker that joined has left the batch.
+// Workers sleep between batches, each on its own word, so that waking them is one call each
+// and none waits for another to take a lock. A worker that wakes enters the batch only while
+// it is open; the caller, once out of tasks, closes it and waits only for the workers inside,
+// not for those still on their way.
 class Pool {
  public:
   static Pool& Get() {
@@ -58,23 +61,24 @@ class Pool {
     std::lock_guard<std::mutex> one_batch(run_mutex_);
     const int helpers = std::min(threads, tasks) - 1;
     EnsureWorkers(helpers);
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      task_ = &task;
-      tasks_ = tasks;
-      next_.store(0, std::memory_order_relaxed);
-      open_helpers_ = helpers;
-      ++generation_;
+    task_ = &task;
+    tasks_ = tasks;
+    next_.store(0, std::memory_order_relaxed);
+    open_.store(true);
+    for (int i = 0; i < helpers; ++i) {
+      workers_[i]->wake.fetch_add(1, std::memory_order_release);
+      workers_[i]->wake.notify_one();
     }
-    wake_.notify_all();
     Claim(task, tasks);
-    std::unique_lock<std::mutex> g(mutex_);
-    open_helpers_ = 0;  // late wakers find the batch closed
-    done_.wait(g, [&] { return active_ == 0; });
-    task_ = nullptr;
+    open_.store(false);
+    for (int inside = inside_.load(); inside != 0; inside = inside_.load()) inside_.wait(inside);
   }
 
  private:
+  struct Worker {
+    std::atomic<std::uint32_t> wake{0};
+  };
+
   void Claim(const std::function<void(int)>& task, int tasks) {
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < tasks;
          i = next_.fetch_add(1, std::memory_order_relaxed)) {
@@ -83,45 +87,33 @@ class Pool {
   }
 
   void EnsureWorkers(int count) {
-    while (workers_ < count) {
-      std::thread([this] { Work(); }).detach();
-      ++workers_;
+    while (static_cast<int>(workers_.size()) < count) {
+      workers_.push_back(std::make_unique<Worker>());
+      Worker* w = workers_.back().get();
+      std::thread([this, w] { Work(w); }).detach();
     }
   }
 
-  void Work() {
-    std::uint64_t seen = 0;
+  void Work(Worker* w) {
+    std::uint32_t seen = 0;
     while (true) {
-      const std::function<void(int)>* task;
-      int tasks;
-      {
-        std::unique_lock<std::mutex> g(mutex_);
-        wake_.wait(g, [&] { return generation_ != seen && open_helpers_ > 0; });
-        seen = generation_;
-        --open_helpers_;
-        ++active_;
-        task = task_;
-        tasks = tasks_;
-      }
-      Claim(*task, tasks);
-      {
-        std::lock_guard<std::mutex> g(mutex_);
-        if (--active_ > 0) continue;
-      }
-      done_.notify_all();
+      w->wake.wait(seen, std::memory_order_acquire);
+      seen = w->wake.load(std::memory_order_acquire);
+      // Entering and closing are both sequentially consistent: either the caller sees this
+      // worker inside and waits for it, or the worker sees the batch closed and leaves.
+      inside_.fetch_add(1);
+      if (open_.load()) Claim(*task_, tasks_);
+      if (inside_.fetch_sub(1) == 1) inside_.notify_all();
     }
   }
 
-  std::mutex run_mutex_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::mutex run_mutex_;  // one batch at a time; guards workers_
+  std::vector<std::unique_ptr<Worker>> workers_;
   const std::function<void(int)>* task_ = nullptr;
   int tasks_ = 0;
   std::atomic<int> next_{0};
-  int open_helpers_ = 0;
-  int active_ = 0;
-  std::uint64_t generation_ = 0;
-  int workers_ = 0;
+  std::atomic<bool> open_{false};
+  std::atomic<int> inside_{0};
 };
 
 }  // namespace
