@@ -176,9 +176,10 @@ void RasterQueue::Run() {
   }
   const int rows = y1 - y0 + 1;
   const int threads = area_ < kSmallBatch ? 1 : RasterThreadCount();
-  // Several bands a thread, so that one busy band does not hold the others up; a band's rows
-  // of the target stay in the cache through every command of the batch.
-  const int band_rows = threads == 1 ? 32 : std::clamp((rows + threads * 6 - 1) / (threads * 6), 4, 32);
+  // A dozen bands a thread, so that the last band (or a thread that wakes late) holds the
+  // others up little; a band's rows of the target stay in the cache through every command of
+  // the batch, which also makes one thread faster than drawing each command whole.
+  const int band_rows = std::clamp((rows + threads * 12 - 1) / (threads * 12), 4, 16);
   const int bands = (rows + band_rows - 1) / band_rows;
   RunRasterTasks(threads, bands, [&](int band) {
     const int first = y0 + band * band_rows;
