@@ -364,7 +364,7 @@ HRESULT Device::Present(const RECT* source, const RECT*, HWND override_window, c
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     FollowWindowState();
     if (loss_ != Loss::kNone) return D3DERR_DEVICELOST;
-    PixelStore& bb = back_buffer_->store();
+    const PixelStore& bb = back_buffer_->store();
     width = bb.width;
     height = bb.height;
     RECT r{0, 0, width, height};

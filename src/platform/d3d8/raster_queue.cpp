@@ -145,7 +145,7 @@ void RasterQueue::Present(const PixelStore* source, const RECT& rect, std::uint3
   if (source != nullptr && rect.left < rect.right && rect.top < rect.bottom) {
     // Row y of the picture reads row y of the source only, which its band has finished by then.
     Command c{Command::Kind::kPresent};
-    c.target = const_cast<PixelStore*>(source);
+    c.source = source;
     c.rect = rect;
     c.out = out;
     c.also = also;
@@ -189,7 +189,7 @@ void RasterQueue::Run() {
       switch (c.kind) {
         case Command::Kind::kDraw: c.draw->DrawRows(first, last); break;
         case Command::Kind::kFill: FillRows(c.target, c.rect, c.argb, first, last); break;
-        case Command::Kind::kPresent: ConvertRows(*c.target, c.rect, c.out, c.also, first, last); break;
+        case Command::Kind::kPresent: ConvertRows(*c.source, c.rect, c.out, c.also, first, last); break;
       }
     }
   });

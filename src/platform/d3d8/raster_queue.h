@@ -39,7 +39,8 @@ class RasterQueue {
   struct Command {
     enum class Kind { kDraw, kFill, kPresent } kind;
     const PreparedDraw* draw = nullptr;
-    PixelStore* target = nullptr;  // fill target, or present source
+    PixelStore* target = nullptr;        // fill
+    const PixelStore* source = nullptr;  // present
     RECT rect{};
     std::uint32_t argb = 0;
     std::uint32_t* out = nullptr;

@@ -73,7 +73,6 @@ class PreparedDraw {
   // Draws the rows first..last (inclusive) of every triangle, in the call's order.
   void DrawRows(int first, int last) const;
 
-  const RasterState& state() const { return state_; }
   int min_y() const { return min_y_; }
   int max_y() const { return max_y_; }
   // Pixels of the triangles' bounds: what the call costs, roughly.
