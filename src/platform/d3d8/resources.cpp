@@ -24,7 +24,7 @@ DeviceLink::DeviceLink() : queue(std::make_unique<RasterQueue>()) {}
 DeviceLink::~DeviceLink() = default;
 
 bool PixelStore::Allocate(D3DFORMAT fmt, int w, int h) {
-  int bpp = FormatBytes(fmt);
+  int bpp = FormatBytes(fmt) != 0 ? FormatBytes(fmt) : DepthFormatBytes(fmt);
   if (bpp == 0 || w < 1 || h < 1) return false;
   format = fmt;
   width = w;
