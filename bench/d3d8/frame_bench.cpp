@@ -231,6 +231,71 @@ BENCHMARK(BM_Frame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+// Many small draws, as a message window of text is drawn: a clear, one draw a glyph (a 24x24
+// cell of a small picture, alpha-blended) in 28 lines of 52, and the present. Threads must not
+// make it slower than one thread (x_1thread, matched iterations as in BM_Frame).
+void BM_SmallDraws(benchmark::State& state) {
+  constexpr int kCell = 24, kColumns = 52, kLines = 28;
+  const int threads = static_cast<int>(state.range(0));
+  platform::SetD3D8RasterThreads(threads);
+  Scene scene(D3DTEXF_POINT, 1);
+  auto frame = [&] {
+    scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 0, 0);
+    scene.device->BeginScene();
+    struct V {
+      float x, y, z, rhw;
+      DWORD c;
+      float u, v;
+    };
+    for (int line = 0; line < kLines; ++line) {
+      for (int column = 0; column < kColumns; ++column) {
+        const float x = column * kCell - 0.5f, y = line * kCell + 12 - 0.5f;
+        // A different cell of the picture for each glyph, as an atlas holds them.
+        const float u0 = static_cast<float>((line * kColumns + column) % 50 * kCell) / kWidth;
+        const float v0 = static_cast<float>((line * kColumns + column) / 50 % 28 * kCell) / kHeight;
+        const float du = static_cast<float>(kCell) / kWidth, dv = static_cast<float>(kCell) / kHeight;
+        V q[4] = {{x, y, 0, 1, kDiffuse, u0, v0},
+                  {x + kCell, y, 0, 1, kDiffuse, u0 + du, v0},
+                  {x, y + kCell, 0, 1, kDiffuse, u0, v0 + dv},
+                  {x + kCell, y + kCell, 0, 1, kDiffuse, u0 + du, v0 + dv}};
+        scene.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+      }
+    }
+    scene.device->EndScene();
+    scene.device->Present(nullptr, nullptr, nullptr, nullptr);
+  };
+  std::vector<double> ours, single;
+  for (auto _ : state) {
+    double t0 = Now();
+    frame();
+    double t1 = Now();
+    state.SetIterationTime(t1 - t0);
+    ours.push_back(t1 - t0);
+    if (threads != 1) {
+      platform::SetD3D8RasterThreads(1);
+      t0 = Now();
+      frame();
+      single.push_back(Now() - t0);
+      platform::SetD3D8RasterThreads(threads);
+    }
+  }
+  const double median = Median(ours);
+  state.counters["threads"] = platform::d3d8::RasterThreadCount();
+  state.counters["draws"] = kColumns * kLines;
+  state.counters["median_ms"] = median * 1e3;
+  if (threads != 1) state.counters["x_1thread"] = Median(single) / median;
+  platform::SetD3D8RasterThreads(0);
+}
+BENCHMARK(BM_SmallDraws)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 // Present alone: the back buffer (drawn once) to the window and the kept frame. x_copy is one
 // plain copy of the frame by pixman, timed in the same iterations, over the present's time
 // (medians of the iterations).
@@ -258,7 +323,15 @@ void BM_Present(benchmark::State& state) {
   state.counters["x_copy"] = Median(copy) / median;
   platform::SetD3D8RasterThreads(0);
 }
-BENCHMARK(BM_Present)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Present)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 
