@@ -53,13 +53,17 @@ int AutomaticThreads() {
 class Pool {
  public:
   static Pool& Get() {
-    static Pool* pool = new Pool();  // lives to process exit; workers are detached
+    // The pool itself stays to the very end, for drawing done by other objects' destructors;
+    // its workers end with the process's static objects, so that nothing at exit (a leak
+    // checker's look at every thread included) finds them still asleep.
+    static Pool* pool = new Pool();
+    static Stopper stopper{pool};
     return *pool;
   }
 
   void Run(int threads, int tasks, const std::function<void(int)>& task) {
     std::lock_guard<std::mutex> one_batch(run_mutex_);
-    const int helpers = std::min(threads, tasks) - 1;
+    const int helpers = stopped_ ? 0 : std::min(threads, tasks) - 1;
     EnsureWorkers(helpers);
     task_ = &task;
     tasks_ = tasks;
@@ -77,7 +81,27 @@ class Pool {
  private:
   struct Worker {
     std::atomic<std::uint32_t> wake{0};
+    std::atomic<bool> quit{false};
+    std::thread thread;
   };
+
+  struct Stopper {
+    Pool* pool;
+    ~Stopper() { pool->Stop(); }
+  };
+
+  // Ends and joins every worker; later batches run on the caller alone.
+  void Stop() {
+    std::lock_guard<std::mutex> one_batch(run_mutex_);
+    stopped_ = true;
+    for (auto& w : workers_) {
+      w->quit.store(true, std::memory_order_relaxed);
+      w->wake.fetch_add(1, std::memory_order_release);
+      w->wake.notify_one();
+    }
+    for (auto& w : workers_) w->thread.join();
+    workers_.clear();
+  }
 
   void Claim(const std::function<void(int)>& task, int tasks) {
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < tasks;
@@ -90,7 +114,7 @@ class Pool {
     while (static_cast<int>(workers_.size()) < count) {
       workers_.push_back(std::make_unique<Worker>());
       Worker* w = workers_.back().get();
-      std::thread([this, w] { Work(w); }).detach();
+      w->thread = std::thread([this, w] { Work(w); });
     }
   }
 
@@ -99,6 +123,7 @@ class Pool {
     while (true) {
       w->wake.wait(seen, std::memory_order_acquire);
       seen = w->wake.load(std::memory_order_acquire);
+      if (w->quit.load(std::memory_order_relaxed)) return;
       // Entering and closing are both sequentially consistent: either the caller sees this
       // worker inside and waits for it, or the worker sees the batch closed and leaves.
       inside_.fetch_add(1);
@@ -107,7 +132,8 @@ class Pool {
     }
   }
 
-  std::mutex run_mutex_;  // one batch at a time; guards workers_
+  std::mutex run_mutex_;  // one batch at a time; guards workers_ and stopped_
+  bool stopped_ = false;
   std::vector<std::unique_ptr<Worker>> workers_;
   const std::function<void(int)>* task_ = nullptr;
   int tasks_ = 0;
