@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -182,38 +183,53 @@ struct PixmanFrame {
   }
 };
 
-// Arguments: scale (1 unscaled, 2 magnified), filter (1 point, 2 bilinear), threads (0: all).
-void BM_Frame(benchmark::State& state) {
-  const float scale = static_cast<float>(state.range(0));
-  const DWORD filter = static_cast<DWORD>(state.range(1));
-  const int threads = static_cast<int>(state.range(2));
+// Times `frame` on `threads` threads in each iteration, then (for other counts than one) the
+// same frame on one thread and `reference` when given, so that all see the same load. Sets the
+// counters threads, median_ms and x_1thread; returns our median and the reference's (seconds).
+template <class Frame, class Reference>
+std::pair<double, double> TimeMatched(benchmark::State& state, int threads, Frame frame, Reference reference) {
   platform::SetD3D8RasterThreads(threads);
-  Scene scene(filter, scale);
-  PixmanFrame pixman(scale == 1 ? 0 : static_cast<int>(filter));
   std::vector<double> ours, single, theirs;
   for (auto _ : state) {
     double t0 = Now();
-    scene.Frame();
+    frame();
     double t1 = Now();
     state.SetIterationTime(t1 - t0);
     ours.push_back(t1 - t0);
     if (threads != 1) {
       platform::SetD3D8RasterThreads(1);
       t0 = Now();
-      scene.Frame();
+      frame();
       single.push_back(Now() - t0);
       platform::SetD3D8RasterThreads(threads);
     }
     t0 = Now();
-    pixman.Frame();
-    theirs.push_back(Now() - t0);
+    if (reference()) theirs.push_back(Now() - t0);
   }
   const double median = Median(ours);
   state.counters["threads"] = platform::d3d8::RasterThreadCount();
   state.counters["median_ms"] = median * 1e3;
-  state.counters["x_pixman"] = Median(theirs) / median;
   if (threads != 1) state.counters["x_1thread"] = Median(single) / median;
   platform::SetD3D8RasterThreads(0);
+  return {median, Median(theirs)};
+}
+
+void ThreadCounts(benchmark::internal::Benchmark* b) {
+  for (int threads : {1, 2, 4, 8, 0}) b->Arg(threads);
+}
+
+// Arguments: scale (1 unscaled, 2 magnified), filter (1 point, 2 bilinear), threads (0: all).
+void BM_Frame(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0));
+  const DWORD filter = static_cast<DWORD>(state.range(1));
+  platform::SetD3D8RasterThreads(static_cast<int>(state.range(2)));
+  Scene scene(filter, scale);
+  PixmanFrame pixman(scale == 1 ? 0 : static_cast<int>(filter));
+  auto [ours, theirs] = TimeMatched(state, static_cast<int>(state.range(2)), [&] { scene.Frame(); }, [&] {
+    pixman.Frame();
+    return true;
+  });
+  state.counters["x_pixman"] = theirs / ours;
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"scale", "filter", "threads"})
@@ -264,35 +280,12 @@ void BM_SmallDraws(benchmark::State& state) {
     scene.device->EndScene();
     scene.device->Present(nullptr, nullptr, nullptr, nullptr);
   };
-  std::vector<double> ours, single;
-  for (auto _ : state) {
-    double t0 = Now();
-    frame();
-    double t1 = Now();
-    state.SetIterationTime(t1 - t0);
-    ours.push_back(t1 - t0);
-    if (threads != 1) {
-      platform::SetD3D8RasterThreads(1);
-      t0 = Now();
-      frame();
-      single.push_back(Now() - t0);
-      platform::SetD3D8RasterThreads(threads);
-    }
-  }
-  const double median = Median(ours);
-  state.counters["threads"] = platform::d3d8::RasterThreadCount();
+  TimeMatched(state, threads, frame, [] { return false; });
   state.counters["draws"] = kColumns * kLines;
-  state.counters["median_ms"] = median * 1e3;
-  if (threads != 1) state.counters["x_1thread"] = Median(single) / median;
-  platform::SetD3D8RasterThreads(0);
 }
 BENCHMARK(BM_SmallDraws)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(0)
+    ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
@@ -305,31 +298,16 @@ void BM_Present(benchmark::State& state) {
   Scene scene(D3DTEXF_POINT, 1);
   scene.Frame();
   PixmanFrame pixman(0);
-  std::vector<double> ours, copy;
-  for (auto _ : state) {
-    double t0 = Now();
-    scene.device->Present(nullptr, nullptr, nullptr, nullptr);
-    double t1 = Now();
-    state.SetIterationTime(t1 - t0);
-    ours.push_back(t1 - t0);
-    t0 = Now();
+  auto [ours, copy] = TimeMatched(state, threads, [&] { scene.device->Present(nullptr, nullptr, nullptr, nullptr); }, [&] {
     pixman_image_composite32(PIXMAN_OP_SRC, pixman.out, nullptr, pixman.window, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::ClobberMemory();
-    copy.push_back(Now() - t0);
-  }
-  const double median = Median(ours);
-  state.counters["threads"] = platform::d3d8::RasterThreadCount();
-  state.counters["median_ms"] = median * 1e3;
-  state.counters["x_copy"] = Median(copy) / median;
-  platform::SetD3D8RasterThreads(0);
+    return true;
+  });
+  state.counters["x_copy"] = copy / ours;
 }
 BENCHMARK(BM_Present)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(0)
+    ->Apply(ThreadCounts)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
