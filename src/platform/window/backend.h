@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace platform {
 // fixed clock, advances the clock by one frame period. False for an unknown window or a bad
 // size.
 bool PresentPixels(HWND hwnd, const void* xrgb8888, int width, int height, int pitch);
+// PresentPixels in two steps, for a caller that makes the image in place: `fill` writes the
+// client image (resized to width x height, rows of `width` pixels) under the window system's
+// lock, then ShowClientImage shows it and ends the frame as PresentPixels does. False for an
+// unknown window or a bad size (and fill is not called).
+bool FillClientImage(HWND hwnd, int width, int height, const std::function<void(std::uint32_t* pixels)>& fill);
+void ShowClientImage(HWND hwnd);
 
 // The last image presented to the window (X8R8G8B8 values, top-down, width * height of them).
 // False when nothing has been presented to it.
