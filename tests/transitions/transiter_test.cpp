@@ -180,7 +180,8 @@ std::vector<Probe> FamilyProbes() {
       {2, 512, 50, 60, Blend(A(50, 60), B(50, 60), 127), all},
       {4, 512, 50, 60, Blend(A(50, 60), B(50, 60), 127), all},
       {54, 512, 50, 60, Blend(B(50, 60), A(50, 60), 128), all},
-      {38, 512, 50, 60, Blend(kB, kA, 128), id},
+      // The blur's outgoing picture alone at 1, whichever path draws it.
+      {38, 1, 50, 60, kA, id},
   };
 }
 
