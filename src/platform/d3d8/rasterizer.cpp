@@ -400,7 +400,13 @@ inline void WritePixel(const RasterState& st, std::uint8_t* p, std::uint32_t src
   WriteTexel(f, p, src);
 }
 
+void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1);
+
 void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
+  if (st.pixel_shader != nullptr && st.pixel_shader->compiled && g_fast_paths.load(std::memory_order_relaxed)) {
+    ShaderSpan(st, t, py, x0, x1);
+    return;
+  }
   PixelStore& target = *st.target;
   std::uint8_t* row = target.Row(py);
   for (int px = x0; px <= x1; ++px) {
@@ -966,6 +972,134 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, con
     dst[i] = FinishPixel(CombineTexel(texel, p), dst + i, p);
   }
   return true;
+}
+
+// ---- Pixel-shader spans ----
+// The compiled program over batches of pixels: the inputs ShadePixel hands the interpreter, the
+// same sampling, the same rounding and blend, so the pixels are the per-pixel path's.
+
+// Channel n of a texel as the interpreter reads it: n / 255 in float.
+struct UnitTable {
+  float v[256];
+  UnitTable() {
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+const UnitTable kUnit;
+
+void ShaderSampleBatch(void* context, int stage, const float* u, const float* v, int count, float* const rgba[4]) {
+  const StageState& s = static_cast<const RasterState*>(context)->stages[stage];
+  if (s.texture == nullptr) {
+    for (int c = 0; c < 4; ++c) std::fill_n(rgba[c], count, 1.0f);
+    return;
+  }
+  const PixelStore& tex = *s.texture;
+  const double w = tex.width, h = tex.height;
+  const bool wide = tex.format == D3DFMT_A8R8G8B8 || tex.format == D3DFMT_X8R8G8B8;
+  const std::uint32_t fill = tex.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  const bool linear = s.filter == D3DTEXF_LINEAR;
+  for (int i = 0; i < count; ++i) {
+    const double tu = static_cast<double>(u[i]) * w, tv = static_cast<double>(v[i]) * h;
+    std::uint32_t texel;
+    if (wide) {
+      texel = linear ? SampleLinear32(tex, s.address_u, s.address_v, tu, tv, fill)
+                     : SamplePoint32(tex, s.address_u, s.address_v, tu, tv, fill);
+    } else {
+      texel = SampleTexelSpace(s, tu, tv);
+    }
+    rgba[0][i] = kUnit.v[(texel >> 16) & 255];
+    rgba[1][i] = kUnit.v[(texel >> 8) & 255];
+    rgba[2][i] = kUnit.v[texel & 255];
+    rgba[3][i] = kUnit.v[texel >> 24];
+  }
+}
+
+void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
+  thread_local PixelBatch batch;
+  const ShaderProgram& program = *st.pixel_shader;
+  PreparePixelBatch(program, st.ps_constants, &batch);
+  batch.sample = ShaderSampleBatch;
+  batch.context = const_cast<RasterState*>(&st);
+  const int coord_mask = PixelShaderCoordMask(program);
+  const bool diffuse = PixelShaderReadsDiffuse(program);
+  PixelStore& target = *st.target;
+  const bool wide = target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8;
+  // Blends with a shorter exact form on 32-bit targets; the rest through BlendGeneral.
+  enum class Write { kCopy, kOver, kAdd, kGeneral } write = Write::kGeneral;
+  if (wide) {
+    if (!st.blend || (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ZERO)) {
+      write = Write::kCopy;
+    } else if (st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA) {
+      write = Write::kOver;
+    } else if (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ONE) {
+      write = Write::kAdd;
+    }
+  }
+  const bool target_alpha = target.format == D3DFMT_A8R8G8B8;
+  const double y = py;
+  std::uint8_t* row = target.Row(py);
+  double inv_w[kPixelBatch];
+  std::uint32_t colours[kPixelBatch];
+  for (int start = x0; start <= x1; start += kPixelBatch) {
+    const int n = std::min(kPixelBatch, x1 - start + 1);
+    for (int i = 0; i < n; ++i) inv_w[i] = t.affine ? 1.0 : 1.0 / (t.w.Row(y) + t.w.b * (start + i));
+    for (int s = 0; s < kMaxStages; ++s) {
+      if (!(coord_mask & (1 << s))) continue;
+      float* u = batch.Coords(s, 0);
+      float* v = batch.Coords(s, 1);
+      if (s >= st.coord_sets) {
+        std::fill_n(u, n, 0.0f);
+        std::fill_n(v, n, 0.0f);
+        continue;
+      }
+      const Plane& pu = t.tex[s][0];
+      const Plane& pv = t.tex[s][1];
+      for (int i = 0; i < n; ++i) {
+        const double x = start + i;
+        u[i] = static_cast<float>((pu.Row(y) + pu.b * x) * inv_w[i]);
+        v[i] = static_cast<float>((pv.Row(y) + pv.b * x) * inv_w[i]);
+      }
+    }
+    if (diffuse) {
+      for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+          std::uint32_t d = t.flat.c[c];
+          if (!t.flat_color) {
+            const double value = (t.color[c].Row(y) + t.color[c].b * (start + i)) * inv_w[i];
+            d = static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
+          }
+          batch.Diffuse(c)[i] = static_cast<float>(d) / 255.0f;
+        }
+      }
+    }
+    RunPixelShaderBatch(program, n, &batch, colours);
+    std::uint8_t* p = row + static_cast<std::ptrdiff_t>(start) * target.bytes_per_texel;
+    auto* dst = reinterpret_cast<std::uint32_t*>(p);
+    switch (write) {
+      case Write::kCopy:
+        for (int i = 0; i < n; ++i) dst[i] = target_alpha ? colours[i] : colours[i] & 0x00FFFFFFu;
+        break;
+      case Write::kOver:
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t d = target_alpha ? dst[i] : dst[i] | 0xFF000000u;
+          dst[i] = BlendOver(colours[i], d, target_alpha);
+        }
+        break;
+      case Write::kAdd:
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t d = target_alpha ? dst[i] : dst[i] | 0xFF000000u;
+          std::uint32_t sum = 0;
+          for (int shift = 0; shift < 32; shift += 8) {
+            sum |= std::min<std::uint32_t>(255, ((colours[i] >> shift) & 255) + ((d >> shift) & 255)) << shift;
+          }
+          dst[i] = target_alpha ? sum : sum & 0x00FFFFFFu;
+        }
+        break;
+      case Write::kGeneral:
+        for (int i = 0; i < n; ++i) WritePixel(st, p + i * target.bytes_per_texel, colours[i]);
+        break;
+    }
+  }
 }
 
 bool IsTextureArg(DWORD a) { return (a & 0xF) == D3DTA_TEXTURE; }
