@@ -162,11 +162,17 @@ bool TranslatePath(std::string_view windows_path, std::string* host_path) {
   bool from_current = false;
   if (!Resolve(windows_path, &parts, &from_current, &prefix)) return false;
   std::string host;
-  for (const std::string& p : prefix) host += "/" + p;
+  // Appended piece by piece: g++ 12 at -O3 takes "/" + string for an overlapping copy.
+  for (const std::string& p : prefix) {
+    host += '/';
+    host += p;
+  }
   for (const std::string& p : parts) {
     std::string utf8;
     if (!ToUtf8Component(p, &utf8)) return false;
-    host += "/" + LookupComponent(host.empty() ? "/" : host, utf8);
+    std::string component = LookupComponent(host.empty() ? "/" : host, utf8);
+    host += '/';
+    host += component;
   }
   if (host.empty()) host = "/";
   *host_path = host;
