@@ -66,6 +66,8 @@ class Player : public ::testing::Test {
   pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt") {
     env.push_back("XDG_DATA_HOME=" + root_ + "/data");
     env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
+    // The players of one test share their named objects with each other only.
+    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.substr(root_.rfind('/') + 1));
     bool has_backend = false;
     for (const std::string& e : env) has_backend |= e.rfind("TAMSEL_BACKEND=", 0) == 0;
     if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");

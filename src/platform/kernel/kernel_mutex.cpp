@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/kernel/clock_wait.h"
+#include "platform/kernel/ipc_namespace.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -151,7 +152,9 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
-    std::string path = dir + "/mutex-" + EscapeName(name);
+    // "~" never appears in an escaped name, so a namespace cannot meet a plain name.
+    std::string ns = platform::IpcNamespace();
+    std::string path = dir + "/mutex-" + (ns.empty() ? "" : EscapeName(ns) + "~") + EscapeName(name);
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       SetLastError(ERROR_INVALID_HANDLE);
