@@ -65,6 +65,8 @@ void AdvanceManualClockSettledThread(DWORD milliseconds, DWORD thread_id);
 // ("sdl" or "headless"); without it, sdl when a display is available, else headless.
 enum class BackendKind { kSdl, kHeadless };
 BackendKind GetBackendKind();
+// True when TAMSEL_BACKEND named the kind (or a test set it), false when it was guessed.
+bool IsBackendKindAsked();
 void SetBackendKindForTest(BackendKind kind);
 }  // namespace platform
 

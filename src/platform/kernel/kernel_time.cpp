@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/kernel/clock_wait.h"
@@ -224,14 +226,23 @@ void AdvanceManualClockSettledThread(DWORD milliseconds, DWORD thread_id) {
 namespace {
 BackendKind g_forced_kind;
 bool g_forced = false;
+
+// The kind TAMSEL_BACKEND names, or none.
+std::optional<BackendKind> AskedKind() {
+  static const std::optional<BackendKind> asked = []() -> std::optional<BackendKind> {
+    const char* env = std::getenv("TAMSEL_BACKEND");
+    if (env != nullptr && std::string(env) == "headless") return BackendKind::kHeadless;
+    if (env != nullptr && std::string(env) == "sdl") return BackendKind::kSdl;
+    return std::nullopt;
+  }();
+  return asked;
+}
 }  // namespace
 
 BackendKind GetBackendKind() {
   if (g_forced) return g_forced_kind;
   static const BackendKind chosen = [] {
-    const char* env = std::getenv("TAMSEL_BACKEND");
-    if (env != nullptr && std::string(env) == "headless") return BackendKind::kHeadless;
-    if (env != nullptr && std::string(env) == "sdl") return BackendKind::kSdl;
+    if (std::optional<BackendKind> asked = AskedKind()) return *asked;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool has_display = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
@@ -239,6 +250,8 @@ BackendKind GetBackendKind() {
   }();
   return chosen;
 }
+
+bool IsBackendKindAsked() { return g_forced || AskedKind().has_value(); }
 
 void SetBackendKindForTest(BackendKind kind) {
   g_forced_kind = kind;
