@@ -162,7 +162,7 @@ bool TranslatePath(std::string_view windows_path, std::string* host_path) {
   bool from_current = false;
   if (!Resolve(windows_path, &parts, &from_current, &prefix)) return false;
   std::string host;
-  // Appended piece by piece: g++ 12 at -O3 takes "/" + string for an overlapping copy.
+  // Built piece by piece: g++ 12 at -O3 takes a string made from "/" for an overlapping copy.
   for (const std::string& p : prefix) {
     host += '/';
     host += p;
@@ -174,7 +174,7 @@ bool TranslatePath(std::string_view windows_path, std::string* host_path) {
     host += '/';
     host += component;
   }
-  if (host.empty()) host = "/";
+  if (host.empty()) host.push_back('/');
   *host_path = host;
   return true;
 }
