@@ -51,6 +51,8 @@ class mediator {
  public:
   explicit mediator(T* owner) : owner_(owner) {}
   T* GetMediator() const { return owner_; }
+  // For objects shared between owners, which are pointed at the one using them.
+  void SetMediator(T* owner) { owner_ = owner; }
 
  private:
   T* owner_;

@@ -68,6 +68,9 @@ class CIME {
   explicit CIME(HWND hwnd);
   virtual ~CIME();
   HIMC GetPreviousContext() const { return previous_; }
+  // The text entry hands the context back to the window while it takes input and keeps it
+  // here again afterwards.
+  void SetPreviousContext(HIMC context) { previous_ = context; }
 
  private:
   HWND hwnd_;

@@ -1,5 +1,6 @@
 #include "gfx3d/d3d_device.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/debug_print.h"
@@ -61,7 +62,13 @@ std::string GetD3DErrorString(HRESULT result) {
 
 // ---- Life cycle ----
 
-CD3DDevice::CD3DDevice(CDirect3D8* owner) : owner_(owner) {
+namespace {
+std::atomic<bool> g_depth_buffer_for_test{false};
+}  // namespace
+
+void SetDeviceDepthBufferForTest(bool on) { g_depth_buffer_for_test = on; }
+
+CD3DDevice::CD3DDevice(CDirect3D8* owner) : owner_(owner), has_zbuffer_(g_depth_buffer_for_test) {
   CreateDevice();
   _SetDefaultStates();
   ResourceManagerDiscardBytes();

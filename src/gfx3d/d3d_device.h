@@ -22,6 +22,10 @@ class ID3DTexture;
 // The text of a result code for the failure messages.
 std::string GetD3DErrorString(HRESULT result);
 
+// Devices made while this is on get a depth buffer (the system makes its devices without one;
+// tests use it to reach the depth-buffer paths).
+void SetDeviceDepthBufferForTest(bool on);
+
 class CD3DDevice {
  public:
   static constexpr int kStageCount = 8;

@@ -31,6 +31,9 @@ struct D3D8Figures {
   // SetDirectDrawVideoMemory), which the device capabilities read.
   std::vector<D3DFORMAT> texture_formats = {20, 21, 22, 23, 24, 25, 26, 27, 29, 30};
   std::vector<D3DFORMAT> render_target_formats = {21, 22, 23, 24};
+  // Depth-stencil surfaces hold their values but no draw tests against them: no Part draws with
+  // the depth test on.
+  std::vector<D3DFORMAT> depth_formats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32};
   // Client size used for a back buffer of width or height 0 when the window is unknown.
   UINT default_client_width = 1280;
   UINT default_client_height = 720;
@@ -44,7 +47,8 @@ D3D8Figures& D3D8Config();
 void ResetD3D8Config();
 
 // Failure injection. name is one of "Direct3DCreate8", "GetDeviceCaps", "CheckDeviceFormat",
-// "CreateDevice", "Reset", "CreateTexture", "CreateImageSurface", "LockRect", "CopyRects",
+// "CreateDevice", "Reset", "CreateTexture", "CreateImageSurface", "CreateDepthStencilSurface",
+// "SetRenderTarget", "LockRect", "CopyRects",
 // "CreateVertexBuffer", "VertexBufferLock", "D3DXAssembleShader", "CreatePixelShader",
 // "CreateVertexShader". times < 0 fails always. With an argument filter only calls whose
 // argument matches fail (the device type of CreateDevice, the pool of CreateTexture, the
@@ -82,6 +86,8 @@ void ClearPresentedFrames();
 // Reads any surface (also render targets in the default pool) as 0xAARRGGBB pixels, top row
 // first, with the device's texel expansion.
 std::vector<std::uint32_t> ReadD3D8Surface(IDirect3DSurface8* surface);
+// Reads a depth-stencil surface: the depth field of each texel as 0..1, top row first.
+std::vector<float> ReadD3D8Depth(IDirect3DSurface8* surface);
 
 // Draw log for geometry tests: while on, every draw call a device accepts is recorded with
 // what it drew with (only the newest `keep` records are kept).

@@ -164,6 +164,8 @@ Device::~Device() {
     Registry().erase(this);
   }
   ReleaseBindings();
+  BindDepth(nullptr);
+  if (auto_depth_) auto_depth_->Release();
   if (render_target_) render_target_->Release();
   if (back_buffer_) back_buffer_->Release();
   {
@@ -196,16 +198,30 @@ bool Device::MakeBackBuffer(D3DPRESENT_PARAMETERS* params) {
   if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = AdapterDisplayMode().Format;
   if (!Contains(D3D8Config().render_target_formats, p.BackBufferFormat)) return false;
   if (p.BackBufferWidth > 16384 || p.BackBufferHeight > 16384) return false;
+  if (p.EnableAutoDepthStencil && !Contains(D3D8Config().depth_formats, p.AutoDepthStencilFormat)) return false;
   auto* surface = new Surface(link_, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, nullptr);
   if (!surface->Allocate(p.BackBufferFormat, static_cast<int>(p.BackBufferWidth), static_cast<int>(p.BackBufferHeight))) {
     surface->Release();
     return false;
+  }
+  Surface* depth = nullptr;
+  if (p.EnableAutoDepthStencil) {
+    depth = new Surface(link_, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr);
+    if (!depth->Allocate(p.AutoDepthStencilFormat, static_cast<int>(p.BackBufferWidth),
+                         static_cast<int>(p.BackBufferHeight))) {
+      depth->Release();
+      surface->Release();
+      return false;
+    }
   }
   if (render_target_) render_target_->Release();
   if (back_buffer_) back_buffer_->Release();
   back_buffer_ = surface;
   render_target_ = surface;
   render_target_->AddRef();
+  BindDepth(depth);
+  if (auto_depth_) auto_depth_->Release();
+  auto_depth_ = depth;
   params_ = p;
   *params = p;
   return true;
@@ -219,6 +235,12 @@ void Device::ReleaseBindings() {
   if (stream_) stream_->Release();
   stream_ = nullptr;
   stream_stride_ = 0;
+}
+
+void Device::BindDepth(Surface* depth) {
+  if (depth) depth->AddRef();
+  if (depth_stencil_) depth_stencil_->Release();
+  depth_stencil_ = depth;
 }
 
 void Device::SetDefaultStates() {
@@ -277,8 +299,8 @@ void Device::EndLoss() {
 }
 
 int Device::DefaultPoolAlive() const {
-  // The device's own back buffer is not the caller's.
-  return link_->default_pool_alive.load() - 1;
+  // The device's own back buffer and depth surface are not the caller's.
+  return link_->default_pool_alive.load() - 1 - (auto_depth_ ? 1 : 0);
 }
 
 void Device::FollowWindowState() {
@@ -345,6 +367,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
     render_target_ = back_buffer_;
     render_target_->AddRef();
   }
+  BindDepth(auto_depth_);
   default_alive_at_reset_ = DefaultPoolAlive();
   if (ShouldFailD3D8Call("Reset")) return D3DERR_INVALIDCALL;
   if (!MakeBackBuffer(params)) return D3DERR_INVALIDCALL;
@@ -465,10 +488,22 @@ HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, ID
   return D3D_OK;
 }
 
-HRESULT Device::CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, IDirect3DSurface8** surface) {
-  // The device has no depth buffer.
-  if (surface) *surface = nullptr;
-  return D3DERR_NOTAVAILABLE;
+HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                          IDirect3DSurface8** surface) {
+  if (surface == nullptr) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (ShouldFailD3D8Call("CreateDepthStencilSurface", format)) return D3DERR_OUTOFVIDEOMEMORY;
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 || multisample != D3DMULTISAMPLE_NONE) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!Contains(D3D8Config().depth_formats, format)) return D3DERR_INVALIDCALL;
+  auto* s = new Surface(link_, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr);
+  if (!s->Allocate(format, static_cast<int>(width), static_cast<int>(height))) {
+    s->Release();
+    return D3DERR_INVALIDCALL;
+  }
+  *surface = s;
+  return D3D_OK;
 }
 
 HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, UINT count,
@@ -509,11 +544,20 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, U
 HRESULT Device::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   Surface* s = AsSurface(target);
-  if (s == nullptr || depth != nullptr) return D3DERR_INVALIDCALL;
+  if (s == nullptr) return D3DERR_INVALIDCALL;
   if (s != back_buffer_ && !(s->container() && s->IsRenderTarget())) return D3DERR_INVALIDCALL;
+  // A depth surface must cover the whole target; none leaves the target without depth.
+  Surface* d = nullptr;
+  if (depth != nullptr) {
+    d = AsSurface(depth);
+    if (d == nullptr || (d->usage() & D3DUSAGE_DEPTHSTENCIL) == 0) return D3DERR_INVALIDCALL;
+    if (d->store().width < s->store().width || d->store().height < s->store().height) return D3DERR_INVALIDCALL;
+  }
+  if (ShouldFailD3D8Call("SetRenderTarget")) return D3DERR_INVALIDCALL;
   s->AddRef();
   render_target_->Release();
   render_target_ = s;
+  BindDepth(d);
   viewport_ = D3DVIEWPORT8{0, 0, static_cast<DWORD>(s->store().width), static_cast<DWORD>(s->store().height),
                            0.0f, 1.0f};
   return D3D_OK;
@@ -528,8 +572,12 @@ HRESULT Device::GetRenderTarget(IDirect3DSurface8** target) {
 }
 
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** depth) {
-  if (depth) *depth = nullptr;
-  return D3DERR_NOTFOUND;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (depth == nullptr) return D3DERR_INVALIDCALL;
+  *depth = depth_stencil_;
+  if (depth_stencil_ == nullptr) return D3DERR_NOTFOUND;
+  depth_stencil_->AddRef();
+  return D3D_OK;
 }
 
 HRESULT Device::BeginScene() {
@@ -560,19 +608,49 @@ RECT Device::ViewportClip() const {
   return r;
 }
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
-  if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
-  if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
-  RECT vp = ViewportClip();
-  if (rects == nullptr || count == 0) {
-    FillRect(&render_target_->store(), vp, color);
-    return D3D_OK;
+namespace {
+
+// Writes the depth (0..1) and stencil fields of every texel of the rectangle.
+void FillDepth(PixelStore* store, const RECT& rect, DWORD flags, float z, DWORD stencil) {
+  const int bits = DepthFormatDepthBits(store->format);
+  const int stencil_bits = store->bytes_per_texel * 8 - bits;
+  const std::uint32_t depth_max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+  const auto depth = static_cast<std::uint32_t>(std::lround(std::clamp(static_cast<double>(z), 0.0, 1.0) * depth_max));
+  const std::uint32_t stencil_mask = stencil_bits > 0 ? (1u << stencil_bits) - 1 : 0;
+  for (LONG y = rect.top; y < rect.bottom; ++y) {
+    std::uint8_t* row = store->Row(y);
+    for (LONG x = rect.left; x < rect.right; ++x) {
+      std::uint8_t* p = row + x * store->bytes_per_texel;
+      std::uint32_t v = 0;
+      std::memcpy(&v, p, store->bytes_per_texel);
+      if (flags & D3DCLEAR_ZBUFFER) v = (v & stencil_mask) | (bits >= 32 ? depth : depth << stencil_bits);
+      if (flags & D3DCLEAR_STENCIL) v = (v & ~stencil_mask) | (stencil & stencil_mask);
+      std::memcpy(p, &v, store->bytes_per_texel);
+    }
   }
-  for (DWORD i = 0; i < count; ++i) {
-    RECT r{std::max<LONG>(vp.left, rects[i].x1), std::max<LONG>(vp.top, rects[i].y1),
-           std::min<LONG>(vp.right, rects[i].x2), std::min<LONG>(vp.bottom, rects[i].y2)};
-    FillRect(&render_target_->store(), r, color);
+}
+
+}  // namespace
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const DWORD depth_flags = flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+  if (depth_flags != 0 && depth_stencil_ == nullptr) return D3DERR_INVALIDCALL;
+  RECT vp = ViewportClip();
+  std::vector<RECT> parts;
+  if (rects == nullptr || count == 0) {
+    parts.push_back(vp);
+  } else {
+    for (DWORD i = 0; i < count; ++i) {
+      parts.push_back(RECT{std::max<LONG>(vp.left, rects[i].x1), std::max<LONG>(vp.top, rects[i].y1),
+                           std::min<LONG>(vp.right, rects[i].x2), std::min<LONG>(vp.bottom, rects[i].y2)});
+    }
+  }
+  for (const RECT& r : parts) {
+    if (flags & D3DCLEAR_TARGET) FillRect(&render_target_->store(), r, color);
+    if (depth_flags != 0 && r.left < r.right && r.top < r.bottom) {
+      FillDepth(&depth_stencil_->store(), r, depth_flags, z, stencil);
+    }
   }
   return D3D_OK;
 }
@@ -1043,6 +1121,24 @@ std::vector<std::uint32_t> ReadD3D8Surface(IDirect3DSurface8* surface) {
   out.reserve(static_cast<std::size_t>(p.width) * p.height);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) out.push_back(d3d8::ReadTexel(p.format, p.Row(y) + x * p.bytes_per_texel));
+  }
+  return out;
+}
+
+std::vector<float> ReadD3D8Depth(IDirect3DSurface8* surface) {
+  std::vector<float> out;
+  d3d8::Surface* s = d3d8::AsSurface(surface);
+  if (s == nullptr || d3d8::DepthFormatBytes(s->store().format) == 0) return out;
+  const d3d8::PixelStore& p = s->store();
+  const int bits = d3d8::DepthFormatDepthBits(p.format);
+  const int shift = p.bytes_per_texel * 8 - bits;
+  const double max = bits >= 32 ? 4294967295.0 : static_cast<double>((1u << bits) - 1);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      std::uint32_t v = 0;
+      std::memcpy(&v, p.Row(y) + x * p.bytes_per_texel, p.bytes_per_texel);
+      out.push_back(static_cast<float>(static_cast<double>(bits >= 32 ? v : v >> shift) / max));
+    }
   }
   return out;
 }

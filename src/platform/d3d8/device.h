@@ -109,6 +109,7 @@ class Device final : public RefCounted<IDirect3DDevice8> {
   void SetDefaultStates();
   void ReleaseBindings();
   bool MakeBackBuffer(D3DPRESENT_PARAMETERS* params);
+  void BindDepth(Surface* depth);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uint8_t* data, std::size_t size, UINT stride);
   bool FetchVertices(const std::uint8_t* data, UINT stride, UINT count, std::vector<RasterVertex>* out,
                      int* coord_sets);
@@ -125,6 +126,8 @@ class Device final : public RefCounted<IDirect3DDevice8> {
   std::shared_ptr<DeviceLink> link_;
   Surface* back_buffer_ = nullptr;
   Surface* render_target_ = nullptr;
+  Surface* auto_depth_ = nullptr;     // the automatic depth-stencil surface, when asked for
+  Surface* depth_stencil_ = nullptr;  // the bound depth-stencil surface (referenced), or none
   D3DVIEWPORT8 viewport_{};
   DWORD render_states_[D3DRS_MAX] = {};
   DWORD stage_states_[kMaxStages][D3DTSS_MAX] = {};

@@ -60,7 +60,10 @@ class Object final : public RefCounted<IDirect3D8> {
     if (ShouldFailD3D8Call("CheckDeviceFormat", format)) return D3DERR_NOTAVAILABLE;
     if (resource_type != D3DRTYPE_TEXTURE && resource_type != D3DRTYPE_SURFACE) return D3DERR_NOTAVAILABLE;
     const D3D8Figures& f = D3D8Config();
-    if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_NOTAVAILABLE;  // no depth formats
+    if (usage & D3DUSAGE_DEPTHSTENCIL) {
+      // Depth-stencil surfaces only; no depth textures.
+      return resource_type == D3DRTYPE_SURFACE && Listed(f.depth_formats, format) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    }
     if ((usage & D3DUSAGE_RENDERTARGET) && !Listed(f.render_target_formats, format)) return D3DERR_NOTAVAILABLE;
     return Listed(f.texture_formats, format) ? D3D_OK : D3DERR_NOTAVAILABLE;
   }

@@ -37,6 +37,34 @@ inline bool IsDepthFormat(D3DFORMAT format) {
   return format == 70 || format == 71 || format == 73 || format == 75 || format == 77 || format == 79 || format == 80;
 }
 
+// Bytes a texel of a depth format, 0 for any other format.
+inline int DepthFormatBytes(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D16:
+    case D3DFMT_D15S1:
+      return 2;
+    case D3DFMT_D32:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// Bits of the depth field of a depth format; the stencil bits lie below it.
+inline int DepthFormatDepthBits(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_D15S1: return 15;
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D16: return 16;
+    case D3DFMT_D32: return 32;
+    default: return DepthFormatBytes(format) == 4 ? 24 : 0;
+  }
+}
+
 inline std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
 inline std::uint32_t Expand6(std::uint32_t v) { return (v << 2) | (v >> 4); }
 inline std::uint32_t Expand4(std::uint32_t v) { return v * 17; }

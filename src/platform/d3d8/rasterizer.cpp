@@ -414,9 +414,11 @@ void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x
 }
 
 // ---- Specialised span loops for the common 2-D draw ----
-// Pre-transformed, same rhw everywhere, one colour, stage 0 texture (A8R8G8B8 or X8R8G8B8)
-// modulated by (or selected over) the diffuse colour, stage 1 off, no pixel shader, blending
-// off or SRCALPHA/INVSRCALPHA, a 32-bit target.
+// Pre-transformed (any rhw: projected draws sample per pixel), one colour, stage 0 texture
+// (A8R8G8B8 or X8R8G8B8, or
+// none: a row of opaque white texels, as an unbound texture reads) modulated by (or selected
+// over) the diffuse colour, stage 1 off, no pixel shader, blending off or SRCALPHA/INVSRCALPHA,
+// a 32-bit target.
 
 enum class Combine { kSelect, kModulate };
 
@@ -427,6 +429,8 @@ struct FastParams {
   bool texture_alpha; // A8R8G8B8 texture
   Combine combine;
   bool linear;
+  bool untextured;    // stage 0 has no texture
+  bool perspective;   // the vertices' rhw differ
 };
 
 inline std::uint32_t CombineTexel(std::uint32_t tex, const FastParams& p) {
@@ -888,6 +892,13 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
 // Returns false when the span needs the general path after all.
 bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, const ColumnTable* table, int py,
               int x0, int x1) {
+  if (p.untextured) {
+    thread_local std::vector<std::uint32_t> white;
+    const int count = x1 - x0 + 1;
+    if (static_cast<int>(white.size()) < count) white.assign(static_cast<std::size_t>(count), 0xFFFFFFFFu);
+    ContiguousSpan(white.data(), reinterpret_cast<std::uint32_t*>(st.target->Row(py)) + x0, count, p);
+    return true;
+  }
   const StageState& stage = st.stages[0];
   const PixelStore& tex = *stage.texture;
   const Plane& pu = t.tex[0][0];
@@ -896,6 +907,20 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, con
   double row_u = pu.Row(y), row_v = pv.Row(y);
   auto* dst = reinterpret_cast<std::uint32_t*>(st.target->Row(py)) + x0;
   int count = x1 - x0 + 1;
+  if (p.perspective) {
+    // The coordinates divided by the interpolated rhw at each pixel, as the per-pixel path does.
+    const std::uint32_t fill = p.texture_alpha ? 0u : 0xFF000000u;
+    const double row_w = t.w.Row(y);
+    for (int i = 0; i < count; ++i) {
+      double x = x0 + i;
+      double inv_w = 1.0 / (row_w + t.w.b * x);
+      double tu = (row_u + pu.b * x) * inv_w, tv = (row_v + pv.b * x) * inv_w;
+      std::uint32_t texel = p.linear ? SampleLinear32(tex, stage.address_u, stage.address_v, tu, tv, fill)
+                                     : SamplePoint32(tex, stage.address_u, stage.address_v, tu, tv, fill);
+      dst[i] = FinishPixel(CombineTexel(texel, p), dst + i, p);
+    }
+    return true;
+  }
   if (pu.b == 1.0 && pv.b == 0.0) {
     // One texel a pixel along the row: a straight run of the texture row. Bilinear sampling
     // lands there too when every sample falls on a texel centre (weights 0).
@@ -954,13 +979,14 @@ bool IsDiffuseArg(DWORD a) { return (a & 0xF) == D3DTA_DIFFUSE || (a & 0xF) == D
 // Whether the draw fits the specialised loops, and with which parameters.
 bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
   if (!g_fast_paths.load(std::memory_order_relaxed)) return false;
-  if (st.pixel_shader || !t.affine || !t.flat_color) return false;
+  if (st.pixel_shader || !t.flat_color) return false;
   D3DFORMAT tf = st.target->format;
   if (tf != D3DFMT_X8R8G8B8 && tf != D3DFMT_A8R8G8B8) return false;
   if (st.blend && !(st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA)) return false;
   const StageState& s0 = st.stages[0];
-  if (s0.texture == nullptr || st.coord_sets < 1) return false;
-  if (s0.texture->format != D3DFMT_A8R8G8B8 && s0.texture->format != D3DFMT_X8R8G8B8) return false;
+  const bool untextured = s0.texture == nullptr;
+  if (!untextured && st.coord_sets < 1) return false;
+  if (!untextured && s0.texture->format != D3DFMT_A8R8G8B8 && s0.texture->format != D3DFMT_X8R8G8B8) return false;
   if (st.stages[1].color_op != D3DTOP_DISABLE) return false;
   if (s0.filter != D3DTEXF_POINT && s0.filter != D3DTEXF_LINEAR) return false;
   bool color_select = s0.color_op == D3DTOP_SELECTARG1 && IsTextureArg(s0.color_arg1);
@@ -979,8 +1005,10 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
   p->combine = white ? Combine::kSelect : Combine::kModulate;
   p->blend = st.blend;
   p->target_alpha = tf == D3DFMT_A8R8G8B8;
-  p->texture_alpha = s0.texture->format == D3DFMT_A8R8G8B8;
+  p->texture_alpha = untextured || s0.texture->format == D3DFMT_A8R8G8B8;
   p->linear = s0.filter == D3DTEXF_LINEAR;
+  p->untextured = untextured;
+  p->perspective = !t.affine;
   return true;
 }
 
@@ -1091,7 +1119,7 @@ void RasterizeTriangle(const RasterState& st, const Triangle& t) {
   // table, the bands only read it.
   thread_local ColumnTable columns;
   const ColumnTable* table = nullptr;
-  if (fast && AxisAligned(t) && !(t.tex[0][0].b == 1.0 && !fp.linear)) {
+  if (fast && !fp.untextured && !fp.perspective && AxisAligned(t) && !(t.tex[0][0].b == 1.0 && !fp.linear)) {
     BuildColumnTable(t, st.stages[0], fp.linear, &columns);
     table = &columns;
   }

@@ -20,7 +20,7 @@ HRESULT DeviceOf(const std::shared_ptr<DeviceLink>& link, IDirect3DDevice8** dev
 }  // namespace
 
 bool PixelStore::Allocate(D3DFORMAT fmt, int w, int h) {
-  int bpp = FormatBytes(fmt);
+  int bpp = FormatBytes(fmt) != 0 ? FormatBytes(fmt) : DepthFormatBytes(fmt);
   if (bpp == 0 || w < 1 || h < 1) return false;
   format = fmt;
   width = w;

@@ -68,6 +68,10 @@ bool ShouldFail(const char* name);
 void QueueInputScript(const std::string& text, bool relative = true);
 void ClearInputScript();
 
+// The rectangle of the client image where the desktop's input method was last asked to show
+// its windows; false when none was set.
+bool GetTextInputRect(RECT& rect);
+
 // --- Message boxes ----------------------------------------------------------------------
 struct MessageBoxRecord {
   HWND owner;

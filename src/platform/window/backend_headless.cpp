@@ -57,6 +57,7 @@ class HeadlessBackend : public Backend {
   void SetTopmost(bool) override {}
   void Raise() override {}
   void SetTextInput(bool) override {}
+  void SetTextInputRect(const RECT&) override {}
   bool WarpMouse(int, int) override { return true; }
   void Poll(std::vector<Event>&) override {}
   void Show(const std::uint32_t*, int, int) override {}
@@ -130,9 +131,12 @@ bool ParseInputLine(const std::string& raw, ScriptedEvent& out, std::string& err
     e.value = VirtualKeyFromName(k);
     if (e.value < 0) return error = "unknown key " + k, false;
   } else if (name == "text") {
+    // "text UTF8TEXT": a committed string, as the input method (or plain typing) delivers it.
     e.type = EventType::kText;
     e.text = rest();
   } else if (name == "edit") {
+    // "edit CURSOR UTF8TEXT": the composition string with the cursor in characters; without
+    // a text the composition ends uncommitted.
     e.type = EventType::kEditing;
     if (!(in >> e.value)) return error = "edit needs CURSOR TEXT", false;
     e.text = rest();

@@ -20,7 +20,7 @@ enum class EventType {
   kKeyDown,  // value: virtual-key code; repeat
   kKeyUp,
   kText,     // text: UTF-8 committed text
-  kEditing,  // text: UTF-8 composition; value: cursor in characters
+  kEditing,  // text: UTF-8 composition (empty: the composition ended); value: cursor in characters
   kFocusGained,
   kFocusLost,
   kMinimized,
@@ -57,6 +57,8 @@ class Backend {
   virtual void SetTopmost(bool topmost) = 0;
   virtual void Raise() = 0;
   virtual void SetTextInput(bool on) = 0;
+  // Where the desktop's input method shows its windows: a rectangle of the client image.
+  virtual void SetTextInputRect(const RECT& rect) = 0;
   virtual bool WarpMouse(int x, int y) = 0;
   // Appends pending events (called on the real window's thread at each pump).
   virtual void Poll(std::vector<Event>& out) = 0;

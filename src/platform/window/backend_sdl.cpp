@@ -164,6 +164,13 @@ class SdlBackend : public Backend {
   void SetTextInput(bool on) override {
     if (on) SDL_StartTextInput(); else SDL_StopTextInput();
   }
+  void SetTextInputRect(const RECT& rect) override {
+    if (window_ == nullptr) return;
+    SDL_Point a = ToWindow(rect.left, rect.top);
+    SDL_Point b = ToWindow(rect.right, rect.bottom);
+    SDL_Rect r{a.x, a.y, std::max(1, b.x - a.x), std::max(1, b.y - a.y)};
+    SDL_SetTextInputRect(&r);
+  }
   bool WarpMouse(int x, int y) override {
     if (window_ == nullptr) return false;
     SDL_Rect r = ImageRect();
@@ -262,6 +269,15 @@ class SdlBackend : public Backend {
           out.push_back(t);
           break;
         }
+        case SDL_TEXTEDITING_EXT: {
+          // A composition too long for the plain event.
+          Event t{EventType::kEditing};
+          t.text = e.editExt.text != nullptr ? e.editExt.text : "";
+          t.value = e.editExt.start;
+          SDL_free(e.editExt.text);
+          out.push_back(t);
+          break;
+        }
         default:
           break;
       }
@@ -322,6 +338,8 @@ class SdlBackend : public Backend {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Long compositions and commits arrive whole instead of cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
       return false;
@@ -342,6 +360,23 @@ class SdlBackend : public Backend {
       w = static_cast<int>(static_cast<long long>(wh) * image_width_ / image_height_);
     }
     return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+  }
+
+  // A point of the client image in window coordinates (through the letterbox and HiDPI scale).
+  SDL_Point ToWindow(int x, int y) const {
+    SDL_Rect r = ImageRect();
+    if (image_width_ > 0 && image_height_ > 0 && r.w > 0 && r.h > 0) {
+      x = r.x + static_cast<int>(static_cast<long long>(x) * r.w / image_width_);
+      y = r.y + static_cast<int>(static_cast<long long>(y) * r.h / image_height_);
+    }
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow > 0 && oh > 0) {
+      x = x * ww / ow;
+      y = y * wh / oh;
+    }
+    return SDL_Point{x, y};
   }
 
   void ToClient(int wx, int wy, int& x, int& y) const {

@@ -125,6 +125,18 @@ void DeliverText(HWND hwnd, const Event& e) {
   std::shared_ptr<InputContext> ctx = himc ? FindContext(himc) : nullptr;
   if (!ctx || !ctx->open) return;  // no input method for this window: text is not delivered
   if (e.type == EventType::kEditing) {
+    if (e.text.empty()) {
+      // The input method shows no composition any more: one in progress ends without a result.
+      ctx->ignore_editing = false;
+      if (!ctx->composing) return;
+      ctx->composition.clear();
+      ctx->cursor_bytes = 0;
+      ctx->result.clear();
+      CallProc(hwnd, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_COMPSTR | GCS_CURSORPOS));
+      CallProc(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+      ctx->composing = false;
+      return;
+    }
     if (ctx->ignore_editing) return;
     std::string sjis = platform::Utf8ToSjis(e.text);
     // The cursor arrives in characters; the program wants a byte offset into the Shift-JIS text.
@@ -201,6 +213,10 @@ void UpdateTextInput(WindowSystem& s) {
     if (on != s.text_input_on && s.backend) {
       s.backend->SetTextInput(on);
       s.text_input_on = on;
+    }
+    if (s.text_rect_dirty && s.backend) {
+      s.backend->SetTextInputRect(s.text_rect);
+      s.text_rect_dirty = false;
     }
   }
 }
@@ -553,15 +569,32 @@ BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value) {
   std::shared_ptr<InputContext> c = FindContext(context);
   if (!c) return FALSE;
   if (action == NI_COMPOSITIONSTR && index == CPS_CANCEL) {
+    // The desktop's input method may still send the rest of the dropped composition.
+    c->ignore_editing = c->composing;
     c->composition.clear();
     c->cursor_bytes = 0;
     c->composing = false;
-    c->ignore_editing = true;
   }
   return TRUE;
 }
 
-BOOL ImmSetCompositionWindow(HIMC context, COMPOSITIONFORM* form) { return FindContext(context) ? TRUE : FALSE; }
+// A point inside the real window's client area moves the desktop input method's windows there
+// (the backend's text-input rectangle); a point outside it, as the program's far-away point for
+// hiding the system's composition window, and the default style leave them where they are.
+BOOL ImmSetCompositionWindow(HIMC context, COMPOSITIONFORM* form) {
+  if (!FindContext(context) || form == nullptr) return FALSE;
+  if (!(form->dwStyle & (CFS_POINT | CFS_FORCE_POSITION | CFS_RECT))) return TRUE;
+  WindowSystem& s = System();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  auto it = s.windows.find(s.real_window);
+  if (it == s.windows.end() || it->second->context != context) return TRUE;
+  const POINT p = form->ptCurrentPos;
+  if (p.x < 0 || p.y < 0 || p.x >= it->second->client_width || p.y >= it->second->client_height) return TRUE;
+  s.text_rect = RECT{p.x, p.y, p.x + 1, p.y + 1};
+  s.text_rect_set = true;
+  s.text_rect_dirty = true;
+  return TRUE;
+}
 
 LONG ImmGetCompositionStringA(HIMC context, DWORD index, LPVOID buffer, DWORD bytes) {
   std::shared_ptr<InputContext> c = FindContext(context);
@@ -677,6 +710,13 @@ bool GetClientImage(HWND hwnd, void*& bits, int& width, int& height, int& pitch)
 }
 
 std::uint32_t GetFrameNumber() { return System().frame.load(); }
+
+bool GetTextInputRect(RECT& rect) {
+  WindowSystem& s = System();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  rect = s.text_rect;
+  return s.text_rect_set;
+}
 
 std::vector<MessageBoxRecord> MessageBoxRecords() {
   WindowSystem& s = System();

@@ -19,7 +19,7 @@ namespace platform::detail {
 struct InputContext {
   bool open = true;
   bool composing = false;
-  bool ignore_editing = false;  // after a cancel, until the next commit
+  bool ignore_editing = false;  // after a cancel during a composition, until it ends
   std::string composition;      // Shift-JIS
   std::string result;           // Shift-JIS
   int cursor_bytes = 0;
@@ -112,6 +112,11 @@ struct WindowSystem {
   std::deque<int> answers;
   std::vector<MessageBoxRecord> boxes;
   bool text_input_on = false;
+  // The input method's place, set through the composition window of the real window's
+  // context; handed to the backend at the next pump.
+  bool text_rect_set = false;
+  bool text_rect_dirty = false;
+  RECT text_rect{};
 
   // Frames.
   std::atomic<std::uint32_t> frame{0};

@@ -926,6 +926,9 @@ void ResetWindowSystemForTest() {
   s.accepted_depths = {16, 32};
   s.mode_width = s.mode_height = s.mode_bits = 0;
   s.failures.clear();
+  s.text_input_on = false;
+  s.text_rect_set = s.text_rect_dirty = false;
+  s.text_rect = RECT{};
   std::lock_guard<std::mutex> input(s.input_lock);
   std::memset(s.keys, 0, sizeof(s.keys));
   s.cursor = POINT{0, 0};

@@ -1,4 +1,5 @@
 // The object, its figures, the device and its resources: what the SDK's wrappers rely on.
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d8/d3dx8.h"
@@ -257,9 +258,114 @@ TEST_F(DeviceTest, ImageSurfacesLockWholeOrPart) {
   EXPECT_LT(s->LockRect(&lr, nullptr, 0), 0);
   EXPECT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
   s->UnlockRect();
-  IDirect3DSurface8* depth = nullptr;
-  EXPECT_LT(device_->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), 0);
   s->Release();
+}
+
+TEST_F(DeviceTest, DepthSurfacesGoWithRenderTargets) {
+  IDirect3DSurface8 *depth = nullptr, *small = nullptr;
+  EXPECT_LT(device_->CreateDepthStencilSurface(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, &depth), 0);
+  platform::FailD3D8Call("CreateDepthStencilSurface", 1);
+  EXPECT_LT(device_->CreateDepthStencilSurface(32, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), 0);
+  ASSERT_EQ(device_->CreateDepthStencilSurface(32, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+  ASSERT_EQ(device_->CreateDepthStencilSurface(16, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &small), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  EXPECT_LT(depth->LockRect(&lr, nullptr, 0), 0);
+  IDirect3D8* object = nullptr;
+  device_->GetDirect3D(&object);
+  EXPECT_EQ(object->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                      D3DFMT_D16), D3D_OK);
+  EXPECT_LT(object->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
+                                      D3DFMT_D16), 0);
+  object->Release();
+
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device_->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t), D3D_OK);
+  IDirect3DSurface8* level = nullptr;
+  t->GetSurfaceLevel(0, &level);
+  // The depth surface must cover the target, and a colour surface is no depth surface.
+  EXPECT_EQ(device_->SetRenderTarget(level, small), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->SetRenderTarget(level, level), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device_->SetRenderTarget(level, depth), D3D_OK);
+  IDirect3DSurface8* bound = nullptr;
+  ASSERT_EQ(device_->GetDepthStencilSurface(&bound), D3D_OK);
+  EXPECT_EQ(bound, depth);
+  bound->Release();
+
+  // Clear writes the depth within the viewport; colour draws ignore the depth.
+  D3DVIEWPORT8 part{4, 2, 8, 4, 0, 1};
+  device_->SetViewport(&part);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00u, 0.25f, 0), D3D_OK);
+  std::vector<float> z = platform::ReadD3D8Depth(depth);
+  ASSERT_EQ(z.size(), 32u * 16u);
+  EXPECT_FLOAT_EQ(z[2 * 32 + 4], std::round(0.25 * 65535) / 65535);
+  EXPECT_EQ(z[2 * 32 + 12], 0.0f);
+  EXPECT_EQ(z[1 * 32 + 4], 0.0f);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  ColoredVertex q[4] = {{3.5f, 1.5f, 0.9f, 1, 0xFFFF0000u}, {11.5f, 1.5f, 0.9f, 1, 0xFFFF0000u},
+                        {3.5f, 5.5f, 0.9f, 1, 0xFFFF0000u}, {11.5f, 5.5f, 0.9f, 1, 0xFFFF0000u}};
+  device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ColoredVertex)), D3D_OK);
+  EXPECT_EQ(platform::ReadD3D8Surface(level)[3 * 32 + 5], 0xFFFF0000u);
+  EXPECT_EQ(platform::ReadD3D8Depth(depth)[3 * 32 + 5], z[3 * 32 + 5]);
+
+  // No depth surface: the target alone; a depth clear then fails.
+  ASSERT_EQ(device_->SetRenderTarget(level, nullptr), D3D_OK);
+  EXPECT_EQ(device_->GetDepthStencilSurface(&bound), D3DERR_NOTFOUND);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0), D3DERR_INVALIDCALL);
+  level->Release();
+  t->Release();
+  // A stencil clear leaves the depth of a D24S8 surface alone.
+  ASSERT_EQ(device_->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t), D3D_OK);
+  t->GetSurfaceLevel(0, &level);
+  ASSERT_EQ(device_->SetRenderTarget(level, small), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0xFF), D3D_OK);
+  EXPECT_EQ(platform::ReadD3D8Depth(small)[9], 1.0f);
+  level->Release();
+  t->Release();
+  small->Release();
+  depth->Release();  // the device's binding keeps it alive
+  IDirect3DSurface8* bb = nullptr;
+  device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  EXPECT_EQ(device_->SetRenderTarget(bb, nullptr), D3D_OK);
+  bb->Release();
+}
+
+TEST_F(DeviceTest, AutomaticDepthSurfaceFollowsTheBackBuffer) {
+  device_->Release();
+  device_ = nullptr;
+  D3DPRESENT_PARAMETERS pp{16, 8, D3DFMT_X8R8G8B8, 1, 0, D3DSWAPEFFECT_COPY, nullptr, TRUE, TRUE, D3DFMT_A8R8G8B8};
+  EXPECT_LT(object_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device_), 0);
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  ASSERT_EQ(object_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device_), D3D_OK);
+  IDirect3DSurface8* depth = nullptr;
+  ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+  D3DSURFACE_DESC d{};
+  depth->GetDesc(&d);
+  EXPECT_EQ(d.Width, 16u);
+  EXPECT_EQ(d.Format, D3DFMT_D16);
+  EXPECT_EQ(d.Usage, D3DUSAGE_DEPTHSTENCIL);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(platform::ReadD3D8Depth(depth)[7], 1.0f);
+  // The device's own surfaces are not counted as the caller's.
+  EXPECT_EQ(platform::D3D8DefaultPoolAlive(device_), 0);
+  depth->Release();
+
+  // A reset binds a new automatic surface of the new size, also after a target change.
+  IDirect3DTexture8* t = nullptr;
+  device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t);
+  IDirect3DSurface8* level = nullptr;
+  t->GetSurfaceLevel(0, &level);
+  device_->SetRenderTarget(level, nullptr);
+  level->Release();
+  t->Release();
+  pp.BackBufferWidth = 24;
+  ASSERT_EQ(device_->Reset(&pp), D3D_OK);
+  ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+  depth->GetDesc(&d);
+  EXPECT_EQ(d.Width, 24u);
+  depth->Release();
 }
 
 TEST_F(DeviceTest, VertexBuffersLockWhole) {

@@ -460,6 +460,80 @@ TEST_F(RasterTest, SpecialisedLoopsMatchTheGeneralPath) {
   }
 }
 
+TEST_F(RasterTest, ProjectedDrawsTakeTheSpanLoopsToo) {
+  // A quad tilted in depth (its corners' rhw differ) samples per pixel in the span loops, with
+  // the coordinates divided exactly as the per-pixel path divides them.
+  MakeDevice(96, 80, D3DFMT_X8R8G8B8);
+  std::vector<std::uint32_t> texels(32 * 16);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = (i % 5 == 0 ? 0x40000000u : 0xFF000000u) | static_cast<std::uint32_t>((i * 2654435761u) & 0xFFFFFF);
+  }
+  for (D3DFORMAT tf : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+    IDirect3DTexture8* t = MakeTexture(32, 16, tf, texels);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+      for (bool blend : {false, true}) {
+        std::vector<std::uint32_t> results[2];
+        for (int fast = 0; fast < 2; ++fast) {
+          platform::SetD3D8FastPathEnabled(fast != 0);
+          device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF406080u, 0, 0);
+          Bind(t, filter, D3DTADDRESS_WRAP);
+          SetBlend(blend, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+          TexturedVertex q[4] = {{10.5f, 4.25f, 0, 1.25f, 0xC0FFE0D0u, -0.2f, 0},
+                                 {90, 12, 0, 0.5f, 0xC0FFE0D0u, 1.3f, 0},
+                                 {3, 70.5f, 0, 1.0f, 0xC0FFE0D0u, -0.2f, 1.1f},
+                                 {84.75f, 60, 0, 0.4f, 0xC0FFE0D0u, 1.3f, 1.1f}};
+          ASSERT_EQ(device_->SetVertexShader(0x144), D3D_OK);
+          ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
+          results[fast] = Target();
+        }
+        ASSERT_EQ(results[0], results[1]) << "texture " << tf << " filter " << filter << " blend " << blend;
+      }
+    }
+    device_->SetTexture(0, nullptr);
+    t->Release();
+  }
+}
+
+TEST_F(RasterTest, UntexturedDrawsTakeTheSpanLoopsToo) {
+  // No texture on stage 0 reads as opaque white: a coloured rectangle, blended or not, comes out
+  // of the span loops as of the per-pixel path, whatever the stage operations.
+  MakeDevice(120, 90, D3DFMT_X8R8G8B8);
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    IDirect3DTexture8* rt = TargetTexture(target, 120, 90, 0);
+    IDirect3DSurface8* level = nullptr;
+    rt->GetSurfaceLevel(0, &level);
+    for (DWORD op : {D3DTOP_MODULATE, D3DTOP_SELECTARG1}) {
+      for (bool blend : {false, true}) {
+        for (DWORD diffuse : {0xFFFFFFFFu, 0x80FF8040u, 0x01020304u}) {
+          std::vector<std::uint32_t> results[3];
+          for (int fast = 0; fast < 3; ++fast) {
+            platform::SetD3D8FastPathEnabled(fast != 0);
+            platform::SetD3D8WideVectorsAllowed(fast == 2);
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+            device_->SetTexture(0, nullptr);
+            device_->SetTextureStageState(0, D3DTSS_COLOROP, op);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, op);
+            SetBlend(blend, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            ColoredVertex q[4] = {{2.25f, 3.5f, 0, 1, diffuse}, {117.5f, 1, 0, 1, diffuse},
+                                  {0.5f, 88.75f, 0, 1, diffuse}, {110, 80, 0, 1, diffuse}};
+            ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
+            ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ColoredVertex)), D3D_OK);
+            results[fast] = platform::ReadD3D8Surface(level);
+          }
+          platform::SetD3D8WideVectorsAllowed(true);
+          ASSERT_EQ(results[0], results[1]) << "SSE2, target " << target << " op " << op << " blend " << blend;
+          ASSERT_EQ(results[0], results[2]) << "AVX2, target " << target << " op " << op << " blend " << blend;
+          if (op == D3DTOP_MODULATE && !blend) {
+            EXPECT_EQ(results[0][40 * 120 + 50] & 0xFFFFFFu, diffuse & 0xFFFFFFu);
+          }
+        }
+      }
+    }
+    level->Release();
+    rt->Release();
+  }
+}
+
 TEST(RasterArithmetic, RoundedDivisionBy255) {
   // The span loops' shift form equals rounding to nearest over the whole product range.
   for (std::uint32_t x = 0; x <= 255 * 255; ++x) {

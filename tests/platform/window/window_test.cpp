@@ -386,12 +386,74 @@ TEST_F(WindowTest, CommittedTextArrivesAsOneCompositionWhenAContextIsAttached) {
   LONG n = ImmGetCompositionStringA(ctx, GCS_RESULTSTR, buf, sizeof(buf));
   EXPECT_EQ(std::string(buf, n), "あい");  // Shift-JIS bytes: literals are compiled as CP932
   EXPECT_EQ(ImmGetCompositionStringA(ctx, GCS_RESULTSTR, nullptr, 0), 4);
-  // After a cancel, editing is ignored until the next commit.
-  ImmNotifyIME(ctx, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
-  g_seen.clear();
-  platform::QueueInputScript("0 edit 0 x\n");
+}
+
+// What the input method sends of a composition that the program cancelled is dropped until the
+// composition ends; an empty composition ends one without a result; a cancel with nothing
+// composed drops nothing.
+TEST_F(WindowTest, CancelAndEmptyCompositionsEndTheCompositionInProgress) {
+  HWND h = MakeMain();
+  ShowWindow(h, SW_SHOW);
   Pump();
-  EXPECT_EQ(Find(WM_IME_STARTCOMPOSITION), nullptr);
+  HIMC ctx = ImmGetContext(h);
+  ASSERT_NE(ctx, nullptr);
+  auto ime = [] {
+    std::vector<UINT> out;
+    for (const Seen& s : g_seen)
+      if (s.message >= WM_IME_STARTCOMPOSITION && s.message <= WM_IME_COMPOSITION) out.push_back(s.message);
+    g_seen.clear();
+    return out;
+  };
+  const std::vector<UINT> none;
+  platform::QueueInputScript("0 edit 1 x\n");
+  Pump();
+  EXPECT_EQ(ime(), (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION}));
+  ImmNotifyIME(ctx, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+  platform::QueueInputScript("0 edit 2 xy\n0 edit 0\n");
+  Pump();
+  EXPECT_EQ(ime(), none);
+  platform::QueueInputScript("0 edit 1 z\n");
+  Pump();
+  EXPECT_EQ(ime(), (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION}));
+  platform::QueueInputScript("0 edit 0\n0 edit 0\n");
+  Pump();
+  EXPECT_EQ(ime(), (std::vector<UINT>{WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION}));
+  EXPECT_EQ(ImmGetCompositionStringA(ctx, GCS_COMPSTR, nullptr, 0), 0);
+  EXPECT_EQ(ImmGetCompositionStringA(ctx, GCS_RESULTSTR, nullptr, 0), 0);
+  ImmNotifyIME(ctx, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+  platform::QueueInputScript("0 edit 1 w\n");
+  Pump();
+  EXPECT_EQ(ime(), (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION}));
+}
+
+// A composition window placed inside the client area moves the desktop input method's
+// windows there; one far outside it, or the default, leaves them.
+TEST_F(WindowTest, CompositionWindowPointSetsTheTextInputRectangle) {
+  HWND h = MakeMain();
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  HIMC ctx = ImmGetContext(h);
+  COMPOSITIONFORM far{CFS_FORCE_POSITION, POINT{static_cast<LONG>(0xEFFFFFFFu), static_cast<LONG>(0xEFFFFFFFu)}, RECT{}};
+  EXPECT_TRUE(ImmSetCompositionWindow(ctx, &far));
+  Pump();
+  RECT r{};
+  EXPECT_FALSE(platform::GetTextInputRect(r));
+  COMPOSITIONFORM at{CFS_POINT, POINT{40, 50}, RECT{}};
+  EXPECT_TRUE(ImmSetCompositionWindow(ctx, &at));
+  COMPOSITIONFORM def{CFS_DEFAULT, POINT{1, 1}, RECT{}};
+  EXPECT_TRUE(ImmSetCompositionWindow(ctx, &def));
+  EXPECT_TRUE(ImmSetCompositionWindow(ctx, &far));
+  Pump();
+  ASSERT_TRUE(platform::GetTextInputRect(r));
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 50);
+  // A context that is not the window's has no place on it.
+  ImmAssociateContext(h, nullptr);
+  COMPOSITIONFORM other{CFS_POINT, POINT{5, 6}, RECT{}};
+  EXPECT_TRUE(ImmSetCompositionWindow(ctx, &other));
+  platform::GetTextInputRect(r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_FALSE(ImmSetCompositionWindow(ctx, nullptr));
 }
 
 TEST_F(WindowTest, CreationFailureIsInjectable) {

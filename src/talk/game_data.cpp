@@ -1,0 +1,112 @@
+#include "talk/game_data.h"
+
+#include <algorithm>
+
+#include "core/utility.h"
+
+namespace LumoGameSDK4th::GameLibrary {
+
+namespace {
+// A scene entry is stored in 12 bytes at the least: its kind and two empty strings.
+constexpr uint32_t kMinSceneEntrySize = 12;
+}  // namespace
+
+CGameData::CGameData()
+    : scenarioStrings(kScenarioStringCount),
+      systemStrings(kSystemStringCount),
+      scenarioInts(kScenarioIntCount),
+      systemInts(kSystemIntCount),
+      talk(std::make_unique<TalkManagerData>()) {
+  Clear();
+}
+
+CGameData::~CGameData() = default;
+
+void CGameData::Clear() {
+  saved = false;
+  caption.clear();
+  for (std::string& s : scenarioStrings) s.clear();
+  for (std::string& s : systemStrings) s.clear();
+  std::fill(scenarioInts.begin(), scenarioInts.end(), 0);
+  std::fill(systemInts.begin(), systemInts.end(), 0);
+  talk->Clear();
+  scenes.clear();
+}
+
+bool CGameData::Save(const char* file_name, bool stamp) {
+  if (file_name == nullptr) return false;
+  std::string folder, name;
+  Base::Auxiliary::SplitDirectoryAndFileName(file_name, &folder, &name);
+  if (!folder.empty()) Base::Auxiliary::CreateDirectoryTree(folder);
+  saved = true;
+  if (stamp) {
+    Base::Auxiliary::GetLocalDateTime(&systemInts[0], &systemInts[1], &systemInts[2], &systemInts[3], &systemInts[4],
+                                      &systemInts[5]);
+  }
+  Base::File::CArchive archive(true);
+  Serialize(archive);
+  return archive.Save(file_name);
+}
+
+bool CGameData::Load(const char* file_name) {
+  Base::File::CArchive archive(false);
+  if (file_name == nullptr || !archive.Load(file_name)) {
+    Clear();
+    return false;
+  }
+  Serialize(archive);
+  return true;
+}
+
+void CGameData::Assign(const CGameData& other) {
+  scenarioStrings = other.scenarioStrings;
+  systemStrings = other.systemStrings;
+  systemInts = other.systemInts;
+  scenarioInts = other.scenarioInts;
+  saved = other.saved;
+  caption = other.caption;
+  talk->Assign(*other.talk);
+  if (&other != this) scenes = other.scenes;
+}
+
+void CGameData::Serialize(IArchive& archive) {
+  archive.Transfer(saved);
+  archive.Transfer(caption);
+  for (std::string& s : scenarioStrings) archive.Transfer(s);
+  for (std::string& s : systemStrings) archive.Transfer(s);
+  // The system ints are stored before the scenario ints.
+  for (int32_t& v : systemInts) archive.Transfer(v);
+  for (int32_t& v : scenarioInts) archive.Transfer(v);
+  archive.Transfer(*talk);
+  TransferList(archive, scenes, kMinSceneEntrySize, CountForm::kUnsigned, [&archive](SceneEntry& entry) {
+    archive.Transfer(entry.kind);
+    archive.Transfer(entry.scriptFile);
+    archive.Transfer(entry.function);
+  });
+}
+
+void CGameData::ResetSceneStack(int32_t kind, const std::string& script_file, const std::string& function) {
+  scenes.clear();
+  PushScene(kind, script_file, function);
+}
+
+void CGameData::PushScene(int32_t kind, const std::string& script_file, const std::string& function) {
+  scenes.push_back(SceneEntry{kind, script_file, function});
+}
+
+void CGameData::PopScene() {
+  if (!scenes.empty()) scenes.pop_back();
+}
+
+std::string CGameData::GetScenarioString(int index) const { return ReadBlock(scenarioStrings, index); }
+bool CGameData::SetScenarioString(int index, const std::string& value) {
+  return WriteBlock(scenarioStrings, index, value);
+}
+std::string CGameData::GetSystemString(int index) const { return ReadBlock(systemStrings, index); }
+bool CGameData::SetSystemString(int index, const std::string& value) { return WriteBlock(systemStrings, index, value); }
+int32_t CGameData::GetScenarioInt(int index) const { return ReadBlock(scenarioInts, index); }
+bool CGameData::SetScenarioInt(int index, int32_t value) { return WriteBlock(scenarioInts, index, value); }
+int32_t CGameData::GetSystemInt(int index) const { return ReadBlock(systemInts, index); }
+bool CGameData::SetSystemInt(int index, int32_t value) { return WriteBlock(systemInts, index, value); }
+
+}  // namespace LumoGameSDK4th::GameLibrary

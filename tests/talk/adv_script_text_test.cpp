@@ -1,0 +1,153 @@
+// Our script compiler and dumper: the bytes they write, their errors, and the round trip.
+#include "adv_script_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "talk/adv_script_format.h"
+#include "talk_test_support.h"
+
+namespace fmt = LumoGameSDK4th::GameLibrary::advscript;
+
+namespace {
+
+// One entry as the layout gives it; texts are written with their NUL.
+void Entry(ByteWriter& w, uint32_t id, uint32_t opcode, std::vector<std::pair<int, int32_t>> params, uint32_t next,
+           std::vector<std::pair<int, std::string>> strings = {}) {
+  w.I32(id).I32(0).I32(0).I32(opcode);
+  for (int i = 0; i < 32; ++i) {
+    int32_t v = 0;
+    for (auto& [k, value] : params)
+      if (k == i) v = value;
+    w.I32(v);
+  }
+  w.I32(next).Repeat(16, 0).Str(std::string(1, '\0'));
+  for (int i = 0; i < 32; ++i) {
+    std::string s;
+    for (auto& [k, value] : strings)
+      if (k == i) s = value;
+    w.Str(s + '\0');
+  }
+}
+
+std::string Errors(const std::string& source) {
+  std::vector<uint8_t> out;
+  std::string errors;
+  EXPECT_FALSE(advtext::Compile(source, "s.adv", &out, &errors)) << source;
+  return errors;
+}
+
+void ExpectRoundTrip(const std::vector<uint8_t>& bytes, const char* what) {
+  std::string text, error;
+  ASSERT_TRUE(advtext::Dump(bytes.data(), bytes.size(), &text, &error)) << what << ": " << error;
+  std::vector<uint8_t> again;
+  std::string errors;
+  ASSERT_TRUE(advtext::Compile(text, "dumped", &again, &errors)) << what << "\n" << errors << text;
+  EXPECT_EQ(again, bytes) << what << "\n" << text;
+}
+
+}  // namespace
+
+TEST(AdvScriptCompiler, WritesTheHeaderAndChainsTheCommands) {
+  std::vector<uint8_t> bytes = CompileScript(Utf8(u8R"(// a comment line
+Wait ms=1000 click=1   // and a comment after a command
+
+ShowMsg name="桜" text="「ね」" voice=a\b.ogg
+)"));
+  ByteWriter w;
+  w.Bytes(std::vector<uint8_t>(fmt::kMagic, fmt::kMagic + 19)).I32(3);
+  Entry(w, 1, 0, {}, 2);
+  Entry(w, 2, 2, {{0, 1000}, {2, 1}}, 3);
+  Entry(w, 3, 5, {}, 0, {{0, "桜"}, {1, "「ね」"}, {2, "a\\b.ogg"}});  // Shift-JIS narrow literals
+  EXPECT_EQ(bytes, w.bytes());
+  EXPECT_EQ(CompileScript("").size(), fmt::kHeaderSize + 377);  // an empty source: the header only
+}
+
+TEST(AdvScriptCompiler, ReportsErrorsWithTheirLines) {
+  struct Case {
+    std::string source;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Wait\nWiat ms=1\n", "s.adv:2: unknown command \"Wiat\""},
+      {"Wait sec=1\n", "s.adv:1: \"sec\" is not a parameter of Wait"},
+      {"Wait ms=1 MS=2\n", "s.adv:1: MS is given twice"},
+      {"Wait ms=1 p0=2\n", "s.adv:1: p0 is given twice"},
+      {"Wait ms=ten\n", "s.adv:1: ms takes a number"},
+      {"Wait ms=4294967296\n", "s.adv:1: ms takes a number"},
+      {"LoadBg file=\"bg\n", "s.adv:1: the string is not closed"},
+      {"LoadBg\nBeginChangeSpriteInfoAnime motion=<<END\npos_x\n", "s.adv:2: <<END is never closed"},
+      {"IsPlayView target=nowhere\n", "s.adv:1: label \"nowhere\" is not defined"},
+      {"a: Wait\na: Wait\n", "s.adv:2: label \"a\" is defined twice"},
+      {"Wait\nlast:\n", "s.adv:2: label \"last\" names no command"},
+      {Utf8(u8"ShowMsg text=\"\U0001F600\"\n"), "s.adv:1: the value of text cannot be written in Shift-JIS"},
+      {"Wait\n.noheader\n", "s.adv:2: .noheader must come before the first command"},
+      {"Wait @id=-1\n", "s.adv:1: @id takes a number"},
+      {"LoadBg file=x\"414\"\n", "s.adv:1: a byte string needs two hexadecimal digits a byte"},
+      {"Wait ms\n", "s.adv:1: \"key=value\" was expected"},
+      {"Wait,ms=1\n", "s.adv:1: a command name was expected"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Errors(c.source).rfind(c.error, 0), 0u) << c.source << Errors(c.source);
+  // Every error is reported, in line order.
+  EXPECT_EQ(Errors("IsPlayView target=x\nWiat\n"), "s.adv:1: label \"x\" is not defined\ns.adv:2: unknown command \"Wiat\"\n");
+}
+
+TEST(AdvScriptCompiler, DumpReadsBackToTheSameBytes) {
+  // A source that uses every form: labels, a jump to the header, flow changes, given and fresh
+  // ids, duplicates, quoted, bare, block and byte texts, opcodes without a name.
+  const std::string source = Utf8(u8R"(
+top: ShowMsg name="桜" text="He said ""yes"", twice." voice=sak0001 volume=-1 pan=0x7FFFFFFF
+LoadSprite mode=1 x=-272 layer=200 animate=1 motion=3 ms=500 file=chara\a.bmp
+BeginChangeSpriteInfoAnime layer=200 loop=1 motion=<<END
+pos_x - 100 0 10
+
+  indented line
+END
+IsPlayView target=top @jump15=1 @next=done
+Op23 p31=5 s31="x" @a=1 @b=4294967295 @text="free text"
+Op-1 s0=x"" s1=x"41 00 42 00" s2=x"4142" s3=x"0d0a00"
+Wait @id=0
+Wait @id=9 @next=9
+done: Comment @id=9 @text="END"
+Op1 @next=end
+)");
+  std::vector<uint8_t> bytes = CompileScript(source);
+  ExpectRoundTrip(bytes, "rich source");
+  ExpectRoundTrip(CompileScript(".noheader\n"), "no commands");
+  ExpectRoundTrip(CompileScript(".noheader\nComment @id=1 @next=3\nWait\n"), "written header");
+
+  // A file made by the compiler dumps back to plain commands.
+  std::string text, error;
+  std::vector<uint8_t> plain = CompileScript("LoadBg file=bg\\a.bmp\nWait ms=1000 click=1\n");
+  ASSERT_TRUE(advtext::Dump(plain.data(), plain.size(), &text, &error));
+  EXPECT_EQ(text, "LoadBg file=\"bg\\a.bmp\"\nWait ms=1000 click=1\n");
+
+  // Hand-cut bytes: every field of one entry changed to something the compiler would not
+  // write by itself still dumps to a text that compiles to the same bytes.
+  std::vector<uint8_t> cut = CompileScript("Wait\nWait\n");
+  const size_t entry = fmt::kHeaderSize + 377;
+  for (size_t at = entry; at < entry + 212; at += 4) {  // up to the text length
+    std::vector<uint8_t> b = cut;
+    b[at] ^= 0x81;
+    b[at + 3] ^= 0x80;
+    ExpectRoundTrip(b, "patched field");
+  }
+  std::vector<uint8_t> sjis = cut;
+  sjis[entry + 216] = 0x82;  // the text's NUL becomes a lone lead byte
+  ExpectRoundTrip(sjis, "lone lead byte");
+}
+
+TEST(AdvScriptCompiler, DumpRefusesWhatIsNotAWholeScript) {
+  std::vector<uint8_t> bytes = CompileScript("Wait\nWait\n");
+  std::string text, error;
+  EXPECT_FALSE(advtext::Dump(bytes.data(), bytes.size() - 1, &text, &error));
+  EXPECT_EQ(error, "the file ends inside command 2 of 3");
+  EXPECT_EQ(text, "Wait @next=3\n");  // what could be read: the header and the first command
+  bytes.push_back(0);
+  EXPECT_FALSE(advtext::Dump(bytes.data(), bytes.size(), &text, &error));
+  EXPECT_EQ(error, "1 bytes follow the last command");
+  EXPECT_FALSE(advtext::Dump(bytes.data(), 10, &text, &error));
+  EXPECT_EQ(error, "not a compiled ADV script (the magic is missing)");
+}

@@ -1,0 +1,26 @@
+// Our compiler of ADV scripts from their text form, and the dumper back to it. The text form
+// is described in README.md beside this file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace advtext {
+
+// Compiles a source in the text form (UTF-8) into a compiled ADV script. False when the
+// source has errors; `errors` then holds one "name:line: message" line for each.
+bool Compile(std::string_view source, const std::string& source_name, std::vector<uint8_t>* out,
+             std::string* errors);
+
+// The text form of a compiled script; compiling it gives the same bytes again. False when the
+// bytes are not a whole compiled script (no magic, a command cut short, bytes after the last
+// command); `error` then says why and `text` holds the commands that could be read.
+bool Dump(const uint8_t* data, size_t size, std::string* text, std::string* error);
+
+// The name of an opcode in the text form ("Wait", "Op23").
+std::string OpcodeName(int32_t opcode);
+
+}  // namespace advtext
