@@ -54,7 +54,10 @@ class RecordingFactory : public ITaskFactory {
   explicit RecordingFactory(Log* log) : log_(log) {}
   ITask* CreateTask(int kind) override {
     if (kind == 0) return nullptr;
-    return new RecordingTask(log_, "k" + std::to_string(kind));
+    // Built piece by piece: g++ 12 at -O3 takes "k" + string for an overlapping copy.
+    std::string name = "k";
+    name += std::to_string(kind);
+    return new RecordingTask(log_, name);
   }
   void DestroyTask(ITask* task) override {
     log_->push_back("factory:destroy");
