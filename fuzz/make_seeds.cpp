@@ -1,21 +1,26 @@
 // Writes the binary seed inputs of the fuzz targets, made with the project's own writers:
-//   fuzz_make_seeds FOLDER   writes FOLDER/<target>/seeds/*
+//   fuzz_make_seeds FOLDER   writes FOLDER/<folder>/seeds/<target>/*
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "adv_script_text.h"
 #include "bmp_fixture.h"
 #include "files/archive.h"
 #include "files/pak_writer.h"
+#include "fuzz_record.h"
 #include "platform/kernel/path_translation.h"
 #include "platform/kernel/text_encoding.h"
 #include "soundgen.h"
+#include "talk/config_data.h"
+#include "talk/script_read_checker.h"
 
 namespace fs = std::filesystem;
 namespace pak = LumoGameSDK4th::Base::File::pak;
 using LumoGameSDK4th::Base::File::CArchive;
+namespace game = LumoGameSDK4th::GameLibrary;
 
 namespace {
 
@@ -104,6 +109,80 @@ bool ScriptReaderSeeds(const fs::path& dir) {
   return Write(dir / "sjis.txt", Bytes("\x02" + platform::Utf8ToSjis(reinterpret_cast<const char*>(text))));
 }
 
+const char8_t kStory[] = u8R"(// A scene with a jump over a line, a block of lines and bytes as stored.
+start:
+LoadBg file=bg\room.bmp
+ShowMsgWindow
+ShowMsg name="桜" text="おはよう。" voice=sak0001 volume=100
+Wait ms=1000 click=1
+IsPlayView target=after
+PlayBGM ch=0 volume=80 file=bgm\bgm01.ogg
+BeginChangeSpriteInfoAnime layer=200 motion=<<END
+pos_x - 100 0 10
+alpha - 255 0 10
+END
+after: HideMsgWindow
+Op23 p0=1 p1=2 s0=x"41 42 00"
+)";
+
+// Headerless, with its own ids and a loop back to the first command.
+const char8_t kLoop[] = u8R"(.noheader
+top: Wait ms=16 @id=1
+Op-1 p0=3 @jump0=top
+ShowMsg text="もう一度" @next=top
+)";
+
+bool AdvScriptSeeds(const fs::path& dir) {
+  for (const auto& [name, text] : {std::pair{"story.scr", kStory}, std::pair{"loop.scr", kLoop}}) {
+    std::vector<uint8_t> compiled;
+    std::string errors;
+    if (!advtext::Compile(reinterpret_cast<const char*>(text), name, &compiled, &errors)) {
+      std::fprintf(stderr, "%s", errors.c_str());
+      return false;
+    }
+    for (const char* target : {"fuzz_adv_script_loader", "fuzz_adv_script_text"})
+      if (!Write(dir / target / name, compiled)) return false;
+  }
+  return true;
+}
+
+// One record of each kind with something in every part the reader walks.
+bool SavedRecordSeeds(const fs::path& dir) {
+  game::CConfigData config;
+  config.SetDefault();
+  config.SetGlobalData(3, 7);
+  config.SetGlobalString(0, "clear");
+  config.SetCgSeenMark(12, 1);
+
+  game::CScriptReadChecker read;
+  for (uint32_t id : {2u, 3u, 4u, 9u}) read.Add("scr\\ep_00.txt", id);
+  read.Add("scr/ep_01.txt", 5);
+
+  game::CGameData slot;
+  game::TalkManagerData& talk = *slot.talk;
+  talk.scriptName = "scr\\ep_00.txt";
+  talk.commandId = 9;
+  talk.waitForClick = true;
+  talk.extra[game::TalkManagerData::kExtraAutoMode] = 1;
+  talk.messages.current.name = "name";
+  talk.messages.current.text = "text";
+  talk.messages.current.voiceFile = "voice\\v0001.ogg";
+  talk.messages.AddLog(talk.messages.current);
+  talk.messages.AddLog(talk.messages.current);
+  slot.PushScene(1, "scene\\title.nut", "main");
+  slot.PushScene(2, "scene\\talk.nut", "run");
+
+  // The save slot target puts the blocks of a cleared slot before every input whose first
+  // byte is not 0.
+  std::vector<uint8_t> stored_slot = StoreRecord(slot);
+  std::vector<uint8_t> after_blocks = {1};
+  after_blocks.insert(after_blocks.end(), stored_slot.begin() + kGameDataBlocksSize, stored_slot.end());
+  return Write(dir / "fuzz_config_data" / "cfg.sav", StoreRecord(config)) &&
+         Write(dir / "fuzz_read_checker" / "read.sav", StoreRecord(read)) &&
+         Write(dir / "fuzz_talk_manager_data" / "talk.bin", StoreRecord(talk)) &&
+         Write(dir / "fuzz_game_data" / "talk_and_scenes.bin", after_blocks);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,9 +191,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  const bool ok = ArchiveSeeds(out / "archive_reader" / "seeds") && AudioSeeds(out / "audio" / "seeds") &&
-                  ImageSeeds(out / "image" / "seeds") && PakSeeds(out / "pak_reader" / "seeds") &&
-                  ScriptReaderSeeds(out / "script_reader" / "seeds");
+  const bool ok = ArchiveSeeds(out / "archive_reader" / "seeds" / "fuzz_archive_reader") &&
+                  AudioSeeds(out / "audio" / "seeds" / "fuzz_audio_file") &&
+                  ImageSeeds(out / "image" / "seeds" / "fuzz_image_reader") &&
+                  PakSeeds(out / "pak_reader" / "seeds" / "fuzz_pak_reader") &&
+                  ScriptReaderSeeds(out / "script_reader" / "seeds" / "fuzz_script_reader") &&
+                  AdvScriptSeeds(out / "adv_script" / "seeds") && SavedRecordSeeds(out / "saved_records" / "seeds");
   if (!ok) std::fprintf(stderr, "fuzz_make_seeds: could not write the seeds below %s\n", argv[1]);
   return ok ? 0 : 1;
 }
