@@ -44,7 +44,10 @@ class RecordingFactory : public LumoGameSDK4th::GameBase::ITaskFactory {
   explicit RecordingFactory(Log* log) : log_(log) {}
   LumoGameSDK4th::GameBase::ITask* CreateTask(int kind) override {
     if (kind == 0) return nullptr;
-    auto* task = new RecordingTask(log_, "k" + std::to_string(kind));
+    // Built piece by piece: g++ 12 at -O3 takes "k" + string for an overlapping copy.
+    std::string name = "k";
+    name += std::to_string(kind);
+    auto* task = new RecordingTask(log_, name);
     if (on_create) on_create(kind, task);
     return task;
   }

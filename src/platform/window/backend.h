@@ -12,6 +12,12 @@
 
 namespace platform {
 
+// Whether the chosen backend has a display to show windows on: the sdl backend connects to it
+// here; the headless backend counts only when TAMSEL_BACKEND asked for it (or a test chose
+// it), not when it was taken for want of a display. A program that is nothing without a
+// window asks this first.
+bool OpenDisplay();
+
 // Presents a 32-bit X8R8G8B8 image (top-down rows, `pitch` bytes apart) as the client image of
 // the window. The sdl backend shows it scaled into the real window (aspect kept); the headless
 // backend keeps it in memory. Every present ends a frame of the input script and, with the
