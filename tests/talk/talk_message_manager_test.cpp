@@ -160,6 +160,43 @@ TEST_F(MessageManagerTest, RequestsWaitForWhatMustHappenFirst) {
   EXPECT_EQ(m->GetWinTask()->GetState(), CTalkMsgWinTask::kHidden);
 }
 
+TEST_F(MessageManagerTest, ClicksThroughTheWindowCompleteEraseAndLogTheMessage) {
+  // What the talk scene does with a click the window did not take: finish the typing, or
+  // take the standing message out into the log.
+  auto m = Make();
+  auto click = [&] {
+    Frame();  // the button up for a frame, so that the next press counts
+    Frame("0 move 320 300\n0 down left\n0 up left\n");
+    const POINT p = MousePosition();
+    if (m->GetWinTask()->Input(p.x, p.y, mouse_.IsLeftPressed()) || !mouse_.IsLeftPressed()) return;
+    if (m->IsTyping()) {
+      m->RequestShowAllText();
+    } else if (m->IsTextBusy() && !m->IsErasing()) {
+      m->AddLog(m->GetTextTask()->GetMessage());
+      m->RequestEraseText();
+    }
+  };
+  m->SetCharDelay(3);
+  for (const char* text : {"first", "second"}) {
+    m->SetMessage(Message("", text));
+    m->RequestTyping();
+    for (int i = 0; i < 4; ++i) m->Update();
+    ASSERT_TRUE(m->IsTyping());
+    click();
+    m->Update();
+    EXPECT_EQ(Text(*m).GetShowState(), CStringTexture::kShown);
+    m->Update();
+    EXPECT_TRUE(m->GetWaitMarkTask()->IsVisible());
+    click();
+    m->Update();
+    EXPECT_FALSE(m->GetWaitMarkTask()->IsVisible());
+    EXPECT_GT(UpdatesUntil(*m, [&] { return !m->IsTextBusy(); }, 10), 0);
+  }
+  ASSERT_EQ(m->GetLogTask()->GetEntryCount(), 2);
+  EXPECT_EQ(m->GetLogTask()->GetEntry(0)->text, "second");
+  EXPECT_EQ(m->GetLogTask()->GetEntry(1)->text, "first");
+}
+
 TEST_F(MessageManagerTest, FourToThreeSizesMoveEveryPartButTheSquareDown) {
   const std::string extra =
       "MsgWinSquareMovement 240\nMsgWinSquareFilename sys\\msgwin.bmp\nMsgWinSquarePosX 10\nMsgWinSquarePosY 20\n";
@@ -345,6 +382,17 @@ TEST_F(MessageManagerTest, MessageAndLogVoicesPlayAtTheConfiguredLevels) {
     m->Update();
     m->Update();
   }
+
+  // A voice type whose setting lies outside the block (a damaged save) counts as type 0.
+  config.SetSetting(kConfigVoiceVolume, 80);
+  config.SetSetting(kConfigVoiceTypeVolume, 60);
+  m->SetMessage(Message("", "A", "voice\\kok0.wav", 100, 0, 5000));
+  m->RequestShowAllText();
+  m->Update();
+  EXPECT_EQ(m->GetTextTask()->GetVoice().GetVolumeLevel(), 480);
+  m->RequestEraseText();
+  m->Update();
+  m->Update();
 
   // A voice type at volume 0 opens nothing; neither does a skipping scene.
   config.SetSetting(kConfigVoiceTypeVolume + 7, 0);

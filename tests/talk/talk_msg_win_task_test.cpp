@@ -94,6 +94,46 @@ TEST_F(MsgWinTest, SlideAndFadeRunsItsFifteenEasedSteps) {
   EXPECT_EQ(win.GetOffset().y, 0);
 }
 
+TEST_F(MsgWinTest, FadesOfTheWindowAndThePlateRunFifteenSteps) {
+  // (window type, plate type, window alpha, plate alpha and plate offset after one step):
+  // the fades are linear, the plate's slide starts at its picture's height and decelerates.
+  struct Case {
+    int window, plate;
+    int alpha1, plate_alpha1, plate_offset1;
+  } cases[] = {{1, 1, 17, 17, 0}, {2, 2, 17, 17, 52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    config_.reset();
+    auto m = Make("MsgWinShowType " + std::to_string(c.window) + "\nMsgWinButtonShowType " + std::to_string(c.plate) +
+                  "\nMsgWinButtonPlateFilename sys\\plate.bmp\n");
+    CTalkMsgWinTask& win = *m->GetWinTask();
+    win.Show();
+    win.Update();
+    EXPECT_EQ(win.GetAlpha(), c.alpha1);
+    for (int i = 1; i < 15; ++i) win.Update();
+    EXPECT_EQ(win.GetState(), CTalkMsgWinTask::kShown);
+    EXPECT_EQ(win.GetAlpha(), 255);
+    win.ShowPlate();
+    EXPECT_EQ(win.GetPlateOffset().y, c.plate == 2 ? 60 : 0);
+    win.Update();
+    EXPECT_EQ(win.GetPlateAlpha(), c.plate_alpha1);
+    EXPECT_EQ(win.GetPlateOffset().y, c.plate_offset1);
+    for (int i = 1; i < 15; ++i) {
+      EXPECT_TRUE(win.IsPlateAnimating());
+      win.Update();
+    }
+    EXPECT_EQ(win.GetPlateState(), CTalkMsgWinTask::kShown);
+    EXPECT_EQ(win.GetPlateAlpha(), 255);
+    EXPECT_EQ(win.GetPlateOffset().y, 0);
+    // Hiding the window takes the plate along.
+    win.Hide();
+    EXPECT_EQ(win.GetPlateState(), CTalkMsgWinTask::kHiding);
+    for (int i = 0; i < 15; ++i) win.Update();
+    EXPECT_EQ(win.GetState(), CTalkMsgWinTask::kHidden);
+    EXPECT_EQ(win.GetPlateState(), CTalkMsgWinTask::kHidden);
+  }
+}
+
 TEST_F(MsgWinTest, AMovingPlateRestsAtTheBottomAndGlidesUpWhenTheMouseComes) {
   // At s = 0.5: plate 100 x 30 at (500, 300), resting 30 lower; its hover area starts 10 below
   // the resting plate's top.
