@@ -329,40 +329,18 @@ void CTalkMessageManager::Draw() {
   win_->DrawOverlay();
 }
 
-void CTalkMessageManager::Init() {
-  win_->Init();
-  mark_->Init();
-  text_->Init();
-  log_->Init();
+void CTalkMessageManager::_EachTask(void (GameBase::ITask::*operation)()) {
+  for (GameBase::ITask* task : {static_cast<GameBase::ITask*>(win_.get()), static_cast<GameBase::ITask*>(mark_.get()),
+                                static_cast<GameBase::ITask*>(text_.get()), static_cast<GameBase::ITask*>(log_.get())}) {
+    (task->*operation)();
+  }
 }
 
-void CTalkMessageManager::Restore() {
-  win_->Restore();
-  mark_->Restore();
-  text_->Restore();
-  log_->Restore();
-}
-
-void CTalkMessageManager::Suspend() {
-  win_->Suspend();
-  mark_->Suspend();
-  text_->Suspend();
-  log_->Suspend();
-}
-
-void CTalkMessageManager::Resume() {
-  win_->Resume();
-  mark_->Resume();
-  text_->Resume();
-  log_->Resume();
-}
-
-void CTalkMessageManager::Terminate() {
-  win_->Terminate();
-  mark_->Terminate();
-  text_->Terminate();
-  log_->Terminate();
-}
+void CTalkMessageManager::Init() { _EachTask(&GameBase::ITask::Init); }
+void CTalkMessageManager::Restore() { _EachTask(&GameBase::ITask::Restore); }
+void CTalkMessageManager::Suspend() { _EachTask(&GameBase::ITask::Suspend); }
+void CTalkMessageManager::Resume() { _EachTask(&GameBase::ITask::Resume); }
+void CTalkMessageManager::Terminate() { _EachTask(&GameBase::ITask::Terminate); }
 
 void CTalkMessageManager::SetData(const TalkMessageManagerData& record) {
   // The record may be this manager's own.

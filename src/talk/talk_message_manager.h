@@ -81,6 +81,8 @@ class CTalkMessageManager : public GameBase::ITask, public mediator<CTalkManager
   CTalkMsgWaitMarkTask* GetWaitMarkTask() const { return mark_.get(); }
 
  private:
+  // The operation on the window, the mark, the text and the log, in that order.
+  void _EachTask(void (GameBase::ITask::*operation)());
   void _ReadSettings();
   void _ReadButtons(const char* fileName, double scale, int offsetY);
   bool _TextOnScreen() const { return text_->GetMessageText().IsVisible(); }

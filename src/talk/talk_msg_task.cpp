@@ -8,30 +8,16 @@ namespace LumoGameSDK4th::GameLibrary {
 
 using Base::Auxiliary::DebugTrace;
 
-void ITalkMsgTaskBase::Update() {
-  name_.Update();
-  text_.Update();
+void ITalkMsgTaskBase::_Both(void (GameBase::ITask::*operation)()) {
+  (name_.*operation)();
+  (text_.*operation)();
 }
 
-void ITalkMsgTaskBase::Draw() {
-  name_.Draw();
-  text_.Draw();
-}
-
-void ITalkMsgTaskBase::Restore() {
-  name_.Restore();
-  text_.Restore();
-}
-
-void ITalkMsgTaskBase::Suspend() {
-  name_.Suspend();
-  text_.Suspend();
-}
-
-void ITalkMsgTaskBase::Resume() {
-  name_.Resume();
-  text_.Resume();
-}
+void ITalkMsgTaskBase::Update() { _Both(&GameBase::ITask::Update); }
+void ITalkMsgTaskBase::Draw() { _Both(&GameBase::ITask::Draw); }
+void ITalkMsgTaskBase::Restore() { _Both(&GameBase::ITask::Restore); }
+void ITalkMsgTaskBase::Suspend() { _Both(&GameBase::ITask::Suspend); }
+void ITalkMsgTaskBase::Resume() { _Both(&GameBase::ITask::Resume); }
 
 void ITalkMsgTaskBase::_ApplyStyle(GameBase::CStringTexture& line, const TalkMsgTextStyle& style) {
   line.SetFontType(style.face);

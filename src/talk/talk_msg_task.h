@@ -54,6 +54,8 @@ class ITalkMsgTaskBase : public GameBase::ITask, public mediator<CTalkMessageMan
 
  protected:
   static void _ApplyStyle(GameBase::CStringTexture& line, const TalkMsgTextStyle& style);
+  // The operation on the name line, then on the message text.
+  void _Both(void (GameBase::ITask::*operation)());
   int32_t _Setting(int index) const { return config_ != nullptr ? config_->GetSetting(index) : 0; }
   int32_t _VoiceTypeVolume(int type) const { return config_ != nullptr ? config_->GetVoiceTypeVolume(type) : 0; }
 

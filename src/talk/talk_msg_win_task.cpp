@@ -171,53 +171,77 @@ CMotionTextureBase* CTalkMsgWinTask::GetEffect(int index) {
 
 // ---- Window and plate states ----
 
+bool CTalkMsgWinTask::PartMotion::Step(int type) {
+  switch (type) {
+    case kFade:
+      alpha_counter.Next();
+      alpha = alpha_counter.GetValue();
+      return alpha_counter.IsEnd();
+    case kSlideFade:
+      slide.Next();
+      alpha_counter.Next();
+      offset_y = slide.GetValue();
+      alpha = alpha_counter.GetValue();
+      return slide.IsEnd() && alpha_counter.IsEnd();
+    case kMove:
+      move_x.Next();
+      move_y.Next();
+      alpha_counter.Next();
+      offset_x = move_x.GetValue();
+      offset_y = move_y.GetValue();
+      alpha = alpha_counter.GetValue();
+      return move_x.IsEnd() && move_y.IsEnd() && alpha_counter.IsEnd();
+    default:
+      return true;
+  }
+}
+
 void CTalkMsgWinTask::Show() {
   HideAtOnce();
   switch (show_type_) {
     case kFade:
-      window_alpha_counter_.Set(alpha_, 255, kAnimationSteps);
+      window_.alpha_counter.Set(window_.alpha, 255, kAnimationSteps);
       break;
     case kSlideFade:
-      window_slide_counter_.Set(window_picture_.GetSize().cy, 0, -kAnimationSteps);
-      window_alpha_counter_.Set(alpha_, 255, kAnimationSteps);
-      offset_y_ = window_slide_counter_.GetValue();
+      window_.slide.Set(window_picture_.GetSize().cy, 0, -kAnimationSteps);
+      window_.alpha_counter.Set(window_.alpha, 255, kAnimationSteps);
+      window_.offset_y = window_.slide.GetValue();
       break;
     default:
       // Any other type has no effect: shown at once rather than held in its showing state.
       ShowAtOnce();
       return;
   }
-  state_ = kShowing;
+  window_.state = kShowing;
 }
 
 void CTalkMsgWinTask::ShowAtOnce() {
-  offset_x_ = offset_y_ = 0;
-  alpha_ = 255;
-  state_ = kShown;
+  window_.offset_x = window_.offset_y = 0;
+  window_.alpha = 255;
+  window_.state = kShown;
 }
 
 void CTalkMsgWinTask::Hide() {
   switch (show_type_) {
     case kFade:
-      window_alpha_counter_.Set(alpha_, 0, kAnimationSteps);
-      state_ = kHiding;
+      window_.alpha_counter.Set(window_.alpha, 0, kAnimationSteps);
       break;
     case kSlideFade:
-      window_slide_counter_.Set(offset_y_, window_picture_.GetSize().cy, kAnimationSteps);
-      window_alpha_counter_.Set(alpha_, 0, kAnimationSteps);
-      state_ = kHiding;
+      window_.slide.Set(window_.offset_y, window_picture_.GetSize().cy, kAnimationSteps);
+      window_.alpha_counter.Set(window_.alpha, 0, kAnimationSteps);
       break;
     default:
       HideAtOnce();
       return;
   }
+  window_.state = kHiding;
   HidePlate();
 }
 
 void CTalkMsgWinTask::HideAtOnce() {
-  offset_x_ = offset_y_ = 0;
-  alpha_ = 0;
-  state_ = kHidden;
+  window_.offset_x = window_.offset_y = 0;
+  window_.alpha = 0;
+  window_.state = kHidden;
   HidePlateAtOnce();
 }
 
@@ -228,117 +252,65 @@ void CTalkMsgWinTask::ShowPlate() {
   const POINT rest = _PlateRestOffset();
   switch (plate_type_) {
     case kFade:
-      plate_alpha_counter_.Set(plate_alpha_, 255, kAnimationSteps);
+      plate_.alpha_counter.Set(plate_.alpha, 255, kAnimationSteps);
       break;
     case kSlideFade:
-      plate_slide_counter_.Set(_PlateSlideHeight(), 0, -kAnimationSteps);
-      plate_alpha_counter_.Set(plate_alpha_, 255, kAnimationSteps);
-      plate_offset_y_ = plate_slide_counter_.GetValue();
+      plate_.slide.Set(_PlateSlideHeight(), 0, -kAnimationSteps);
+      plate_.alpha_counter.Set(plate_.alpha, 255, kAnimationSteps);
+      plate_.offset_y = plate_.slide.GetValue();
       break;
     case kMove:
-      plate_move_x_counter_.Set(rest.x, 0, -kAnimationSteps);
-      plate_move_y_counter_.Set(rest.y, 0, -kAnimationSteps);
-      plate_move_alpha_counter_.Set(255, 255, kAnimationSteps);
+      plate_.move_x.Set(rest.x, 0, -kAnimationSteps);
+      plate_.move_y.Set(rest.y, 0, -kAnimationSteps);
+      plate_.alpha_counter.Set(255, 255, kAnimationSteps);
       break;
     default:
       ShowPlateAtOnce();
       return;
   }
-  plate_state_ = kShowing;
+  plate_.state = kShowing;
 }
 
 void CTalkMsgWinTask::ShowPlateAtOnce() {
-  plate_offset_x_ = plate_offset_y_ = 0;
-  plate_alpha_ = 255;
-  plate_state_ = kShown;
+  plate_.offset_x = plate_.offset_y = 0;
+  plate_.alpha = 255;
+  plate_.state = kShown;
 }
 
 void CTalkMsgWinTask::HidePlate() {
   const POINT rest = _PlateRestOffset();
   switch (plate_type_) {
     case kFade:
-      plate_alpha_counter_.Set(plate_alpha_, 0, kAnimationSteps);
+      plate_.alpha_counter.Set(plate_.alpha, 0, kAnimationSteps);
       break;
     case kSlideFade:
-      plate_slide_counter_.Set(plate_offset_y_, _PlateSlideHeight(), kAnimationSteps);
-      plate_alpha_counter_.Set(plate_alpha_, 0, kAnimationSteps);
+      plate_.slide.Set(plate_.offset_y, _PlateSlideHeight(), kAnimationSteps);
+      plate_.alpha_counter.Set(plate_.alpha, 0, kAnimationSteps);
       break;
     case kMove:
-      plate_move_x_counter_.Set(plate_offset_x_, rest.x, -kAnimationSteps);
-      plate_move_y_counter_.Set(plate_offset_y_, rest.y, -kAnimationSteps);
-      plate_move_alpha_counter_.Set(255, 255, kAnimationSteps);
+      plate_.move_x.Set(plate_.offset_x, rest.x, -kAnimationSteps);
+      plate_.move_y.Set(plate_.offset_y, rest.y, -kAnimationSteps);
+      plate_.alpha_counter.Set(255, 255, kAnimationSteps);
       break;
     default:
       HidePlateAtOnce();
       return;
   }
-  plate_state_ = kHiding;
+  plate_.state = kHiding;
 }
 
 void CTalkMsgWinTask::HidePlateAtOnce() {
-  plate_state_ = kHidden;
+  plate_.state = kHidden;
   if (plate_type_ == kMove) {
     // The plate rests at its bottom position.
     const POINT rest = _PlateRestOffset();
-    plate_offset_x_ = rest.x;
-    plate_offset_y_ = rest.y;
-    plate_alpha_ = 255;
+    plate_.offset_x = rest.x;
+    plate_.offset_y = rest.y;
+    plate_.alpha = 255;
     return;
   }
-  plate_offset_x_ = plate_offset_y_ = 0;
-  plate_alpha_ = 0;
-}
-
-void CTalkMsgWinTask::_StepWindow() {
-  if (!IsAnimating()) return;
-  bool finished = true;
-  if (show_type_ == kFade) {
-    window_alpha_counter_.Next();
-    alpha_ = window_alpha_counter_.GetValue();
-    finished = window_alpha_counter_.IsEnd();
-  } else if (show_type_ == kSlideFade) {
-    window_slide_counter_.Next();
-    window_alpha_counter_.Next();
-    offset_y_ = window_slide_counter_.GetValue();
-    alpha_ = window_alpha_counter_.GetValue();
-    finished = window_slide_counter_.IsEnd() && window_alpha_counter_.IsEnd();
-  }
-  if (!finished) return;
-  if (state_ == kShowing) {
-    ShowAtOnce();
-  } else {
-    HideAtOnce();
-  }
-}
-
-void CTalkMsgWinTask::_StepPlate() {
-  if (!IsPlateAnimating()) return;
-  bool finished = true;
-  if (plate_type_ == kFade) {
-    plate_alpha_counter_.Next();
-    plate_alpha_ = plate_alpha_counter_.GetValue();
-    finished = plate_alpha_counter_.IsEnd();
-  } else if (plate_type_ == kSlideFade) {
-    plate_slide_counter_.Next();
-    plate_alpha_counter_.Next();
-    plate_offset_y_ = plate_slide_counter_.GetValue();
-    plate_alpha_ = plate_alpha_counter_.GetValue();
-    finished = plate_slide_counter_.IsEnd() && plate_alpha_counter_.IsEnd();
-  } else if (plate_type_ == kMove) {
-    plate_move_x_counter_.Next();
-    plate_move_y_counter_.Next();
-    plate_move_alpha_counter_.Next();
-    plate_offset_x_ = plate_move_x_counter_.GetValue();
-    plate_offset_y_ = plate_move_y_counter_.GetValue();
-    plate_alpha_ = plate_move_alpha_counter_.GetValue();
-    finished = plate_move_x_counter_.IsEnd() && plate_move_y_counter_.IsEnd() && plate_move_alpha_counter_.IsEnd();
-  }
-  if (!finished) return;
-  if (plate_state_ == kShowing) {
-    ShowPlateAtOnce();
-  } else {
-    HidePlateAtOnce();
-  }
+  plate_.offset_x = plate_.offset_y = 0;
+  plate_.alpha = 0;
 }
 
 // ---- Buttons ----
@@ -414,8 +386,20 @@ void CTalkMsgWinTask::Update() {
   for (CMotionTextureBase* effect : effects_) {
     if (effect != nullptr) effect->Update();
   }
-  _StepWindow();
-  _StepPlate();
+  if (window_.IsAnimating() && window_.Step(show_type_)) {
+    if (window_.state == kShowing) {
+      ShowAtOnce();
+    } else {
+      HideAtOnce();
+    }
+  }
+  if (plate_.IsAnimating() && plate_.Step(plate_type_)) {
+    if (plate_.state == kShowing) {
+      ShowPlateAtOnce();
+    } else {
+      HidePlateAtOnce();
+    }
+  }
   for (CButton& button : buttons_) button.UpdateAutoRelease();
 }
 
@@ -425,8 +409,8 @@ RECT CTalkMsgWinTask::GetPlateHoverArea() {
   const int screen_h = config_ != nullptr ? config_->GetScreenHeight() : 0;
   RECT area{plate_pos_.x, plate_pos_.y, screen_w, screen_h};
   if (plate_type_ == kMove) {
-    area.left += plate_offset_x_;
-    area.top += plate_offset_y_;
+    area.left += plate_.offset_x;
+    area.top += plate_.offset_y;
   }
   if (plate_enabled_ != 0) {
     area.right = plate_pos_.x + static_cast<int>(plate_picture_.GetSize().cx * s);
@@ -437,9 +421,9 @@ RECT CTalkMsgWinTask::GetPlateHoverArea() {
 
 bool CTalkMsgWinTask::_TakesRealInput(int index, bool capture, bool inShownPlate) const {
   if (capture) return false;
-  const bool plate_ready = state_ != kHidden && !IsAnimating() && plate_state_ != kHidden && !IsPlateAnimating();
+  const bool plate_ready = window_.state != kHidden && !IsAnimating() && plate_.state != kHidden && !IsPlateAnimating();
   if (index < kGroupSize) return plate_ready && second_group_ == 0;
-  if (index < 2 * kGroupSize) return state_ == kShown && !inShownPlate;
+  if (index < 2 * kGroupSize) return window_.state == kShown && !inShownPlate;
   return plate_ready && second_group_ == 1;
 }
 
@@ -452,15 +436,15 @@ bool CTalkMsgWinTask::_AnyHit(int first, int last, int x, int y) {
 
 bool CTalkMsgWinTask::Input(int x, int y, bool click) {
   const bool in_area = _InHoverArea(x, y);
-  if (state_ != kHidden && !IsAnimating()) {
-    if (plate_state_ == kHidden && in_area) {
+  if (window_.state != kHidden && !IsAnimating()) {
+    if (plate_.state == kHidden && in_area) {
       ShowPlate();
-    } else if (plate_state_ != kHidden && !IsPlateAnimating() && !in_area) {
+    } else if (plate_.state != kHidden && !IsPlateAnimating() && !in_area) {
       HidePlate();
     }
   }
 
-  const bool in_shown_plate = plate_state_ == kShown && _InHoverArea(x, y);
+  const bool in_shown_plate = plate_.state == kShown && _InHoverArea(x, y);
   bool capture = false;
   for (int i = 0; i < kButtonCount; ++i) {
     CButton& button = buttons_[i];
@@ -493,9 +477,9 @@ bool CTalkMsgWinTask::Input(int x, int y, bool click) {
   for (CButton& button : buttons_) {
     if (button.IsMouseOver()) return true;
   }
-  const bool window_ready = state_ != kHidden && !IsAnimating();
-  if (plate_state_ != kHidden && !IsPlateAnimating() && _InHoverArea(x, y)) return true;
-  if (window_ready && plate_state_ == kShown) {
+  const bool window_ready = window_.state != kHidden && !IsAnimating();
+  if (plate_.state != kHidden && !IsPlateAnimating() && _InHoverArea(x, y)) return true;
+  if (window_ready && plate_.state == kShown) {
     const int first = second_group_ == 0 ? 0 : 2 * kGroupSize;
     if (_AnyHit(first, first + kGroupSize, x, y)) return true;
   }
@@ -509,21 +493,21 @@ void CTalkMsgWinTask::_DrawPicture(ITexture& picture, float scale, float x, floa
 }
 
 void CTalkMsgWinTask::Draw() {
-  if (state_ == kHidden) return;
+  if (window_.state == kHidden) return;
   const float s = _Scale();
-  const D3DCOLOR color = WithAlpha(_Setting(kConfigWindowOpacity) * alpha_ / 100);
-  const float x = static_cast<float>(window_pos_.x + offset_x_);
-  _DrawPicture(window_picture_, s, x, static_cast<float>(window_pos_.y + offset_y_), color);
-  _DrawPicture(phase_picture_, s, x, static_cast<float>(phase_pos_.y + offset_y_), color);
-  const D3DXMATRIX buttons = ScaleThenMove(s, static_cast<float>(offset_x_), static_cast<float>(offset_y_));
-  for (int i = kGroupSize; i < 2 * kGroupSize; ++i) buttons_[i].DrawMatrix(WithAlpha(alpha_), &buttons);
+  const D3DCOLOR color = WithAlpha(_Setting(kConfigWindowOpacity) * window_.alpha / 100);
+  const float x = static_cast<float>(window_pos_.x + window_.offset_x);
+  _DrawPicture(window_picture_, s, x, static_cast<float>(window_pos_.y + window_.offset_y), color);
+  _DrawPicture(phase_picture_, s, x, static_cast<float>(phase_pos_.y + window_.offset_y), color);
+  const D3DXMATRIX buttons = ScaleThenMove(s, static_cast<float>(window_.offset_x), static_cast<float>(window_.offset_y));
+  for (int i = kGroupSize; i < 2 * kGroupSize; ++i) buttons_[i].DrawMatrix(WithAlpha(window_.alpha), &buttons);
 }
 
 void CTalkMsgWinTask::DrawOverlay() {
   const float s = _Scale();
-  const int a = plate_alpha_ * alpha_ / 255;
-  if (plate_state_ != kHidden || plate_type_ == kMove) {
-    const int dx = plate_offset_x_ + offset_x_, dy = plate_offset_y_ + offset_y_;
+  const int a = plate_.alpha * window_.alpha / 255;
+  if (plate_.state != kHidden || plate_type_ == kMove) {
+    const int dx = plate_.offset_x + window_.offset_x, dy = plate_.offset_y + window_.offset_y;
     if (plate_enabled_ != 0) {
       _DrawPicture(plate_picture_, s, static_cast<float>(plate_pos_.x + dx), static_cast<float>(plate_pos_.y + dy),
                    WithAlpha(a));
@@ -550,7 +534,7 @@ void CTalkMsgWinTask::DrawSquare() {
 }
 
 void CTalkMsgWinTask::DrawCapture() {
-  if (state_ == kHidden) return;
+  if (window_.state == kHidden) return;
   float k = 1.0f;
   switch (_Setting(kConfigWindowWidthClass)) {
     case 0:
@@ -564,11 +548,11 @@ void CTalkMsgWinTask::DrawCapture() {
     default:
       return;
   }
-  const D3DCOLOR color = WithAlpha(_Setting(kConfigWindowOpacity) * alpha_ / 100);
+  const D3DCOLOR color = WithAlpha(_Setting(kConfigWindowOpacity) * window_.alpha / 100);
   _DrawPicture(window_picture_, k, static_cast<float>(window_pos_.x), static_cast<float>(window_pos_.y), color);
   _DrawPicture(phase_picture_, k, static_cast<float>(phase_pos_.x), static_cast<float>(phase_pos_.y), color);
-  const D3DXMATRIX buttons = ScaleThenMove(k, static_cast<float>(offset_x_), static_cast<float>(offset_y_));
-  for (int i = kGroupSize; i < 2 * kGroupSize; ++i) buttons_[i].DrawMatrix(WithAlpha(alpha_), &buttons);
+  const D3DXMATRIX buttons = ScaleThenMove(k, static_cast<float>(window_.offset_x), static_cast<float>(window_.offset_y));
+  for (int i = kGroupSize; i < 2 * kGroupSize; ++i) buttons_[i].DrawMatrix(WithAlpha(window_.alpha), &buttons);
 }
 
 void CTalkMsgWinTask::Restore() {

@@ -86,12 +86,12 @@ class CTalkMsgWinTask : public GameBase::ITask, public mediator<CTalkMessageMana
   void ShowAtOnce();
   void Hide();
   void HideAtOnce();
-  bool IsAnimating() const { return state_ == kShowing || state_ == kHiding; }
+  bool IsAnimating() const { return window_.IsAnimating(); }
   void ShowPlate();
   void ShowPlateAtOnce();
   void HidePlate();
   void HidePlateAtOnce();
-  bool IsPlateAnimating() const { return plate_state_ == kShowing || plate_state_ == kHiding; }
+  bool IsPlateAnimating() const { return plate_.IsAnimating(); }
   void CreateButton(int index, const MsgButtonBlock& block);
 
   // Set up by the message manager from the settings (positions already scaled).
@@ -114,16 +114,32 @@ class CTalkMsgWinTask : public GameBase::ITask, public mediator<CTalkMessageMana
   GameBase::CMotionTextureBase* GetEffect(int index);
   POINT GetWindowPosition() const { return window_pos_; }
   POINT GetSquarePosition() const { return square_pos_; }
-  int GetState() const { return state_; }
-  int GetPlateState() const { return plate_state_; }
-  POINT GetOffset() const { return POINT{offset_x_, offset_y_}; }
-  int GetAlpha() const { return alpha_; }
-  POINT GetPlateOffset() const { return POINT{plate_offset_x_, plate_offset_y_}; }
-  int GetPlateAlpha() const { return plate_alpha_; }
+  int GetState() const { return window_.state; }
+  int GetPlateState() const { return plate_.state; }
+  POINT GetOffset() const { return POINT{window_.offset_x, window_.offset_y}; }
+  int GetAlpha() const { return window_.alpha; }
+  POINT GetPlateOffset() const { return POINT{plate_.offset_x, plate_.offset_y}; }
+  int GetPlateAlpha() const { return plate_.alpha; }
   // Where the pointer brings the plate into view.
   RECT GetPlateHoverArea();
 
  private:
+  // Where the window or the plate is in its show and hide: its offsets, its alpha and the
+  // counters that move them by show type.
+  struct PartMotion {
+    int state = kHidden;
+    int offset_x = 0;
+    int offset_y = 0;
+    int alpha = 0;
+    Base::Math::CLinearCounter alpha_counter;
+    Base::Math::CQuadraticCounter slide;   // the y offset of type 2
+    Base::Math::CQuadraticCounter move_x;  // the offsets of type 3
+    Base::Math::CQuadraticCounter move_y;
+    bool IsAnimating() const { return state == kShowing || state == kHiding; }
+    // One step of the type's counters; true once they have all ended.
+    bool Step(int type);
+  };
+
   float _Scale() const;
   int32_t _Setting(int index) const { return config_ != nullptr ? config_->GetSetting(index) : 0; }
   bool _InHoverArea(int x, int y) { return _InRect(GetPlateHoverArea(), x, y); }
@@ -132,8 +148,6 @@ class CTalkMsgWinTask : public GameBase::ITask, public mediator<CTalkMessageMana
   int _PlateSlideHeight();
   bool _TakesRealInput(int index, bool capture, bool inShownPlate) const;
   bool _AnyHit(int first, int last, int x, int y);
-  void _StepWindow();
-  void _StepPlate();
   void _ReleaseButton(int index);
   // Draws a picture with its top-left at (x, y) through scale (s, s).
   static void _DrawPicture(Base::Graphics::Graphics3D::ITexture& picture, float scale, float x, float y,
@@ -161,21 +175,8 @@ class CTalkMsgWinTask : public GameBase::ITask, public mediator<CTalkMessageMana
   GameBase::CTexturePool pool_;
   GameBase::CMotionTextureFactory factory_;
   int second_group_ = 0;
-  int state_ = kHidden;
-  int offset_x_ = 0;
-  int offset_y_ = 0;
-  int alpha_ = 0;
-  int plate_state_ = kHidden;
-  int plate_offset_x_ = 0;
-  int plate_offset_y_ = 0;
-  int plate_alpha_ = 0;
-  Base::Math::CLinearCounter window_alpha_counter_;
-  Base::Math::CQuadraticCounter window_slide_counter_;
-  Base::Math::CLinearCounter plate_alpha_counter_;
-  Base::Math::CQuadraticCounter plate_slide_counter_;
-  Base::Math::CQuadraticCounter plate_move_x_counter_;
-  Base::Math::CQuadraticCounter plate_move_y_counter_;
-  Base::Math::CLinearCounter plate_move_alpha_counter_;
+  PartMotion window_;
+  PartMotion plate_;
 };
 
 }  // namespace LumoGameSDK4th::GameLibrary

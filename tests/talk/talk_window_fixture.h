@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,34 +38,15 @@ using LumoGameSDK4th::GameLibrary::CConfigData;
 
 enum GameKey : BYTE { kKeyOk = 0, kKeyNo = 1, kKeyPageUp = 2, kKeyPageDown = 3, kKeySkip = 4 };
 
-// A 24-bit picture cut into equal columns, each of one colour (0x00RRGGBB); opaque, as it has
-// no ".alp" plane.
-inline std::vector<uint8_t> SolidBmp(int width, int height, const std::vector<uint32_t>& cellColors) {
-  const int pitch = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> out(54 + static_cast<size_t>(pitch) * height, 0);
-  auto put32 = [&out](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<uint32_t>(out.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  out[26] = 1;
-  out[28] = 24;
+// The pixels of a picture cut into equal columns, each of one colour (0x00RRGGBB), top row
+// first.
+inline std::vector<uint32_t> ColumnPixels(int width, int height, const std::vector<uint32_t>& cellColors) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
   const int cells = static_cast<int>(cellColors.size());
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = out.data() + 54 + static_cast<size_t>(height - 1 - y) * pitch;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = cellColors[static_cast<size_t>(x * cells / width)];
-      row[3 * x] = static_cast<uint8_t>(c);
-      row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
-      row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
-    }
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = cellColors[static_cast<size_t>(static_cast<int>(i % width) * cells / width)];
   }
-  return out;
+  return pixels;
 }
 
 class TalkWindowTest : public ::testing::Test {
@@ -129,8 +111,11 @@ class TalkWindowTest : public ::testing::Test {
     return *config_;
   }
 
+  // A 24-bit picture, opaque as it has no ".alp" plane.
   void WritePicture(const std::string& path, int width, int height, const std::vector<uint32_t>& cellColors) {
-    folder_.Write(path, SolidBmp(width, height, cellColors));
+    const std::filesystem::path host = std::filesystem::path(folder_.host()) / path;
+    std::filesystem::create_directories(host.parent_path());
+    ASSERT_TRUE(platform::WriteBmp24(host.string(), ColumnPixels(width, height, cellColors), width, height));
   }
   // A 1 kHz tone of the given length.
   void WriteSound(const std::string& path, double seconds) {
