@@ -1,5 +1,6 @@
-// Our scripting language against Lua 5.4 on the same programs: recursive fib, a loop over an
-// array of tables, string building. Each benchmark reports the time of the workload only.
+// Our scripting language against Lua 5.4 on the same programs: recursive fib, a counting loop,
+// string building, a table of string keys, an integer array summed and sorted, method calls and
+// a loop over an array of tables. Each benchmark reports the time of the workload only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,31 +24,27 @@ struct Program {
   const char* name;
   const char* squirrel;  // defines function work()
   const char* lua;       // defines function work()
+  int luaRuns = 5;       // runs timed in one lua5.4 process (fewer for the long programs)
 };
 
+// Each pair runs the same algorithm; functions and classes are globals in both languages and
+// loop counters are locals, as a script would write them.
 const Program kPrograms[] = {
     {"fib",
      "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }\n"
      "function work() { return fib(27) }\n",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
      "function work() return fib(27) end\n"},
-    {"table_loop",
+    {"loop",
      "function work() {\n"
-     "  local items = []\n"
-     "  for (local i = 0; i < 1000; i++) items.append({ x = i, y = i * 2 })\n"
-     "  local sum = 0\n"
-     "  for (local r = 0; r < 300; r++)\n"
-     "    foreach (t in items) sum += t.x + t.y\n"
-     "  return sum\n"
+     "  local s = 0\n"
+     "  for (local i = 0; i < 10000000; i++) s += i\n"
+     "  return s\n"
      "}\n",
      "function work()\n"
-     "  local items = {}\n"
-     "  for i = 0, 999 do items[#items + 1] = { x = i, y = i * 2 } end\n"
-     "  local sum = 0\n"
-     "  for r = 0, 299 do\n"
-     "    for _, t in ipairs(items) do sum = sum + t.x + t.y end\n"
-     "  end\n"
-     "  return sum\n"
+     "  local s = 0\n"
+     "  for i = 0, 9999999 do s = s + i end\n"
+     "  return s\n"
      "end\n"},
     {"string_build",
      "function work() {\n"
@@ -67,6 +64,85 @@ const Program kPrograms[] = {
      "    total = total + #s\n"
      "  end\n"
      "  return total\n"
+     "end\n"},
+    {"string_keys",
+     "function work() {\n"
+     "  local t = {}\n"
+     "  for (local i = 0; i < 1000000; i++) t[\"k\" + i] <- i\n"
+     "  local sum = 0\n"
+     "  for (local i = 0; i < 1000000; i++) sum += t[\"k\" + i]\n"
+     "  return sum\n"
+     "}\n",
+     "function work()\n"
+     "  local t = {}\n"
+     "  for i = 0, 999999 do t[\"k\" .. i] = i end\n"
+     "  local sum = 0\n"
+     "  for i = 0, 999999 do sum = sum + t[\"k\" .. i] end\n"
+     "  return sum\n"
+     "end\n",
+     1},
+    {"int_array",
+     "function work() {\n"
+     "  local a = []\n"
+     "  local seed = 1\n"
+     "  for (local i = 0; i < 1000000; i++) {\n"
+     "    seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF\n"
+     "    a.append(seed)\n"
+     "  }\n"
+     "  local sum = 0\n"
+     "  for (local i = 0; i < 1000000; i++) sum += a[i]\n"
+     "  a.sort()\n"
+     "  return sum + a[0]\n"
+     "}\n",
+     "function work()\n"
+     "  local a = {}\n"
+     "  local seed = 1\n"
+     "  for i = 1, 1000000 do\n"
+     "    seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF\n"
+     "    a[i] = seed\n"
+     "  end\n"
+     "  local sum = 0\n"
+     "  for i = 1, 1000000 do sum = sum + a[i] end\n"
+     "  table.sort(a)\n"
+     "  return sum + a[1]\n"
+     "end\n",
+     2},
+    {"method_calls",
+     "class Counter {\n"
+     "  n = 0\n"
+     "  function inc() { n += 1 }\n"
+     "}\n"
+     "function work() {\n"
+     "  local c = Counter()\n"
+     "  for (local i = 0; i < 5000000; i++) c.inc()\n"
+     "  return c.n\n"
+     "}\n",
+     "Counter = {}\n"
+     "Counter.__index = Counter\n"
+     "function Counter.new() return setmetatable({ n = 0 }, Counter) end\n"
+     "function Counter:inc() self.n = self.n + 1 end\n"
+     "function work()\n"
+     "  local c = Counter.new()\n"
+     "  for i = 1, 5000000 do c:inc() end\n"
+     "  return c.n\n"
+     "end\n"},
+    {"table_loop",
+     "function work() {\n"
+     "  local items = []\n"
+     "  for (local i = 0; i < 1000; i++) items.append({ x = i, y = i * 2 })\n"
+     "  local sum = 0\n"
+     "  for (local r = 0; r < 300; r++)\n"
+     "    foreach (t in items) sum += t.x + t.y\n"
+     "  return sum\n"
+     "}\n",
+     "function work()\n"
+     "  local items = {}\n"
+     "  for i = 0, 999 do items[#items + 1] = { x = i, y = i * 2 } end\n"
+     "  local sum = 0\n"
+     "  for r = 0, 299 do\n"
+     "    for _, t in ipairs(items) do sum = sum + t.x + t.y end\n"
+     "  end\n"
+     "  return sum\n"
      "end\n"},
 };
 
@@ -114,7 +190,7 @@ double LuaSecondsPerRun(const Program& p, int runs) {
 
 void Lua(benchmark::State& state, const Program& p) {
   for (auto _ : state) {
-    double s = LuaSecondsPerRun(p, 5);
+    double s = LuaSecondsPerRun(p, p.luaRuns);
     if (s < 0) state.SkipWithError("lua5.4 failed");
     state.SetIterationTime(s);
   }

@@ -10,6 +10,7 @@
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 using Auxiliary::DebugPrint;
+using Thread::CCriticalLock;
 
 namespace {
 
@@ -40,15 +41,12 @@ bool IsDepthFormat(D3DFORMAT format) {
 
 // ---- Locking ----
 
-CD3DTexture::ScopedLock::ScopedLock(CD3DTexture* texture) : texture_(texture), device_(GetD3DDevice()) {
-  if (device_ != nullptr) device_->GetCriticalSection().Enter();
+CD3DTexture::ScopedLock::ScopedLock(CD3DTexture* texture)
+    : order_(CD3DResourceLock::kDeviceAndRestore), texture_(texture) {
   texture_->section_.Enter();
 }
 
-CD3DTexture::ScopedLock::~ScopedLock() {
-  texture_->section_.Leave();
-  if (device_ != nullptr) device_->GetCriticalSection().Leave();
-}
+CD3DTexture::ScopedLock::~ScopedLock() { texture_->section_.Leave(); }
 
 // ---- Creation ----
 
@@ -197,12 +195,14 @@ void CD3DTexture::Release() {
 // ---- Sizes, lock and level 0 ----
 
 SIZE* CD3DTexture::GetSize(SIZE* size) {
+  CCriticalLock own(section_);
   size->cx = image_width_;
   size->cy = image_height_;
   return size;
 }
 
 SIZE* CD3DTexture::GetTextureSize(SIZE* size) {
+  CCriticalLock own(section_);
   size->cx = texture_width_;
   size->cy = texture_height_;
   return size;
@@ -278,6 +278,26 @@ bool CD3DTexture::ReleaseSurface() {
   return true;
 }
 
+void CD3DTexture::SetPixel(int x, int y, DWORD color) {
+  ScopedLock lock(this);
+  ISurface::SetPixel(x, y, color);
+}
+
+DWORD CD3DTexture::GetPixel(int x, int y) {
+  ScopedLock lock(this);
+  return ISurface::GetPixel(x, y);
+}
+
+void CD3DTexture::SetPixelAlpha(int x, int y, BYTE alpha) {
+  ScopedLock lock(this);
+  ISurface::SetPixelAlpha(x, y, alpha);
+}
+
+BYTE CD3DTexture::GetPixelAlpha(int x, int y) {
+  ScopedLock lock(this);
+  return ISurface::GetPixelAlpha(x, y);
+}
+
 // ---- Copies and fills ----
 
 bool CD3DTexture::CopyFromD3DSurface(CD3DSurface* source, int destX, int destY, int sourceX, int sourceY, int width,
@@ -322,6 +342,7 @@ bool CD3DTexture::Clear() {
 }
 
 bool CD3DTexture::Fill(DWORD color) {
+  ScopedLock lock(this);
   return FillRect(color, RECT{0, 0, texture_width_, texture_height_});
 }
 

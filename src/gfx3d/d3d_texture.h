@@ -8,6 +8,7 @@
 #include "core/critical_section.h"
 #include "gfx2d/image_file.h"
 #include "gfx2d/surface.h"
+#include "gfx3d/d3d_resource_lock.h"
 #include "gfx3d/d3d_surface.h"
 #include "gfx3d/direct3d8.h"
 #include "gfx3d/restore_3d_resource.h"
@@ -146,35 +147,44 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
 
   // ---- ISurface ----
   void Release() override;
-  bool IsCreated() override { return texture_ != nullptr; }
+  bool IsCreated() override { return _Read(texture_) != nullptr; }
   bool IsColorKeyEnabled() override { return false; }
   bool HasAlphaPlane() override { return false; }
   SIZE* GetSize(SIZE* size) override;
-  D3DFORMAT GetFormat() override { return format_; }
+  D3DFORMAT GetFormat() override { return _Read(format_); }
   HBITMAP GetBitmapHandle() override { return nullptr; }
   int GetKind() override { return Graphics2D::SurfaceKind_D3DTexture; }
   HDC GetDC() override { return nullptr; }
   void ReleaseDC() override {}
   bool Lock() override;
   void Unlock() override;
-  BYTE* GetBits() override { return bits_; }
+  BYTE* GetBits() override { return _Read(bits_); }
   BYTE* GetAlphaBits() override { return nullptr; }
-  int GetPitch() override { return pitch_; }
+  int GetPitch() override { return _Read(pitch_); }
   int GetAlphaPitch() override { return 0; }
   bool Restore() override;
+  // The pixel accessors hold the texture's lock from their lock to their unlock, so that a
+  // reset walk on another thread cannot release the texels in between.
+  void SetPixel(int x, int y, DWORD color) override;
+  DWORD GetPixel(int x, int y) override;
+  void SetPixelAlpha(int x, int y, BYTE alpha) override;
+  BYTE GetPixelAlpha(int x, int y) override;
   bool Clear() override;
   bool Fill(DWORD color) override;
   bool FillRect(DWORD color, const RECT& rect) override;
 
   // ---- ID3DTexture ----
   SIZE* GetTextureSize(SIZE* size) override;
-  D3DPOOL GetPool() override { return pool_; }
-  bool IsRenderTarget() override { return render_target_; }
-  IDirect3DTexture8* GetD3DTexture() override { return texture_; }
-  bool IsLocked() override { return locked_ && bits_ != nullptr; }
+  D3DPOOL GetPool() override { return _Read(pool_); }
+  bool IsRenderTarget() override { return _Read(render_target_); }
+  IDirect3DTexture8* GetD3DTexture() override { return _Read(texture_); }
+  bool IsLocked() override {
+    Thread::CCriticalLock own(section_);
+    return locked_ && bits_ != nullptr;
+  }
   bool AcquireSurface() override;
   bool ReleaseSurface() override;
-  bool IsSurfaceAcquired() override { return surface_acquired_; }
+  bool IsSurfaceAcquired() override { return _Read(surface_acquired_); }
   CD3DSurface* GetSurfaceHolder() override { return &surface_; }
   void OnLostDevice() override;
   void OnResetDevice() override;
@@ -186,8 +196,9 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   bool CopyFromD3DTexture(ID3DTexture* source, int destX, int destY, int sourceX, int sourceY, int width,
                           int height) override;
 
-  // The texture's own lock. Operations that call the device take the device lock first
-  // (ScopedLock), the order the device's reset walk uses.
+  // The texture's own lock. Operations take the device lock and the restore manager's lock
+  // first (ScopedLock), the order the device's reset walk uses: creation and release register
+  // and unregister under the texture's lock.
   Thread::CCriticalSection& GetCriticalSection() { return section_; }
 
   class ScopedLock {
@@ -196,14 +207,21 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
     ~ScopedLock();
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
-    CD3DDevice* device() const { return device_; }
+    CD3DDevice* device() const { return order_.GetDevice(); }
 
    private:
+    CD3DResourceLock order_;
     CD3DTexture* texture_;
-    CD3DDevice* device_;
   };
 
  private:
+  // A member read under the texture's own lock, the innermost of the order: another thread's
+  // reset walk may be making the texture again meanwhile.
+  template <typename T>
+  T _Read(const T& member) {
+    Thread::CCriticalLock own(section_);
+    return member;
+  }
   bool _CreateFromImage(Graphics2D::IImageFile* image, D3DFORMAT format, D3DPOOL pool, bool colorKey, bool alpha);
   bool _CreateFromFile(const char* fileName, D3DFORMAT format, D3DPOOL pool, bool colorKey, bool alpha);
   TextureRestoreInfo _MakeRestoreInfo(bool byDevice);

@@ -41,16 +41,14 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
   v->ss = ss;
   v->stack.resize((size_t)(initialstacksize > 16 ? initialstacksize : 16));
   ss->main = v;
-  ss->root = NewTableV(ss);
+  v->root = NewTableV(ss);
   ss->consts = NewTableV(ss);
-  const char* names[] = {"_add", "_sub", "_mul", "_div", "_modulo", "_unm", "_cmp", "_get", "_set",
-                         "_newslot", "_delslot", "_call", "_typeof", "_cloned", "_nexti", "_tostring",
-                         "_inherited", "_newmember", "constructor"};
-  Value* slots[] = {&ss->mmAdd, &ss->mmSub, &ss->mmMul, &ss->mmDiv, &ss->mmMod, &ss->mmUnm, &ss->mmCmp,
-                    &ss->mmGet, &ss->mmSet, &ss->mmNewslot, &ss->mmDelslot, &ss->mmCall, &ss->mmTypeof,
-                    &ss->mmCloned, &ss->mmNexti, &ss->mmTostring, &ss->mmInherited, &ss->mmNewmember,
-                    &ss->ctorName};
-  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) *slots[i] = Str(ss, names[i]);
+  // In the order of MetaMethod.
+  const char* names[MT_COUNT] = {"_add", "_sub", "_mul", "_div", "_modulo", "_unm", "_cmp", "_call", "_get",
+                                 "_set", "_newslot", "_delslot", "_cloned", "_tostring", "_typeof", "_nexti",
+                                 "_inherited", "_newmember"};
+  for (int i = 0; i < MT_COUNT; ++i) ss->metaNames[i] = Str(ss, names[i]);
+  ss->ctorName = Str(ss, "constructor");
   RegisterBaseLib(v);
   return v;
 }
@@ -90,7 +88,7 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool rais
 
 void sq_seterrorhandler(HSQUIRRELVM v) {
   if (v->top <= v->stackbase) return;
-  v->ss->errorHandler = v->stack[(size_t)v->top - 1];
+  v->errorHandler = v->stack[(size_t)v->top - 1];
   PopTo(v, v->top - 1);
 }
 
@@ -166,7 +164,7 @@ void sq_push(HSQUIRRELVM v, SQInteger idx) {
   Value x = At(v, idx);
   Push(v, x);
 }
-void sq_pushroottable(HSQUIRRELVM v) { Push(v, v->ss->root); }
+void sq_pushroottable(HSQUIRRELVM v) { Push(v, v->root); }
 void sq_pushnull(HSQUIRRELVM v) { Push(v, Value()); }
 void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len) {
   if (!s) {
@@ -265,7 +263,7 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
   PopTo(v, v->top - 1);
   Value out;
   v->lastError.SetNull();
-  if (!Get(v, self, key, out, false, false)) {
+  if (!Get(v, self, key, out, 0)) {
     if (v->lastError.IsNull()) Raise(v, "the index doesn't exist");
     return SQ_ERROR;
   }
@@ -278,7 +276,11 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
   Value key = v->stack[(size_t)v->top - 1];
   PopTo(v, v->top - 1);
   Value out;
-  if (!Get(v, self, key, out, true, false)) return Error(v, "the index doesn't exist");
+  v->lastError.SetNull();
+  if (!Get(v, self, key, out, kGetRaw)) {
+    if (v->lastError.IsNull()) Raise(v, "the index doesn't exist");
+    return SQ_ERROR;
+  }
   return Push(v, out) ? SQ_OK : SQ_ERROR;
 }
 
@@ -302,6 +304,7 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   Value val = v->stack[(size_t)v->top - 1];
   PopTo(v, v->top - 1);
   if (self.type != OT_ARRAY) return Error(v, "the object is not an array");
+  if (self.arr()->items.size() >= kMaxArray) return Error(v, "array too big");
   self.arr()->items.push_back(val);
   return SQ_OK;
 }

@@ -1,5 +1,7 @@
 // Global functions every machine has and the default delegates of the built-in types.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,12 @@ SQInteger Fail(HSQUIRRELVM v, const char* msg) {
   Raise(v, "%s", msg);
   return SQ_ERROR;
 }
+// Argument i must be of one of the types in mask (names for the message in expected).
+bool CheckArg(HSQUIRRELVM v, int i, unsigned mask, const char* expected) {
+  if (Arg(v, i).type & mask & 0xFFFFFF) return true;
+  return Raise(v, "parameter %d has an invalid type '%s' ; expected: '%s'", i, TypeName(Arg(v, i)), expected);
+}
+constexpr unsigned kNumber = OT_INTEGER | OT_FLOAT;
 
 void AddFn(SQVM* v, Value& table, const char* name, SQFUNCTION f, int nparams) {
   Value c(NewObj<NativeClosure>(v->ss));
@@ -39,70 +47,86 @@ SQInteger base_assert(HSQUIRRELVM v) {
 }
 SQInteger base_type(HSQUIRRELVM v) { return Ret(v, Str(v->ss, TypeName(Arg(v, 1)))); }
 SQInteger base_array(HSQUIRRELVM v) {
-  if (Arg(v, 1).type != OT_INTEGER) return Fail(v, "size must be an integer");
-  SQInteger n = Arg(v, 1).u.i;
-  if (n < 0 || n > (1 << 24)) return Fail(v, "invalid array size");
+  if (!CheckArg(v, 1, kNumber, "integer|float")) return SQ_ERROR;
+  SQInteger n = Arg(v, 1).ToInt();
+  if (n < 0 || n > (SQInteger)kMaxArray) return Fail(v, "invalid array size");
   Value a = NewArrayV(v->ss, n);
   if (NArgs(v) > 2)
     for (auto& x : a.arr()->items) x = Arg(v, 2);
   return Ret(v, a);
 }
-SQInteger base_getroottable(HSQUIRRELVM v) { return Ret(v, v->ss->root); }
+SQInteger base_getroottable(HSQUIRRELVM v) { return Ret(v, v->root); }
 SQInteger base_setroottable(HSQUIRRELVM v) {
-  Value old = v->ss->root;
-  if (Arg(v, 1).type != OT_TABLE) return Fail(v, "wrong type (table expected)");
-  v->ss->root = Arg(v, 1);
-  return Ret(v, old);
+  if (!CheckArg(v, 1, OT_TABLE | OT_NULL, "table|null")) return SQ_ERROR;
+  v->root = Arg(v, 1);
+  return 0;
 }
 SQInteger base_getconsttable(HSQUIRRELVM v) { return Ret(v, v->ss->consts); }
 SQInteger base_setconsttable(HSQUIRRELVM v) {
-  Value old = v->ss->consts;
-  if (Arg(v, 1).type != OT_TABLE) return Fail(v, "wrong type (table expected)");
+  if (!CheckArg(v, 1, OT_TABLE, "table")) return SQ_ERROR;
   v->ss->consts = Arg(v, 1);
-  return Ret(v, old);
-}
-SQInteger base_seterrorhandler(HSQUIRRELVM v) {
-  v->ss->errorHandler = Arg(v, 1);
   return 0;
 }
-SQInteger base_collectgarbage(HSQUIRRELVM v) { return Ret(v, Value::Int(0)); }
+SQInteger base_seterrorhandler(HSQUIRRELVM v) {
+  if (!CheckArg(v, 1, OT_CLOSURE | OT_NATIVECLOSURE | OT_NULL, "closure|nativeclosure|null")) return SQ_ERROR;
+  v->errorHandler = Arg(v, 1);
+  return 0;
+}
+SQInteger base_collectgarbage(HSQUIRRELVM v) {
+  if (Arg(v, 0).type != OT_TABLE) return Fail(v, "parameter 0 has an invalid type");
+  return Ret(v, Value::Int(0));
+}
 SQInteger base_dummy(HSQUIRRELVM) { return 0; }
 SQInteger base_compilestring(HSQUIRRELVM v) {
-  if (Arg(v, 1).type != OT_STRING) return Fail(v, "wrong type (string expected)");
+  if (!CheckArg(v, 1, OT_STRING, "string")) return SQ_ERROR;
   const char* name = NArgs(v) > 2 && Arg(v, 2).type == OT_STRING ? Arg(v, 2).str()->data : "unnamedbuffer";
   Value src = Arg(v, 1);
   Value out;
   std::string err;
   int line, col;
-  if (!Compile(v->ss, src.str()->data, src.str()->len, name, out, err, line, col)) {
-    Raise(v, "%s", err.c_str());
-    return SQ_ERROR;
-  }
+  if (!Compile(v->ss, src.str()->data, src.str()->len, name, out, err, line, col)) return Fail(v, err.c_str());
   return Ret(v, out);
 }
 SQInteger base_newthread(HSQUIRRELVM v) {
-  Value f = Arg(v, 1);
-  if (f.type != OT_CLOSURE && f.type != OT_NATIVECLOSURE) return Fail(v, "wrong type (function expected)");
-  Value t(NewThread(v->ss, 64));
-  t.thread()->stack[0] = f;
+  if (!CheckArg(v, 1, OT_CLOSURE | OT_NATIVECLOSURE, "closure|nativeclosure")) return SQ_ERROR;
+  Value t(NewThread(v, 64));
+  t.thread()->stack[0] = Arg(v, 1);
   t.thread()->top = 1;
   return Ret(v, t);
 }
 SQInteger base_suspend(HSQUIRRELVM v) {
-  v->suspendValue = NArgs(v) > 1 ? Arg(v, 1) : Value();
+  // Without a value the thread's caller receives the this of suspend().
+  v->suspendValue = NArgs(v) > 1 ? Arg(v, 1) : Arg(v, 0);
   return sq_suspendvm(v);
 }
 SQInteger base_getstackinfos(HSQUIRRELVM v) {
-  if (Arg(v, 1).type != OT_INTEGER) return Fail(v, "wrong type (integer expected)");
+  if (!CheckArg(v, 1, OT_INTEGER, "integer")) return SQ_ERROR;
   int level = Arg(v, 1).u.i;
-  int idx = (int)v->frames.size() - 1 - level;
+  SharedState* ss = v->ss;
+  Value t = NewTableV(ss);
+  if (level == 0) {  // this function itself
+    t.tab()->Set(Str(ss, "func"), Str(ss, "getstackinfos"));
+    t.tab()->Set(Str(ss, "src"), Str(ss, "NATIVE"));
+    t.tab()->Set(Str(ss, "line"), Value::Int(-1));
+    t.tab()->Set(Str(ss, "locals"), NewTableV(ss));
+    return Ret(v, t);
+  }
+  int idx = (int)v->frames.size() - level;
   if (level < 0 || idx < 0) return Ret(v, Value());
   const Frame& f = v->frames[(size_t)idx];
-  FuncProto* p = f.closure.clo()->fp();
-  Value t = NewTableV(v->ss);
-  t.tab()->Set(Str(v->ss, "func"), p->name);
-  t.tab()->Set(Str(v->ss, "src"), p->source);
-  t.tab()->Set(Str(v->ss, "line"), Value::Int(p->LineOf(f.pc > 0 ? f.pc - 1 : 0)));
+  FuncProto* p = f.closure->fp();
+  int pc = PcOf(f) > 0 ? PcOf(f) - 1 : 0;
+  t.tab()->Set(Str(ss, "func"), p->name);
+  t.tab()->Set(Str(ss, "src"), p->source);
+  t.tab()->Set(Str(ss, "line"), Value::Int(p->LineOf(pc)));
+  Value locals = NewTableV(ss);
+  for (const LocalInfo& l : p->locals) {
+    if (l.startPc > pc || (l.endPc >= 0 && l.endPc <= pc) || l.name.type != OT_STRING) continue;
+    const char* n = l.name.str()->data;
+    if (n[0] == '@' || strcmp(n, "vargv") == 0) continue;  // the compiler's own slots
+    locals.tab()->Set(l.name, v->stack[(size_t)(f.base + l.reg)]);
+  }
+  t.tab()->Set(Str(ss, "locals"), locals);
   return Ret(v, t);
 }
 
@@ -126,28 +150,12 @@ SQInteger obj_len(HSQUIRRELVM v) {
     default: return Fail(v, "len not supported");
   }
 }
-SQInteger obj_rawget(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), k = Arg(v, 1), out;
-  if (!Get(v, o, k, out, true, false)) {
-    Raise(v, "the index '%s' does not exist", ToStringRaw(k).c_str());
-    return SQ_ERROR;
-  }
-  return Ret(v, out);
-}
-SQInteger obj_rawset(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), k = Arg(v, 1), val = Arg(v, 2);
-  if (o.type == OT_TABLE) {
-    if (k.IsNull()) return Fail(v, "null cannot be used as index");
-    o.tab()->Set(k, val);
-  } else if (!Set(v, o, k, val, true)) {
-    Raise(v, "the index '%s' does not exist", ToStringRaw(k).c_str());
-    return SQ_ERROR;
-  }
-  return Ret(v, o);
-}
+// rawin on a table looks at its own slots only; on a class or instance at the members.
 SQInteger obj_rawin(HSQUIRRELVM v) {
   Value o = Arg(v, 0), k = Arg(v, 1), out;
-  return Ret(v, Value::Bool(Get(v, o, k, out, true, false)));
+  bool found = Get(v, o, k, out, kGetRaw);
+  v->lastError.SetNull();
+  return Ret(v, Value::Bool(found));
 }
 
 // ---- numbers ----
@@ -162,34 +170,49 @@ SQInteger num_tochar(HSQUIRRELVM v) {
 }
 
 // ---- strings ----
-SQInteger str_tointeger(HSQUIRRELVM v) {
-  String* s = Arg(v, 0).str();
+// A text with a '.' is read as a float, any other as a decimal integer; leading blanks and
+// trailing text are allowed.
+bool ParseNumber(const String* s, bool& isFloat, double& d, long long& n) {
   char* end;
-  long long n = strtoll(s->data, &end, 10);
-  if (end == s->data) return Fail(v, "cannot convert the string");
-  return Ret(v, Value::Int((SQInteger)(uint32_t)n));
+  isFloat = strchr(s->data, '.') != nullptr;
+  if (isFloat) {
+    d = strtod(s->data, &end);
+  } else {
+    n = strtoll(s->data, &end, 10);
+    n = std::clamp<long long>(n, INT_MIN, INT_MAX);  // a 32-bit long saturates
+  }
+  return end != s->data;
+}
+SQInteger str_tointeger(HSQUIRRELVM v) {
+  bool isFloat;
+  double d = 0;
+  long long n = 0;
+  if (!ParseNumber(Arg(v, 0).str(), isFloat, d, n)) return Fail(v, "cannot convert the string");
+  return Ret(v, Value::Int(isFloat ? Value::Float((SQFloat)d).ToInt() : (SQInteger)n));
 }
 SQInteger str_tofloat(HSQUIRRELVM v) {
-  String* s = Arg(v, 0).str();
-  char* end;
-  double d = strtod(s->data, &end);
-  if (end == s->data) return Fail(v, "cannot convert the string");
-  return Ret(v, Value::Float((SQFloat)d));
+  bool isFloat;
+  double d = 0;
+  long long n = 0;
+  if (!ParseNumber(Arg(v, 0).str(), isFloat, d, n)) return Fail(v, "cannot convert the string");
+  return Ret(v, Value::Float(isFloat ? (SQFloat)d : (SQFloat)n));
 }
+// slice(start, [end]): negative positions count from the end.
 bool SliceRange(HSQUIRRELVM v, SQInteger len, SQInteger& s, SQInteger& e) {
   s = 0;
   e = len;
   if (NArgs(v) > 1) {
-    if (Arg(v, 1).type != OT_INTEGER) return Raise(v, "wrong type (integer expected)");
-    s = Arg(v, 1).u.i;
+    if (!CheckArg(v, 1, kNumber, "integer|float")) return false;
+    s = Arg(v, 1).ToInt();
   }
   if (NArgs(v) > 2) {
-    if (Arg(v, 2).type != OT_INTEGER) return Raise(v, "wrong type (integer expected)");
-    e = Arg(v, 2).u.i;
+    if (!CheckArg(v, 2, kNumber, "integer|float")) return false;
+    e = Arg(v, 2).ToInt();
   }
   if (s < 0) s += len;
   if (e < 0) e += len;
-  if (s < 0 || s > e || e > len) return Raise(v, "slice out of range");
+  if (s > e) return Raise(v, "wrong indexes");
+  if (s < 0 || e > len) return Raise(v, "slice out of range");
   return true;
 }
 SQInteger str_slice(HSQUIRRELVM v) {
@@ -199,13 +222,12 @@ SQInteger str_slice(HSQUIRRELVM v) {
   return Ret(v, Str(v->ss, o.str()->data + s, e - s));
 }
 SQInteger str_find(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (Arg(v, 1).type != OT_STRING) return Fail(v, "wrong type (string expected)");
-  Value what = Arg(v, 1);
+  if (!CheckArg(v, 1, OT_STRING, "string")) return SQ_ERROR;
+  Value o = Arg(v, 0), what = Arg(v, 1);
   SQInteger start = 0;
   if (NArgs(v) > 2) {
-    if (Arg(v, 2).type != OT_INTEGER) return Fail(v, "wrong type (integer expected)");
-    start = Arg(v, 2).u.i;
+    if (!CheckArg(v, 2, kNumber, "integer|float")) return SQ_ERROR;
+    start = Arg(v, 2).ToInt();
   }
   String* s = o.str();
   String* w = what.str();
@@ -214,6 +236,7 @@ SQInteger str_find(HSQUIRRELVM v) {
     if (memcmp(s->data + i, w->data, (size_t)w->len) == 0) return Ret(v, Value::Int(i));
   return Ret(v, Value());
 }
+// Byte by byte, so the second byte of a Shift-JIS character may change as well.
 SQInteger str_case(HSQUIRRELVM v, bool upper) {
   Value o = Arg(v, 0);
   std::string s(o.str()->data, (size_t)o.str()->len);
@@ -227,91 +250,96 @@ SQInteger str_tolower(HSQUIRRELVM v) { return str_case(v, false); }
 SQInteger str_toupper(HSQUIRRELVM v) { return str_case(v, true); }
 
 // ---- tables ----
+SQInteger tab_rawget(HSQUIRRELVM v) {
+  Value* x = Arg(v, 0).tab()->Get(Arg(v, 1));
+  if (!x) return Fail(v, "the index doesn't exist");
+  Value out;
+  LoadSlot(out, *x);
+  return Ret(v, out);
+}
+SQInteger tab_rawset(HSQUIRRELVM v) {
+  Value o = Arg(v, 0), k = Arg(v, 1), val = Arg(v, 2);
+  if (!NewSlot(v, o, k, val, false, true)) return SQ_ERROR;
+  return 0;
+}
 SQInteger tab_rawdelete(HSQUIRRELVM v) {
   Value o = Arg(v, 0), k = Arg(v, 1);
   Value* x = o.tab()->Get(k);
   if (!x) return Ret(v, Value());
-  Value old = *x;
+  Value old;
+  LoadSlot(old, *x);
   o.tab()->Remove(k);
   return Ret(v, old);
 }
 SQInteger tab_clear(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  Value d = o.tab()->delegate;
-  o.tab()->Clear();
-  o.tab()->delegate = d;
-  return Ret(v, o);
+  Table* t = Arg(v, 0).tab();
+  Value d = t->delegate;
+  t->Clear();
+  t->delegate = d;
+  return 0;
 }
-SQInteger tab_setdelegate(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), d = Arg(v, 1);
-  if (d.type != OT_TABLE && d.type != OT_NULL) return Fail(v, "delegate must be a table or null");
-  for (Value x = d; x.type == OT_TABLE; x = x.tab()->delegate)
-    if (x.u.o == o.u.o) return Fail(v, "delegate cycle");
-  o.tab()->delegate = d;
-  return Ret(v, o);
-}
-SQInteger tab_getdelegate(HSQUIRRELVM v) { return Ret(v, Arg(v, 0).tab()->delegate); }
 
 // ---- arrays ----
 SQInteger arr_append(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (o.arr()->items.size() >= kMaxArray) return Fail(v, "array too big");
-  o.arr()->items.push_back(Arg(v, 1));
-  return Ret(v, o);
+  auto& items = Arg(v, 0).arr()->items;
+  if (items.size() >= kMaxArray) return Fail(v, "array too big");
+  items.push_back(Arg(v, 1));
+  return 0;
 }
 SQInteger arr_extend(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), x = Arg(v, 1);
-  if (x.type != OT_ARRAY) return Fail(v, "wrong type (array expected)");
-  std::vector<Value> copy = x.arr()->items;
-  if (o.arr()->items.size() + copy.size() > kMaxArray) return Fail(v, "array too big");
-  for (auto& e : copy) o.arr()->items.push_back(e);
-  return Ret(v, o);
+  if (!CheckArg(v, 1, OT_ARRAY, "array")) return SQ_ERROR;
+  std::vector<Value> copy = Arg(v, 1).arr()->items;
+  auto& items = Arg(v, 0).arr()->items;
+  if (items.size() + copy.size() > kMaxArray) return Fail(v, "array too big");
+  items.insert(items.end(), copy.begin(), copy.end());
+  return 0;
 }
 SQInteger arr_pop(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  auto& it = o.arr()->items;
-  if (it.empty()) return Fail(v, "pop on a empty array");
-  Value x = it.back();
+  auto& it = Arg(v, 0).arr()->items;
+  if (it.empty()) return Fail(v, "empty array");
+  Value x;
+  LoadSlot(x, it.back());
   it.pop_back();
   return Ret(v, x);
 }
 SQInteger arr_top(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (o.arr()->items.empty()) return Fail(v, "top() on a empty array");
-  return Ret(v, o.arr()->items.back());
+  auto& it = Arg(v, 0).arr()->items;
+  if (it.empty()) return Fail(v, "top() on a empty array");
+  Value x;
+  LoadSlot(x, it.back());
+  return Ret(v, x);
 }
 SQInteger arr_insert(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (Arg(v, 1).type != OT_INTEGER) return Fail(v, "wrong type (integer expected)");
-  SQInteger i = Arg(v, 1).u.i;
-  auto& it = o.arr()->items;
+  if (!CheckArg(v, 1, kNumber, "integer|float")) return SQ_ERROR;
+  SQInteger i = Arg(v, 1).ToInt();
+  auto& it = Arg(v, 0).arr()->items;
   if (i < 0 || i > (SQInteger)it.size()) return Fail(v, "index out of range");
+  if (it.size() >= kMaxArray) return Fail(v, "array too big");
   it.insert(it.begin() + i, Arg(v, 2));
-  return Ret(v, o);
+  return 0;
 }
 SQInteger arr_remove(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (Arg(v, 1).type != OT_INTEGER) return Fail(v, "wrong type (integer expected)");
-  SQInteger i = Arg(v, 1).u.i;
-  auto& it = o.arr()->items;
-  if (i < 0 || i >= (SQInteger)it.size()) return Fail(v, "index out of range");
-  Value x = it[(size_t)i];
+  if (!CheckArg(v, 1, kNumber, "integer|float")) return SQ_ERROR;
+  SQInteger i = Arg(v, 1).ToInt();
+  auto& it = Arg(v, 0).arr()->items;
+  if (i < 0 || i >= (SQInteger)it.size()) return Fail(v, "idx out of range");
+  Value x;
+  LoadSlot(x, it[(size_t)i]);
   it.erase(it.begin() + i);
   return Ret(v, x);
 }
 SQInteger arr_resize(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (Arg(v, 1).type != OT_INTEGER) return Fail(v, "wrong type (integer expected)");
-  SQInteger n = Arg(v, 1).u.i;
-  if (n < 0 || n > (1 << 24)) return Fail(v, "resizing to an invalid size");
+  if (!CheckArg(v, 1, kNumber, "integer|float")) return SQ_ERROR;
+  SQInteger n = Arg(v, 1).ToInt();
+  if (n < 0 || n > (SQInteger)kMaxArray) return Fail(v, "resizing to an invalid size");
   Value fill = NArgs(v) > 2 ? Arg(v, 2) : Value();
-  o.arr()->items.resize((size_t)n, fill);
-  return Ret(v, o);
+  Arg(v, 0).arr()->items.resize((size_t)n, fill);
+  return 0;
 }
 SQInteger arr_reverse(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  std::reverse(o.arr()->items.begin(), o.arr()->items.end());
-  return Ret(v, o);
+  auto& it = Arg(v, 0).arr()->items;
+  std::reverse(it.begin(), it.end());
+  return 0;
 }
 SQInteger arr_slice(HSQUIRRELVM v) {
   Value o = Arg(v, 0);
@@ -322,9 +350,8 @@ SQInteger arr_slice(HSQUIRRELVM v) {
   return Ret(v, a);
 }
 SQInteger arr_clear(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  o.arr()->items.clear();
-  return Ret(v, o);
+  Arg(v, 0).arr()->items.clear();
+  return 0;
 }
 // Merge sort: a comparator that is not a strict order cannot make it read out of bounds.
 bool SortLess(HSQUIRRELVM v, const Value& fn, const Value& a, const Value& b, bool& less) {
@@ -334,8 +361,7 @@ bool SortLess(HSQUIRRELVM v, const Value& fn, const Value& a, const Value& b, bo
   } else {
     Value args[2] = {a, b};
     Value r;
-    if (!CallWith(v, fn, v->ss->root, args, 2, r)) return false;
-    if (r.type != OT_INTEGER) return Raise(v, "numeric value expected as return value of the compare function");
+    if (!CallWith(v, fn, v->root, args, 2, r, false) || r.type != OT_INTEGER) return Raise(v, "compare func failed");
     c = r.u.i;
   }
   less = c < 0;
@@ -353,70 +379,26 @@ bool MergeSort(HSQUIRRELVM v, const Value& fn, std::vector<Value>& a, std::vecto
   }
   while (i < mid) tmp[k++] = a[i++];
   while (j < hi) tmp[k++] = a[j++];
-  for (size_t x = lo; x < hi; ++x) a[x] = tmp[x];
+  for (size_t x = lo; x < hi; ++x) a[x] = std::move(tmp[x]);
   return true;
 }
 SQInteger arr_sort(HSQUIRRELVM v) {
   Value o = Arg(v, 0);
   Value fn = NArgs(v) > 1 ? Arg(v, 1) : Value();
   std::vector<Value> items = o.arr()->items;
-  std::vector<Value> tmp(items.size());
-  if (!MergeSort(v, fn, items, tmp, 0, items.size())) return SQ_ERROR;
+  bool ints = fn.IsNull();
+  for (const Value& x : items) ints = ints && x.type == OT_INTEGER;
+  if (ints) {
+    // Integers alone: the same order as the language's comparison, without a call per pair.
+    std::stable_sort(items.begin(), items.end(), [](const Value& a, const Value& b) {
+      return (int32_t)((uint32_t)a.u.i - (uint32_t)b.u.i) < 0;
+    });
+  } else {
+    std::vector<Value> tmp(items.size());
+    if (!MergeSort(v, fn, items, tmp, 0, items.size())) return SQ_ERROR;
+  }
   o.arr()->items = std::move(items);
-  return Ret(v, o);
-}
-SQInteger arr_map(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), fn = Arg(v, 1);
-  std::vector<Value> items = o.arr()->items;
-  Value a = NewArrayV(v->ss, 0);
-  for (auto& x : items) {
-    Value r;
-    if (!CallWith(v, fn, o, &x, 1, r)) return SQ_ERROR;
-    a.arr()->items.push_back(r);
-  }
-  return Ret(v, a);
-}
-SQInteger arr_apply(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), fn = Arg(v, 1);
-  size_t n = o.arr()->items.size();
-  for (size_t i = 0; i < n && i < o.arr()->items.size(); ++i) {
-    Value x = o.arr()->items[i], r;
-    if (!CallWith(v, fn, o, &x, 1, r)) return SQ_ERROR;
-    if (i < o.arr()->items.size()) o.arr()->items[i] = r;
-  }
-  return Ret(v, o);
-}
-SQInteger arr_reduce(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), fn = Arg(v, 1);
-  std::vector<Value> items = o.arr()->items;
-  if (items.empty()) return Ret(v, Value());
-  Value acc = items[0];
-  for (size_t i = 1; i < items.size(); ++i) {
-    Value args[2] = {acc, items[i]};
-    Value r;
-    if (!CallWith(v, fn, o, args, 2, r)) return SQ_ERROR;
-    acc = r;
-  }
-  return Ret(v, acc);
-}
-SQInteger arr_filter(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), fn = Arg(v, 1);
-  std::vector<Value> items = o.arr()->items;
-  Value a = NewArrayV(v->ss, 0);
-  for (size_t i = 0; i < items.size(); ++i) {
-    Value args[2] = {Value::Int((SQInteger)i), items[i]};
-    Value r;
-    if (!CallWith(v, fn, o, args, 2, r)) return SQ_ERROR;
-    if (!r.IsFalse()) a.arr()->items.push_back(items[i]);
-  }
-  return Ret(v, a);
-}
-SQInteger arr_find(HSQUIRRELVM v) {
-  Value o = Arg(v, 0), x = Arg(v, 1);
-  auto& items = o.arr()->items;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (IsEqual(items[i], x)) return Ret(v, Value::Int((SQInteger)i));
-  return Ret(v, Value());
+  return 0;
 }
 
 // ---- functions ----
@@ -425,7 +407,7 @@ SQInteger fn_callimpl(HSQUIRRELVM v, bool protectedCall, bool arrayArgs) {
   std::vector<Value> args;
   Value thisv;
   if (arrayArgs) {
-    if (Arg(v, 1).type != OT_ARRAY) return Fail(v, "wrong type (array expected)");
+    if (!CheckArg(v, 1, OT_ARRAY, "array")) return SQ_ERROR;
     args = Arg(v, 1).arr()->items;
     if (args.empty()) return Fail(v, "wrong number of parameters");
     thisv = args[0];
@@ -435,29 +417,25 @@ SQInteger fn_callimpl(HSQUIRRELVM v, bool protectedCall, bool arrayArgs) {
     thisv = Arg(v, 1);
     for (int i = 2; i < NArgs(v); ++i) args.push_back(Arg(v, i));
   }
+  // The protected forms only keep the error handler out; the error still reaches the caller.
   Value r;
-  if (!CallWith(v, fn, thisv, args.data(), (int)args.size(), r)) {
-    if (protectedCall) {
-      v->lastError.SetNull();
-      return 0;
-    }
-    return SQ_ERROR;
-  }
+  if (!CallWith(v, fn, thisv, args.data(), (int)args.size(), r, !protectedCall)) return SQ_ERROR;
   return Ret(v, r);
 }
 SQInteger fn_call(HSQUIRRELVM v) { return fn_callimpl(v, false, false); }
 SQInteger fn_pcall(HSQUIRRELVM v) { return fn_callimpl(v, true, false); }
 SQInteger fn_acall(HSQUIRRELVM v) { return fn_callimpl(v, false, true); }
 SQInteger fn_pacall(HSQUIRRELVM v) { return fn_callimpl(v, true, true); }
+// A new closure that runs with env as this; env is held weakly.
 SQInteger fn_bindenv(HSQUIRRELVM v) {
-  Value fn = Arg(v, 0), env = Arg(v, 1);
-  if (env.type != OT_TABLE && env.type != OT_INSTANCE && env.type != OT_CLASS)
-    return Fail(v, "invalid environment");
+  if (!CheckArg(v, 1, OT_TABLE | OT_CLASS | OT_INSTANCE, "table|class|instance")) return SQ_ERROR;
+  Value fn = Arg(v, 0);
+  Value env(GetWeakRef(v->ss, Arg(v, 1).u.o));
   if (fn.type == OT_CLOSURE) {
     Value c(NewObj<Closure>(v->ss));
     c.clo()->proto = fn.clo()->proto;
     c.clo()->outers = fn.clo()->outers;
-    c.clo()->owner = fn.clo()->owner;
+    c.clo()->defaults = fn.clo()->defaults;
     c.clo()->env = env;
     return Ret(v, c);
   }
@@ -471,20 +449,22 @@ SQInteger fn_bindenv(HSQUIRRELVM v) {
 }
 SQInteger fn_getinfos(HSQUIRRELVM v) {
   Value fn = Arg(v, 0);
-  Value t = NewTableV(v->ss);
+  SharedState* ss = v->ss;
+  Value t = NewTableV(ss);
   if (fn.type == OT_CLOSURE) {
     FuncProto* p = fn.clo()->fp();
-    t.tab()->Set(Str(v->ss, "native"), Value::Bool(false));
-    t.tab()->Set(Str(v->ss, "name"), p->name);
-    t.tab()->Set(Str(v->ss, "src"), p->source);
-    Value params = NewArrayV(v->ss, 0);
+    t.tab()->Set(Str(ss, "native"), Value::Bool(false));
+    t.tab()->Set(Str(ss, "name"), p->name);
+    t.tab()->Set(Str(ss, "src"), p->source);
+    Value params = NewArrayV(ss, 0);
     for (int i = 0; i < p->nparams && i < (int)p->locals.size(); ++i) params.arr()->items.push_back(p->locals[(size_t)i].name);
-    t.tab()->Set(Str(v->ss, "parameters"), params);
-    t.tab()->Set(Str(v->ss, "varargs"), Value::Int(p->varargs ? 1 : 0));
+    t.tab()->Set(Str(ss, "parameters"), params);
+    t.tab()->Set(Str(ss, "varargs"), Value::Int(p->varargs ? 1 : 0));
   } else {
-    t.tab()->Set(Str(v->ss, "native"), Value::Bool(true));
-    t.tab()->Set(Str(v->ss, "name"), fn.nclo()->name);
-    t.tab()->Set(Str(v->ss, "paramscheck"), Value::Int(fn.nclo()->nparamscheck));
+    t.tab()->Set(Str(ss, "native"), Value::Bool(true));
+    t.tab()->Set(Str(ss, "name"), fn.nclo()->name);
+    t.tab()->Set(Str(ss, "paramscheck"), Value::Int(fn.nclo()->nparamscheck));
+    t.tab()->Set(Str(ss, "typecheck"), Value());
   }
   return Ret(v, t);
 }
@@ -521,8 +501,7 @@ SQInteger thread_call(HSQUIRRELVM v) {
   SQVM* t = tv.thread();
   if (t->state != SQ_VMSTATE_IDLE || t->top < 1) return Fail(v, "wrong status");
   PopTo(t, 1);
-  Value fn = t->stack[0];
-  if (!Push(t, v->ss->root)) return SQ_ERROR;
+  if (!Push(t, t->root)) return SQ_ERROR;
   for (int i = 1; i < NArgs(v); ++i) {
     if (!Push(t, Arg(v, i))) return SQ_ERROR;
   }
@@ -534,7 +513,8 @@ SQInteger thread_call(HSQUIRRELVM v) {
 SQInteger thread_wakeup(HSQUIRRELVM v) {
   Value tv = Arg(v, 0);
   SQVM* t = tv.thread();
-  if (t->state != SQ_VMSTATE_SUSPENDED) return Fail(v, "cannot wakeup a thread that is not suspended");
+  if (t->state == SQ_VMSTATE_IDLE) return Fail(v, "cannot wakeup a idle thread");
+  if (t->state == SQ_VMSTATE_RUNNING) return Fail(v, "cannot wakeup a running thread");
   Value r;
   Value arg = NArgs(v) > 1 ? Arg(v, 1) : Value();
   bool ok = WakeUp(t, arg, r, false);
@@ -543,15 +523,27 @@ SQInteger thread_wakeup(HSQUIRRELVM v) {
 }
 
 // ---- classes and instances ----
+// getattributes(name): the member's attributes; a null name asks for the class's own.
 SQInteger cls_getattributes(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  if (NArgs(v) > 1 && !Arg(v, 1).IsNull()) return Ret(v, Value());
-  return Ret(v, o.cls()->attributes);
+  Class* c = Arg(v, 0).cls();
+  Value name = NArgs(v) > 1 ? Arg(v, 1) : Value();
+  if (name.IsNull()) return Ret(v, c->attributes);
+  if (!c->members.tab()->Get(name)) return Fail(v, "wrong index");
+  Value* a = c->memberAttrs.IsNull() ? nullptr : c->memberAttrs.tab()->Get(name);
+  return Ret(v, a ? *a : Value());
 }
 SQInteger cls_setattributes(HSQUIRRELVM v) {
-  Value o = Arg(v, 0);
-  Value old = o.cls()->attributes;
-  if (NArgs(v) > 2 && Arg(v, 1).IsNull()) o.cls()->attributes = Arg(v, 2);
+  Class* c = Arg(v, 0).cls();
+  Value name = Arg(v, 1), val = Arg(v, 2), old;
+  if (name.IsNull()) {
+    old = c->attributes;
+    c->attributes = val;
+    return Ret(v, old);
+  }
+  if (!c->members.tab()->Get(name)) return Fail(v, "wrong index");
+  if (c->memberAttrs.IsNull()) c->memberAttrs = NewTableV(v->ss);
+  if (Value* a = c->memberAttrs.tab()->Get(name)) old = *a;
+  c->memberAttrs.tab()->Set(name, val);
   return Ret(v, old);
 }
 SQInteger cls_instance(HSQUIRRELVM v) {
@@ -566,7 +558,7 @@ SQInteger weak_ref(HSQUIRRELVM v) { return Ret(v, Arg(v, 0).wref()->Get()); }
 
 void RegisterBaseLib(SQVM* v) {
   SharedState* ss = v->ss;
-  Value& root = ss->root;
+  Value& root = v->root;
   AddFn(v, root, "print", base_print, 2);
   AddFn(v, root, "assert", base_assert, 2);
   AddFn(v, root, "type", base_type, 2);
@@ -584,6 +576,9 @@ void RegisterBaseLib(SQVM* v) {
   AddFn(v, root, "suspend", base_suspend, -1);
   AddFn(v, root, "getstackinfos", base_getstackinfos, 2);
   AddFn(v, root, "dummy", base_dummy, 0);
+  root.tab()->Set(Str(ss, "_version_"), Str(ss, "Squirrel 2.5 stable"));
+  root.tab()->Set(Str(ss, "_charsize_"), Value::Int(1));
+  root.tab()->Set(Str(ss, "_intsize_"), Value::Int(4));
 
   auto common = [&](Value& d) {
     AddFn(v, d, "weakref", obj_weakref, 1);
@@ -608,13 +603,11 @@ void RegisterBaseLib(SQVM* v) {
   ss->tableDelegate = NewTableV(ss);
   common(ss->tableDelegate);
   AddFn(v, ss->tableDelegate, "len", obj_len, 1);
-  AddFn(v, ss->tableDelegate, "rawget", obj_rawget, 2);
-  AddFn(v, ss->tableDelegate, "rawset", obj_rawset, 3);
+  AddFn(v, ss->tableDelegate, "rawget", tab_rawget, 2);
+  AddFn(v, ss->tableDelegate, "rawset", tab_rawset, 3);
   AddFn(v, ss->tableDelegate, "rawdelete", tab_rawdelete, 2);
   AddFn(v, ss->tableDelegate, "rawin", obj_rawin, 2);
   AddFn(v, ss->tableDelegate, "clear", tab_clear, 1);
-  AddFn(v, ss->tableDelegate, "setdelegate", tab_setdelegate, 2);
-  AddFn(v, ss->tableDelegate, "getdelegate", tab_getdelegate, 1);
 
   ss->arrayDelegate = NewTableV(ss);
   common(ss->arrayDelegate);
@@ -631,16 +624,11 @@ void RegisterBaseLib(SQVM* v) {
   AddFn(v, ss->arrayDelegate, "reverse", arr_reverse, 1);
   AddFn(v, ss->arrayDelegate, "slice", arr_slice, -1);
   AddFn(v, ss->arrayDelegate, "clear", arr_clear, 1);
-  AddFn(v, ss->arrayDelegate, "map", arr_map, 2);
-  AddFn(v, ss->arrayDelegate, "apply", arr_apply, 2);
-  AddFn(v, ss->arrayDelegate, "reduce", arr_reduce, 2);
-  AddFn(v, ss->arrayDelegate, "filter", arr_filter, 2);
-  AddFn(v, ss->arrayDelegate, "find", arr_find, 2);
 
   ss->closureDelegate = NewTableV(ss);
   common(ss->closureDelegate);
-  AddFn(v, ss->closureDelegate, "call", fn_call, -1);
-  AddFn(v, ss->closureDelegate, "pcall", fn_pcall, -1);
+  AddFn(v, ss->closureDelegate, "call", fn_call, -2);
+  AddFn(v, ss->closureDelegate, "pcall", fn_pcall, -2);
   AddFn(v, ss->closureDelegate, "acall", fn_acall, 2);
   AddFn(v, ss->closureDelegate, "pacall", fn_pacall, 2);
   AddFn(v, ss->closureDelegate, "bindenv", fn_bindenv, 2);
@@ -658,18 +646,14 @@ void RegisterBaseLib(SQVM* v) {
 
   ss->classDelegate = NewTableV(ss);
   common(ss->classDelegate);
-  AddFn(v, ss->classDelegate, "getattributes", cls_getattributes, -1);
-  AddFn(v, ss->classDelegate, "setattributes", cls_setattributes, -1);
+  AddFn(v, ss->classDelegate, "getattributes", cls_getattributes, 2);
+  AddFn(v, ss->classDelegate, "setattributes", cls_setattributes, 3);
   AddFn(v, ss->classDelegate, "rawin", obj_rawin, 2);
-  AddFn(v, ss->classDelegate, "rawget", obj_rawget, 2);
-  AddFn(v, ss->classDelegate, "rawset", obj_rawset, 3);
   AddFn(v, ss->classDelegate, "instance", cls_instance, 1);
 
   ss->instanceDelegate = NewTableV(ss);
   common(ss->instanceDelegate);
   AddFn(v, ss->instanceDelegate, "getclass", inst_getclass, 1);
-  AddFn(v, ss->instanceDelegate, "rawget", obj_rawget, 2);
-  AddFn(v, ss->instanceDelegate, "rawset", obj_rawset, 3);
   AddFn(v, ss->instanceDelegate, "rawin", obj_rawin, 2);
 
   ss->weakrefDelegate = NewTableV(ss);

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 
 #include "squirrel/sq_lexer.h"
 #include "squirrel/sq_vm.h"
@@ -16,7 +15,9 @@ struct CompileError {
   std::string msg;
 };
 
-enum ExpKind { E_VOID, E_NULL, E_BOOL, E_INT, E_FLOAT, E_K, E_LOCAL, E_TEMP, E_OUTER, E_FIELD, E_FIELDK, E_ENV, E_BASE };
+// E_FIELD: object register info, key register aux. E_FIELDK: key constant aux. E_PARENT: the
+// parent slot of the object in register info.
+enum ExpKind { E_VOID, E_NULL, E_BOOL, E_INT, E_FLOAT, E_K, E_LOCAL, E_TEMP, E_OUTER, E_FIELD, E_FIELDK, E_PARENT };
 
 struct Exp {
   ExpKind k = E_VOID;
@@ -24,7 +25,7 @@ struct Exp {
   int aux = 0;   // key register or constant
   SQInteger i = 0;
   SQFloat f = 0;
-  bool base = false;  // a member of the base class: called with the current this
+  bool isConst = false;  // a const or enum value: not assignable
 };
 
 struct LocalVar {
@@ -44,15 +45,28 @@ struct FuncState {
   Value protoV;
   FuncProto* p = nullptr;
   std::vector<LocalVar> locals;
-  std::vector<std::pair<String*, int>> outerNames;
+  std::vector<String*> outerNames;  // the free variable list, in order
   std::vector<Loop> loops;
   int freereg = 0;
   int traps = 0;
-  int varargReg = -1;
   int lastTarget = -1;  // highest pc that a jump lands on
   int lastLine = -1;
   std::map<std::pair<int, int64_t>, int> kmap;
 };
+
+// Instructions cut out of the code to be placed later (a loop's condition and step).
+struct CodePiece {
+  int start = 0;
+  std::vector<Instr> code;
+  std::vector<LineInfo> lines;
+};
+
+constexpr int kMaxSlots = 255;
+
+bool IsJump(const Instr& in) {
+  return in.op == OP_JMP || in.op == OP_JZ || in.op == OP_JNZ || in.op == OP_JCMP || in.op == OP_JCMPI ||
+         in.op == OP_FORSTEP || in.op == OP_FORSTEPI || in.op == OP_FORLTI;
+}
 
 class Compiler {
  public:
@@ -62,11 +76,8 @@ class Compiler {
   Value Run() {
     FuncState fs;
     Open(fs, Str(ss_, "main"));
-    fs.p->varargs = true;  // the main function takes any arguments
-    fs.varargReg = NewLocal(Intern("vargv"));
     Next();
     while (lex_.token != TK_EOF) {
-      if (lex_.token == '}') Error("unexpected '}'");
       Statement();
       EndStatement();
     }
@@ -86,8 +97,21 @@ class Compiler {
   void Next() {
     if (!lex_.Next()) Error(lex_.error());
   }
-  void Expect(int t, const char* what) {
-    if (lex_.token != t) Error(std::string("expected '") + what + "'");
+  static std::string TokenText(int t) {
+    switch (t) {
+      case TK_IDENTIFIER: return "IDENTIFIER";
+      case TK_STRING: return "STRING_LITERAL";
+      case TK_INTEGER: return "INTEGER";
+      case TK_FLOAT: return "FLOAT";
+      case TK_WHILE: return "while";
+      case TK_CATCH: return "catch";
+      case TK_IN: return "in";
+      case TK_ATTR_CLOSE: return "/>";
+      default: return std::string(1, (char)t);
+    }
+  }
+  void Expect(int t) {
+    if (lex_.token != t) Error("expected '" + TokenText(t) + "'");
     Next();
   }
   String* ExpectId() {
@@ -128,8 +152,14 @@ class Compiler {
     fs_ = &fs;
     NewLocal(Intern("this"));
   }
+  // Ends a function: jump targets become offsets from the jumping instruction.
   void Close(FuncState& fs) {
     for (LocalVar& l : fs.locals) CloseLocal(l);
+    std::vector<Instr>& code = fs.p->code;
+    for (size_t i = 0; i < code.size(); ++i) {
+      if (IsJump(code[i])) code[i].b -= (int32_t)i;
+      else if (code[i].op == OP_FOREACH) code[i].c -= (int32_t)i;
+    }
     fs_ = fs.parent;
   }
   void CloseLocal(const LocalVar& l) {
@@ -142,7 +172,7 @@ class Compiler {
   }
   int NewLocal(String* name) {
     int reg = (int)fs_->locals.size();
-    if (reg != fs_->freereg) Error("internal: register mismatch");
+    if (reg != fs_->freereg) Error("internal compiler error: register mismatch");
     fs_->locals.push_back({name, reg});
     fs_->p->locals.push_back({Value(name), reg, (int)fs_->p->code.size(), -1});
     Reserve(1);
@@ -150,41 +180,93 @@ class Compiler {
   }
   void Reserve(int n) {
     fs_->freereg += n;
-    if (fs_->freereg > 60000) Error("too many locals or temporaries");
+    if (fs_->freereg > kMaxSlots) Error("internal compiler error: too many locals");
     if (fs_->freereg > fs_->p->stackSize) fs_->p->stackSize = fs_->freereg;
   }
+  int NLocals() const { return (int)fs_->locals.size(); }
   void FreeReg(int r) {
-    if (r >= (int)fs_->locals.size() && r == fs_->freereg - 1) --fs_->freereg;
+    if (r >= NLocals() && r == fs_->freereg - 1) --fs_->freereg;
   }
   void FreeExp(const Exp& e) {
-    if (e.k == E_TEMP) FreeReg(e.info);
-    else if (e.k == E_FIELD) {
+    if (e.k == E_TEMP || e.k == E_PARENT) {
+      FreeReg(e.info);
+    } else if (e.k == E_FIELD) {
       FreeReg(std::max(e.info, e.aux));
       FreeReg(std::min(e.info, e.aux));
-    } else if (e.k == E_FIELDK) FreeReg(e.info);
+    } else if (e.k == E_FIELDK) {
+      FreeReg(e.info);
+    }
   }
 
   int Emit(int op, int a, int b, int c, int flag = 0) {
     // An instruction belongs to the line of the last token read for it.
     int line = lex_.prevTokenLine;
     if (fs_->lastLine != line) {
-      fs_->p->lines.push_back({(int)fs_->p->code.size(), line});
+      fs_->p->lines.push_back({Pc(), line});
       fs_->lastLine = line;
     }
-    if (a < 0 || a > 65535) Error("internal: register out of range");
     fs_->p->code.push_back(Instr{(uint8_t)op, (uint8_t)flag, (uint16_t)a, b, c});
-    return (int)fs_->p->code.size() - 1;
+    return Pc() - 1;
   }
   int Pc() const { return (int)fs_->p->code.size(); }
+  std::vector<Instr>& Code() { return fs_->p->code; }
   int Here() {
     fs_->lastTarget = Pc();
     return Pc();
   }
   void PatchB(int at, int target) {
-    fs_->p->code[at].b = target;
+    Code()[at].b = target;
     if (target > fs_->lastTarget) fs_->lastTarget = target;
   }
   void PatchHere(int at) { PatchB(at, Here()); }
+  // True when the last n instructions may be rewritten: no jump lands between them.
+  bool TailIsPlain(int n) const { return (int)fs_->p->code.size() >= n && fs_->lastTarget <= (int)fs_->p->code.size() - n; }
+
+  // Moves code from start to the end out of the function, to be put back later.
+  CodePiece Cut(int start) {
+    CodePiece piece;
+    piece.start = start;
+    piece.code.assign(Code().begin() + start, Code().end());
+    auto& lines = fs_->p->lines;
+    while (!lines.empty() && lines.back().pc >= start) {
+      piece.lines.insert(piece.lines.begin(), lines.back());
+      lines.pop_back();
+    }
+    Code().resize((size_t)start);
+    fs_->lastLine = -1;
+    if (fs_->lastTarget > start) fs_->lastTarget = start;
+    return piece;
+  }
+  // Puts cut code back at the end; jumps inside it move with it.
+  int Paste(const CodePiece& piece) {
+    int at = Pc();
+    int shift = at - piece.start;
+    int end = piece.start + (int)piece.code.size();
+    for (LineInfo li : piece.lines) fs_->p->lines.push_back({li.pc + shift, li.line});
+    for (Instr in : piece.code) {
+      if (IsJump(in) && in.b >= piece.start && in.b <= end) {
+        in.b += shift;
+        if (in.b > fs_->lastTarget) fs_->lastTarget = in.b;
+      }
+      Code().push_back(in);
+    }
+    fs_->lastLine = -1;
+    return at;
+  }
+  // Removes the last instruction (nothing jumps to it).
+  void PopInstr() {
+    Code().pop_back();
+    auto& lines = fs_->p->lines;
+    while (!lines.empty() && lines.back().pc >= Pc()) lines.pop_back();
+    fs_->lastLine = -1;
+  }
+  // Removes one instruction near the end (nothing may jump past it).
+  void DropInstr(int at) {
+    Code().erase(Code().begin() + at);
+    for (LineInfo& li : fs_->p->lines)
+      if (li.pc > at) --li.pc;
+    fs_->lastLine = -1;
+  }
 
   int Const(const Value& v) {
     std::pair<int, int64_t> key{(int)v.type, v.u.raw};
@@ -216,10 +298,12 @@ class Compiler {
         if (e.info != reg) Emit(OP_MOVE, reg, e.info, 0);
         break;
       case E_OUTER: Emit(OP_GETOUTER, reg, e.info, 0); break;
-      case E_FIELD: Emit(OP_GET, reg, e.info, e.aux); break;
-      case E_FIELDK: Emit(OP_GETK, reg, e.info, e.aux); break;
-      case E_ENV: Emit(OP_GETENV, reg, e.info, 0); break;
-      case E_BASE: Emit(OP_GETBASE, reg, 0, 0); break;
+      case E_FIELD: Emit(OP_GET, reg, e.info, e.aux, e.info == 0 ? kFetchRoot : 0); break;
+      case E_FIELDK:
+        if (e.info == 0) Emit(OP_GETENV, reg, e.aux, -1);
+        else Emit(OP_GETK, reg, e.info, e.aux);
+        break;
+      case E_PARENT: Emit(OP_GETPARENT, reg, e.info, 0); break;
     }
   }
   int ToNextReg(Exp& e) {
@@ -236,6 +320,12 @@ class Compiler {
     if (e.k == E_LOCAL || e.k == E_TEMP) return e.info;
     return ToNextReg(e);
   }
+  static Exp Temp(int r) {
+    Exp e;
+    e.k = E_TEMP;
+    e.info = r;
+    return e;
+  }
 
   // ---- statements ----
   int depth_ = 0;
@@ -249,7 +339,6 @@ class Compiler {
 
   void Statement() {
     DepthGuard g(this);
-    int base = fs_->freereg;
     switch (lex_.token) {
       case ';': Next(); break;
       case TK_IF: IfStatement(); break;
@@ -265,7 +354,7 @@ class Compiler {
         Next();
         if (isYield) fs_->p->generator = true;
         if (!IsEndOfStatement()) {
-          Exp e = Expression();
+          Exp e = CommaExpression();
           int r = ToAnyReg(e);
           Emit(isYield ? OP_YIELD : OP_RETURN, r, 0, 0, 1);
         } else {
@@ -283,9 +372,9 @@ class Compiler {
       }
       case TK_CONTINUE: {
         int i = (int)fs_->loops.size() - 1;
-        while (i >= 0 && fs_->loops[i].isSwitch) --i;
+        while (i >= 0 && fs_->loops[(size_t)i].isSwitch) --i;
         if (i < 0) Error("'continue' has to be in a loop block");
-        Loop& l = fs_->loops[i];
+        Loop& l = fs_->loops[(size_t)i];
         if (fs_->traps > l.traps) Emit(OP_POPTRAP, 0, fs_->traps - l.traps, 0);
         l.continues.push_back(Emit(OP_JMP, 0, 0, 0));
         Next();
@@ -298,26 +387,38 @@ class Compiler {
       case '{': {
         Next();
         Block();
-        Expect('}', "}");
+        Expect('}');
         break;
       }
       case TK_TRY: TryStatement(); break;
       case TK_THROW: {
         Next();
-        Exp e = Expression();
+        Exp e = CommaExpression();
         Emit(OP_THROW, ToAnyReg(e), 0, 0);
         break;
       }
       default: {
         Exp e = CommaExpression();
-        // a lone lookup is still evaluated: a missing slot is an error
-        if (e.k == E_FIELD || e.k == E_FIELDK || e.k == E_ENV || e.k == E_OUTER) ToNextReg(e);
-        FreeExp(e);
+        DiscardValue(e);
         break;
       }
     }
-    (void)base;
-    fs_->freereg = (int)fs_->locals.size();
+    fs_->freereg = NLocals();
+  }
+
+  // An expression whose value is not used: a lone lookup still runs (a missing slot is an
+  // error), and a postfix ++ on a local needs no copy of the old value.
+  void DiscardValue(Exp& e) {
+    if (e.k == E_FIELD || e.k == E_FIELDK || e.k == E_OUTER || e.k == E_PARENT) ToNextReg(e);
+    FreeExp(e);
+    int n = Pc();
+    if (TailIsPlain(2) && e.k == E_TEMP) {
+      const Instr& mv = Code()[(size_t)n - 2];
+      const Instr& inc = Code()[(size_t)n - 1];
+      if (mv.op == OP_MOVE && inc.op == OP_ADDI && mv.a == e.info && mv.b == inc.a && inc.a == inc.b &&
+          inc.a < NLocals())
+        DropInstr(n - 2);
+    }
   }
 
   // Statements up to '}' in a new scope.
@@ -334,38 +435,45 @@ class Compiler {
       CloseLocal(fs_->locals.back());
       fs_->locals.pop_back();
     }
-    fs_->freereg = (int)fs_->locals.size();
+    fs_->freereg = NLocals();
   }
   // A statement as the body of a control structure, in its own scope.
-  void ScopedStatement() {
+  void BodyStatement() {
     size_t nlocals = fs_->locals.size();
     Statement();
     EndScope(nlocals);
-  }
-  void BodyStatement() {
-    ScopedStatement();
     if (lex_.token == ';') Next();
   }
 
-  // Compiles a condition; returns the jump taken when it is false.
+  // Compiles a condition; returns the jump taken when it is false (its target is patched later).
   int CondJump() {
     int before = Pc();
-    Exp e = Expression();
+    Exp e = CommaExpression();
     // A comparison that ends the condition jumps by itself.
-    if (e.k == E_TEMP && Pc() > before && fs_->lastTarget < Pc()) {
-      Instr& last = fs_->p->code.back();
-      int flag = -1;
+    if (e.k == E_TEMP && Pc() > before && TailIsPlain(1)) {
+      Instr& last = Code().back();
+      int kind = -1;
       switch (last.op) {
-        case OP_LT: flag = 0; break;
-        case OP_LE: flag = 1; break;
-        case OP_GT: flag = 2; break;
-        case OP_GE: flag = 3; break;
-        case OP_EQ: flag = 4; break;
-        case OP_NE: flag = 5; break;
+        case OP_LT: kind = CMP_LT; break;
+        case OP_LE: kind = CMP_LE; break;
+        case OP_GT: kind = CMP_GT; break;
+        case OP_GE: kind = CMP_GE; break;
+        case OP_EQ: kind = CMP_EQ; break;
+        case OP_NE: kind = CMP_NE; break;
       }
-      if (flag >= 0 && last.a == e.info) {
+      if (kind >= 0 && last.a == e.info) {
         int lhs = last.b, rhs = last.c;
-        last = Instr{OP_JCMP, (uint8_t)flag, (uint16_t)lhs, 0, rhs};
+        uint8_t op = OP_JCMP;
+        // A constant integer on the right is carried in the instruction.
+        if (Pc() - 1 > before && TailIsPlain(2)) {
+          const Instr& prev = Code()[(size_t)Pc() - 2];
+          if (prev.op == OP_LOADINT && prev.a == rhs && rhs != lhs && rhs >= NLocals()) {
+            rhs = prev.b;
+            op = OP_JCMPI;
+            PopInstr();
+          }
+        }
+        Code().back() = Instr{op, (uint8_t)kind, (uint16_t)lhs, 0, rhs};
         FreeExp(e);
         return Pc() - 1;
       }
@@ -374,30 +482,34 @@ class Compiler {
     FreeExp(e);
     return Emit(OP_JZ, r, 0, 0);
   }
-  void PatchJump(int at, int target) {
-    if (fs_->p->code[at].op == OP_JCMP) {
-      fs_->p->code[at].b = target;
-      if (target > fs_->lastTarget) fs_->lastTarget = target;
-    } else {
-      PatchB(at, target);
-    }
+  // Turns the jump taken on false into the jump taken on true.
+  void InvertJump(int at) {
+    Instr& in = Code()[(size_t)at];
+    if (in.op == OP_JCMP || in.op == OP_JCMPI) in.flag ^= kJumpIfTrue;
+    else in.op = in.op == OP_JZ ? OP_JNZ : OP_JZ;
   }
 
   void IfStatement() {
-    Next();
-    Expect('(', "(");
-    int jf = CondJump();
-    Expect(')', ")");
-    BodyStatement();
-    if (lex_.token == TK_ELSE) {
-      int jend = Emit(OP_JMP, 0, 0, 0);
-      PatchJump(jf, Here());
-      Next();
+    // An else-if chain is compiled as a loop: a long chain is not deep nesting.
+    std::vector<int> ends;
+    for (;;) {
+      Next();  // if
+      Expect('(');
+      int jf = CondJump();
+      Expect(')');
       BodyStatement();
-      PatchHere(jend);
-    } else {
-      PatchJump(jf, Here());
+      if (lex_.token != TK_ELSE) {
+        PatchHere(jf);
+        break;
+      }
+      ends.push_back(Emit(OP_JMP, 0, 0, 0));
+      PatchHere(jf);
+      Next();  // else
+      if (lex_.token == TK_IF) continue;
+      BodyStatement();
+      break;
     }
+    for (int j : ends) PatchHere(j);
   }
 
   void BeginLoop(bool isSwitch = false) { fs_->loops.push_back(Loop{{}, {}, fs_->traps, isSwitch}); }
@@ -408,91 +520,114 @@ class Compiler {
     for (int j : l.breaks) PatchB(j, breakTarget);
   }
 
+  // Loops test their condition at the bottom: the entry jumps to the test once, and each pass
+  // ends in one conditional jump back to the body.
   void WhileStatement() {
     Next();
-    Expect('(', "(");
-    int start = Here();
+    Expect('(');
+    int condStart = Pc();
     int jf = CondJump();
-    Expect(')', ")");
+    Expect(')');
+    CodePiece cond = Cut(condStart);
+    int entry = Emit(OP_JMP, 0, 0, 0);
     BeginLoop();
+    int body = Here();
     BodyStatement();
-    Emit(OP_JMP, 0, start, 0);
-    int end = Here();
-    PatchJump(jf, end);
-    EndLoop(start, end);
+    int test = Here();
+    int at = Paste(cond);
+    int back = at + (jf - condStart);
+    InvertJump(back);
+    PatchB(back, body);
+    PatchB(entry, test);
+    EndLoop(test, Here());
   }
 
   void DoWhileStatement() {
     Next();
-    int start = Here();
     BeginLoop();
+    int body = Here();
     BodyStatement();
-    Expect(TK_WHILE, "while");
-    int cont = Here();
-    Expect('(', "(");
-    int jf = CondJump();
-    Expect(')', ")");
-    Emit(OP_JMP, 0, start, 0);
-    int end = Here();
-    PatchJump(jf, end);
-    EndLoop(cont, end);
+    Expect(TK_WHILE);
+    int test = Here();
+    Expect('(');
+    int back = CondJump();
+    Expect(')');
+    InvertJump(back);
+    PatchB(back, body);
+    EndLoop(test, Here());
   }
 
   void ForStatement() {
     Next();
     size_t nlocals = fs_->locals.size();
-    Expect('(', "(");
+    Expect('(');
     if (lex_.token == TK_LOCAL) {
       LocalStatement();
     } else if (lex_.token != ';') {
       Exp e = CommaExpression();
-      FreeExp(e);
-      fs_->freereg = (int)fs_->locals.size();
+      DiscardValue(e);
+      fs_->freereg = NLocals();
     }
-    Expect(';', ";");
-    int start = Here();
+    Expect(';');
+    int condStart = Pc();
     int jf = -1;
     if (lex_.token != ';') jf = CondJump();
-    Expect(';', ";");
-    // The step is compiled after the body: keep its tokens' code apart and move it.
+    Expect(';');
+    CodePiece cond = Cut(condStart);
     int stepStart = Pc();
     if (lex_.token != ')') {
       Exp e = CommaExpression();
-      FreeExp(e);
-      fs_->freereg = (int)fs_->locals.size();
+      DiscardValue(e);
+      fs_->freereg = NLocals();
     }
-    Expect(')', ")");
-    std::vector<Instr> step(fs_->p->code.begin() + stepStart, fs_->p->code.end());
-    std::vector<LineInfo> stepLines;
-    while (!fs_->p->lines.empty() && fs_->p->lines.back().pc >= stepStart) {
-      stepLines.insert(stepLines.begin(), fs_->p->lines.back());
-      fs_->p->lines.pop_back();
-    }
-    fs_->p->code.resize(stepStart);
-    fs_->lastLine = -1;
+    Expect(')');
+    CodePiece step = Cut(stepStart);
+    int entry = Emit(OP_JMP, 0, 0, 0);
     BeginLoop();
+    int body = Here();
     BodyStatement();
     int cont = Here();
-    int shift = cont - stepStart;
-    for (LineInfo li : stepLines) fs_->p->lines.push_back({li.pc + shift, li.line});
-    for (Instr in : step) {
-      // Jumps inside the step expression (&&, ||, ?:) move with it.
-      if ((in.op == OP_JMP || in.op == OP_JZ || in.op == OP_JNZ) && in.b >= stepStart) in.b += shift;
-      if (in.op == OP_JCMP && in.b >= stepStart) in.b += shift;
-      fs_->p->code.push_back(in);
+    Paste(step);
+    int test = Here();
+    if (jf < 0) {
+      Emit(OP_JMP, 0, body, 0);
+      PatchB(entry, test);
+      EndLoop(cont, Here());
+      EndScope(nlocals);
+      return;
     }
-    fs_->lastLine = -1;
-    Emit(OP_JMP, 0, start, 0);
-    int end = Here();
-    if (jf >= 0) PatchJump(jf, end);
-    EndLoop(cont, end);
+    int at = Paste(cond);
+    int back = at + (jf - condStart);
+    InvertJump(back);
+    PatchB(back, body);
+    PatchB(entry, test);
+    // 'i++' followed by 'i < n' becomes one instruction; the entry tests the condition itself.
+    if (step.code.size() == 1 && cond.code.size() == 1) {
+      Instr inc = Code()[(size_t)cont];
+      Instr cmp = Code()[(size_t)test];
+      if (inc.op == OP_ADDI && inc.a == inc.b && (inc.c == 1 || inc.c == -1) && inc.a < NLocals() &&
+          (cmp.op == OP_JCMP || cmp.op == OP_JCMPI) && cmp.a == inc.a && (cmp.flag & kJumpIfTrue)) {
+        uint8_t flag = (uint8_t)((cmp.flag & ~kJumpIfTrue) | (inc.c < 0 ? kStepDown : 0) |
+                                 (inc.flag ? kStepSub : 0));
+        uint8_t op = cmp.op == OP_JCMPI ? OP_FORSTEPI : OP_FORSTEP;
+        if (op == OP_FORSTEPI && flag == CMP_LT) op = OP_FORLTI;
+        Code()[(size_t)cont] = Instr{op, flag, cmp.a, body, cmp.c};
+        DropInstr(test);
+        Code()[(size_t)entry] = Instr{cmp.op, (uint8_t)(cmp.flag & ~kJumpIfTrue), cmp.a, Pc(), cmp.c};
+        fs_->lastTarget = Pc();
+        EndLoop(cont, Pc());
+        EndScope(nlocals);
+        return;
+      }
+    }
+    EndLoop(cont, Here());
     EndScope(nlocals);
   }
 
   void ForeachStatement() {
     Next();
     size_t nlocals = fs_->locals.size();
-    Expect('(', "(");
+    Expect('(');
     String* first = ExpectId();
     String* keyName = nullptr;
     String* valName = first;
@@ -501,12 +636,12 @@ class Compiler {
       keyName = first;
       valName = ExpectId();
     }
-    Expect(TK_IN, "in");
+    Expect(TK_IN);
     Exp c = Expression();
-    Expect(')', ")");
-    FreeExp(c);
-    int creg = fs_->freereg;
+    Expect(')');
+    int creg = NLocals();
     ToReg(c, creg);
+    fs_->freereg = creg;
     NewLocal(Intern("@container"));
     int kreg = NewLocal(keyName ? keyName : Intern("@key"));
     NewLocal(valName);
@@ -518,29 +653,30 @@ class Compiler {
     BodyStatement();
     Emit(OP_JMP, 0, start, 0);
     int end = Here();
-    fs_->p->code[jf].c = end;
+    Code()[(size_t)jf].c = end;
     EndLoop(start, end);
     EndScope(nlocals);
   }
 
   void SwitchStatement() {
     Next();
-    Expect('(', "(");
-    Exp e = Expression();
-    Expect(')', ")");
-    int vreg = ToNextReg(e);
-    Expect('{', "{");
+    Expect('(');
+    size_t outer = fs_->locals.size();
+    Exp e = CommaExpression();
+    Expect(')');
+    int vreg = NLocals();
+    ToReg(e, vreg);
+    fs_->freereg = vreg;
+    NewLocal(Intern("@switch"));  // the value stays put while case bodies run
+    Expect('{');
     BeginLoop(true);
     int failJump = -1;
-    int fallJump = -1;
-    int nlocals = (int)fs_->locals.size();
-    bool sawDefault = false;
+    int nlocals = NLocals();
     while (lex_.token == TK_CASE) {
       Next();
-      if (fallJump < 0 && failJump >= 0) fallJump = -1;
       int fj = -1;
       if (failJump >= 0) fj = Emit(OP_JMP, 0, 0, 0);  // the previous body falls through
-      if (failJump >= 0) PatchJump(failJump, Here());
+      if (failJump >= 0) PatchHere(failJump);
       Exp c = Expression();
       int creg = ToAnyReg(c);
       int t = fs_->freereg;
@@ -549,50 +685,37 @@ class Compiler {
       failJump = Emit(OP_JZ, t, 0, 0);
       FreeReg(t);
       FreeExp(c);
-      Expect(':', ":");
+      Expect(':');
       if (fj >= 0) PatchHere(fj);
       while (lex_.token != TK_CASE && lex_.token != TK_DEFAULT && lex_.token != '}' && lex_.token != TK_EOF) {
         Statement();
         if (lex_.token != TK_CASE && lex_.token != TK_DEFAULT) EndStatement();
       }
-      EndScope(nlocals);
-      fs_->freereg = vreg + 1;
+      EndScope((size_t)nlocals);
     }
     if (lex_.token == TK_DEFAULT) {
-      sawDefault = true;
       Next();
-      Expect(':', ":");
+      Expect(':');
       int fj = -1;
       if (failJump >= 0) fj = Emit(OP_JMP, 0, 0, 0);
-      if (failJump >= 0) PatchJump(failJump, Here());
+      if (failJump >= 0) PatchHere(failJump);
       failJump = -1;
       if (fj >= 0) PatchHere(fj);
       while (lex_.token != '}' && lex_.token != TK_EOF) {
         Statement();
         EndStatement();
       }
-      EndScope(nlocals);
+      EndScope((size_t)nlocals);
     }
-    (void)sawDefault;
-    Expect('}', "}");
+    Expect('}');
     int end = Here();
-    if (failJump >= 0) PatchJump(failJump, end);
+    if (failJump >= 0) PatchB(failJump, end);
     EndLoop(end, end);
-    fs_->freereg = vreg;
+    EndScope(outer);
   }
 
   void LocalStatement() {
     Next();
-    if (lex_.token == TK_FUNCTION) {
-      Next();
-      String* name = ExpectId();
-      int reg = NewLocal(name);
-      Exp f = FunctionBody(Value(name), false);
-      ToReg(f, reg);
-      FreeExp(f);
-      fs_->freereg = (int)fs_->locals.size();
-      return;
-    }
     for (;;) {
       String* name = ExpectId();
       int reg = fs_->freereg;
@@ -611,71 +734,58 @@ class Compiler {
     }
   }
 
-  // 'function a.b.c()' and 'class a.b {}' target: object register and key register.
-  String* DottedTarget(String* first, int& objReg, int& keyReg) {
-    String* name = first;
-    if (lex_.token != '.' && lex_.token != TK_DOUBLE_COLON) {
-      objReg = 0;  // this
-    } else {
-      Exp cur = Identifier(first);
-      while (lex_.token == '.' || lex_.token == TK_DOUBLE_COLON) {
-        Next();
-        name = ExpectId();
-        if (lex_.token == '.' || lex_.token == TK_DOUBLE_COLON) {
-          int o = ToAnyReg(cur);
-          cur.k = E_FIELDK;
-          cur.info = o;
-          cur.aux = StrConst(name);
-        }
-      }
-      objReg = ToAnyReg(cur);
+  // The target of 'function a::b::c()' or 'class a.b {}': object and key registers. The
+  // object is this, or the root after a leading '::'.
+  void DeclTarget(int separator, int& objReg, int& keyReg, String*& name) {
+    int obj = 0;
+    if (lex_.token == TK_DOUBLE_COLON) {
+      Next();
+      obj = fs_->freereg;
+      Reserve(1);
+      Emit(OP_LOADROOT, obj, 0, 0);
     }
-    Exp k;
-    k.k = E_K;
-    k.info = StrConst(name);
-    keyReg = ToNextReg(k);
-    return name;
+    name = ExpectId();
+    while (lex_.token == separator) {
+      Next();
+      Exp cur;
+      cur.k = E_FIELDK;
+      cur.info = obj;
+      cur.aux = StrConst(name);
+      obj = ToNextReg(cur);
+      name = ExpectId();
+    }
+    objReg = obj;
+    keyReg = NameReg(name);
   }
 
   void FunctionStatement() {
     Next();
-    String* first = ExpectId();
     int objReg, keyReg;
-    String* fname = DottedTarget(first, objReg, keyReg);
-    Exp f = FunctionBody(Value(fname), false);
+    String* fname;
+    DeclTarget(TK_DOUBLE_COLON, objReg, keyReg, fname);
+    Exp f = FunctionBody(Value(fname));
     int freg = ToAnyReg(f);
     Emit(OP_NEWSLOT, objReg, keyReg, freg, 0);
   }
 
   void ClassStatement() {
     Next();
-    String* first = ExpectId();
     int objReg, keyReg;
-    DottedTarget(first, objReg, keyReg);
+    String* cname;
+    DeclTarget('.', objReg, keyReg, cname);
     Exp c = ClassBody();
     int creg = ToAnyReg(c);
     Emit(OP_NEWSLOT, objReg, keyReg, creg, 0);
   }
 
+  // const and enum values: integer, float or string literals, with no sign.
   Value ConstValue() {
-    bool neg = false;
-    if (lex_.token == '-') {
-      neg = true;
-      Next();
-    }
     Value v;
     switch (lex_.token) {
-      case TK_INTEGER: v = Value::Int(neg ? (SQInteger)(0u - (uint32_t)lex_.ivalue) : lex_.ivalue); break;
-      case TK_FLOAT: v = Value::Float(neg ? -lex_.fvalue : lex_.fvalue); break;
-      case TK_STRING:
-        if (neg) Error("scalar expected : integer, float or string");
-        v = Str(ss_, lex_.text);
-        break;
-      case TK_TRUE: case TK_FALSE:
-        if (neg) Error("scalar expected : integer, float or string");
-        v = Value::Bool(lex_.token == TK_TRUE);
-        break;
-      default: Error("scalar expected : integer, float or string");
+      case TK_INTEGER: v = Value::Int(lex_.ivalue); break;
+      case TK_FLOAT: v = Value::Float(lex_.fvalue); break;
+      case TK_STRING: v = Str(ss_, lex_.text); break;
+      default: Error("scalar expected : integer,float or string");
     }
     Next();
     return v;
@@ -684,7 +794,7 @@ class Compiler {
   void ConstStatement() {
     Next();
     String* name = ExpectId();
-    Expect('=', "=");
+    Expect('=');
     Value v = ConstValue();
     ss_->consts.tab()->Set(Value(name), v);
     OptionalSemicolon();
@@ -694,8 +804,8 @@ class Compiler {
     Next();
     String* name = ExpectId();
     Value table = NewTableV(ss_);
-    Expect('{', "{");
-    SQInteger next = 0;
+    Expect('{');
+    SQInteger counter = 0;  // advanced only by members without a value
     while (lex_.token != '}') {
       String* key = ExpectId();
       Value v;
@@ -703,9 +813,9 @@ class Compiler {
         Next();
         v = ConstValue();
       } else {
-        v = Value::Int(next);
+        v = Value::Int(counter);
+        counter = (SQInteger)((uint32_t)counter + 1u);
       }
-      if (v.type == OT_INTEGER) next = (SQInteger)((uint32_t)v.u.i + 1u);
       table.tab()->Set(Value(key), v);
       if (lex_.token == ',') Next();
     }
@@ -715,20 +825,20 @@ class Compiler {
 
   void TryStatement() {
     Next();
-    int trap = Emit(OP_PUSHTRAP, fs_->freereg, 0, 0);
+    int trap = Emit(OP_PUSHTRAP, 0, 0, 0);
     fs_->traps++;
-    Statement();
+    BodyStatement();
     fs_->traps--;
     Emit(OP_POPTRAP, 0, 1, 0);
     int jend = Emit(OP_JMP, 0, 0, 0);
-    Expect(TK_CATCH, "catch");
-    Expect('(', "(");
+    Expect(TK_CATCH);
+    Expect('(');
     size_t nlocals = fs_->locals.size();
     String* name = ExpectId();
     PatchHere(trap);
     int reg = NewLocal(name);
-    fs_->p->code[trap].a = (uint16_t)reg;
-    Expect(')', ")");
+    Code()[(size_t)trap].a = (uint16_t)reg;
+    Expect(')');
     Statement();
     EndScope(nlocals);
     PatchHere(jend);
@@ -739,8 +849,8 @@ class Compiler {
     Exp e = Expression();
     while (lex_.token == ',') {
       Next();
-      FreeExp(e);
-      fs_->freereg = std::max(fs_->freereg, (int)fs_->locals.size());
+      DiscardValue(e);
+      fs_->freereg = std::max(fs_->freereg, NLocals());
       e = Expression();
     }
     return e;
@@ -757,30 +867,42 @@ class Compiler {
       case TK_MINUSEQ:
       case TK_MULEQ:
       case TK_DIVEQ:
-      case TK_MODEQ: {
+      case TK_MODEQ:
         Next();
         return Assign(e, t);
-      }
       default:
-        break;
+        return e;
     }
-    return e;
   }
 
   static int ArithOpFor(int t) {
     switch (t) {
-      case TK_PLUSEQ: return OP_ADD;
       case TK_MINUSEQ: return OP_SUB;
       case TK_MULEQ: return OP_MUL;
       case TK_DIVEQ: return OP_DIV;
       case TK_MODEQ: return OP_MOD;
+      default: return OP_ADD;
     }
-    return OP_ADD;
+  }
+
+  void CheckAssignable(const Exp& e) {
+    if (e.isConst || e.k == E_OUTER) Error("free variables cannot be modified");
+    if (e.k == E_PARENT) Error("parent cannot be set");
+  }
+
+  // Writes register r into a field expression.
+  void StoreField(const Exp& lhs, int r, bool compound) {
+    uint8_t flag = compound ? kCompound : 0;
+    if (lhs.k == E_FIELD) Emit(OP_SET, lhs.info, lhs.aux, r, flag | (lhs.info == 0 ? kFetchRoot : 0));
+    else if (lhs.info == 0) Emit(OP_SETENV, r, lhs.aux, 0, flag);
+    else Emit(OP_SETK, lhs.info, lhs.aux, r, flag);
   }
 
   Exp Assign(Exp lhs, int t) {
     if (t == TK_NEWSLOT) {
-      if (lhs.k != E_FIELD && lhs.k != E_FIELDK && lhs.k != E_ENV) Error("can't 'create' a local slot");
+      if (lhs.isConst || lhs.k == E_OUTER) Error("free variables cannot be modified");
+      if (lhs.k == E_PARENT) Error("parent cannot be set");
+      if (lhs.k != E_FIELD && lhs.k != E_FIELDK) Error("can't 'create' a local slot");
       int obj, key;
       ObjKey(lhs, obj, key);
       Exp rhs = Expression();
@@ -788,9 +910,26 @@ class Compiler {
       Emit(OP_NEWSLOT, obj, key, r, 0);
       return rhs;
     }
+    if (lhs.k == E_OUTER && t != '=' && !lhs.isConst) {
+      // A compound assignment to a free variable computes its value but keeps no change.
+      Exp rhs = Expression();
+      int rr = ToAnyReg(rhs);
+      int r = fs_->freereg;
+      Reserve(1);
+      Emit(OP_GETOUTER, r, lhs.info, 0);
+      Emit(ArithOpFor(t), r, r, rr);
+      return Temp(r);
+    }
+    CheckAssignable(lhs);
     switch (lhs.k) {
       case E_LOCAL: {
         Exp rhs = Expression();
+        if ((t == TK_PLUSEQ || t == TK_MINUSEQ) && rhs.k == E_INT &&
+            !(t == TK_MINUSEQ && rhs.i == (SQInteger)0x80000000)) {
+          bool sub = t == TK_MINUSEQ;
+          Emit(OP_ADDI, lhs.info, lhs.info, sub ? -rhs.i : rhs.i, sub ? 1 : 0);
+          return lhs;
+        }
         if (t == '=') {
           ToReg(rhs, lhs.info);
           FreeExp(rhs);
@@ -801,27 +940,20 @@ class Compiler {
         }
         return lhs;
       }
-      case E_OUTER: {
-        Exp rhs = Expression();
-        int r;
-        if (t == '=') {
-          r = ToAnyReg(rhs);
-        } else {
-          int rr = ToAnyReg(rhs);
-          r = fs_->freereg;
-          Reserve(1);
-          Emit(OP_GETOUTER, r, lhs.info, 0);
-          Emit(ArithOpFor(t), r, r, rr);
-          rhs.k = E_TEMP;
-          rhs.info = r;
-        }
-        Emit(OP_SETOUTER, lhs.info, r, 0);
-        return rhs;
-      }
       case E_FIELD:
-      case E_FIELDK:
-      case E_ENV: {
+      case E_FIELDK: {
         Exp rhs = Expression();
+        if ((t == TK_PLUSEQ || t == TK_MINUSEQ) && rhs.k == E_INT &&
+            !(t == TK_MINUSEQ && rhs.i == (SQInteger)0x80000000)) {
+          bool sub = t == TK_MINUSEQ;
+          int cur = fs_->freereg;
+          Reserve(1);
+          Exp l2 = lhs;
+          ToReg(l2, cur);
+          Emit(OP_ADDI, cur, cur, sub ? -rhs.i : rhs.i, sub ? 1 : 0);
+          StoreField(lhs, cur, true);
+          return Temp(cur);
+        }
         int r = ToAnyReg(rhs);
         if (t != '=') {
           int cur = fs_->freereg;
@@ -829,14 +961,10 @@ class Compiler {
           Exp l2 = lhs;
           ToReg(l2, cur);
           Emit(ArithOpFor(t), cur, cur, r);
-          FreeExp(rhs);
-          rhs.k = E_TEMP;
-          rhs.info = cur;
+          rhs = Temp(cur);
           r = cur;
         }
-        if (lhs.k == E_FIELD) Emit(OP_SET, lhs.info, lhs.aux, r);
-        else if (lhs.k == E_FIELDK) Emit(OP_SETK, lhs.info, lhs.aux, r);
-        else Emit(OP_SETENV, r, lhs.info, 0);
+        StoreField(lhs, r, t != '=');
         return rhs;
       }
       default:
@@ -844,21 +972,15 @@ class Compiler {
     }
   }
 
-  // Object and key registers of a field expression (ENV: this and a loaded key).
+  // Object and key registers of a field expression.
   void ObjKey(Exp& e, int& obj, int& key) {
+    obj = e.info;
     if (e.k == E_FIELD) {
-      obj = e.info;
       key = e.aux;
-    } else if (e.k == E_FIELDK) {
-      obj = e.info;
+    } else {
       key = fs_->freereg;
       Reserve(1);
       Emit(OP_LOADK, key, e.aux, 0);
-    } else {
-      obj = 0;
-      key = fs_->freereg;
-      Reserve(1);
-      Emit(OP_LOADK, key, e.info, 0);
     }
   }
 
@@ -873,50 +995,55 @@ class Compiler {
     Reserve(1);
     Exp a = Expression();
     ToReg(a, r);
-    FreeExp(a);
     fs_->freereg = r + 1;
     int jend = Emit(OP_JMP, 0, 0, 0);
-    Expect(':', ":");
+    Expect(':');
     PatchHere(jf);
     Exp b = Expression();
     ToReg(b, r);
-    FreeExp(b);
     fs_->freereg = r + 1;
     PatchHere(jend);
-    Exp out;
-    out.k = E_TEMP;
-    out.info = r;
-    return out;
+    return Temp(r);
+  }
+
+  // a || b and a && b yield one of their operands.
+  Exp ShortCircuit(Exp e, int jumpOp, Exp (Compiler::*next)()) {
+    int r = ToNextReg(e);
+    int j = Emit(jumpOp, r, 0, 0);
+    Exp b = (this->*next)();
+    ToReg(b, r);
+    fs_->freereg = r + 1;
+    PatchHere(j);
+    return Temp(r);
   }
 
   Exp LogicalOr() {
     Exp e = LogicalAnd();
     while (lex_.token == TK_OR) {
       Next();
-      int r = ToNextReg(e);
-      int j = Emit(OP_JNZ, r, 0, 0);
-      Exp b = LogicalAnd();
-      ToReg(b, r);
-      FreeExp(b);
-      fs_->freereg = r + 1;
-      PatchHere(j);
+      e = ShortCircuit(e, OP_JNZ, &Compiler::LogicalAnd);
     }
     return e;
   }
 
+  // &&, in and instanceof share one level of precedence.
   Exp LogicalAnd() {
     Exp e = BitOr();
-    while (lex_.token == TK_AND) {
-      Next();
-      int r = ToNextReg(e);
-      int j = Emit(OP_JZ, r, 0, 0);
-      Exp b = BitOr();
-      ToReg(b, r);
-      FreeExp(b);
-      fs_->freereg = r + 1;
-      PatchHere(j);
+    for (;;) {
+      int t = lex_.token;
+      if (t == TK_AND) {
+        Next();
+        e = ShortCircuit(e, OP_JZ, &Compiler::BitOr);
+      } else if (t == TK_IN) {
+        Next();
+        e = Binary(e, OP_IN, &Compiler::BitOr);
+      } else if (t == TK_INSTANCEOF) {
+        Next();
+        e = Binary(e, OP_INSTANCEOF, &Compiler::BitOr);
+      } else {
+        return e;
+      }
     }
-    return e;
   }
 
   Exp Binary(Exp a, int op, Exp (Compiler::*next)()) {
@@ -928,10 +1055,7 @@ class Compiler {
     int r = fs_->freereg;
     Reserve(1);
     Emit(op, r, ra, rb);
-    Exp out;
-    out.k = E_TEMP;
-    out.info = r;
-    return out;
+    return Temp(r);
   }
 
   Exp BitOr() {
@@ -951,91 +1075,78 @@ class Compiler {
     return e;
   }
   Exp BitAnd() {
-    Exp e = Equality();
+    Exp e = Comparison();
     while (lex_.token == '&') {
       Next();
-      e = Binary(e, OP_BAND, &Compiler::Equality);
+      e = Binary(e, OP_BAND, &Compiler::Comparison);
     }
     return e;
   }
-  Exp Equality() {
-    Exp e = Comparison();
-    for (;;) {
-      int t = lex_.token;
-      if (t == TK_EQ) { Next(); e = Binary(e, OP_EQ, &Compiler::Comparison); }
-      else if (t == TK_NE) { Next(); e = Binary(e, OP_NE, &Compiler::Comparison); }
-      else if (t == TK_3WAYSCMP) { Next(); e = Binary(e, OP_CMP3, &Compiler::Comparison); }
-      else return e;
-    }
-  }
+  // Equality and order share one level of precedence.
   Exp Comparison() {
     Exp e = Shift();
     for (;;) {
-      int t = lex_.token;
-      if (t == '<') { Next(); e = Binary(e, OP_LT, &Compiler::Shift); }
-      else if (t == '>') { Next(); e = Binary(e, OP_GT, &Compiler::Shift); }
-      else if (t == TK_LE) { Next(); e = Binary(e, OP_LE, &Compiler::Shift); }
-      else if (t == TK_GE) { Next(); e = Binary(e, OP_GE, &Compiler::Shift); }
-      else if (t == TK_IN) { Next(); e = Binary(e, OP_IN, &Compiler::Shift); }
-      else if (t == TK_INSTANCEOF) { Next(); e = Binary(e, OP_INSTANCEOF, &Compiler::Shift); }
-      else return e;
+      int op;
+      switch (lex_.token) {
+        case TK_EQ: op = OP_EQ; break;
+        case TK_NE: op = OP_NE; break;
+        case '<': op = OP_LT; break;
+        case TK_LE: op = OP_LE; break;
+        case '>': op = OP_GT; break;
+        case TK_GE: op = OP_GE; break;
+        default: return e;
+      }
+      Next();
+      e = Binary(e, op, &Compiler::Shift);
     }
   }
   Exp Shift() {
     Exp e = Additive();
     for (;;) {
-      int t = lex_.token;
-      if (t == TK_SHL) { Next(); e = Binary(e, OP_SHL, &Compiler::Additive); }
-      else if (t == TK_SHR) { Next(); e = Binary(e, OP_SHR, &Compiler::Additive); }
-      else if (t == TK_USHR) { Next(); e = Binary(e, OP_USHR, &Compiler::Additive); }
-      else return e;
+      int op;
+      switch (lex_.token) {
+        case TK_SHL: op = OP_SHL; break;
+        case TK_SHR: op = OP_SHR; break;
+        case TK_USHR: op = OP_USHR; break;
+        default: return e;
+      }
+      Next();
+      e = Binary(e, op, &Compiler::Additive);
     }
   }
   Exp Additive() {
     Exp e = Multiplicative();
     for (;;) {
       int t = lex_.token;
-      if (t == '+') {
-        Next();
-        e = Binary(e, OP_ADD, &Compiler::Multiplicative);
-        Instr& in = fs_->p->code.back();
-        // x + constant integer: one instruction with the immediate
-        if (in.op == OP_ADD && Pc() >= 2) {
-          Instr& prev = fs_->p->code[Pc() - 2];
-          if (prev.op == OP_LOADINT && prev.a == in.c && fs_->lastTarget < Pc() - 1 &&
-              in.c >= (int)fs_->locals.size()) {
-            Instr n{OP_ADDI, 0, in.a, in.b, prev.b};
-            fs_->p->code.pop_back();
-            fs_->p->code.back() = n;
-          }
+      if (t != '+' && t != '-') return e;
+      Next();
+      e = Binary(e, t == '+' ? OP_ADD : OP_SUB, &Compiler::Multiplicative);
+      // x + constant integer: one instruction with the immediate (flag 1: it was x - k)
+      const Instr in = Code().back();
+      if (TailIsPlain(2)) {
+        const Instr& prev = Code()[(size_t)Pc() - 2];
+        if (prev.op == OP_LOADINT && prev.a == in.c && in.c != in.b && in.c >= NLocals() &&
+            !(in.op == OP_SUB && prev.b == (int32_t)0x80000000)) {
+          Instr n{OP_ADDI, (uint8_t)(in.op == OP_SUB ? 1 : 0), in.a, in.b,
+                  in.op == OP_SUB ? -prev.b : prev.b};
+          PopInstr();
+          Code().back() = n;
         }
-      } else if (t == '-') {
-        Next();
-        e = Binary(e, OP_SUB, &Compiler::Multiplicative);
-        Instr& in = fs_->p->code.back();
-        // x - constant integer: add the negated immediate
-        if (in.op == OP_SUB && Pc() >= 2) {
-          Instr& prev = fs_->p->code[Pc() - 2];
-          if (prev.op == OP_LOADINT && prev.a == in.c && fs_->lastTarget < Pc() - 1 &&
-              in.c >= (int)fs_->locals.size() && prev.b != (int32_t)0x80000000) {
-            Instr n{OP_ADDI, 0, in.a, in.b, -prev.b};
-            fs_->p->code.pop_back();
-            fs_->p->code.back() = n;
-          }
-        }
-      } else {
-        return e;
       }
     }
   }
   Exp Multiplicative() {
     Exp e = Unary();
     for (;;) {
-      int t = lex_.token;
-      if (t == '*') { Next(); e = Binary(e, OP_MUL, &Compiler::Unary); }
-      else if (t == '/') { Next(); e = Binary(e, OP_DIV, &Compiler::Unary); }
-      else if (t == '%') { Next(); e = Binary(e, OP_MOD, &Compiler::Unary); }
-      else return e;
+      int op;
+      switch (lex_.token) {
+        case '*': op = OP_MUL; break;
+        case '/': op = OP_DIV; break;
+        case '%': op = OP_MOD; break;
+        default: return e;
+      }
+      Next();
+      e = Binary(e, op, &Compiler::Unary);
     }
   }
 
@@ -1046,10 +1157,7 @@ class Compiler {
     int r = fs_->freereg;
     Reserve(1);
     Emit(op, r, ra, 0);
-    Exp out;
-    out.k = E_TEMP;
-    out.info = r;
-    return out;
+    return Temp(r);
   }
 
   Exp Unary() {
@@ -1081,18 +1189,17 @@ class Compiler {
       case TK_DELETE: {
         Next();
         Exp e = Unary();
-        if (e.k != E_FIELD && e.k != E_FIELDK && e.k != E_ENV) Error("can't delete an expression");
+        if (e.k == E_LOCAL) Error("cannot delete a local");
+        if (e.k == E_OUTER) Error("cannot delete an outer local");
+        if (e.k != E_FIELD && e.k != E_FIELDK) Error("can't delete an expression");
         int obj, key;
         ObjKey(e, obj, key);
-        FreeExp(e);
         FreeReg(key);
+        FreeExp(e);
         int r = fs_->freereg;
         Reserve(1);
         Emit(OP_DELETE, r, obj, key);
-        Exp out;
-        out.k = E_TEMP;
-        out.info = r;
-        return out;
+        return Temp(r);
       }
       case TK_PLUSPLUS:
       case TK_MINUSMINUS: {
@@ -1107,6 +1214,15 @@ class Compiler {
   }
 
   Exp IncDec(Exp e, int inc, bool postfix) {
+    if (e.k == E_OUTER && !e.isConst) {
+      // ++ on a free variable yields a value but keeps no change
+      int r = fs_->freereg;
+      Reserve(1);
+      Emit(OP_GETOUTER, r, e.info, 0);
+      if (!postfix) Emit(OP_ADDI, r, r, inc);
+      return Temp(r);
+    }
+    CheckAssignable(e);
     switch (e.k) {
       case E_LOCAL: {
         if (postfix) {
@@ -1114,18 +1230,13 @@ class Compiler {
           Reserve(1);
           Emit(OP_MOVE, r, e.info, 0);
           Emit(OP_ADDI, e.info, e.info, inc);
-          Exp out;
-          out.k = E_TEMP;
-          out.info = r;
-          return out;
+          return Temp(r);
         }
         Emit(OP_ADDI, e.info, e.info, inc);
         return e;
       }
-      case E_OUTER:
       case E_FIELD:
-      case E_FIELDK:
-      case E_ENV: {
+      case E_FIELDK: {
         int old = fs_->freereg;
         Reserve(1);
         Exp l2 = e;
@@ -1133,48 +1244,50 @@ class Compiler {
         int nv = fs_->freereg;
         Reserve(1);
         Emit(OP_ADDI, nv, old, inc);
-        if (e.k == E_OUTER) Emit(OP_SETOUTER, e.info, nv, 0);
-        else if (e.k == E_FIELD) Emit(OP_SET, e.info, e.aux, nv);
-        else if (e.k == E_FIELDK) Emit(OP_SETK, e.info, e.aux, nv);
-        else Emit(OP_SETENV, nv, e.info, 0);
-        Exp out;
-        out.k = E_TEMP;
-        if (postfix) {
-          out.info = old;
-          FreeReg(nv);
-        } else {
-          Emit(OP_MOVE, old, nv, 0);
-          FreeReg(nv);
-          out.info = old;
-        }
-        return out;
+        StoreField(e, nv, true);
+        if (!postfix) Emit(OP_MOVE, old, nv, 0);
+        FreeReg(nv);
+        return Temp(old);
       }
       default:
         Error("can't '++' or '--' an expression");
     }
   }
 
-  // Resolves a name: local, free variable, constant, else this/root lookup.
+  // Resolves a name: local, listed free variable, constant, else a read through this.
   Exp Identifier(String* name) {
     Exp e;
-    for (int i = (int)fs_->locals.size() - 1; i >= 0; --i) {
-      if (fs_->locals[i].name == name) {
+    for (int i = NLocals() - 1; i >= 0; --i) {
+      if (fs_->locals[(size_t)i].name == name) {
         e.k = E_LOCAL;
-        e.info = fs_->locals[i].reg;
+        e.info = fs_->locals[(size_t)i].reg;
         return e;
       }
     }
-    int o = FindOuter(fs_, name);
-    if (o >= 0) {
-      e.k = E_OUTER;
-      e.info = o;
-      return e;
+    for (size_t i = 0; i < fs_->outerNames.size(); ++i) {
+      if (fs_->outerNames[i] == name) {
+        e.k = E_OUTER;
+        e.info = (int)i;
+        return e;
+      }
     }
     if (Value* c = ss_->consts.tab()->Get(Value(name))) {
-      return ConstExp(*c);
+      Value cv = *c;
+      if (cv.type == OT_TABLE) {  // an enumeration: only its members are values
+        Expect('.');
+        if (lex_.token != TK_IDENTIFIER) Error("expected 'IDENTIFIER'");
+        std::string member = lex_.text;
+        Value* m = cv.tab()->Get(Str(ss_, member));
+        if (!m) Error("invalid constant [" + std::string(name->data, (size_t)name->len) + "." + member + "]");
+        Value mv = *m;
+        Next();
+        return ConstExp(mv);
+      }
+      return ConstExp(cv);
     }
-    e.k = E_ENV;
-    e.info = StrConst(name);
+    e.k = E_FIELDK;
+    e.info = 0;
+    e.aux = StrConst(name);
     return e;
   }
   Exp ConstExp(const Value& c) {
@@ -1186,28 +1299,8 @@ class Compiler {
       case OT_NULL: e.k = E_NULL; break;
       default: e.k = E_K; e.info = Const(c); break;
     }
+    e.isConst = true;
     return e;
-  }
-
-  int FindOuter(FuncState* fs, String* name) {
-    for (auto& on : fs->outerNames)
-      if (on.first == name) return on.second;
-    FuncState* parent = fs->parent;
-    if (!parent) return -1;
-    for (int i = (int)parent->locals.size() - 1; i >= 0; --i) {
-      if (parent->locals[i].name == name) {
-        int idx = (int)fs->p->outers.size();
-        fs->p->outers.push_back({true, parent->locals[i].reg});
-        fs->outerNames.push_back({name, idx});
-        return idx;
-      }
-    }
-    int po = FindOuter(parent, name);
-    if (po < 0) return -1;
-    int idx = (int)fs->p->outers.size();
-    fs->p->outers.push_back({false, po});
-    fs->outerNames.push_back({name, idx});
-    return idx;
   }
 
   Exp Primary() {
@@ -1220,17 +1313,21 @@ class Compiler {
       case TK_TRUE: e.k = E_BOOL; e.i = 1; Next(); return e;
       case TK_FALSE: e.k = E_BOOL; e.i = 0; Next(); return e;
       case TK_THIS: e.k = E_LOCAL; e.info = 0; Next(); return e;
-      case TK_BASE: e.k = E_BASE; Next(); return e;
       case TK_IDENTIFIER: {
         String* name = ExpectId();
         return Identifier(name);
       }
-      case TK_CONSTRUCTOR: {
+      case TK_CONSTRUCTOR:
         Next();
-        e.k = E_ENV;
-        e.info = Const(ss_->ctorName);
+        e.k = E_FIELDK;
+        e.info = 0;
+        e.aux = Const(ss_->ctorName);
         return e;
-      }
+      case TK_PARENT:
+        Next();
+        e.k = E_PARENT;
+        e.info = 0;
+        return e;
       case TK_DOUBLE_COLON: {
         Next();
         int r = fs_->freereg;
@@ -1244,33 +1341,27 @@ class Compiler {
       }
       case TK_VARGC: {
         Next();
-        if (fs_->varargReg < 0) Error("vargc can only be used in a function with variable parameters");
         int r = fs_->freereg;
         Reserve(1);
-        Emit(OP_LEN, r, fs_->varargReg, 0);
-        e.k = E_TEMP;
-        e.info = r;
-        return e;
+        Emit(OP_VARGC, r, 0, 0);
+        return Temp(r);
       }
       case TK_VARGV: {
         Next();
-        if (fs_->varargReg < 0) Error("vargv can only be used in a function with variable parameters");
-        Expect('[', "[");
+        Expect('[');
         Exp idx = Expression();
-        Expect(']', "]");
+        Expect(']');
         int ri = ToAnyReg(idx);
-        e.k = E_FIELD;
-        e.info = fs_->varargReg;
-        e.aux = ri;
-        return e;
+        FreeExp(idx);
+        int r = fs_->freereg;
+        Reserve(1);
+        Emit(OP_VARGV, r, 0, ri);
+        return Temp(r);
       }
       case '(': {
         Next();
         e = Expression();
-        Expect(')', ")");
-        if (e.k == E_LOCAL) {
-          // a parenthesised local is a value, not a place
-        }
+        Expect(')');
         return e;
       }
       case '[': {
@@ -1280,43 +1371,37 @@ class Compiler {
         int at = Emit(OP_NEWARRAY, r, 0, 0);
         int n = 0;
         while (lex_.token != ']') {
+          if (lex_.token == TK_EOF) Error("expected ']'");
           Exp v = Expression();
           int rv = ToAnyReg(v);
           Emit(OP_APPEND, r, rv, 0);
           FreeExp(v);
           ++n;
           if (lex_.token == ',') Next();
-          else if (lex_.token != ']') Error("expected ']'");
         }
         Next();
-        fs_->p->code[at].b = n;
-        e.k = E_TEMP;
-        e.info = r;
-        return e;
+        Code()[(size_t)at].b = n;
+        return Temp(r);
       }
       case '{': {
         Next();
         int r = fs_->freereg;
         Reserve(1);
         Emit(OP_NEWTABLE, r, 0, 0);
-        TableBody(r, '}', false);
-        e.k = E_TEMP;
-        e.info = r;
-        return e;
+        TableBody(r, '}');
+        return Temp(r);
       }
-      case TK_FUNCTION: {
+      case TK_FUNCTION:
         Next();
-        return FunctionBody(Str(ss_, "unnamed"), false);
-      }
-      case TK_CLASS: {
+        return FunctionBody(Str(ss_, "unnamed"));
+      case TK_CLASS:
         Next();
         return ClassBody();
-      }
       case TK_DELEGATE: {
         Next();
         Exp d = Expression();
         int rd = ToAnyReg(d);
-        Expect(':', ":");
+        Expect(':');
         Exp t = Expression();
         int rt = ToAnyReg(t);
         FreeExp(t);
@@ -1324,89 +1409,53 @@ class Compiler {
         int r = fs_->freereg;
         Reserve(1);
         Emit(OP_DELEGATE, r, rd, rt);
-        e.k = E_TEMP;
-        e.info = r;
-        return e;
+        return Temp(r);
       }
       default:
         Error("expression expected");
     }
   }
 
-  // Slots of a table literal or class body into the object in register obj.
-  void TableBody(int obj, int close, bool isClass) {
+  // Slots of a table literal (or an attribute table) into the table in register obj.
+  // Slots are 'name = value', '[key] = value' or 'function name(...) {...}', commas optional.
+  // A name as a constant in the next register.
+  int NameReg(String* name) {
+    Exp k;
+    k.k = E_K;
+    k.info = StrConst(name);
+    return ToNextReg(k);
+  }
+  // The key of a slot in a table or class body: '[expression]' or a name.
+  int SlotKey() {
+    if (lex_.token != '[') return NameReg(ExpectId());
+    Next();
+    Exp k = CommaExpression();
+    Expect(']');
+    return ToNextReg(k);
+  }
+
+  void TableBody(int obj, int close) {
     while (lex_.token != close) {
-      if (lex_.token == TK_EOF) Error(std::string("expected '") + (char)close + "'");
-      bool isStatic = false;
-      if (isClass && lex_.token == TK_ATTR_OPEN) {
-        // member attributes are accepted and kept out of the way
-        Next();
-        int r = fs_->freereg;
-        Reserve(1);
-        Emit(OP_NEWTABLE, r, 0, 0);
-        TableBody(r, TK_ATTR_CLOSE, false);
-        fs_->freereg = r;
-      }
-      if (isClass && lex_.token == TK_STATIC) {
-        isStatic = true;
-        Next();
-      }
       int base = fs_->freereg;
       if (lex_.token == TK_FUNCTION) {
         Next();
-        String* name;
-        if (lex_.token == TK_CONSTRUCTOR) {  // 'function constructor()' names the constructor too
-          name = ss_->ctorName.str();
-          Next();
-        } else {
-          name = ExpectId();
-        }
-        Exp k;
-        k.k = E_K;
-        k.info = StrConst(name);
-        int rk = ToNextReg(k);
-        Exp f = FunctionBody(Value(name), false);
-        int rf = ToAnyReg(f);
-        Emit(OP_NEWSLOT, obj, rk, rf, isStatic ? 1 : 0);
-      } else if (lex_.token == TK_CONSTRUCTOR) {
-        Next();
-        Exp k;
-        k.k = E_K;
-        k.info = Const(ss_->ctorName);
-        int rk = ToNextReg(k);
-        Exp f = FunctionBody(ss_->ctorName, false);
-        int rf = ToAnyReg(f);
-        Emit(OP_NEWSLOT, obj, rk, rf, isStatic ? 1 : 0);
+        String* name = ExpectId();
+        int rk = NameReg(name);
+        Exp f = FunctionBody(Value(name));
+        Emit(OP_NEWSLOT, obj, rk, ToAnyReg(f), 0);
       } else {
-        int rk;
-        if (lex_.token == '[') {
-          Next();
-          Exp k = Expression();
-          Expect(']', "]");
-          rk = ToNextReg(k);
-        } else {
-          Exp k;
-          k.k = E_K;
-          if (lex_.token == TK_STRING) {
-            k.info = Const(Str(ss_, lex_.text));
-            Next();
-          } else {
-            k.info = StrConst(ExpectId());
-          }
-          rk = ToNextReg(k);
-        }
-        if (lex_.token == ':' && !isClass) Next();
-        else Expect('=', "=");
+        int rk = SlotKey();
+        Expect('=');
         Exp v = Expression();
-        int rv = ToAnyReg(v);
-        Emit(OP_NEWSLOT, obj, rk, rv, isStatic ? 1 : 0);
+        Emit(OP_NEWSLOT, obj, rk, ToAnyReg(v), 0);
       }
       fs_->freereg = base;
-      if (lex_.token == ',' || lex_.token == ';') Next();
+      if (lex_.token == ',') Next();
     }
     Next();
   }
 
+  // class [extends base] [</ attributes />] { members }; members are separated by optional ';'.
   Exp ClassBody() {
     int r = fs_->freereg;
     Reserve(1);
@@ -1421,64 +1470,136 @@ class Compiler {
       attrReg = fs_->freereg;
       Reserve(1);
       Emit(OP_NEWTABLE, attrReg, 0, 0);
-      TableBody(attrReg, TK_ATTR_CLOSE, false);
+      TableBody(attrReg, TK_ATTR_CLOSE);
     }
     Emit(OP_NEWCLASS, r, baseReg, attrReg);
     fs_->freereg = r + 1;
-    Expect('{', "{");
-    TableBody(r, '}', true);
-    Exp e;
-    e.k = E_TEMP;
-    e.info = r;
-    return e;
+    Expect('{');
+    while (lex_.token != '}') {
+      int base = fs_->freereg;
+      uint8_t flag = 0;
+      if (lex_.token == TK_ATTR_OPEN) {  // attributes of the member: the register below its key
+        Next();
+        int ar = fs_->freereg;
+        Reserve(1);
+        Emit(OP_NEWTABLE, ar, 0, 0);
+        TableBody(ar, TK_ATTR_CLOSE);
+        flag |= 2;
+      }
+      if (lex_.token == TK_STATIC) {
+        flag |= 1;
+        Next();
+      }
+      int rk, rv;
+      if (lex_.token == TK_FUNCTION || lex_.token == TK_CONSTRUCTOR) {
+        String* name;
+        if (lex_.token == TK_FUNCTION) {
+          Next();
+          if (lex_.token == TK_CONSTRUCTOR) {  // 'function constructor()' names the constructor too
+            name = ss_->ctorName.str();
+            Next();
+          } else {
+            name = ExpectId();
+          }
+        } else {
+          Next();
+          name = ss_->ctorName.str();
+        }
+        rk = NameReg(name);
+        Exp f = FunctionBody(Value(name));
+        rv = ToAnyReg(f);
+      } else {
+        rk = SlotKey();
+        Expect('=');
+        Exp v = Expression();
+        rv = ToAnyReg(v);
+      }
+      Emit(OP_NEWMEMBER, r, rk, rv, flag);
+      fs_->freereg = base;
+      if (lex_.token == ';') Next();
+    }
+    Next();
+    return Temp(r);
   }
 
-  Exp FunctionBody(const Value& name, bool) {
-    FuncState fs;
+  // The parameter list and the free variable list are compiled in the enclosing function:
+  // defaults and free variables are evaluated there when the closure is made, into the
+  // registers from the closure's own register up.
+  Exp FunctionBody(const Value& name) {
     FuncState* parent = fs_;
-    Open(fs, name);
-    fs.lastLine = -1;
-    Expect('(', "(");
-    int nparams = 1;
+    int first = parent->freereg;
+    Expect('(');
+    std::vector<String*> params;
+    int ndefaults = 0;
+    bool varargs = false;
+    auto valueInto = [&](int slot, Exp e) {
+      ToReg(e, slot);
+      fs_->freereg = slot;
+      Reserve(1);
+    };
     while (lex_.token != ')') {
       if (lex_.token == TK_VARPARAMS) {
+        if (ndefaults > 0) Error("function with default parameters cannot have variable number of parameters");
         Next();
-        fs.p->varargs = true;
+        varargs = true;
         if (lex_.token != ')') Error("expected ')'");
         break;
       }
-      String* p = ExpectId();
-      NewLocal(p);
-      ++nparams;
+      params.push_back(ExpectId());
+      if (lex_.token == '=') {
+        Next();
+        int slot = first + ndefaults;
+        fs_->freereg = slot;
+        valueInto(slot, Expression());
+        ++ndefaults;
+      } else if (ndefaults > 0) {
+        Error("expected '='");
+      }
       if (lex_.token == ',') Next();
       else if (lex_.token != ')') Error("expected ')' or ','");
     }
     Next();
-    fs.p->nparams = nparams;
-    if (fs.p->varargs) fs.varargReg = NewLocal(Intern("vargv"));
-    if (lex_.token == '{') {
+    std::vector<String*> outers;
+    if (lex_.token == ':') {
       Next();
-      size_t nlocals = fs.locals.size();
-      while (lex_.token != '}' && lex_.token != TK_EOF) {
-        Statement();
-        EndStatement();
+      Expect('(');
+      while (lex_.token != ')') {
+        String* n = ExpectId();
+        int slot = first + ndefaults + (int)outers.size();
+        fs_->freereg = slot;
+        valueInto(slot, Identifier(n));
+        outers.push_back(n);
+        if (lex_.token == ',') Next();
+        else if (lex_.token != ')') Error("expected ')' or ','");
       }
-      EndScope(nlocals);
-      Expect('}', "}");
-    } else {
-      Error("expected '{'");
+      Next();
     }
+    FuncState fs;
+    Open(fs, name);
+    fs.lastLine = -1;
+    for (String* p : params) NewLocal(p);
+    fs.p->nparams = 1 + (int)params.size();
+    fs.p->ndefaults = ndefaults;
+    fs.p->nouters = (int)outers.size();
+    fs.p->varargs = varargs;
+    fs.outerNames = outers;
+    if (varargs) fs.p->varargReg = NewLocal(Intern("vargv"));
+    Expect('{');
+    size_t nlocals = fs.locals.size();
+    while (lex_.token != '}' && lex_.token != TK_EOF) {
+      Statement();
+      EndStatement();
+    }
+    EndScope(nlocals);
+    Expect('}');
     Emit(OP_RETURN, 0, 0, 0, 0);
     Close(fs);
     int idx = (int)parent->p->protos.size();
     parent->p->protos.push_back(fs.protoV);
-    int r = fs_->freereg;
-    Reserve(1);
-    Emit(OP_CLOSURE, r, idx, 0);
-    Exp e;
-    e.k = E_TEMP;
-    e.info = r;
-    return e;
+    Emit(OP_CLOSURE, first, idx, 0);
+    fs_->freereg = first + 1;
+    if (fs_->freereg > fs_->p->stackSize) fs_->p->stackSize = fs_->freereg;
+    return Temp(first);
   }
 
   Exp Postfix(Exp e) {
@@ -1486,6 +1607,14 @@ class Compiler {
       switch (lex_.token) {
         case '.': {
           Next();
+          if (lex_.token == TK_PARENT) {
+            Next();
+            int o = ToAnyReg(e);
+            e = Exp();
+            e.k = E_PARENT;
+            e.info = o;
+            continue;
+          }
           String* name;
           if (lex_.token == TK_CONSTRUCTOR) {
             name = ss_->ctorName.str();
@@ -1493,31 +1622,29 @@ class Compiler {
           } else {
             name = ExpectId();
           }
-          bool isBase = e.k == E_BASE;
           int o = ToAnyReg(e);
+          e = Exp();
           e.k = E_FIELDK;
           e.info = o;
           e.aux = StrConst(name);
-          e.base = isBase;
           continue;
         }
         case '[': {
-          if (lex_.newlineBefore) return e;  // a new statement that starts with an array
+          if (lex_.newlineBefore) Error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
           Next();
           int o = ToAnyReg(e);
-          Exp k = Expression();
+          Exp k = CommaExpression();
           int rk = ToAnyReg(k);
-          Expect(']', "]");
+          Expect(']');
+          e = Exp();
           e.k = E_FIELD;
           e.info = o;
           e.aux = rk;
-          e.base = false;
           continue;
         }
-        case '(': {
+        case '(':
           e = Call(e);
           continue;
-        }
         case TK_PLUSPLUS:
         case TK_MINUSMINUS: {
           if (lex_.newlineBefore) return e;
@@ -1531,17 +1658,19 @@ class Compiler {
     }
   }
 
+  // obj.f(...) looks f up and passes obj as this (the caller's this when obj is a class);
+  // any other callee gets the caller's this.
   Exp Call(Exp fn) {
-    bool baseCall = fn.base;
+    FreeExp(fn);
     int f = fs_->freereg;
-    if (fn.k == E_FIELD || fn.k == E_FIELDK) {
-      int obj = fn.info;
-      Reserve(2);
-      if (fn.k == E_FIELD) Emit(OP_GET, f, obj, fn.aux);
-      else Emit(OP_GETK, f, obj, fn.aux);
-      Emit(OP_MOVE, f + 1, baseCall ? 0 : obj, 0);
+    Reserve(2);
+    if (fn.k == E_FIELD) {
+      Emit(OP_PREPCALL, f, fn.info, fn.aux, fn.info == 0 ? kFetchRoot : 0);
+    } else if (fn.k == E_FIELDK) {
+      // a name read through this: b caches where it was found (the object is register 0)
+      if (fn.info == 0) Emit(OP_PREPCALLK, f, -1, fn.aux, kFetchRoot);
+      else Emit(OP_PREPCALLK, f, fn.info, fn.aux, 0);
     } else {
-      Reserve(2);
       ToReg(fn, f);
       Emit(OP_MOVE, f + 1, 0, 0);
     }
@@ -1552,7 +1681,6 @@ class Compiler {
       fs_->freereg = slot;
       Exp a = Expression();
       ToReg(a, slot);
-      if (!(a.k == E_TEMP && a.info == slot)) FreeExp(a);
       fs_->freereg = slot;
       Reserve(1);
       ++nargs;
@@ -1561,15 +1689,8 @@ class Compiler {
     }
     Next();
     Emit(OP_CALL, f, nargs, 0);
-    // Free the temporaries the callee expression used below the call slot.
     fs_->freereg = f + 1;
-    if (fn.k == E_FIELD || fn.k == E_FIELDK || fn.k == E_TEMP) {
-      // the object register may sit below f; it stays reserved until the statement ends
-    }
-    Exp out;
-    out.k = E_TEMP;
-    out.info = f;
-    return out;
+    return Temp(f);
   }
 
   SharedState* ss_;

@@ -18,7 +18,7 @@ const Keyword kKeywords[] = {
     {"else", TK_ELSE},         {"break", TK_BREAK},     {"continue", TK_CONTINUE},
     {"return", TK_RETURN},     {"null", TK_NULL},       {"function", TK_FUNCTION},
     {"local", TK_LOCAL},       {"for", TK_FOR},         {"foreach", TK_FOREACH},
-    {"in", TK_IN},             {"typeof", TK_TYPEOF},   {"base", TK_BASE},
+    {"in", TK_IN},             {"typeof", TK_TYPEOF},
     {"delete", TK_DELETE},     {"try", TK_TRY},         {"catch", TK_CATCH},
     {"throw", TK_THROW},       {"clone", TK_CLONE},     {"yield", TK_YIELD},
     {"resume", TK_RESUME},     {"switch", TK_SWITCH},   {"case", TK_CASE},
@@ -32,6 +32,12 @@ const Keyword kKeywords[] = {
 
 bool IsIdStart(int c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+int HexDigit(int c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 }  // namespace
 
@@ -67,7 +73,7 @@ bool Lexer::Next() {
       Advance();
       continue;
     }
-    if (c == '#' || (c == '/' && Peek(1) == '/')) {
+    if (c == '/' && Peek(1) == '/') {
       while (Peek() >= 0 && Peek() != '\n') Advance();
       continue;
     }
@@ -106,7 +112,7 @@ bool Lexer::Next() {
     }
     return true;
   }
-  if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) return ReadNumber();
+  if (IsDigit(c)) return ReadNumber();
   if (c == '"') return ReadString('"', false);
   if (c == '@' && Peek(1) == '"') {
     Advance();
@@ -115,27 +121,15 @@ bool Lexer::Next() {
   if (c == '\'') {
     Advance();
     int v = Peek();
-    if (v < 0 || v == '\n') return Fail("invalid character literal");
+    if (v < 0 || v == '\n') return Fail("newline in a constant");
+    if (v == '\'') return Fail("empty constant");
     if (v == '\\') {
       Advance();
-      int e = Peek();
-      switch (e) {
-        case 't': v = '\t'; break;
-        case 'n': v = '\n'; break;
-        case 'r': v = '\r'; break;
-        case 'a': v = '\a'; break;
-        case 'b': v = '\b'; break;
-        case 'f': v = '\f'; break;
-        case 'v': v = '\v'; break;
-        case '0': v = 0; break;
-        case '\\': v = '\\'; break;
-        case '\'': v = '\''; break;
-        case '"': v = '"'; break;
-        default: return Fail("unrecognised escape char");
-      }
+      if (!ReadEscape(v)) return false;
+    } else {
+      Advance();
     }
-    Advance();
-    if (Peek() != '\'') return Fail("invalid character literal");
+    if (Peek() != '\'') return Fail("constant too long");
     Advance();
     token = TK_INTEGER;
     ivalue = (SQInteger)(signed char)v;  // characters are signed bytes
@@ -156,12 +150,7 @@ bool Lexer::Next() {
       if (n == '=') return take(TK_NE);
       break;
     case '<':
-      if (n == '=') {
-        Advance();
-        if (Peek() == '>') return take(TK_3WAYSCMP);
-        token = TK_LE;
-        return true;
-      }
+      if (n == '=') return take(TK_LE);
       if (n == '-') return take(TK_NEWSLOT);
       if (n == '<') return take(TK_SHL);
       if (n == '/') return take(TK_ATTR_OPEN);
@@ -208,13 +197,45 @@ bool Lexer::Next() {
         return take(TK_VARPARAMS);
       }
       break;
-    case '{': case '}': case '(': case ')': case '[': case ']': case ';': case ',': case '?':
-    case '^': case '~': case '@':
-      break;
     default:
-      return Fail("unexpected character");
+      // Any other byte is a token of its own; the parser says what it expected instead.
+      if (c < 0x20 && c != '\t') return Fail("unexpected character(control)");
+      break;
   }
   token = c;
+  return true;
+}
+
+// After a backslash: the escaped character, or a greedy \x of one to four hex digits cut to a byte.
+bool Lexer::ReadEscape(int& out) {
+  int e = Peek();
+  switch (e) {
+    case 't': out = '\t'; break;
+    case 'a': out = '\a'; break;
+    case 'b': out = '\b'; break;
+    case 'n': out = '\n'; break;
+    case 'r': out = '\r'; break;
+    case 'v': out = '\v'; break;
+    case 'f': out = '\f'; break;
+    case '0': out = 0; break;
+    case '\\': out = '\\'; break;
+    case '"': out = '"'; break;
+    case '\'': out = '\''; break;
+    case 'x': {
+      Advance();
+      int v = 0, n = 0;
+      while (n < 4 && HexDigit(Peek()) >= 0) {
+        v = v * 16 + HexDigit(Peek());
+        ++n;
+        Advance();
+      }
+      if (n == 0) return Fail("hexadecimal number expected");
+      out = (char)v;
+      return true;
+    }
+    default: return Fail("unrecognised escaper char");
+  }
+  Advance();
   return true;
 }
 
@@ -225,13 +246,6 @@ bool Lexer::ReadString(int delim, bool verbatim) {
     int c = Peek();
     if (c < 0) return Fail("unfinished string");
     if (c == '\n' && !verbatim) return Fail("newline in a constant");
-    if (IsSjisLead((unsigned char)c) && Peek(1) >= 0) {
-      text.push_back((char)c);
-      Advance();
-      text.push_back((char)Peek());
-      Advance();
-      continue;
-    }
     if (c == delim) {
       Advance();
       if (verbatim && Peek() == delim) {  // "" inside a verbatim string
@@ -243,37 +257,9 @@ bool Lexer::ReadString(int delim, bool verbatim) {
     }
     if (c == '\\' && !verbatim) {
       Advance();
-      int e = Peek();
-      switch (e) {
-        case 't': text.push_back('\t'); break;
-        case 'a': text.push_back('\a'); break;
-        case 'b': text.push_back('\b'); break;
-        case 'n': text.push_back('\n'); break;
-        case 'r': text.push_back('\r'); break;
-        case 'v': text.push_back('\v'); break;
-        case 'f': text.push_back('\f'); break;
-        case '0': text.push_back('\0'); break;
-        case '\\': text.push_back('\\'); break;
-        case '"': text.push_back('"'); break;
-        case '\'': text.push_back('\''); break;
-        case 'x': {
-          Advance();
-          int v = 0, n = 0;
-          while (n < 2) {
-            int h = Peek();
-            int d = IsDigit(h) ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10 : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
-            if (d < 0) break;
-            v = v * 16 + d;
-            ++n;
-            Advance();
-          }
-          if (n == 0) return Fail("hexadecimal number expected");
-          text.push_back((char)v);
-          continue;
-        }
-        default: return Fail("unrecognised escape char");
-      }
-      Advance();
+      int ch;
+      if (!ReadEscape(ch)) return false;
+      text.push_back((char)ch);
       continue;
     }
     text.push_back((char)c);
@@ -283,33 +269,45 @@ bool Lexer::ReadString(int delim, bool verbatim) {
   return true;
 }
 
+// Integers: decimal, 0x hex (at most 8 digits), 0 followed by an octal digit for octal.
+// Floats need a dot; an exponent may follow the dot only.
 bool Lexer::ReadNumber() {
-  std::string s;
   if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
     Advance();
     Advance();
     uint32_t v = 0;
     int n = 0;
-    for (;;) {
-      int h = Peek();
-      int d = IsDigit(h) ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10 : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
-      if (d < 0) break;
-      v = v * 16 + (uint32_t)d;
+    while (HexDigit(Peek()) >= 0) {
+      v = v * 16 + (uint32_t)HexDigit(Peek());
       ++n;
       Advance();
     }
     if (n == 0) return Fail("expected hex digits");
     if (n > 8) return Fail("too many digits for an Hex number");
+    if (IsIdStart(Peek())) return Fail("invalid numeric format");
     token = TK_INTEGER;
     ivalue = (SQInteger)v;
     return true;
   }
+  if (Peek() == '0' && Peek(1) >= '0' && Peek(1) <= '7') {
+    uint32_t v = 0;
+    while (IsDigit(Peek())) {
+      if (Peek() > '7') return Fail("invalid octal number");
+      v = v * 8 + (uint32_t)(Peek() - '0');
+      Advance();
+    }
+    if (IsIdStart(Peek()) || Peek() == '.') return Fail("invalid numeric format");
+    token = TK_INTEGER;
+    ivalue = (SQInteger)v;
+    return true;
+  }
+  std::string s;
   bool isFloat = false;
   while (IsDigit(Peek())) {
     s.push_back((char)Peek());
     Advance();
   }
-  if (Peek() == '.' && IsDigit(Peek(1))) {
+  if (Peek() == '.') {
     isFloat = true;
     s.push_back('.');
     Advance();
@@ -317,18 +315,14 @@ bool Lexer::ReadNumber() {
       s.push_back((char)Peek());
       Advance();
     }
-  }
-  if (Peek() == 'e' || Peek() == 'E') {
-    int off = 1;
-    if (Peek(1) == '+' || Peek(1) == '-') off = 2;
-    if (IsDigit(Peek(off))) {
-      isFloat = true;
+    if (Peek() == 'e' || Peek() == 'E') {
       s.push_back('e');
       Advance();
-      if (off == 2) {
+      if (Peek() == '+' || Peek() == '-') {
         s.push_back((char)Peek());
         Advance();
       }
+      if (!IsDigit(Peek())) return Fail("exponent expected");
       while (IsDigit(Peek())) {
         s.push_back((char)Peek());
         Advance();

@@ -1,5 +1,5 @@
-// Tokens of the language. Source text is bytes: a Shift-JIS lead byte and its trail byte are
-// taken together inside string literals, so a trail byte of 0x5C is not an escape.
+// Tokens of the language. Source text is read byte by byte, as the language defines it: inside a
+// string literal a Shift-JIS trail byte 0x5C starts an escape like any backslash.
 #pragma once
 
 #include <string>
@@ -13,17 +13,15 @@ enum Token : int {
   TK_IDENTIFIER = 256, TK_STRING, TK_INTEGER, TK_FLOAT,
   // keywords
   TK_WHILE, TK_DO, TK_IF, TK_ELSE, TK_BREAK, TK_CONTINUE, TK_RETURN, TK_NULL, TK_FUNCTION,
-  TK_LOCAL, TK_FOR, TK_FOREACH, TK_IN, TK_TYPEOF, TK_BASE, TK_DELETE, TK_TRY, TK_CATCH,
+  TK_LOCAL, TK_FOR, TK_FOREACH, TK_IN, TK_TYPEOF, TK_DELETE, TK_TRY, TK_CATCH,
   TK_THROW, TK_CLONE, TK_YIELD, TK_RESUME, TK_SWITCH, TK_CASE, TK_DEFAULT, TK_THIS, TK_CLASS,
   TK_EXTENDS, TK_CONSTRUCTOR, TK_INSTANCEOF, TK_VARGC, TK_VARGV, TK_TRUE, TK_FALSE, TK_STATIC,
   TK_ENUM, TK_CONST, TK_DELEGATE, TK_PARENT,
   // operators
   TK_EQ, TK_NE, TK_LE, TK_GE, TK_AND, TK_OR, TK_NEWSLOT, TK_PLUSEQ, TK_MINUSEQ, TK_MULEQ,
   TK_DIVEQ, TK_MODEQ, TK_PLUSPLUS, TK_MINUSMINUS, TK_SHL, TK_SHR, TK_USHR, TK_DOUBLE_COLON,
-  TK_3WAYSCMP, TK_ATTR_OPEN, TK_ATTR_CLOSE, TK_VARPARAMS,
+  TK_ATTR_OPEN, TK_ATTR_CLOSE, TK_VARPARAMS,
 };
-
-inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 class Lexer {
  public:
@@ -51,6 +49,7 @@ class Lexer {
     return false;
   }
   bool ReadString(int delim, bool verbatim);
+  bool ReadEscape(int& out);
   bool ReadNumber();
   const char* end_;
   const char* p_;

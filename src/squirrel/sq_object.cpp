@@ -10,15 +10,70 @@ namespace {
 thread_local std::vector<Obj*> g_dying;
 thread_local bool g_destroying = false;
 
+// A string made of one or two pieces (a concatenation is interned without a copy first).
+struct Pieces {
+  const char* a;
+  SQInteger alen;
+  const char* b;
+  SQInteger blen;
+  char At(SQInteger i) const { return i < alen ? a[i] : b[i - alen]; }
+  bool Equals(const String* x) const {
+    return memcmp(x->data, a, (size_t)alen) == 0 && memcmp(x->data + alen, b, (size_t)blen) == 0;
+  }
+};
+
 // Long strings are hashed on a sample of their bytes, so building them stays linear.
-uint32_t HashBytes(const char* s, SQInteger len) {
+uint32_t HashPieces(const Pieces& p) {
+  SQInteger len = p.alen + p.blen;
   uint32_t h = 2166136261u ^ (uint32_t)len;
   SQInteger step = (len >> 5) + 1;
   for (SQInteger i = 0; i < len; i += step) {
-    h ^= (unsigned char)s[i];
+    h ^= (unsigned char)p.At(i);
     h *= 16777619u;
   }
   return h;
+}
+
+String* Intern(SharedState* ss, const Pieces& p) {
+  SQInteger len = p.alen + p.blen;
+  uint32_t h = HashPieces(p);
+  StringTable& st = ss->strings;
+  if (st.buckets.empty()) st.buckets.assign(256, nullptr);
+  for (String* x = st.buckets[h & (st.buckets.size() - 1)]; x; x = x->nextInBucket) {
+    if (x->hash == h && x->len == len && p.Equals(x)) return x;
+  }
+  if (st.count >= st.buckets.size()) {
+    std::vector<String*> nb(st.buckets.size() * 2, nullptr);
+    for (String* b : st.buckets) {
+      while (b) {
+        String* n = b->nextInBucket;
+        String** slot = &nb[b->hash & (nb.size() - 1)];
+        b->nextInBucket = *slot;
+        *slot = b;
+        b = n;
+      }
+    }
+    st.buckets.swap(nb);
+  }
+  void* mem = ::operator new(sizeof(String) + (size_t)len + 1);
+  String* str = new (mem) String();
+  str->ss = ss;
+  str->hash = h;
+  str->len = len;
+  str->data = (char*)(str + 1);
+  memcpy(str->data, p.a, (size_t)p.alen);
+  memcpy(str->data + p.alen, p.b, (size_t)p.blen);
+  str->data[len] = 0;
+  GcLink* l = str;
+  l->next = ss->objects.next;
+  l->prev = &ss->objects;
+  ss->objects.next->prev = l;
+  ss->objects.next = l;
+  String** slot = &st.buckets[h & (st.buckets.size() - 1)];
+  str->nextInBucket = *slot;
+  *slot = str;
+  ++st.count;
+  return str;
 }
 
 }  // namespace
@@ -78,43 +133,11 @@ String::~String() {
 String* NewString(SharedState* ss, const char* s, SQInteger len) {
   if (!s) s = "";
   if (len < 0) len = (SQInteger)strlen(s);
-  uint32_t h = HashBytes(s, len);
-  StringTable& st = ss->strings;
-  if (st.buckets.empty()) st.buckets.assign(256, nullptr);
-  for (String* x = st.buckets[h & (st.buckets.size() - 1)]; x; x = x->nextInBucket) {
-    if (x->hash == h && x->len == len && memcmp(x->data, s, (size_t)len) == 0) return x;
-  }
-  if (st.count >= st.buckets.size()) {
-    std::vector<String*> nb(st.buckets.size() * 2, nullptr);
-    for (String* b : st.buckets) {
-      while (b) {
-        String* n = b->nextInBucket;
-        String** slot = &nb[b->hash & (nb.size() - 1)];
-        b->nextInBucket = *slot;
-        *slot = b;
-        b = n;
-      }
-    }
-    st.buckets.swap(nb);
-  }
-  void* mem = ::operator new(sizeof(String) + (size_t)len + 1);
-  String* str = new (mem) String();
-  str->ss = ss;
-  str->hash = h;
-  str->len = len;
-  str->data = (char*)(str + 1);
-  memcpy(str->data, s, (size_t)len);
-  str->data[len] = 0;
-  GcLink* l = str;
-  l->next = ss->objects.next;
-  l->prev = &ss->objects;
-  ss->objects.next->prev = l;
-  ss->objects.next = l;
-  String** slot = &st.buckets[h & (st.buckets.size() - 1)];
-  str->nextInBucket = *slot;
-  *slot = str;
-  ++st.count;
-  return str;
+  return Intern(ss, Pieces{s, len, "", 0});
+}
+
+String* ConcatStrings(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen) {
+  return Intern(ss, Pieces{a, alen, b, blen});
 }
 
 void Table::Rehash(size_t want) {
@@ -139,6 +162,10 @@ void Table::Set(const Value& key, const Value& val) {
     nodes[(size_t)n].val = val;
     return;
   }
+  Insert(key, val);
+}
+
+void Table::Insert(const Value& key, const Value& val) {
   if (index.empty() || (nodes.size() + 1) * 2 > index.size()) Rehash((size_t)count + 1);
   size_t mask = index.size() - 1;
   size_t i = HashValue(key) & mask;
@@ -158,6 +185,26 @@ bool Table::Remove(const Value& key) {
   return true;
 }
 
+}  // namespace sq
+
+SQVM::~SQVM() { SQVM::Clear(); }
+
+void SQVM::Clear() {
+  // Frames of generators hold a reference to them.
+  for (sq::Frame& f : frames)
+    if (f.gen) sq::Release(f.gen);
+  frames.clear();
+  stack.clear();
+  traps.clear();
+  root.SetNull();
+  errorHandler.SetNull();
+  lastError.SetNull();
+  suspendValue.SetNull();
+  top = 0;
+}
+
+namespace sq {
+
 int FuncProto::LineOf(int pc) const {
   int line = 0;
   for (const LineInfo& li : lines) {
@@ -175,10 +222,12 @@ Value NewArrayV(SharedState* ss, SQInteger n) {
   return v;
 }
 
-SQVM* NewThread(SharedState* ss, int stacksize) {
-  SQVM* t = NewObj<SQVM>(ss);
-  t->ss = ss;
+SQVM* NewThread(SQVM* creator, int stacksize) {
+  SQVM* t = NewObj<SQVM>(creator->ss);
+  t->ss = creator->ss;
   t->stack.resize((size_t)(stacksize > 16 ? stacksize : 16));
+  t->root = creator->root;
+  t->errorHandler = creator->errorHandler;
   return t;
 }
 
@@ -196,17 +245,12 @@ void FreeSharedState(SharedState* ss, SQVM* mainvm) {
   for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) ++static_cast<Obj*>(l)->refs;
   for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) static_cast<Obj*>(l)->Clear();
   mainvm->Clear();
-  ss->root.SetNull();
   ss->consts.SetNull();
-  ss->errorHandler.SetNull();
   Value* vals[] = {&ss->tableDelegate, &ss->arrayDelegate, &ss->stringDelegate, &ss->numberDelegate,
                    &ss->closureDelegate, &ss->generatorDelegate, &ss->threadDelegate,
-                   &ss->classDelegate, &ss->instanceDelegate, &ss->weakrefDelegate,
-                   &ss->mmAdd, &ss->mmSub, &ss->mmMul, &ss->mmDiv, &ss->mmMod, &ss->mmUnm,
-                   &ss->mmCmp, &ss->mmGet, &ss->mmSet, &ss->mmNewslot, &ss->mmDelslot,
-                   &ss->mmCall, &ss->mmTypeof, &ss->mmCloned, &ss->mmNexti, &ss->mmTostring,
-                   &ss->mmInherited, &ss->mmNewmember, &ss->ctorName};
+                   &ss->classDelegate, &ss->instanceDelegate, &ss->weakrefDelegate, &ss->ctorName};
   for (Value* v : vals) v->SetNull();
+  for (Value& m : ss->metaNames) m.SetNull();
   std::vector<Obj*> all;
   for (GcLink* l = ss->objects.next; l != &ss->objects; l = l->next) all.push_back(static_cast<Obj*>(l));
   for (Obj* o : all) {

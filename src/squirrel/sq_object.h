@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "squirrel/squirrel.h"
@@ -126,23 +127,23 @@ struct Value {
     u.raw = 0;
     if (ot & SQOBJECT_REF_COUNTED) Release(oo);
   }
+  // The unused upper half of the payload stays zero, so numbers compare by their raw bits.
   void SetInt(SQInteger i) {
     if (type & SQOBJECT_REF_COUNTED) SetNull();
     type = OT_INTEGER;
-    u.raw = 0;
-    u.i = i;
+    u.raw = (int64_t)(uint32_t)i;
   }
   void SetFloat(SQFloat f) {
     if (type & SQOBJECT_REF_COUNTED) SetNull();
     type = OT_FLOAT;
-    u.raw = 0;
-    u.f = f;
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    u.raw = (int64_t)bits;
   }
   void SetBool(bool b) {
     if (type & SQOBJECT_REF_COUNTED) SetNull();
     type = OT_BOOL;
-    u.raw = 0;
-    u.i = b ? 1 : 0;
+    u.raw = b ? 1 : 0;
   }
   bool IsNull() const { return type == OT_NULL; }
   bool IsNumber() const { return (type & SQOBJECT_NUMERIC) != 0; }
@@ -166,11 +167,17 @@ struct Value {
   WeakRef* wref() const { return (WeakRef*)u.o; }
 };
 
-// Identity as table keys and for ==, except numbers (compared by value elsewhere).
+// Exchanges two values without touching reference counts.
+inline void SwapValues(Value& a, Value& b) {
+  std::swap(a.type, b.type);
+  std::swap(a.u, b.u);
+}
+
+// Identity as table keys and for == between values of one type: floats compare by their bits,
+// so 0.0 and -0.0 differ and NaN equals itself.
 inline bool RawEqual(const Value& a, const Value& b) {
   if (a.type != b.type) return false;
-  if (a.type == OT_FLOAT) return a.u.f == b.u.f;
-  if (a.type == OT_INTEGER || a.type == OT_BOOL) return a.u.i == b.u.i;
+  if (a.type == OT_INTEGER || a.type == OT_BOOL || a.type == OT_FLOAT) return a.u.i == b.u.i;
   return a.u.p == b.u.p;
 }
 
@@ -222,7 +229,7 @@ struct Table : Obj {
       int32_t n = index[i];
       if (n < 0) return -1;
       const Value& k = nodes[(size_t)n].key;
-      if (k.type == key.type && (k.u.raw == key.u.raw || (k.type == OT_FLOAT && k.u.f == key.u.f))) return n;
+      if (k.type == key.type && k.u.raw == key.u.raw) return n;
       i = (i + 1) & mask;
     }
   }
@@ -232,6 +239,8 @@ struct Table : Obj {
   }
   // Sets or creates the slot.
   void Set(const Value& key, const Value& val);
+  // Creates a slot known to be absent.
+  void Insert(const Value& key, const Value& val);
   bool Remove(const Value& key);
   void Rehash(size_t want);
   // Next live node at or after position it; -1 when none.
@@ -255,11 +264,6 @@ struct LineInfo {
   int line;
 };
 
-struct OuterDesc {
-  bool fromLocal;  // a register of the enclosing function, else one of its free variables
-  int index;
-};
-
 struct LocalInfo {
   Value name;
   int reg;
@@ -279,12 +283,14 @@ struct FuncProto : Obj {
   std::vector<Instr> code;
   std::vector<Value> constants;
   std::vector<Value> protos;
-  std::vector<OuterDesc> outers;
   std::vector<LineInfo> lines;
   std::vector<LocalInfo> locals;
   Value name;
   Value source;
-  int nparams = 1;  // including this
+  int nparams = 1;     // including this
+  int ndefaults = 0;   // the last ndefaults parameters have default values
+  int nouters = 0;     // free variables listed after the parameters
+  int varargReg = -1;  // register holding the extra arguments, or -1
   bool varargs = false;
   bool generator = false;
   int stackSize = 2;
@@ -301,16 +307,16 @@ struct FuncProto : Obj {
 
 struct Closure : Obj {
   Value proto;
-  std::vector<Value> outers;
-  Value env;    // bound this, when bindenv was used
-  Value owner;  // the class the function was declared in (for base)
+  std::vector<Value> outers;    // copies of the listed free variables
+  std::vector<Value> defaults;  // values of the default parameters
+  Value env;                    // weak reference to the bound this (bindenv), or null
   Closure() : Obj(OT_CLOSURE) {}
   FuncProto* fp() const { return proto.proto(); }
   void Clear() override {
     proto.SetNull();
     outers.clear();
+    defaults.clear();
     env.SetNull();
-    owner.SetNull();
   }
 };
 
@@ -348,21 +354,36 @@ struct Generator : Obj {
   }
 };
 
+// Metamethods, in the order of SharedState::metaNames.
+enum MetaMethod {
+  MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO, MT_UNM, MT_CMP, MT_CALL, MT_GET, MT_SET, MT_NEWSLOT,
+  MT_DELSLOT, MT_CLONED, MT_TOSTRING, MT_TYPEOF, MT_NEXTI, MT_INHERITED, MT_NEWMEMBER, MT_COUNT
+};
+
+// A member of a class is an instance field (index into fields) or, with this bit, a value that
+// lives in the class itself: a function or a static (index into methods).
+constexpr SQInteger kClassLevel = 0x40000000;
+constexpr SQInteger kMemberIndex = 0x3FFFFFFF;
+
 struct Class : Obj {
   Value base;
-  Value members;  // table: name -> integer index into defaults (bit 30 set: static)
-  std::vector<Value> defaults;
-  std::vector<Value> memberAttrs;
+  Value members;                // table: name -> integer (index, maybe kClassLevel)
+  std::vector<Value> fields;    // defaults copied into each instance
+  std::vector<Value> methods;   // functions and statics
+  Value memberAttrs;            // table: name -> attributes, or null
   Value attributes;
+  Value meta[MT_COUNT];
   Value constructor;
   bool locked = false;
   Class() : Obj(OT_CLASS) {}
   void Clear() override {
     base.SetNull();
     members.SetNull();
-    defaults.clear();
-    memberAttrs.clear();
+    fields.clear();
+    methods.clear();
+    memberAttrs.SetNull();
     attributes.SetNull();
+    for (Value& m : meta) m.SetNull();
     constructor.SetNull();
   }
 };
@@ -372,6 +393,7 @@ struct Instance : Obj {
   std::vector<Value> values;
   SQUserPointer up = nullptr;
   Instance() : Obj(OT_INSTANCE) {}
+  Class* klass() const { return cls.cls(); }
   void Clear() override {
     cls.SetNull();
     values.clear();
@@ -390,5 +412,13 @@ struct WeakRef : Obj {
     return Value(target);
   }
 };
+
+// A weak reference kept in a container slot reads as what it refers to (null once freed).
+inline void LoadSlot(Value& dst, const Value& slot) {
+  if (slot.type == OT_WEAKREF) [[unlikely]]
+    dst = slot.wref()->Get();
+  else
+    dst = slot;
+}
 
 }  // namespace sq

@@ -2,72 +2,133 @@
 // helpers the compiler, the interpreter, the base library and the C interface share.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "squirrel/sq_object.h"
 
 namespace sq {
 
+// Instructions. Registers are relative to the frame's base; K is the function's constant list.
+#define SQ_OPCODES(X)                                                                            \
+  X(LOADNULL)   /* a .. a+b-1 = null */                                                          \
+  X(LOADK)      /* a = K[b] */                                                                   \
+  X(LOADINT)    /* a = b */                                                                      \
+  X(LOADFLOAT)  /* a = float with the bits b */                                                  \
+  X(LOADBOOL)   /* a = b != 0 */                                                                 \
+  X(MOVE)       /* a = b */                                                                      \
+  X(GETOUTER)   /* a = free variable b */                                                        \
+  X(GET)        /* a = b[c]; flag kFetchRoot: b is this, fall back on the root table */          \
+  X(GETK)       /* a = b[K c] */                                                                 \
+  X(SET)        /* a[b] = c; flag kCompound: part of += or ++ */                                 \
+  X(SETK)       /* a[K b] = c */                                                                 \
+  X(GETENV)     /* a = this[K b] then the root; c caches where the name was found */             \
+  X(SETENV)     /* this[K b] = a, else the root's slot; flag kCompound */                        \
+  X(NEWSLOT)    /* a[b] <- c; flag 1: static */                                                  \
+  X(NEWMEMBER)  /* class a gets member b = c; flag 1 static, 2 attributes in b+1 */               \
+  X(DELETE)     /* a = delete b[c] */                                                            \
+  X(LOADROOT)   /* a = the root table */                                                         \
+  X(NEWTABLE)   /* a = {} */                                                                     \
+  X(NEWARRAY)   /* a = [], b items expected */                                                   \
+  X(APPEND)     /* a.append(b) */                                                                \
+  X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) /* a = b op c */                                            \
+  X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR)                                                   \
+  X(ADDI)       /* a = b + c (immediate) */                                                      \
+  X(UNM) X(NOT) X(BNOT) /* a = op b */                                                           \
+  X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) /* a = b op c */                                           \
+  X(JMP)        /* jump by b (relative to this instruction) */                                   \
+  X(JZ)         /* if !a jump by b */                                                            \
+  X(JNZ)        /* if a jump by b */                                                             \
+  X(JCMP)       /* compare a with c (flag: kind, kJumpIfTrue); jump by b */                       \
+  X(JCMPI)      /* as JCMP with the integer c */                                                 \
+  X(FORSTEP)    /* a += 1 (kStepDown: -1), then as JCMP with kJumpIfTrue */                      \
+  X(FORSTEPI)   /* as FORSTEP with the integer c */                                              \
+  X(FORLTI)     /* a += 1, then jump by b while a < the integer c: the common counting loop */  \
+  X(PREPCALL)   /* a = b[c], a+1 = the this of the call */                                       \
+  X(PREPCALLK)  /* a = b[K c], a+1 = the this of the call */                                     \
+  X(CALL)       /* a = a(a+1 .. a+b), b counts this */                                           \
+  X(RETURN)     /* return a if flag */                                                           \
+  X(CLOSURE)    /* a = closure of proto b; defaults and free variables from a, a+1 .. */         \
+  X(FOREACH)    /* container a; key b, value b+1, iterator b+2; at the end jump by c */          \
+  X(TYPEOF) X(CLONE) X(RESUME) /* a = op b */                                                    \
+  X(INSTANCEOF) X(IN) /* a = b op c */                                                           \
+  X(NEWCLASS)   /* a = class extends b (or -1), attributes c (or -1) */                          \
+  X(THROW)      /* throw a */                                                                    \
+  X(PUSHTRAP)   /* catch into a at pc b */                                                       \
+  X(POPTRAP)    /* drop b traps */                                                               \
+  X(YIELD)      /* yield a if flag */                                                            \
+  X(DELEGATE)   /* a = c with delegate b */                                                      \
+  X(VARGC)      /* a = number of extra arguments */                                              \
+  X(VARGV)      /* a = extra argument c */                                                       \
+  X(GETPARENT)  /* a = delegate or base class of b */
+
 enum Op : uint8_t {
-  OP_LOADNULL,   // a, b = count
-  OP_LOADK,      // a, b = constant
-  OP_LOADINT,    // a, b = value
-  OP_LOADFLOAT,  // a, b = bits
-  OP_LOADBOOL,   // a, b
-  OP_MOVE,       // a = b
-  OP_GETOUTER,   // a = outer b
-  OP_SETOUTER,   // outer a = b
-  OP_GET,        // a = b[c]
-  OP_GETK,       // a = b[K c]
-  OP_SET,        // a[b] = c
-  OP_SETK,       // a[K b] = c
-  OP_NEWSLOT,    // a[b] <- c, flag static
-  OP_DELETE,     // a = delete b[c]
-  OP_GETENV,     // a = this or root [K b]
-  OP_SETENV,     // this or root [K b] = a
-  OP_LOADROOT,   // a
-  OP_NEWTABLE,   // a
-  OP_NEWARRAY,   // a, b = capacity
-  OP_APPEND,     // a.append(b)
-  OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,
-  OP_BAND, OP_BOR, OP_BXOR, OP_SHL, OP_SHR, OP_USHR,
-  OP_ADDI,       // a = b + c (immediate)
-  OP_UNM, OP_NOT, OP_BNOT,  // a = op b
-  OP_EQ, OP_NE, OP_LT, OP_LE, OP_GT, OP_GE, OP_CMP3,  // a = b op c
-  OP_JMP,        // pc = b
-  OP_JZ,         // if !a pc = b
-  OP_JNZ,        // if a pc = b
-  OP_JCMP,       // if !(a flag c) pc = b, flag: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 !=
-  OP_CALL,       // a = a(a+1 .. a+b), b counts this
-  OP_RETURN,     // return a if flag
-  OP_CLOSURE,    // a = closure of proto b
-  OP_FOREACH,    // container a; key b, value b+1, iterator b+2; at end pc = c
-  OP_TYPEOF,     // a = typeof b
-  OP_INSTANCEOF, // a = b instanceof c
-  OP_IN,         // a = b in c
-  OP_CLONE,      // a = clone b
-  OP_NEWCLASS,   // a = class extends b (or -1), attributes c (or -1)
-  OP_THROW,      // throw a
-  OP_PUSHTRAP,   // catch into a at pc b
-  OP_POPTRAP,    // b traps
-  OP_YIELD,      // yield a if flag
-  OP_RESUME,     // a = resume b
-  OP_DELEGATE,   // a = c with delegate b
-  OP_LEN,        // a = number of items of the array b
-  OP_GETBASE,    // a = base class of the function's class
+#define SQ_OP_ENUM(name) OP_##name,
+  SQ_OPCODES(SQ_OP_ENUM)
+#undef SQ_OP_ENUM
   OP_COUNT
 };
 
+// Flags of GET, SET and their relatives.
+constexpr uint8_t kFetchRoot = 1;
+constexpr uint8_t kCompound = 2;
+// Flags of JCMP and FORSTEP: the comparison kind in the low bits, then modifiers.
+enum CmpKind : uint8_t { CMP_LT, CMP_LE, CMP_GT, CMP_GE, CMP_EQ, CMP_NE };
+constexpr uint8_t kCmpKindMask = 7;
+constexpr uint8_t kJumpIfTrue = 16;
+constexpr uint8_t kStepDown = 32;
+constexpr uint8_t kStepSub = 64;    // the step was written as a subtraction (i -= 1)
+
 struct Frame {
-  Value closure;
-  Value gen;       // generator being run, or null
-  int base;        // absolute index of register 0 (this)
-  int pc;
-  int target;      // absolute index receiving the result, -1 none
-  int top;         // base + stack size
-  bool root;       // the interpreter loop that pushed it returns with it
-  int genExitPc = -1;  // a generator run by foreach: where the loop ends when it returns
+  Closure* closure;  // kept alive by the function slot just below base
+  Generator* gen;    // generator being run (holds a reference), or null
+  const Instr* ip;   // the next instruction to run
+  int base;          // absolute index of register 0 (this)
+  int target;        // absolute index receiving the result, -1 none
+  int top;           // base + stack size
+  int genExitPc;     // a generator run by foreach: where the loop ends when it returns
+  bool root;         // the interpreter loop that pushed it returns with it
+  bool special;      // root, a generator, or a result to drop: not the plain return
+};
+inline int PcOf(const Frame& f) { return (int)(f.ip - f.closure->fp()->code.data()); }
+
+static_assert(std::is_trivially_copyable_v<Frame>);
+
+// The call frames of a thread. Frames are plain records, so the list grows with realloc and
+// pushing and popping stay inline on the call path.
+class FrameStack {
+ public:
+  FrameStack() = default;
+  FrameStack(const FrameStack&) = delete;
+  FrameStack& operator=(const FrameStack&) = delete;
+  ~FrameStack() { std::free(data_); }
+  Frame& emplace_back() {
+    if (size_ == cap_) [[unlikely]]
+      Grow();
+    return data_[size_++];
+  }
+  void pop_back() { --size_; }
+  Frame& back() { return data_[size_ - 1]; }
+  Frame& operator[](size_t i) { return data_[i]; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  Frame* begin() { return data_; }
+  Frame* end() { return data_ + size_; }
+
+ private:
+  void Grow() {
+    size_t cap = cap_ ? cap_ * 2 : 16;
+    void* p = std::realloc(data_, cap * sizeof(Frame));
+    if (!p) std::abort();  // the frame count is bounded far below any allocation failure
+    data_ = static_cast<Frame*>(p);
+    cap_ = cap;
+  }
+  Frame* data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
 };
 
 struct StringTable {
@@ -78,20 +139,19 @@ struct StringTable {
 struct SharedState {
   GcLink objects;  // every object, for the final sweep
   StringTable strings;
-  Value root;
   Value consts;
-  Value errorHandler;
   SQPRINTFUNCTION print = nullptr;
   SQCOMPILERERROR compilerError = nullptr;
   // Default delegates by type.
   Value tableDelegate, arrayDelegate, stringDelegate, numberDelegate, closureDelegate,
       generatorDelegate, threadDelegate, classDelegate, instanceDelegate, weakrefDelegate;
-  // Metamethod names.
-  Value mmAdd, mmSub, mmMul, mmDiv, mmMod, mmUnm, mmCmp, mmGet, mmSet, mmNewslot, mmDelslot,
-      mmCall, mmTypeof, mmCloned, mmNexti, mmTostring, mmInherited, mmNewmember, ctorName;
+  Value metaNames[MT_COUNT];
+  Value ctorName;
   SQVM* main = nullptr;
   // Instructions left before the run is stopped with an error (negative: no limit).
   long long budget = -1;
+  // Most slots one table may hold; a script that grows one without end gets an error.
+  SQInteger maxTableSlots = 1 << 22;
   int cDepth = 0;  // nested interpreter loops and native calls on the C stack
   SharedState() { objects.next = objects.prev = &objects; }
 };
@@ -103,26 +163,20 @@ struct SQVM : sq::Obj {
   std::vector<sq::Value> stack;
   int top = 0;
   int stackbase = 0;
-  std::vector<sq::Frame> frames;
+  sq::FrameStack frames;
   std::vector<sq::Trap> traps;
+  sq::Value root;          // each thread keeps the root table it was made with
+  sq::Value errorHandler;  // and its own copy of the error handler
   int state = SQ_VMSTATE_IDLE;
   int execDepth = 0;     // interpreter loops running on this thread
-  int nativeDepth = 0;   // nested calls through native code, any thread
   int suspendTarget = -1;
-  int suspendRootBase = 0;
   bool suspendRequested = false;
   sq::Value suspendValue;  // what suspend() handed to the thread's caller
   sq::Value lastError;
   bool errorReported = false;
   SQVM() : sq::Obj(OT_THREAD) {}
-  void Clear() override {
-    stack.clear();
-    frames.clear();
-    traps.clear();
-    lastError.SetNull();
-    suspendValue.SetNull();
-    top = 0;
-  }
+  ~SQVM() override;
+  void Clear() override;
 };
 
 namespace sq {
@@ -145,33 +199,49 @@ T* NewObj(SharedState* ss) {
   return o;
 }
 String* NewString(SharedState* ss, const char* s, SQInteger len = -1);
+String* ConcatStrings(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen);
 inline Value Str(SharedState* ss, const char* s, SQInteger len = -1) { return Value(NewString(ss, s, len)); }
 inline Value Str(SharedState* ss, const std::string& s) { return Str(ss, s.data(), (SQInteger)s.size()); }
 Value NewTableV(SharedState* ss);
 Value NewArrayV(SharedState* ss, SQInteger n);
 void FreeSharedState(SharedState* ss, SQVM* mainvm);
-SQVM* NewThread(SharedState* ss, int stacksize);
+SQVM* NewThread(SQVM* creator, int stacksize);
 WeakRef* GetWeakRef(SharedState* ss, Obj* o);
 
 // Helpers of the interpreter.
 const char* TypeName(SQObjectType t);
-const char* TypeName(const Value& v);  // honours _typeof? no: plain
+const char* TypeName(const Value& v);
 std::string ToStringRaw(const Value& v);  // without metamethods
+std::string KeyText(const Value& key);    // a key as error messages show it
 bool ToString(SQVM* v, const Value& o, Value& out);  // with _tostring
-bool Get(SQVM* v, const Value& self, const Value& key, Value& out, bool raw, bool fetchroot);
+
+// Ways of reading a slot.
+enum GetFlags {
+  kGetRaw = 1,       // the object's own slots only: no delegate chain, methods or metamethods
+  kGetRoot = 2,      // a name read through this: the root table last
+  kGetForCall = 4,   // the callee of obj.f(): a class offers its built-in methods too
+};
+// Reads self[key]. False with lastError null: no such slot; with lastError set: an error.
+bool Get(SQVM* v, const Value& self, const Value& key, Value& out, int flags);
+// Writes an existing slot. False with lastError null: no such slot.
 bool Set(SQVM* v, const Value& self, const Value& key, const Value& val, bool raw);
 bool NewSlot(SQVM* v, const Value& self, const Value& key, const Value& val, bool bstatic, bool raw);
 bool DeleteSlot(SQVM* v, const Value& self, const Value& key, Value& out, bool raw);
+// A class member from a class body or the host; class members are frozen by the first instance.
+bool AddClassMember(SQVM* v, const Value& cls, const Value& key, const Value& val, const Value& attrs,
+                    bool bstatic);
 bool Compare(SQVM* v, const Value& a, const Value& b, int& result);
 bool IsEqual(const Value& a, const Value& b);
 bool Arith(SQVM* v, int op, const Value& a, const Value& b, Value& out);
 bool Clone(SQVM* v, const Value& self, Value& out);
 bool InstanceOf(const Value& inst, const Value& cls);
 Value GetDelegate(SQVM* v, const Value& o);  // default delegate table for a type
+bool TypeOf(SQVM* v, const Value& o, Value& out);  // with _typeof
 
 // Raise a run-time error (sets lastError); always returns false.
 bool Raise(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 bool RaiseValue(SQVM* v, const Value& err);
+bool RaiseNoIndex(SQVM* v, const Value& key);  // "the index '...' does not exist"
 
 // Calls f with the nargs values above it on the stack (this first); the function and its
 // arguments stay on the stack. out receives the result.
@@ -180,7 +250,8 @@ bool CallValue(SQVM* v, int funcIndex, int nargs, Value& out, bool raiseerror);
 bool Push(SQVM* v, const Value& val);
 void PopTo(SQVM* v, int newtop);
 // Calls fn(thisv, args...) leaving the stack as it was.
-bool CallWith(SQVM* v, const Value& fn, const Value& thisv, const Value* args, int nargs, Value& out);
+bool CallWith(SQVM* v, const Value& fn, const Value& thisv, const Value* args, int nargs, Value& out,
+              bool raiseerror);
 bool CreateInstance(SQVM* v, const Value& cls, Value& out);
 
 // Runs frames until the root frame returns, the thread suspends, or an error is not caught.

@@ -311,18 +311,26 @@ TEST_F(D3DTextureTest, LoadingWhileTheDeviceResetsDoesNotDeadlock) {
       std::abort();
     }
   });
+  std::atomic<int> made{0};
   std::thread loader([&] {
     while (!stop.load()) {
       g3::CD3DTexture texture;
       if (texture.Create(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
         texture.Fill(0xFF336699u);
         texture.GetPixel(1, 1);
+        made.fetch_add(1);
       }
     }
   });
   for (int i = 0; i < 200; ++i) {
     platform::LoseD3D8Device(device_->GetDirect3DDevice8(), 0);
-    device_->Reset();
+    if (!device_->Reset()) {
+      ADD_FAILURE() << "reset " << i << " failed";
+      break;
+    }
+    // The loader gets a ready device for at least one texture between two losses.
+    const int seen = made.load();
+    while (made.load() == seen) std::this_thread::yield();
   }
   stop.store(true);
   loader.join();
@@ -332,6 +340,7 @@ TEST_F(D3DTextureTest, LoadingWhileTheDeviceResetsDoesNotDeadlock) {
   }
   finished.notify_all();
   watchdog.join();
+  EXPECT_GE(made.load(), 200);
   EXPECT_EQ(AllocatedBytes(), 0);
 }
 

@@ -133,8 +133,12 @@ TEST_F(LockOrderTest, ResetsWhileALoaderFillsTexturesNeverDeadlock) {
   int resets = 0;
   while (!loader_done.load() || resets < 20) {
     platform::LoseD3D8Device(device->GetDirect3DDevice8(), 0);
-    if (device->Reset()) ++resets;
-    std::this_thread::yield();
+    if (!device->Reset()) continue;
+    ++resets;
+    // Keep the device ready until the loader has filled once more: a loss right after every
+    // reset could otherwise starve it, however the threads happen to be scheduled.
+    const int seen = fills.load();
+    while (!loader_done.load() && fills.load() == seen) std::this_thread::yield();
   }
   loader.join();
   {

@@ -57,6 +57,8 @@ SIZE* MemoryImage::GetSize(SIZE* size) {
 
 void TextureTest::SetUp() {
   WindowTest::SetUp();
+  // Presents need not wait for the 60 Hz tick here; nothing below checks the pacing.
+  platform::D3D8Config().vsync_pacing = false;
   MoveWindow(window_, 0, 0, kWidth, kHeight, FALSE);
   device_ = MakeDevice();
   ASSERT_NE(device_, nullptr);

@@ -166,10 +166,10 @@ TEST_F(SquirrelWrapper, NativesReadStrictlyTypedArguments) {
         "print(Describe(5, \"7\", 2, 1, 3.0) + \"\\n\")\n"   // wrong types read as neutral values
         "print(Describe() + \"\\n\")\n"                      // missing ones too
         "print(Half(3.0) + \" \" + Half(3) + \"\\n\")\n"
-        "print(Nothing() + \"\\n\")\n");
+        "print((Nothing() == null) + \"\\n\")\n");  // a native returning 0 gives null
   ASSERT_TRUE(sq.LoadScript("s.nut"));
   EXPECT_EQ(g_printed,
-            "42\ns|7|1.500000|T|t\n|0|0.000000|F|\n|0|0.000000|F|\n1.5 0\nnull\n");
+            "42\ns|7|1.500000|T|t\n|0|0.000000|F|\n|0|0.000000|F|\n1.5 0\ntrue\n");
   EXPECT_EQ(n.calls, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script_runner.h"
+#include "squirrel/sq_vm.h"
 #include "squirrel/sqstdaux.h"
 #include "squirrel/squirrel.h"
 
@@ -71,7 +72,8 @@ TEST(SquirrelApi, SuspendInNestedCallsResumesWhereItStoppedFrameAfterFrame) {
   m.Bind("Suspend", NativeSuspend, nullptr);
   ASSERT_TRUE(m.Load(R"(
     function wait(n) { for (local i = 0; i < n; i++) { print("w" + i + " "); Suspend() } }
-    function step(tag) { local t = { tag = tag }; wait(2); return t.tag }
+    class Step { tag = null; constructor(t) { tag = t; wait(2) } }  // suspends inside a constructor
+    function step(tag) { local t = Step(tag); return t.tag }
     function scene() {
       local log = []
       foreach (tag in ["a", "b"]) {
@@ -238,7 +240,7 @@ TEST(SquirrelApi, SuspendingThroughANativeCallIsAnError) {
   m.Bind("CallBack", NativeCallsBack, nullptr);
   ASSERT_TRUE(m.Load("function inner() { Suspend() }\n"
                      "try { CallBack() } catch (e) { print(e) }"));
-  EXPECT_EQ(g_printed, "cannot suspend through native calls");
+  EXPECT_EQ(g_printed, "cannot suspend through native calls/metamethods");
   EXPECT_EQ(sq_getvmstate(m.v), SQ_VMSTATE_IDLE);
 }
 
@@ -272,6 +274,40 @@ TEST(SquirrelApi, PoppingWhileSuspendedLeavesTheScriptsRegistersAlone) {
   sq_settop(m.v, 0);
   ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(m.v, SQFalse, SQFalse, SQTrue)));
   EXPECT_EQ(g_printed, "kept7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SquirrelApi, GrowingATableWithoutEndIsAScriptError) {
+  Machine m;
+  m.v->ss->maxTableSlots = 1000;  // the same check as the default limit, reached quickly
+  ASSERT_TRUE(m.Load(R"(
+    local t = {}
+    try { for (local i = 0; ; i++) t[i] <- i } catch (e) { print(e + " " + t.len() + "\n") }
+    local r = {}
+    try { for (local i = 0; ; i++) r.rawset("k" + i, i) } catch (e) { print(e + " " + r.len() + "\n") }
+    t[5] <- "existing slots can still be set"
+    print(t[5])
+  )"));
+  EXPECT_EQ(g_printed, "table too big 1000\ntable too big 1000\nexisting slots can still be set");
+  g_printed.clear();
+  EXPECT_FALSE(m.Load("local t = {}\nwhile (true) t[t.len()] <- 0", "grow.nut"));
+  EXPECT_NE(g_printed.find("AN ERROR HAS OCCURED [table too big]"), std::string::npos) << g_printed;
+  EXPECT_EQ(sq_getvmstate(m.v), SQ_VMSTATE_IDLE);
+}
+
+TEST(SquirrelApi, ALongElseIfChainIsNotDeepNesting) {
+  // Scene scripts dispatch on long chains; nesting that deep is still refused.
+  std::string chain = "function pick(x) {\n  if (x == 0) return 0\n";
+  for (int i = 1; i < 300; ++i) chain += "  else if (x == " + std::to_string(i) + ") return " + std::to_string(i * 2) + "\n";
+  chain += "  else return -1\n}\nprint(pick(0) + \" \" + pick(199) + \" \" + pick(299) + \" \" + pick(300))";
+  EXPECT_EQ(RunScriptText(chain, "chain.nut"), "0 398 598 -1");
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "if (1) ";
+  nested += "print(1)";
+  EXPECT_NE(RunScriptText(nested, "nested.nut").find("too deeply nested"), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ function sw(x) {
   local r = ""
   switch (x) {
     case 1: r += "one "
-    case 2: r += "two "; break
+    case 2: local t = "two "; r += t; break
     case "s": r += "string "; break
     default: r += "other "
   }
@@ -39,3 +39,21 @@ local arr = [1]; arr[0] += 4; arr[0]++; ++arr[0]
 print(arr[0] + "\n")
 local tab = { v = 1 }; tab.v *= 6; tab.v--
 print(tab.v + " " + (tab.v++) + " " + tab.v + "\n")
+// Counting loops down, by other steps, with a float counter and with a bound that changes.
+for (local k = 3; k > 0; k--) print(k)
+for (local k = 0; k <= 6; k += 2) print(k)
+for (local f = 0.5; f < 2; f++) print(" " + f)
+local limit = 3
+for (local k = 0; k < limit; k++) { print(" " + k); limit = 2 }
+print("\n")
+// An else-if chain may be as long as a scene needs.
+function grade(x) {
+  if (x < 1) return "a"
+  else if (x < 2) return "b"
+  else if (x < 3) return "c"
+  else return "d"
+}
+print(grade(0) + grade(1) + grade(2) + grade(7) + "\n")
+// Operators of one precedence level group from the left: && with in, == with <.
+print((0 && 3 in [5]) + "\n")
+try { 1 == 2 < 3 } catch (e) { print(e + "\n") }

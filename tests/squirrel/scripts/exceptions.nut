@@ -20,7 +20,15 @@ print(inner() + "\n")
 try { "abc" < 1 } catch (e) { print("11 " + e + "\n") }
 try { null() } catch (e) { print("12 " + e + "\n") }
 try { assert(1 == 2) } catch (e) { print("13 " + e + "\n") }
-try { local r = function() { return r() }; } catch (e) {}
 function forever(n) { return forever(n + 1) + 1 }
 try { forever(0) } catch (e) { print("14 " + e + "\n") }
+try { throw null } catch (e) { print("15 " + (e == null) + "\n") }
+try { 7 % 0 } catch (e) { print("16 " + e + "\n") }
+try { (-2147483647 - 1) / -1 } catch (e) { print("17 " + e + "\n") }
+try { 1 & 1.5 } catch (e) { print("18 " + e + "\n") }
+try { ~"a" } catch (e) { print("19 " + e + "\n") }
+try { -{} } catch (e) { print("20 " + e + "\n") }
+try { clone 5 } catch (e) { print("21 " + e + "\n") }
+try { foreach (x in 5) {} } catch (e) { print("22 " + e + "\n") }
+try { delete [].x } catch (e) { print("23 " + e + "\n") }
 print("end\n")

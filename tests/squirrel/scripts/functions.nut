@@ -1,29 +1,8 @@
-// Functions, closures and free variables, varargs, recursion, environments.
+// Functions: parameters, varargs, recursion, this of a call, environments, function methods.
 function add(a, b) { return a + b }
 print(add(2, 3) + "\n")
-local function fact(n) { return n <= 1 ? 1 : n * ::fact2(n - 1) }
-function fact2(n) { return n <= 1 ? 1 : n * fact2(n - 1) }
+function fact(n) { return n <= 1 ? 1 : n * fact(n - 1) }
 print(fact(10) + "\n")
-
-// A free variable is copied into the closure when it is made.
-local x = 10
-local f = function() { return x }
-x = 20
-print(f() + "\n")
-
-function counter() {
-  local n = 0
-  return function() { n += 1; return n }
-}
-local c = counter()
-c(); c()
-print(c() + "\n")
-
-function nested() {
-  local a = 1
-  return function() { local b = 2; return function() { return a + b } }
-}
-print(nested()()() + "\n")
 
 function va(first, ...) {
   local s = first + ":" + vargc
@@ -31,16 +10,42 @@ function va(first, ...) {
   return s
 }
 print(va(1) + " " + va(1, 2, 3) + "\n")
+function noextras() { return vargc }
+print(noextras() + "\n")
+try { (function() { return vargv[0] })() } catch (e) { print(e + "\n") }
+foreach (f in [function(...) { return vargv[5] }, function(...) { return vargv["x"] }]) {
+  try { f(1) } catch (e) { print(e + "\n") }
+}
+try { va(1); vargv[0] } catch (e) { print(e + "\n") }
 
 try { add(1) } catch (e) { print(e + "\n") }
+try { add(1, 2, 3) } catch (e) { print(e + "\n") }
 
+// A method call passes the object; any other call passes the caller's this.
 local obj = { name = "obj", who = function() { return name } }
 print(obj.who() + "\n")
 local g = obj.who
 local env = { name = "env" }
-print(g.call(env) + " " + g.acall([env]) + " " + g.bindenv(env)() + "\n")
+name <- "root"
+print(g() + " " + g.call(env) + " " + g.acall([env]) + " " + g.pacall([env]) + "\n")
+local bound = g.bindenv(env)
+obj.bound <- bound
+print(bound() + " " + obj.bound() + "\n")
 print(add.pcall(this, 1, 2) + "\n")
-print(typeof add + " " + add.getinfos().name + "\n")
+print(typeof add + " " + add.getinfos().name + " " + add.getinfos().parameters.len() + "\n")
+print(print.getinfos().native + " " + print.getinfos().paramscheck + "\n")
+// The protected forms still hand the error to the caller.
+try { add.pcall(this, 1) } catch (e) { print("pcall: " + e + "\n") }
 
 function rec(n) { return n == 0 ? 0 : 1 + rec(n - 1) }
 print(rec(5000) + "\n")
+// return on its own line returns null; a '(' on the next line calls the previous expression.
+function early() {
+  return
+  "unreached"
+}
+print(early() + "\n")
+local h = function(x) { return function(y) { return "called " + y } }
+local r = h
+(1)(2)
+print(r + "\n")

@@ -1,42 +1,37 @@
-// Tables: slots, new slot, delete, iteration order, delegates and metamethods.
-local t = { a = 1, b = "two", ["c d"] = 3, [10] = "ten" }
+// Tables: slots, new slot, delete, iteration order, raw access.
+local t = { a = 1, b = "two", ["c d"] = 3, [10] = "ten" function f() { return "f" } }
 t.e <- 5
-t["f"] <- 6
-print(t.len() + " " + t.a + " " + t["c d"] + " " + t[10] + "\n")
-foreach (k, v in t) print(k + "=" + v + " ")
+t["g"] <- 6
+print(t.len() + " " + t.a + " " + t["c d"] + " " + t[10] + " " + t.f() + "\n")
+foreach (k, v in t) if (k != "f") print(k + "=" + v + " ")
 print("\n")
 print(("a" in t) + " " + ("zz" in t) + "\n")
 print(delete t.a + " " + t.len() + " " + ("a" in t) + "\n")
 try { t.nothere = 1 } catch (e) { print(e + "\n") }
 try { print(t.nothere) } catch (e) { print(e + "\n") }
-print(t.rawget("b") + " " + t.rawin("b") + "\n")
-t.rawset("g", 7)
-print(t.g + "\n")
-
-local proto = { greet = function() { return "hi " + name } }
-local d = delegate proto : { name = "d" }
-print(d.greet() + "\n")
-local e = { name = "e" }.setdelegate(proto)
-print(e.greet() + " " + (e.getdelegate() == proto) + "\n")
-
-local meta = {
-  _get = function(k) { return "got " + k }
-  _set = function(k, v) { ::print("set " + k + "=" + v + "\n") }
-  _add = function(o) { return "added" }
-  _call = function(self, x) { return "called " + x }
-}
-local m = {}.setdelegate(meta)
-print(m.anything + "\n")
-m.foo = 3
-print((m + 1) + " " + m(5) + "\n")
-
+try { delete t.nothere } catch (e) { print(e + "\n") }
+print(t.rawget("b") + " " + t.rawin("b") + " " + t.rawdelete("b") + " " + t.rawdelete("b") + "\n")
+try { t.rawget("b") } catch (e) { print(e + "\n") }
+print(t.rawset("h", 7) + " " + t.h + "\n")
+// Keys keep their type: 1, 1.0 and true are three slots.
+local k = {}
+k[1] <- "int"; k[1.0] <- "float"; k[true] <- "bool"
+print(k.len() + " " + k[1] + " " + k[1.0] + " " + k[true] + "\n")
 local cl = clone t
-cl.b = "changed"
-print(t.b + " " + cl.b + "\n")
-t.clear()
-print(t.len() + "\n")
+cl.e = "changed"
+print(t.e + " " + cl.e + "\n")
+print(t.clear() + " " + t.len() + "\n")
 try { local n = {}; n[null] <- 1 } catch (e) { print(e + "\n") }
 local nested = { inner = { deep = [1, { x = "deep" }] } }
 print(nested.inner.deep[1].x + "\n")
 ::globalslot <- "global"
 print(globalslot + " " + ::globalslot + "\n")
+// Assignment never creates a slot; a global is found through the root when this lacks it.
+globalslot = "changed"
+print(::globalslot + "\n")
+try { brandnew = 1 } catch (e) { print(e + "\n") }
+// Table methods come after the table's own slots.
+local m = { len = function() { return "own len" } }
+print(m.len() + " " + {}.len() + "\n")
+// No 3.x methods on tables.
+try { t.setdelegate({}) } catch (e) { print(e + "\n") }

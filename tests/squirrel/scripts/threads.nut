@@ -14,6 +14,14 @@ local loops = newthread(function() { for (local i = 0; i < 3; i++) suspend(i); r
 local r = loops.call()
 while (loops.getstatus() == "suspended") { print(r + " "); r = loops.wakeup() }
 print(r + "\n")
+// suspend() without a value hands its this to the caller; wakeup() without one resumes with null.
+local plain = newthread(function() { local w = suspend(); return w })
+print((plain.call() == getroottable()) + " " + plain.wakeup() + "\n")
+// A thread runs with the root table as this, and suspends from any depth of calls.
+local deep = newthread(function() { return inner() })
+function inner() { suspend("deep"); return "back" }
+print(deep.call() + " " + deep.wakeup() + "\n")
 local bad = newthread(function() { throw "inside" })
 try { bad.call() } catch (e) { print("error " + e + "\n") }
 try { t.wakeup() } catch (e) { print(e + "\n") }
+try { newthread(function() { (function() { suspend() }).call(this) }).call() } catch (e) { print(e + "\n") }
