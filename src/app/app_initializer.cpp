@@ -17,6 +17,7 @@ namespace LumoGameSDK4th::Base::AppFrame {
 
 namespace {
 CAppInitializer* g_initializer = nullptr;
+const CInitializerScript* g_test_script = nullptr;
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 }  // namespace
@@ -129,11 +130,24 @@ std::string GetCommandLineArgument(unsigned index) {
   return g_initializer->GetArguments()[index];
 }
 
+namespace {
+const CInitializerScript* CurrentScript() {
+  if (g_initializer != nullptr) return &g_initializer->GetScript();
+  return g_test_script;
+}
+}  // namespace
+
 std::string GetInitializerString(const char* key) {
-  return g_initializer != nullptr ? g_initializer->GetScript().GetString(key) : std::string();
+  const CInitializerScript* script = CurrentScript();
+  return script != nullptr ? script->GetString(key) : std::string();
 }
 
-int GetInitializerInt(const char* key) { return g_initializer != nullptr ? g_initializer->GetScript().GetInt(key) : 0; }
+int GetInitializerInt(const char* key) {
+  const CInitializerScript* script = CurrentScript();
+  return script != nullptr ? script->GetInt(key) : 0;
+}
+
+void SetInitializerScriptForTest(const CInitializerScript* script) { g_test_script = script; }
 
 // ---------------------------------------------------------------------------------------
 // Single instance

@@ -70,6 +70,8 @@ std::string GetCommandLineArgument(unsigned index);
 // The settings store of the one initialiser (empty values without one).
 std::string GetInitializerString(const char* key);
 int GetInitializerInt(const char* key);
+// For tests: the store the two readers above use while no initialiser lives (null: none).
+void SetInitializerScriptForTest(const CInitializerScript* script);
 
 // The single-instance test through a mutex named after the program's path.
 class CSingleApp {

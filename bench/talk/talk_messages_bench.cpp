@@ -1,0 +1,153 @@
+// A 1280 x 720 talk frame with the message window typing a two-line Japanese message (update,
+// draw, present) against the same frame with the window picture alone.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_base.h"
+#include "app/app_initializer.h"
+#include "audio/direct_sound.h"
+#include "gfx3d/d3d_device.h"
+#include "gfx3d/direct3d8.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
+#include "platform/window/backend.h"
+#include "talk/talk_message_manager.h"
+
+namespace {
+
+namespace AppFrame = LumoGameSDK4th::Base::AppFrame;
+namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
+using namespace LumoGameSDK4th::GameLibrary;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 24-bit picture of one colour.
+void WritePicture(const std::string& path, int width, int height, uint32_t color) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  platform::WriteBmp24(path, std::vector<uint32_t>(static_cast<size_t>(width) * height, color), width, height);
+}
+
+// A scratch game folder, an application with its window, device and sound device, the
+// settings store and the configuration of a 1280 x 720 screen.
+struct Stage {
+  struct Host : AppFrame::CAppBase {};
+  std::string folder;
+  Host host;
+  AppFrame::CInitializerScript settings;
+  std::unique_ptr<CConfigData> config;
+  g3::CD3DDevice* device = nullptr;
+
+  Stage() {
+    char tmpl[] = "/tmp/tamsel-bench-talk-XXXXXX";
+    folder = mkdtemp(tmpl);
+    std::filesystem::current_path(folder);
+    WritePicture("sys/msgwin.bmp", 1280, 200, 0x203060);
+    WritePicture("sys/mark.bmp", 128, 32, 0xFF8000);
+    const std::string ini =
+        "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosY 520\nMsgWaitMarkFilename sys\\mark.bmp\nMsgWaitMarkPattern 4\n"
+        "MsgWaitMarkSpeed 0.125\nMsgWaitMarkPosX 1216\nMsgWaitMarkPosY 660\nMsgNamePosX 40\nMsgNamePosY 532\n"
+        "MsgStringPosX 80\nMsgStringPosY 584\nMsgFontSize 30\nMsgColorR 255\nMsgColorG 255\nMsgColorB 255\n"
+        "MsgNameColorR 255\nMsgNameColorG 224\nMsgNameColorB 160\nMsgShadowBright 160\nMsgLineInterval 8\n"
+        "MsgMaxCharNum 80\nMsgMaxLineNum 3\nMsgWinButtonPlateDisable 1\nMsgWinButtonPlatePosX 1280\n"
+        "MsgWinButtonPlatePosY 720\n";
+    WriteFile("cfg/init.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+    settings.Load("cfg\\init.ini");
+    AppFrame::SetInitializerScriptForTest(&settings);
+    host.CreateWindow();
+    AppFrame::CWindowInfo info;
+    info.width = kWidth;
+    info.height = kHeight;
+    host.GetWindow()->Create(info);
+    AppFrame::CAppManager::GetInstance()->RegisterApp(&host);
+    // Measure the drawing, not the wait for the display's next refresh.
+    platform::D3D8Config().vsync_pacing = false;
+    g3::CDirect3D8Manager::GetInstance()->Initialize(host.GetWindowHandle());
+    device = g3::CD3DDeviceReference::GetD3DDevice();
+    LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(host.GetWindowHandle());
+    config = std::make_unique<CConfigData>();
+    config->SetScreenSize(kWidth, kHeight);
+  }
+  ~Stage() {
+    config.reset();
+    LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Finalize(host.GetWindowHandle());
+    g3::CDirect3D8Manager::GetInstance()->Finalize(host.GetWindowHandle());
+    AppFrame::CAppManager::GetInstance()->UnregisterApp(&host);
+    host.DestroyWindow();
+    AppFrame::SetInitializerScriptForTest(nullptr);
+    std::filesystem::current_path("/");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+Stage& TheStage() {
+  static Stage stage;
+  return stage;
+}
+
+void FrameOf(Stage& stage, const std::function<void()>& draw) {
+  stage.device->ClearTarget(0xFF000000u);
+  stage.device->BeginScene();
+  draw();
+  stage.device->EndScene();
+  stage.device->Present();
+}
+
+// The argument is the rasteriser's thread count (0: all cores).
+void BM_MessageWindowFrame(benchmark::State& state) {
+  Stage& stage = TheStage();
+  platform::SetD3D8RasterThreads(static_cast<int>(state.range(0)));
+  CTalkMessageManager messages(stage.config.get(), false);
+  messages.SetCharDelay(1);
+  messages.SetAppearMotion(1, 10);
+  MSG_INFO message;
+  message.name = Utf8(u8"さくら");
+  message.text = Utf8(u8"今日はとてもいい天気ですね。少し歩いてから帰ろうか。\n一緒に散歩に出かけましょう。川沿いの道がいいな。");
+  for (auto _ : state) {
+    // Typing, standing with the mark, erasing: one message after another.
+    if (!messages.IsTextBusy()) {
+      messages.SetMessage(message);
+      messages.RequestTyping();
+    } else if (!messages.IsTyping() && messages.GetWaitMarkTask()->IsVisible()) {
+      messages.RequestEraseText();
+    }
+    messages.Update();
+    FrameOf(stage, [&] { messages.Draw(); });
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MessageWindowFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: the same frame with the window picture alone.
+void BM_WindowPictureFrame(benchmark::State& state) {
+  Stage& stage = TheStage();
+  platform::SetD3D8RasterThreads(static_cast<int>(state.range(0)));
+  CTalkMessageManager messages(stage.config.get(), false);
+  messages.GetWinTask()->ShowAtOnce();
+  for (auto _ : state) {
+    messages.GetWinTask()->Update();
+    FrameOf(stage, [&] { messages.GetWinTask()->Draw(); });
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WindowPictureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
