@@ -17,11 +17,6 @@ endif()
 if(TAMSEL_WERROR)
   target_compile_options(tamsel_options INTERFACE -Werror)
 endif()
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # GCC 12 at -O3 reports impossible overlaps and overflows inside inlined std::string and
-  # std::vector copies.
-  target_compile_options(tamsel_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict -Wno-stringop-overflow>)
-endif()
 if(TAMSEL_SANITIZE)
   target_compile_options(tamsel_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
