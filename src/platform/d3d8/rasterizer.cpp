@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/d3d8/pixel_format.h"
@@ -987,6 +988,101 @@ struct UnitTable {
 };
 const UnitTable kUnit;
 
+inline void StoreUnitTexel(std::uint32_t texel, float* const rgba[4], int i) {
+  rgba[0][i] = kUnit.v[(texel >> 16) & 255];
+  rgba[1][i] = kUnit.v[(texel >> 8) & 255];
+  rgba[2][i] = kUnit.v[texel & 255];
+  rgba[3][i] = kUnit.v[texel >> 24];
+}
+
+template <bool kWrap>
+inline int FixedAddressIndex(int i, int size) {
+  return kWrap ? WrapIndex(i, size) : (i < 0 ? 0 : (i >= size ? size - 1 : i));
+}
+
+// Samples of a 32-bit texture with the address modes fixed, so the loops carry no per-sample
+// mode switch; a batch whose samples share one v (a row of an axis-aligned draw) finds its
+// texture rows once. The same indices and sums as SamplePoint32 and SampleLinear32; a bilinear
+// sample with both weights 0 is its first texel, which Bilinear gives exactly.
+template <bool kWrapU, bool kWrapV>
+void SamplePointBatch32(const PixelStore& tex, const float* u, const float* v, int count, std::uint32_t fill,
+                        float* const rgba[4]) {
+  const double w = tex.width, h = tex.height;
+  auto column = [&](int i) {
+    return FixedAddressIndex<kWrapU>(static_cast<int>(FloorToInt(static_cast<double>(u[i]) * w)), tex.width);
+  };
+  auto row = [&](int i) {
+    return reinterpret_cast<const std::uint32_t*>(
+        tex.Row(FixedAddressIndex<kWrapV>(static_cast<int>(FloorToInt(static_cast<double>(v[i]) * h)), tex.height)));
+  };
+  bool one_row = true;
+  for (int i = 1; i < count; ++i) one_row &= v[i] == v[0];
+  if (one_row) {
+    const std::uint32_t* r = row(0);
+    for (int i = 0; i < count; ++i) StoreUnitTexel(r[column(i)] | fill, rgba, i);
+    return;
+  }
+  for (int i = 0; i < count; ++i) StoreUnitTexel(row(i)[column(i)] | fill, rgba, i);
+}
+
+template <bool kWrapU, bool kWrapV>
+void SampleLinearBatch32(const PixelStore& tex, const float* u, const float* v, int count, std::uint32_t fill,
+                         float* const rgba[4]) {
+  const double w = tex.width, h = tex.height;
+  bool one_row = true;
+  for (int i = 1; i < count; ++i) one_row &= v[i] == v[0];
+  const std::uint32_t *ra = nullptr, *rb = nullptr;
+  std::uint64_t wy = 0;
+  auto rows = [&](int i) {
+    const std::int64_t fy = LinearPosition(static_cast<double>(v[i]) * h);
+    const int y0 = static_cast<int>(fy >> 8);
+    ra = reinterpret_cast<const std::uint32_t*>(tex.Row(FixedAddressIndex<kWrapV>(y0, tex.height)));
+    rb = reinterpret_cast<const std::uint32_t*>(tex.Row(FixedAddressIndex<kWrapV>(y0 + 1, tex.height)));
+    wy = static_cast<std::uint64_t>(fy & 255);
+  };
+  if (one_row) rows(0);
+  for (int i = 0; i < count; ++i) {
+    if (!one_row) rows(i);
+    const std::int64_t fx = LinearPosition(static_cast<double>(u[i]) * w);
+    const int x0 = static_cast<int>(fx >> 8);
+    const auto wx = static_cast<std::uint64_t>(fx & 255);
+    const int xa = FixedAddressIndex<kWrapU>(x0, tex.width);
+    std::uint32_t texel;
+    if (wx == 0 && wy == 0) {
+      texel = ra[xa] | fill;
+    } else {
+      const int xb = FixedAddressIndex<kWrapU>(x0 + 1, tex.width);
+      texel = Bilinear(ra[xa] | fill, ra[xb] | fill, rb[xa] | fill, rb[xb] | fill, wx, wy);
+    }
+    StoreUnitTexel(texel, rgba, i);
+  }
+}
+
+template <bool kLinear>
+void SampleBatch32(const StageState& s, const float* u, const float* v, int count, std::uint32_t fill,
+                   float* const rgba[4]) {
+  const bool wrap_u = s.address_u == D3DTADDRESS_WRAP, wrap_v = s.address_v == D3DTADDRESS_WRAP;
+  auto run = [&](auto wrap_u_tag, auto wrap_v_tag) {
+    constexpr bool kU = decltype(wrap_u_tag)::value, kV = decltype(wrap_v_tag)::value;
+    if constexpr (kLinear) {
+      SampleLinearBatch32<kU, kV>(*s.texture, u, v, count, fill, rgba);
+    } else {
+      SamplePointBatch32<kU, kV>(*s.texture, u, v, count, fill, rgba);
+    }
+  };
+  if (wrap_u) {
+    if (wrap_v) {
+      run(std::true_type{}, std::true_type{});
+    } else {
+      run(std::true_type{}, std::false_type{});
+    }
+  } else if (wrap_v) {
+    run(std::false_type{}, std::true_type{});
+  } else {
+    run(std::false_type{}, std::false_type{});
+  }
+}
+
 void ShaderSampleBatch(void* context, int stage, const float* u, const float* v, int count, float* const rgba[4]) {
   const StageState& s = static_cast<const RasterState*>(context)->stages[stage];
   if (s.texture == nullptr) {
@@ -998,19 +1094,17 @@ void ShaderSampleBatch(void* context, int stage, const float* u, const float* v,
   const bool wide = tex.format == D3DFMT_A8R8G8B8 || tex.format == D3DFMT_X8R8G8B8;
   const std::uint32_t fill = tex.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
   const bool linear = s.filter == D3DTEXF_LINEAR;
+  if (wide && count > 0) {
+    if (linear) {
+      SampleBatch32<true>(s, u, v, count, fill, rgba);
+    } else {
+      SampleBatch32<false>(s, u, v, count, fill, rgba);
+    }
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     const double tu = static_cast<double>(u[i]) * w, tv = static_cast<double>(v[i]) * h;
-    std::uint32_t texel;
-    if (wide) {
-      texel = linear ? SampleLinear32(tex, s.address_u, s.address_v, tu, tv, fill)
-                     : SamplePoint32(tex, s.address_u, s.address_v, tu, tv, fill);
-    } else {
-      texel = SampleTexelSpace(s, tu, tv);
-    }
-    rgba[0][i] = kUnit.v[(texel >> 16) & 255];
-    rgba[1][i] = kUnit.v[(texel >> 8) & 255];
-    rgba[2][i] = kUnit.v[texel & 255];
-    rgba[3][i] = kUnit.v[texel >> 24];
+    StoreUnitTexel(SampleTexelSpace(s, tu, tv), rgba, i);
   }
 }
 

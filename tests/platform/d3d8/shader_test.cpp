@@ -439,6 +439,7 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
     DWORD address;
     bool projected;
     DWORD src_blend, dst_blend;  // 0: no blend
+    bool straight = false;       // an axis-aligned quad, stage 0 sampled at texel centres
   } cases[] = {
       {"rule fade, over", &kPsA, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, D3DBLEND_SRCALPHA,
        D3DBLEND_INVSRCALPHA},
@@ -455,6 +456,9 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
        D3DBLEND_DESTCOLOR, D3DBLEND_SRCALPHA},
       {"every 1.4 operation", &kPsAll14, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, true,
        D3DBLEND_INVDESTALPHA, D3DBLEND_SRCCOLOR},
+      {"four taps, straight rows, linear", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false,
+       D3DBLEND_ONE, D3DBLEND_ONE, true},
+      {"four taps, straight rows, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, 0, 0, true},
   };
   auto noise = [](std::uint32_t i) {
     i = i * 2654435761u + 0x9E3779B9u;
@@ -511,6 +515,15 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
         for (int s = 0; s < 4; ++s) {
           q[i].t[s][0] = (i & 1 ? 1.3f : -0.2f) + 0.07f * s;
           q[i].t[s][1] = (i & 2 ? 1.1f : -0.3f) - 0.05f * s;
+        }
+        if (c.straight) {
+          // One texel a pixel on stage 0 (both bilinear weights 0); the other stages between.
+          q[i].x = i & 1 ? 37.0f : 0.0f;
+          q[i].y = i & 2 ? 29.0f : 0.0f;
+          for (int s = 0; s < 4; ++s) {
+            q[i].t[s][0] = ((i & 1 ? 37.0f : 0.0f) + 0.5f) / 16.0f + 0.07f * s;
+            q[i].t[s][1] = ((i & 2 ? 29.0f : 0.0f) + 0.5f) / 16.0f - 0.05f * s;
+          }
         }
       }
       ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | (4 << D3DFVF_TEXCOUNT_SHIFT)), D3D_OK);
