@@ -1,5 +1,6 @@
 // A 1280 x 720 talk frame with the message window typing a two-line Japanese message (update,
-// draw, present) against the same frame with the window picture alone.
+// draw, present) against the same frame with the window picture alone; and opening a streamed
+// music file on a channel after the worker preloaded it against opening it directly.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@
 #include "gfx3d/direct3d8.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/window/backend.h"
+#include "soundgen.h"
 #include "talk/talk_message_manager.h"
+#include "talk/talk_sound_manager.h"
 
 namespace {
 
@@ -59,6 +62,8 @@ struct Stage {
     std::filesystem::current_path(folder);
     WritePicture("sys/msgwin.bmp", 1280, 200, 0x203060);
     WritePicture("sys/mark.bmp", 128, 32, 0xFF8000);
+    soundgen::Signal tone;
+    WriteFile("bgm/a.ogg", soundgen::MakeOgg(soundgen::MakeSamples(tone, 2, 44100, 44100 * 4), 2, 44100));
     const std::string ini =
         "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosY 520\nMsgWaitMarkFilename sys\\mark.bmp\nMsgWaitMarkPattern 4\n"
         "MsgWaitMarkSpeed 0.125\nMsgWaitMarkPosX 1216\nMsgWaitMarkPosY 660\nMsgNamePosX 40\nMsgNamePosY 532\n"
@@ -147,6 +152,45 @@ void BM_WindowPictureFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WindowPictureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hand-over is a few microseconds, but every pass also waits for the worker's open and
+// releases the channel, which take milliseconds. Those are left out of the figure, so the
+// iteration count is fixed: sized by the figure alone, the run would take tens of minutes.
+constexpr int kOpenIterations = 200;
+
+// The channel Open alone is timed.
+void TimeOpen(benchmark::State& state, CTalkSoundManager& sounds) {
+  state.ResumeTiming();
+  sounds.Open(0, 0, "bgm\\a.ogg");
+  state.PauseTiming();
+  sounds.Release(0, 0);
+}
+
+// The game thread's Open of a music channel after the worker opened the file ahead.
+void BM_OpenPreloadedMusic(benchmark::State& state) {
+  Stage& stage = TheStage();
+  CTalkSoundManager sounds(stage.config.get());
+  for (auto _ : state) {
+    state.PauseTiming();
+    sounds.Preload(0, 0, "bgm\\a.ogg");
+    while (!sounds.GetPending()[0].opened) Sleep(1);
+    TimeOpen(state, sounds);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenPreloadedMusic)->Iterations(kOpenIterations)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Reference: the same Open without a preload.
+void BM_OpenMusic(benchmark::State& state) {
+  Stage& stage = TheStage();
+  CTalkSoundManager sounds(stage.config.get());
+  for (auto _ : state) {
+    state.PauseTiming();
+    TimeOpen(state, sounds);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenMusic)->Iterations(kOpenIterations)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
