@@ -297,6 +297,126 @@ bool CTalkCgImageManager::LoadColor(int layer, bool now, uint32_t color, int wid
   return _Load(layer, now, kCgKindColor, p);
 }
 
+namespace {
+
+using GraphicsData = TalkCgImageManagerData::GraphicsData;
+
+GraphicsData FileParameters(const char* file) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  return p;
+}
+
+GraphicsData NoiseParameters(const char* file, int b, int c) {
+  GraphicsData p = FileParameters(file);
+  p.paramB = b;
+  p.paramC = c;
+  return p;
+}
+
+GraphicsData ScrollParameters(const char* file, bool x, float speed) {
+  GraphicsData p = FileParameters(file);
+  (x ? p.scrollSpeedX : p.scrollSpeedY) = speed;
+  return p;
+}
+
+GraphicsData ThreeNumbers(int32_t (GraphicsData::*field)[3], int a, int b, int c) {
+  GraphicsData p;
+  (p.*field)[0] = a;
+  (p.*field)[1] = b;
+  (p.*field)[2] = c;
+  return p;
+}
+
+GraphicsData RainExParameters(int a, int b, int c, int d, int e) {
+  GraphicsData p;
+  const int32_t values[5] = {a, b, c, d, e};
+  std::copy(values, values + 5, p.rainEx);
+  return p;
+}
+
+GraphicsData AuraParameters(const char* file, int auraNumber) {
+  GraphicsData p = FileParameters(file);
+  p.auraNumber = auraNumber;
+  return p;
+}
+
+GraphicsData ParticleParameters(int particleKind, const ParticleInitializeInfo& info) {
+  GraphicsData p;
+  p.particleKind = particleKind;
+  p.particleInfo = info;
+  return p;
+}
+
+}  // namespace
+
+bool CTalkCgImageManager::BeginNoise(int layer, bool now, int b, int c) {
+  return _Load(layer, now, kCgKindNoise, NoiseParameters(nullptr, b, c));
+}
+bool CTalkCgImageManager::BeginNoiseEx(int layer, bool now, const char* file, int b, int c) {
+  return _Load(layer, now, kCgKindNoiseEx, NoiseParameters(file, b, c));
+}
+bool CTalkCgImageManager::LoadScrollX(int layer, bool now, const char* file, float speed) {
+  return _Load(layer, now, kCgKindScrollX, ScrollParameters(file, true, speed));
+}
+bool CTalkCgImageManager::LoadScrollY(int layer, bool now, const char* file, float speed) {
+  return _Load(layer, now, kCgKindScrollY, ScrollParameters(file, false, speed));
+}
+bool CTalkCgImageManager::BeginSand(int layer, bool now, int a, int b, int c) {
+  return _Load(layer, now, kCgKindSand, ThreeNumbers(&GraphicsData::sand, a, b, c));
+}
+bool CTalkCgImageManager::BeginRain(int layer, bool now, int a, int b, int c) {
+  return _Load(layer, now, kCgKindRain, ThreeNumbers(&GraphicsData::rain, a, b, c));
+}
+bool CTalkCgImageManager::BeginRainEx(int layer, bool now, int a, int b, int c, int d, int e) {
+  return _Load(layer, now, kCgKindRainEx, RainExParameters(a, b, c, d, e));
+}
+bool CTalkCgImageManager::LoadAura(int layer, bool now, const char* file, int auraNumber) {
+  return _Load(layer, now, kCgKindAura, AuraParameters(file, auraNumber));
+}
+bool CTalkCgImageManager::LoadZangeki(int a, int b, int c) {
+  return _Load(kZangekiLayer, false, kCgKindZangeki, ThreeNumbers(&GraphicsData::slash, a, b, c));
+}
+bool CTalkCgImageManager::BeginMovie(int layer, bool now, const char* file) {
+  return _Load(layer, now, kCgKindMovie, FileParameters(file));
+}
+bool CTalkCgImageManager::BeginParticle1(int layer, bool now, int particleKind, const ParticleInitializeInfo& info) {
+  return _Load(layer, now, kCgKindParticle1, ParticleParameters(particleKind, info));
+}
+bool CTalkCgImageManager::LoadEye(int layer, const char* file) {
+  return _Load(layer, true, kCgKindEye, FileParameters(file));
+}
+
+bool CTalkCgImageManager::PreloadNoise(int b, int c) { return _Preload(kCgKindNoise, NoiseParameters(nullptr, b, c)); }
+bool CTalkCgImageManager::PreloadNoiseEx(const char* file, int b, int c) {
+  return _Preload(kCgKindNoiseEx, NoiseParameters(file, b, c));
+}
+bool CTalkCgImageManager::PreloadScrollX(const char* file, float speed) {
+  return _Preload(kCgKindScrollX, ScrollParameters(file, true, speed));
+}
+bool CTalkCgImageManager::PreloadScrollY(const char* file, float speed) {
+  return _Preload(kCgKindScrollY, ScrollParameters(file, false, speed));
+}
+bool CTalkCgImageManager::PreloadSand(int a, int b, int c) {
+  return _Preload(kCgKindSand, ThreeNumbers(&GraphicsData::sand, a, b, c));
+}
+bool CTalkCgImageManager::PreloadRain(int a, int b, int c) {
+  return _Preload(kCgKindRain, ThreeNumbers(&GraphicsData::rain, a, b, c));
+}
+bool CTalkCgImageManager::PreloadRainEx(int a, int b, int c, int d, int e) {
+  return _Preload(kCgKindRainEx, RainExParameters(a, b, c, d, e));
+}
+bool CTalkCgImageManager::PreloadAura(const char* file, int auraNumber) {
+  return _Preload(kCgKindAura, AuraParameters(file, auraNumber));
+}
+bool CTalkCgImageManager::PreloadZangeki(int a, int b, int c) {
+  return _Preload(kCgKindZangeki, ThreeNumbers(&GraphicsData::slash, a, b, c));
+}
+bool CTalkCgImageManager::PreloadParticle1(int particleKind, const ParticleInitializeInfo& info) {
+  return _Preload(kCgKindParticle1, ParticleParameters(particleKind, info));
+}
+bool CTalkCgImageManager::PreloadEye(const char* file) { return _Preload(kCgKindEye, FileParameters(file)); }
+
 bool CTalkCgImageManager::LoadText(int layer, bool now, const char* file, uint32_t a, uint32_t d, int e, int f, int b,
                                    int c) {
   GraphicsData p;

@@ -113,12 +113,37 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   bool LoadAnime(int layer, bool now, const char* file, int animeCount, int animeStep, bool animeFlag);
   bool LoadAnime2(int layer, const char* file, int animeStep, bool animeFlag);
   bool LoadColor(int layer, bool now, uint32_t color, int width, int height);
+  bool BeginNoise(int layer, bool now, int b, int c);
+  bool BeginNoiseEx(int layer, bool now, const char* file, int b, int c);
+  bool LoadScrollX(int layer, bool now, const char* file, float speed);
+  bool LoadScrollY(int layer, bool now, const char* file, float speed);
+  bool BeginSand(int layer, bool now, int a, int b, int c);
+  bool BeginRain(int layer, bool now, int a, int b, int c);
+  bool BeginRainEx(int layer, bool now, int a, int b, int c, int d, int e);
+  bool LoadAura(int layer, bool now, const char* file, int auraNumber);
+  // Always layer 100001 and the next transition.
+  bool LoadZangeki(int a, int b, int c);
+  bool BeginMovie(int layer, bool now, const char* file);
+  // The six numbers in the record's order: param a, d, e, f, b, c.
   bool LoadText(int layer, bool now, const char* file, uint32_t a, uint32_t d, int e, int f, int b, int c);
+  bool BeginParticle1(int layer, bool now, int particleKind, const ParticleInitializeInfo& info);
+  bool LoadEye(int layer, const char* file);
   bool LoadGlasses2(int layer, const char* file);
   bool LoadBoobAnime(int layer, const char* file);
   bool PreloadImage(const char* file);
   bool PreloadAnime(const char* file, int animeCount, int animeStep, bool animeFlag);
   bool PreloadAnime2(const char* file, int animeStep, bool animeFlag);
+  bool PreloadNoise(int b, int c);
+  bool PreloadNoiseEx(const char* file, int b, int c);
+  bool PreloadScrollX(const char* file, float speed);
+  bool PreloadScrollY(const char* file, float speed);
+  bool PreloadSand(int a, int b, int c);
+  bool PreloadRain(int a, int b, int c);
+  bool PreloadRainEx(int a, int b, int c, int d, int e);
+  bool PreloadAura(const char* file, int auraNumber);
+  bool PreloadZangeki(int a, int b, int c);
+  bool PreloadParticle1(int particleKind, const ParticleInitializeInfo& info);
+  bool PreloadEye(const char* file);
 
   void DeleteLayer(int layer, bool now);
   void DeleteAllLayers(bool now);

@@ -120,6 +120,9 @@ TEST_F(PictureManagerTest, FailedLoadTracesLeavesTheLayerEmptyAndOthersAsTheyWer
   CDebugWindow::GetInstance()->Stop();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::string("画像ロード失敗:missing.bmp"));
+  // Effect layers this program does not make fail without a trace line.
+  EXPECT_FALSE(manager_->BeginNoise(4, true, 1, 2));
+  EXPECT_EQ(manager_->FindLayer(4), nullptr);
   EXPECT_EQ(manager_->FindLayer(3), nullptr);
   const TalkCgImageManagerData data = manager_->GetData();
   ASSERT_EQ(data.layers.size(), 1u);
