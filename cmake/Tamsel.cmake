@@ -67,11 +67,13 @@ function(tamsel_add_subdirs dir)
 endfunction()
 
 # tamsel_test(NAME SOURCES... LIBS target...): a GoogleTest program registered with CTest.
+# Each process of it keeps its named shared blocks and mutexes to itself and, unless told
+# otherwise, takes the headless backend (tests/test_process.cpp).
 include(GoogleTest)
 function(tamsel_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_process.cpp)
   target_link_libraries(${name} PRIVATE tamsel_options ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "TAMSEL_BACKEND=headless;TAMSEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endfunction()

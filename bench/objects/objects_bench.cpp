@@ -1,5 +1,6 @@
 // The task control walking 1,000 tasks that do nothing (update and draw of one frame) against a
-// plain loop of the same virtual calls; and a 1280 x 720 frame of 500 motion sprites of 64 x 64
+// plain loop of the same virtual calls; the same with the task control with transitions, at
+// rest and in the middle of a transition; and a 1280 x 720 frame of 500 motion sprites of 64 x 64
 // (update, draw, present) against the same frame of 500 plain sprites.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include "gfx3d/texture_single.h"
 #include "objects/motion_texture.h"
 #include "objects/task_control.h"
+#include "objects/task_control_with_trans.h"
+#include "transitions/trans3d_factory.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/window/window.h"
 
@@ -43,6 +46,30 @@ void BM_TaskControlFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTasks);
 }
 BENCHMARK(BM_TaskControlFrame)->Unit(benchmark::kMicrosecond);
+
+// The control with transitions: its own cost of a frame, without a device (the screen clears,
+// the captures and the transition's drawing are the device's work, not the control's). In a
+// transition every task is in the outgoing and the incoming list and both are walked.
+void BM_TaskControlWithTransFrame(benchmark::State& state) {
+  if (g3::CD3DDeviceReference::GetD3DDevice() != nullptr) {
+    state.SkipWithError("a device is current");
+    return;
+  }
+  g3::CTrans3DFactory transitions;
+  CTaskControlWithTrans control;
+  control.SetTransFactory(&transitions);
+  for (int i = 0; i < kTasks; ++i) control.AddTask(new IdleTask, i * 2, true);
+  if (state.range(0) != 0 && (!control.StartTransition(0, 1 << 30) || !control.IsInTransition())) {
+    state.SkipWithError("no transition");
+    return;
+  }
+  for (auto _ : state) {
+    control.Update();
+    control.Draw();
+  }
+  state.SetItemsProcessed(state.iterations() * kTasks);
+}
+BENCHMARK(BM_TaskControlWithTransFrame)->ArgName("inTransition")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Reference: the same calls from a plain list, in the same two directions.
 void BM_PlainTaskListFrame(benchmark::State& state) {

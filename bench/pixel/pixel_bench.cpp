@@ -3,6 +3,7 @@
 // at the end, the ratio of our blend to pixman's OVER.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <time.h>
 
 #include <cmath>
 #include <cstdio>
@@ -151,6 +152,38 @@ void BM_Copy_Pixman(benchmark::State& state, D3DFORMAT df, D3DFORMAT sf) {
   Report(state);
 }
 
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// Our copy and pixman's of the same picture, timed by turns in the same iterations so that both
+// see the same load; x_pixman is pixman's time over ours (above 1: ours is faster).
+void BM_Copy_Matched(benchmark::State& state, D3DFORMAT df, D3DFORMAT sf) {
+  Picture s = MakeFilled(sf), d(df), e(df);
+  pixman_image_t* src = pixman_image_create_bits(PixmanFormat(sf), kWidth, kHeight, s.words.data(), s.pitch);
+  pixman_image_t* dst = pixman_image_create_bits(PixmanFormat(df), kWidth, kHeight, e.words.data(), e.pitch);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    double t0 = Now();
+    ConvertSurfaceRect(d.bits(), s.bits(), df, sf, nullptr, nullptr, false, d.pitch, s.pitch, 0, 0, kWidth, kHeight,
+                       kWidth, kHeight, 0, 0, RECT{0, 0, kWidth, kHeight}, RECT{0, 0, kWidth, kHeight});
+    benchmark::DoNotOptimize(d.words.data());
+    double t1 = Now();
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(e.words.data());
+    double t2 = Now();
+    state.SetIterationTime(t1 - t0);
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  Report(state);
+  state.counters["x_pixman"] = theirs / ours;
+}
+
 // Remembers each run's rate so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -192,6 +225,9 @@ BENCHMARK_CAPTURE(BM_Copy_Ours, A8_from_X8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8)->U
 BENCHMARK_CAPTURE(BM_Copy_Pixman, A8_from_X8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Copy_Ours, R5G6B5_from_X8, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Copy_Pixman, R5G6B5_from_X8, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Copy_Matched, R5G6B5_from_X8, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Copy_Ours, X8_from_R5G6B5, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Copy_Pixman, X8_from_R5G6B5, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Copy_Ours, A8_from_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4)->Unit(benchmark::kMillisecond);

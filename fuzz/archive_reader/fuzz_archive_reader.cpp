@@ -1,15 +1,12 @@
 // Saved records on arbitrary bytes: the input is loaded as a saved file and also taken as an
 // archive's unpacked buffer, then read with a mix of every kind of value.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "files/archive.h"
-#include "platform/kernel/path_translation.h"
+#include "fuzz_folder.h"
 
 using namespace LumoGameSDK4th::Base::File;
 
@@ -37,18 +34,14 @@ void ReadEverything(CArchive& ar) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/tamsel-fuzz-sav-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) abort();
-  g_host = tmpl;
-  if (!platform::HostPathToWindows(g_host + "/r.sav", &g_win)) abort();
+  fuzz::FuzzFolder::Make("sav", false);
+  g_host = fuzz::FuzzFolder::Host();
+  g_win = fuzz::FuzzFolder::Windows() + "\\r.sav";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen((g_host + "/r.sav").c_str(), "wb");
-  if (f == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  fuzz::WriteHostFile(g_host + "/r.sav", data, size);
   CArchive loaded(false);
   if (loaded.Load(g_win.c_str())) ReadEverything(loaded);
 

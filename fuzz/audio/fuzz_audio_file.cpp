@@ -1,31 +1,24 @@
 // The audio-file readers on arbitrary bytes: the input is read whole as a WAVE file and as an
 // Ogg Vorbis file, then sought and read again with looping.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "audio/audio_file.h"
+#include "fuzz_folder.h"
 #include "platform/kernel/kernel.h"
 
 using LumoGameSDK4th::Base::Sound::CAudioFile;
 
 namespace {
-std::string g_folder;
+std::string g_host;
+std::string g_win;
 
-void WriteHostFile(const std::string& host, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(host.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
-
-void ReadThrough(const char* name) {
+void ReadThrough(const std::string& name) {
   CAudioFile file;
-  if (!file.Open(name)) return;
+  if (!file.Open(name.c_str())) return;
   file.GetTotalTime();
   file.GetFormat();
   std::vector<uint8_t> buffer(16384);
@@ -45,19 +38,18 @@ void ReadThrough(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/tamsel-fuzz-audio-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) abort();
-  g_folder = tmpl;
-  if (chdir(g_folder.c_str()) != 0) abort();
+  fuzz::FuzzFolder::Make("audio", false);
+  g_host = fuzz::FuzzFolder::Host();
+  g_win = fuzz::FuzzFolder::Windows();
   platform::SetDebugOutputEcho(false);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ClearDebugOutputLines();
-  WriteHostFile(g_folder + "/f.wav", data, size);
-  ReadThrough("f.wav");
-  WriteHostFile(g_folder + "/f.ogg", data, size);
-  ReadThrough("f.ogg");
+  fuzz::WriteHostFile(g_host + "/f.wav", data, size);
+  ReadThrough(g_win + "\\f.wav");
+  fuzz::WriteHostFile(g_host + "/f.ogg", data, size);
+  ReadThrough(g_win + "\\f.ogg");
   return 0;
 }

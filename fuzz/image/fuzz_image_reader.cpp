@@ -1,20 +1,18 @@
 // The bitmap reader on arbitrary bytes: the input is the bitmap file, and (for odd sizes) its
 // tail after the headers is also the ".alp" plane, so short, exact and long planes all occur.
-// Every byte the reader hands out is read and converted into two surface formats. Seed with
-// bitmaps written by the tests for deeper paths.
-#include <stdlib.h>
+// Every byte the reader hands out is read and converted into two surface formats.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "gfx2d/image_file.h"
 #include "gfx2d/row_conversion.h"
 #include "platform/kernel/kernel.h"
-#include "platform/kernel/path_translation.h"
 
 using namespace LumoGameSDK4th::Base::Graphics::Graphics2D;
 
@@ -22,23 +20,13 @@ namespace {
 std::string g_host;
 std::string g_win;
 
-void WriteHostFile(const std::string& host, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(host.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // tmpfs where there is one: every run writes and reads two small files.
-  char tmpl[] = "/dev/shm/tamsel-fuzz-image-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    std::strcpy(tmpl, "/tmp/tamsel-fuzz-image-XXXXXX");
-    if (mkdtemp(tmpl) == nullptr) abort();
-  }
-  g_host = tmpl;
-  if (!platform::HostPathToWindows(g_host, &g_win)) abort();
+  // In memory where it can be: every run writes and reads two small files.
+  fuzz::FuzzFolder::Make("image", true);
+  g_host = fuzz::FuzzFolder::Host();
+  g_win = fuzz::FuzzFolder::Windows();
   platform::SetDebugOutputEcho(false);
   // Keeps each run within the fuzzer's memory limit; the size checks are the same code.
   CImageFileBMP::SetMaxImageBytes(1 << 20);
@@ -47,9 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ClearDebugOutputLines();
-  WriteHostFile(g_host + "/p.bmp", data, size);
+  fuzz::WriteHostFile(g_host + "/p.bmp", data, size);
   if (size % 2 == 1 && size > 54) {
-    WriteHostFile(g_host + "/p.alp", data + 54, size - 54);
+    fuzz::WriteHostFile(g_host + "/p.alp", data + 54, size - 54);
   } else {
     unlink((g_host + "/p.alp").c_str());
   }

@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> prefix = [] {
     CGameData cleared;
     std::vector<uint8_t> all = StoreRecord(cleared);
-    size_t blocks = 1 + 4 + 4 * (CGameData::kScenarioStringCount + CGameData::kSystemStringCount) +
-                    4 * (CGameData::kScenarioIntCount + CGameData::kSystemIntCount);
-    return std::vector<uint8_t>(all.begin(), all.begin() + blocks);
+    return std::vector<uint8_t>(all.begin(), all.begin() + kGameDataBlocksSize);
   }();
   if (size == 0) return 0;
   if (data[0] == 0) {

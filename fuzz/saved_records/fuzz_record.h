@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "talk/game_data.h"
 
 template <class Record>
 std::vector<uint8_t> StoreRecord(Record& record) {
@@ -30,3 +31,12 @@ void CheckRecord(Record& first, Record& second, const uint8_t* data, size_t size
   LoadRecord(second, stored.data(), stored.size());
   if (StoreRecord(second) != stored) __builtin_trap();
 }
+
+// The bytes a cleared save slot stores before its talk part: the saved mark, the caption and
+// the four blocks of script strings and integers, each empty string or integer four bytes.
+constexpr size_t kGameDataBlocksSize =
+    1 + 4 +
+    4 * (LumoGameSDK4th::GameLibrary::CGameData::kScenarioStringCount +
+         LumoGameSDK4th::GameLibrary::CGameData::kSystemStringCount) +
+    4 * (LumoGameSDK4th::GameLibrary::CGameData::kScenarioIntCount +
+         LumoGameSDK4th::GameLibrary::CGameData::kSystemIntCount);

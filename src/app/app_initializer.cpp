@@ -8,7 +8,6 @@
 #include "core/thread_manager.h"
 #include "core/utility.h"
 #include "files/script_reader.h"
-#include "gfx2d/blend_product_table.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/threads.h"
@@ -110,7 +109,6 @@ CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE previous, LPSTR c
   Auxiliary::SetUserDataDirectorySetting([] { return GetInitializerString("UserDataDirectory"); });
   InitCommonControls();
   InitializerCallbackRegistry::GetInstance()->InvokeInitializeCallbacks();
-  Graphics::Graphics2D::BuildBlendTables();
   Auxiliary::ClearDebugWindow();
   SetCurrentDirectoryA(Auxiliary::GetModuleDirectory().c_str());
 }

@@ -1,5 +1,9 @@
 #include "audio/wave_sound.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "audio/direct_sound.h"
@@ -11,12 +15,38 @@ namespace LumoGameSDK4th::Base::Sound {
 using Thread::CCriticalLock;
 
 namespace {
+// The table's lock serves its waiters in turn: the frame loop mutes and unmutes in quick
+// succession while workers build, open and close sounds, and an unfair lock lets the loop take
+// it again before a waiting worker wakes. Not recursive; nothing under it comes back here.
+class CTableLock : public Thread::ICriticalSection {
+ public:
+  void Enter() override {
+    std::unique_lock<std::mutex> guard(mutex_);
+    const std::uint64_t ticket = next_++;
+    turn_.wait(guard, [&] { return serving_ == ticket; });
+  }
+  void Leave() override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++serving_;
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::uint64_t next_ = 0;
+  std::uint64_t serving_ = 0;
+};
+
 // The table of live wave sounds and the audible flag. Sounds are built and destroyed on
-// worker threads while the frame loop mutes and unmutes, so one lock guards all of it.
+// worker threads while the frame loop mutes and unmutes, so one lock guards all of it; the
+// flag is also read without it, so a frame that changes nothing costs no lock.
 struct WaveSoundTable {
   std::vector<CWaveSound*> entries = std::vector<CWaveSound*>(CWaveSound::kTableSize, nullptr);
-  bool audible = true;
-  Thread::CCriticalSection lock;
+  // Entries from here on are free: the passes over the table stop here.
+  std::size_t used = 0;
+  std::atomic<bool> audible{true};
+  CTableLock lock;
 };
 
 WaveSoundTable& Table() {
@@ -24,15 +54,31 @@ WaveSoundTable& Table() {
   static WaveSoundTable* table = new WaveSoundTable;
   return *table;
 }
+
+// Gives every entered sound with an inner sound the volume `volume_of` says, once the flag
+// changed to `audible`.
+template <class VolumeOf>
+void SetAudible(bool audible, VolumeOf volume_of) {
+  WaveSoundTable& t = Table();
+  if (t.audible.load() == audible) return;
+  CCriticalLock lock(t.lock);
+  if (t.audible.load() == audible) return;
+  t.audible = audible;
+  for (std::size_t i = 0; i < t.used; ++i) {
+    CWaveSound* sound = t.entries[i];
+    if (sound != nullptr && sound->GetInner() != nullptr) sound->GetInner()->SetVolume(volume_of(*sound));
+  }
+}
 }  // namespace
 
 CWaveSound::CWaveSound(HWND window) : window_(window) {
   WaveSoundTable& t = Table();
   CCriticalLock lock(t.lock);
   // A full table only costs this sound its muting.
-  for (CWaveSound*& entry : t.entries) {
-    if (entry == nullptr) {
-      entry = this;
+  for (std::size_t i = 0; i < t.entries.size(); ++i) {
+    if (t.entries[i] == nullptr) {
+      t.entries[i] = this;
+      if (i >= t.used) t.used = i + 1;
       break;
     }
   }
@@ -42,9 +88,10 @@ CWaveSound::~CWaveSound() {
   {
     WaveSoundTable& t = Table();
     CCriticalLock lock(t.lock);
-    for (CWaveSound*& entry : t.entries) {
-      if (entry == this) entry = nullptr;
+    for (std::size_t i = 0; i < t.used; ++i) {
+      if (t.entries[i] == this) t.entries[i] = nullptr;
     }
+    while (t.used > 0 && t.entries[t.used - 1] == nullptr) --t.used;
   }
   Close();
 }
@@ -102,23 +149,11 @@ std::string CWaveSound::GetFileName() { return inner_ ? inner_->GetFileName() : 
 bool CWaveSound::Restore() { return inner_ ? inner_->Restore() : false; }
 
 void MuteAllWaveSounds() {
-  WaveSoundTable& t = Table();
-  CCriticalLock lock(t.lock);
-  if (!t.audible) return;
-  t.audible = false;
-  for (CWaveSound* sound : t.entries) {
-    if (sound != nullptr && sound->inner_ != nullptr) sound->inner_->SetVolume(DSBVOLUME_MIN);
-  }
+  SetAudible(false, [](CWaveSound&) { return DSBVOLUME_MIN; });
 }
 
 void UnmuteAllWaveSounds() {
-  WaveSoundTable& t = Table();
-  CCriticalLock lock(t.lock);
-  if (t.audible) return;
-  t.audible = true;
-  for (CWaveSound* sound : t.entries) {
-    if (sound != nullptr && sound->inner_ != nullptr) sound->inner_->SetVolume(sound->volume_);
-  }
+  SetAudible(true, [](CWaveSound& sound) { return sound.volume_; });
 }
 
 }  // namespace LumoGameSDK4th::Base::Sound

@@ -15,6 +15,4 @@ constexpr std::array<BlendProductRow, 256> MakeBlendProductTable() {
 
 alignas(64) constinit const std::array<BlendProductRow, 256> BlendProductTable = MakeBlendProductTable();
 
-void BuildBlendTables() {}
-
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics2D

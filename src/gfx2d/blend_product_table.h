@@ -10,12 +10,10 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 
 using BlendProductRow = std::array<BYTE, 256>;
 
-// Row-major: the byte at offset 256 * a + x is t[a][x]. Held as constant data, so it is valid
-// before start-up has run and a blend can never see a zero table.
+// Row-major: the byte at offset 256 * a + x is t[a][x]. Held as constant data, computed at
+// build time: there is nothing for the start-up to build, and a blend can never see a zero
+// table.
 extern const std::array<BlendProductRow, 256> BlendProductTable;
-
-// Kept for the start-up sequence; the table is already filled.
-void BuildBlendTables();
 
 // The product t[a][x] computed without the table (equal to it for a, x in 0..255); usable where
 // the loops work on several channels at once.

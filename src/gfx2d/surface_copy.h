@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "gfx2d/blend_product_table.h"
 #include "gfx2d/blit_clip.h"
 #include "gfx2d/pixel_format.h"
@@ -39,10 +43,51 @@ bool ConvertSurfaceRect(BYTE* destBits, const BYTE* sourceBits, D3DFORMAT destFo
 
 namespace copy_detail {
 
+#if defined(__x86_64__)
+// 32-bit pixels to R5G6B5, sixteen a step on processors with AVX2 (chosen at run time; the
+// per-pixel loop does the rest): each field's top bits shifted into place in 32-bit lanes, red
+// through the upper half so that the lane is sign-extended and the saturating narrowing to 16
+// bits keeps it. Returns how many pixels it did. Reads run ahead of writes, which is safe while
+// the destination does not start inside the source past its first pixel; the caller checks.
+__attribute__((target("avx2"))) inline int CopyRowTo565Avx2(BYTE* d, const BYTE* s, int width) {
+  const __m256i red = _mm256_set1_epi32(static_cast<int>(0xFFFFF800u));
+  const __m256i green = _mm256_set1_epi32(0x07E0), blue = _mm256_set1_epi32(0x001F);
+  int i = 0;
+  for (; i + 16 <= width; i += 16) {
+    __m256i v[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * (i + 8 * k)));
+      v[k] = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(x, 8), 16), red),
+                             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 5), green),
+                                             _mm256_and_si256(_mm256_srli_epi32(x, 3), blue)));
+    }
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), packed);
+  }
+  return i;
+}
+
+inline bool CopyRowsUseAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
+
 template <D3DFORMAT Dst, D3DFORMAT Src, int Mode>
 inline void CopyRow(BYTE* d, const BYTE* s, BYTE* dPlane, const BYTE* sPlane, int width) {
   constexpr int db = PixelTraits<Dst>::kBytes;
   constexpr int sb = PixelTraits<Src>::kBytes;
+  if constexpr (Dst == D3DFMT_R5G6B5 && (Src == D3DFMT_X8R8G8B8 || Src == D3DFMT_A8R8G8B8) &&
+                (Mode == CopyMode_Plain || Mode == CopyMode_ColorKey)) {
+#if defined(__x86_64__)
+    if (CopyRowsUseAvx2() && (d <= s || d >= s + static_cast<std::size_t>(width) * sb)) {
+      const int done = CopyRowTo565Avx2(d, s, width);
+      d += done * db;
+      s += done * sb;
+      width -= done;
+    }
+#endif
+  }
   for (int i = 0; i < width; ++i, d += db, s += sb) {
     const DWORD sp = ReadPixel<Src>(s);
     DWORD dp;

@@ -1,6 +1,7 @@
 // The program entry. Until the game layer exists, the application is a minimal one whose
 // frame clears and presents the screen through its draw frame and paces itself; the start-up
 // and shut-down follow the order the SDK relies on.
+#include <cstdio>
 #include <memory>
 
 #include "app/app_base.h"
@@ -15,6 +16,7 @@
 #include "gfx3d/direct3d_draw_frame.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
+#include "platform/window/backend.h"
 
 using namespace LumoGameSDK4th;
 using namespace LumoGameSDK4th::Base;
@@ -119,9 +121,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   debug_window->OpenLogFile();
   if (AppFrame::GetInitializerInt("DebugMode") != 0) Auxiliary::EnableDebugWindow();
 
+  // A window that could not be made was reported through the debug print; the run still ends
+  // in order, but as a failure, so that scripts and users can tell.
+  bool has_window = false;
   {
     auto* app = new CPlayerApp;
-    app->Run();
+    has_window = app->Run();
     Thread::CThreadManager::GetInstance()->WaitAll();
     delete app;
   }
@@ -129,10 +134,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
   app_mutex.Close();
   single.Close();
   delete initializer;
-  return 0;
+  return has_window ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
+  // Without a display the player would run unseen until killed: only a run that asked for no
+  // window goes on.
+  if (!platform::OpenDisplay()) {
+    std::fputs("no display: set DISPLAY, or TAMSEL_BACKEND=headless for a run without a window\n", stderr);
+    return 1;
+  }
   platform::SetCommandLineFromArgs(argc, argv);
   // The command line after the program path, as the entry receives it.
   LPSTR all = GetCommandLineA();

@@ -65,4 +65,38 @@ bool DrawCrossFade(CD3DDevice* device, ITexture* from, ITexture* to, int level) 
   return to->Draw(0.0f, 0.0f, TransAlphaColor(level >> 2)) && drawn;
 }
 
+bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, CD3DTexture* texture) {
+  const SIZE size = picture->GetSize();
+  CD3DSurface surface;
+  if (!surface.Create(picture->GetFormat(), size.cx, size.cy)) return false;
+  if (!texture->Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) return false;
+  if (!CopyTextureToSurface(picture, &surface, 0, 0, 0, 0, size.cx, size.cy) || !texture->Clear()) return false;
+  return kernel(&surface, texture, level, 0, 0);
+}
+
+CD3DTexture* TakePoolTexture(CD3DDevice* device, D3DFORMAT format, bool keep, int width, int height) {
+  if (device == nullptr) return nullptr;
+  CD3DTexture* texture = device->GetTexturePool()->CreateTexture(format, keep, width, height);
+  if (texture != nullptr && !texture->IsCreated()) texture->Restore();
+  if (texture != nullptr && !texture->IsCreated()) {
+    device->ReleasePoolTexture(texture);
+    return nullptr;
+  }
+  return texture;
+}
+
+bool CSavedRenderTarget::Save(CD3DDevice* device) {
+  if (device == nullptr || !target_.Attach(device->GetRenderTargetSurface())) return false;
+  if (!depth_.Attach(device->GetRenderZBufferSurface())) depth_.Release();
+  viewport_ = device->GetViewport();
+  return true;
+}
+
+bool CSavedRenderTarget::Restore(CD3DDevice* device) {
+  if (device == nullptr || !target_.IsCreated()) return false;
+  const bool bound =
+      depth_.IsCreated() ? device->SetRenderTargetAndZBuffer(&target_, &depth_) : device->SetRenderTarget(&target_);
+  return device->SetViewport(&viewport_) && bound;
+}
+
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -2,6 +2,8 @@
 // stage 0, and the end states of the three draw kinds.
 #pragma once
 
+#include "gfx3d/d3d_surface.h"
+#include "gfx3d/d3d_viewport.h"
 #include "gfx3d/texture.h"
 #include "platform/d3d8/d3d8.h"
 
@@ -27,5 +29,31 @@ bool DrawFromToEnd(ITexture* from, ITexture* to, int level, bool* result);
 bool DrawPlainFade(CD3DDevice* device, ITexture* from, int level);
 // The outgoing picture opaque, the incoming one over it with the alpha level >> 2.
 bool DrawCrossFade(CD3DDevice* device, ITexture* from, ITexture* to, int level);
+
+// The pixel loops of the software transitions: (source, destination, level, x, y).
+using TransKernel = bool (*)(Graphics2D::ISurface* source, Graphics2D::ISurface* dest, int level, int x, int y);
+
+// Runs the loop from a copy of the whole picture into `texture`, made cleared (every texel 0)
+// in the picture's size and the format (managed pool). False when a step fails.
+bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, CD3DTexture* texture);
+
+// A texture of the device's pool, made usable (a kept one whose memory went with a lost device is
+// made again); null, with nothing taken, when there is none.
+CD3DTexture* TakePoolTexture(CD3DDevice* device, D3DFORMAT format, bool keep, int width, int height);
+
+// The render target, its depth buffer and the viewport of the moment, to be bound again after
+// drawing into textures.
+class CSavedRenderTarget {
+ public:
+  // False without a render target.
+  bool Save(CD3DDevice* device);
+  // The target with the saved depth buffer (alone without one), then the viewport.
+  bool Restore(CD3DDevice* device);
+
+ private:
+  CD3DSurface target_;
+  CD3DSurface depth_;
+  CD3DViewport viewport_;
+};
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -1,14 +1,42 @@
-// The noise-smear transitions (numbers 54 and 55): the screen tears sideways like a disturbed
-// video signal, rows (1) or columns (2), switching pictures at the middle. Until their shader
-// and software paths are in place they cross-fade the two pictures.
+// The noise-smear transitions (numbers 54 and 55): the screen jams like a disturbed video
+// signal, rows (1) or columns (2) torn sideways by random amounts that grow until the middle,
+// where the outgoing picture gives way to the incoming one, and calm down after it. A ps.1.4
+// device displaces the picture by a noise texture; others smear it with the software loops.
 #pragma once
 
+#include "core/random.h"
 #include "transitions/trans3d_base.h"
-#include "transitions/trans3d_draw.h"
+#include "transitions/trans3d_shader.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
-TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DZyamiZyami1, DrawCrossFade(device, from, to, level))
-TAMSEL_TRANS3D_DRAW_FROM_TO(CTrans3DZyamiZyami2, DrawCrossFade(device, from, to, level))
+// columns: variant 2. The generator feeds the noise of the shader path.
+bool DrawTransZyamiZyami(bool columns, ShaderZyami* shader, Math::CRandom* random, CD3DDevice* device,
+                         ITexture* from, ITexture* to, int level);
+
+class CTrans3DZyamiZyami1 : public ITrans3DBase {
+ public:
+  int GetDrawKind() override { return kTransDrawFromTo; }
+  bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override {
+    return DrawTransZyamiZyami(false, &shader_, &GetRandom(), device, from, to, level);
+  }
+  // The class's generator, made on first use, seeded from the clock.
+  static Math::CRandom& GetRandom();
+
+ private:
+  ShaderZyami shader_;
+};
+
+class CTrans3DZyamiZyami2 : public ITrans3DBase {
+ public:
+  int GetDrawKind() override { return kTransDrawFromTo; }
+  bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override {
+    return DrawTransZyamiZyami(true, &shader_, &GetRandom(), device, from, to, level);
+  }
+  static Math::CRandom& GetRandom();
+
+ private:
+  ShaderZyami shader_;
+};
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -66,14 +66,20 @@ class Player : public ::testing::Test {
   pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt") {
     env.push_back("XDG_DATA_HOME=" + root_ + "/data");
     env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
+    // The players of one test share their named objects with each other only.
+    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.substr(root_.rfind('/') + 1));
     bool has_backend = false;
     for (const std::string& e : env) has_backend |= e.rfind("TAMSEL_BACKEND=", 0) == 0;
     if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");
+    // Ours replace the inherited entries of the same names; no inherited TAMSEL_ setting leaks in.
+    auto named_in_env = [&](const std::string& entry) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      return std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
     std::vector<std::string> all;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string s = *e;
-      if (s.rfind("XDG_DATA_HOME=", 0) == 0 || s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("TAMSEL_", 0) == 0)
-        continue;
+      if (s.rfind("TAMSEL_", 0) == 0 || named_in_env(s)) continue;
       all.push_back(s);
     }
     all.insert(all.end(), env.begin(), env.end());
@@ -206,10 +212,30 @@ TEST_F(Player, ATwentyFourBitDesktopIsRefusedWithTheWarning) {
   EXPECT_EQ(Log(), "");  // refused before the log opens
 }
 
-TEST_F(Player, AFailedWindowStillEndsTheProcess) {
+TEST_F(Player, AFailedWindowEndsTheProcessWithAFailureCode) {
   std::string game = Game("game");
-  EXPECT_EQ(RunToEnd(game, {"TAMSEL_FAIL=CreateWindowExA"}), 0);
+  EXPECT_EQ(RunToEnd(game, {"TAMSEL_FAIL=CreateWindowExA"}), 1);
   EXPECT_NE(Log().find("CAppBase::ThreadProc()"), std::string::npos);
+  EXPECT_NE(Log().find("end of process"), std::string::npos);  // ended in order all the same
+}
+
+// Without a display the player does not run unseen: it says so and fails, unless a run without
+// a window was asked for.
+TEST_F(Player, WithoutADisplayItSaysSoAndFailsUnlessHeadlessWasAsked) {
+  std::string game = Game("game");
+  const std::vector<std::string> no_display[] = {
+      {"TAMSEL_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="},                          // nothing chosen
+      {"TAMSEL_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=:7391", "XAUTHORITY="}};  // none there
+  for (const std::vector<std::string>& env : no_display) {
+    EXPECT_EQ(RunToEnd(game, env), 1) << env[0];
+    EXPECT_NE(ReadAll(root_ + "/stderr.txt")
+                  .find("no display: set DISPLAY, or TAMSEL_BACKEND=headless for a run without a window\n"),
+              std::string::npos)
+        << env[0];
+  }
+  EXPECT_EQ(Log(), "");  // refused before anything was started
+  std::string input = Script("in.txt", "0 close\n");
+  EXPECT_EQ(RunToEnd(game, {"TAMSEL_BACKEND=headless", "DISPLAY=", "TAMSEL_INPUT=" + input}), 0);
 }
 
 TEST_F(Player, OneInstancePerFolderAndPerAppName) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "audio/shared_sound.h"
@@ -245,6 +246,28 @@ TEST_F(WaveSoundTest, ActivationMessagesReapplyTheStoredVolume) {
   ASSERT_TRUE(sound.GetWaveSound()->GetInner()->SetVolume(-5000));
   EXPECT_EQ(sound.OnMessage(TestWindow(), 28, 0, 0), 0);
   EXPECT_EQ(sound.GetWaveSound()->GetVolume(), -1000);
+}
+
+// Entries freed at the end and in the middle of the table are taken again; muting reaches
+// every live sound whichever entry it holds.
+TEST_F(WaveSoundTest, MuteReachesSoundsInFreedAndRetakenEntries) {
+  auto open = [](int volume) {
+    auto s = std::make_unique<CSound>();
+    s->SetWindow(TestWindow());
+    EXPECT_TRUE(s->Open("tone.wav"));
+    EXPECT_TRUE(s->SetVolume(volume));
+    return s;
+  };
+  auto a = open(-100), b = open(-200), c = open(-300);
+  b.reset();
+  c.reset();
+  auto d = open(-400), e = open(-500);
+  Sound::MuteAllWaveSounds();
+  for (CSound* s : {a.get(), d.get(), e.get()}) EXPECT_EQ(s->GetWaveSound()->GetVolume(), DSBVOLUME_MIN);
+  Sound::UnmuteAllWaveSounds();
+  EXPECT_EQ(a->GetWaveSound()->GetVolume(), -100);
+  EXPECT_EQ(d->GetWaveSound()->GetVolume(), -400);
+  EXPECT_EQ(e->GetWaveSound()->GetVolume(), -500);
 }
 
 TEST_F(WaveSoundTest, WindowWithoutDeviceCannotOpen) {

@@ -45,7 +45,8 @@ class AllocatorTest : public ::testing::Test {
 TEST_F(AllocatorTest, NewAndDeleteGoThroughTheManager) {
   ASSERT_NE(GetAllocatorManager(), nullptr);  // made by the first allocation of the process
   EXPECT_GE(GetAllocatorStaticUserCount(), 1);
-  char* block = new char[TestAllocator::kMarker];
+  // Held through a volatile pointer: an optimiser may drop an unused new/delete pair.
+  char* volatile block = new char[TestAllocator::kMarker];
   EXPECT_EQ(allocator_.allocs_.load(), 1);
   int frees = allocator_.frees_.load();
   delete[] block;
@@ -88,7 +89,10 @@ TEST_F(AllocatorTest, ThreadsAreServedOneAfterTheOther) {
   std::thread threads[4];
   for (auto& t : threads) {
     t = std::thread([] {
-      for (int i = 0; i < 2000; ++i) delete new int(i);
+      for (int i = 0; i < 2000; ++i) {
+        int* volatile block = new int(i);
+        delete block;
+      }
     });
   }
   for (auto& t : threads) t.join();

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/debug_window.h"
 #include "core/fps_timer.h"
 #include "core/interval_timer.h"
 #include "core/timer.h"
@@ -15,9 +16,13 @@ using namespace LumoGameSDK4th::Base::Timer;
 using Template::make_function_callback;
 
 namespace {
-// Every test here runs on the manual clock and leaves the real one behind it.
+// Every test here runs on the manual clock and leaves the real one behind it. The debug
+// window, which the first debug line of a process brings up, keeps an interval timer of its
+// own waiting on the clock; it is brought up here so the interval tests always share the clock
+// with it, and they settle on their own timer's thread alone.
 class TimerTest : public ::testing::Test {
  protected:
+  void SetUp() override { Auxiliary::CDebugWindow::GetInstance(); }
   void TearDown() override { platform::UseRealClock(); }
 };
 }  // namespace
@@ -137,11 +142,11 @@ TEST_F(TimerTest, IntervalEntryRunsAfterItsDelayThenPeriodicallyUntilItsCount) {
   platform::UseManualClock(1000);
   CIntervalTimer timer;
   EXPECT_EQ(timer.GetPriority(), THREAD_PRIORITY_HIGHEST);
-  platform::SettleManualClock(1);
+  platform::SettleManualClockThread(timer.GetThreadId());
   CallLog log;
   DWORD id = timer.Add(make_function_callback([&] { log.Hit(); }), 100, 50, 3);
   EXPECT_EQ(id, 2u);  // the first id
-  platform::AdvanceManualClockSettled(300, 1);
+  platform::AdvanceManualClockSettledThread(300, timer.GetThreadId());
   EXPECT_EQ(log.Get(), (std::vector<DWORD>{1100, 1150, 1200}));
   EXPECT_EQ(timer.GetEntryCount(), 0u);  // removed itself after three calls
   timer.Stop();
@@ -150,29 +155,29 @@ TEST_F(TimerTest, IntervalEntryRunsAfterItsDelayThenPeriodicallyUntilItsCount) {
 TEST_F(TimerTest, IntervalEntryWithoutCountRunsUntilRemovedAndPauseShiftsIt) {
   platform::UseManualClock(0);
   CIntervalTimer timer;
-  platform::SettleManualClock(1);
+  platform::SettleManualClockThread(timer.GetThreadId());
   CallLog log;
   DWORD id = timer.Add(make_function_callback([&] { log.Hit(); }), 10, 10, 0);
-  platform::AdvanceManualClockSettled(35, 1);
+  platform::AdvanceManualClockSettledThread(35, timer.GetThreadId());
   EXPECT_EQ(log.Get(), (std::vector<DWORD>{10, 20, 30}));
   timer.Pause(id);
-  platform::SettleManualClock(1);
+  platform::SettleManualClockThread(timer.GetThreadId());
   platform::AdvanceManualClock(1000);  // a one-second pause
-  platform::SettleManualClock(1);
+  platform::SettleManualClockThread(timer.GetThreadId());
   timer.Resume(id);
-  platform::AdvanceManualClockSettled(10, 1);
+  platform::AdvanceManualClockSettledThread(10, timer.GetThreadId());
   EXPECT_EQ(log.Get(), (std::vector<DWORD>{10, 20, 30, 1040}));
   timer.Remove(id);
   timer.WaitRemoved(id);
   EXPECT_EQ(timer.GetEntryCount(), 0u);
-  platform::AdvanceManualClockSettled(50, 1);
+  platform::AdvanceManualClockSettledThread(50, timer.GetThreadId());
   EXPECT_EQ(log.Get().size(), 4u);
 }
 
 TEST_F(TimerTest, IntervalCallbacksMayAddAndRemoveAndAddWithoutCallbackFails) {
   platform::UseManualClock(0);
   CIntervalTimer timer;
-  platform::SettleManualClock(1);
+  platform::SettleManualClockThread(timer.GetThreadId());
   EXPECT_EQ(timer.Add(static_cast<Template::function_callback*>(nullptr), 1, 1, 0), 0u);
   CallLog inner;
   std::atomic<DWORD> self{0};
@@ -181,7 +186,7 @@ TEST_F(TimerTest, IntervalCallbacksMayAddAndRemoveAndAddWithoutCallbackFails) {
                      timer.Add(make_function_callback([&] { inner.Hit(); }), 5, 5, 1);
                    }),
                    10, 10, 0);
-  platform::AdvanceManualClockSettled(30, 1);
+  platform::AdvanceManualClockSettledThread(30, timer.GetThreadId());
   EXPECT_EQ(inner.Get(), (std::vector<DWORD>{15}));
   EXPECT_EQ(timer.GetEntryCount(), 0u);
 }

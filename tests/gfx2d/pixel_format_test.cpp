@@ -89,7 +89,6 @@ TEST(PixelFormat, SetPixelAlphaInPlace) {
 }
 
 TEST(BlendProductTable, ValuesAndClosedForm) {
-  BuildBlendTables();
   EXPECT_EQ(BlendProductTable[128][128], 64);
   EXPECT_EQ(BlendProductTable[254][254], 253);
   EXPECT_EQ(BlendProductTable[1][254], 0);

@@ -65,6 +65,24 @@ TEST(ConvertSurfaceRect, EveryPairAndModeMatchesOracle) {
   }
 }
 
+// Rows long enough for the eight-pixel steps of the 32-bit to R5G6B5 copy, with a tail.
+TEST(ConvertSurfaceRect, LongRowsToR5G6B5MatchOracle) {
+  std::mt19937 rng(5);
+  for (D3DFORMAT sf : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    const Geometry g{3, 0, {1, 0, 40, 3}, {0, 0, 45, 3}};
+    Buffer s(sf, 41, 3, false, rng);
+    Buffer d(D3DFMT_R5G6B5, 45, 3, false, rng);
+    Buffer want = d;
+    ForEachWritten(d, s, g, [&](int dx, int dy, int sx, int sy) {
+      OracleCopyPixel(want, dx, dy, s, sx, sy, 0);
+    });
+    ASSERT_TRUE(ConvertSurfaceRect(d.pixels.data(), s.pixels.data(), D3DFMT_R5G6B5, sf, nullptr, nullptr,
+                                   false, d.pitch, s.pitch, 0, 0, d.width, d.height, s.width, s.height,
+                                   g.x, g.y, g.source, g.clip));
+    ASSERT_EQ(d.pixels, want.pixels) << sf;
+  }
+}
+
 TEST(ConvertSurfaceRect, Specimens) {
   // A8R8G8B8 alpha 128 onto A8R8G8B8 with planes, the source starting on row 1.
   DWORD src[2] = {0xFF000000, 0x80102030};

@@ -9,6 +9,7 @@
 #include "gfx3d/app_link.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/direct3d_draw_frame.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
@@ -31,6 +32,10 @@ TEST(SdlWindowTest, DrawFramePresentsTheClearColourIntoTheWindow) {
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
   platform::SetBackendKindForTest(platform::BackendKind::kSdl);
   platform::SetDebugOutputEcho(false);
+  // One raster thread: the leak checker's stop of every thread at exit (sanitizer builds)
+  // crashes at times in a process holding both the X11 client's threads and raster workers.
+  // The drawing itself is checked on every thread count by the device's own tests.
+  platform::SetD3D8RasterThreads(1);
 
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);

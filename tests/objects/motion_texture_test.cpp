@@ -14,6 +14,8 @@
 #include "objects/rotate_slide_motion_texture.h"
 #include "objects/zyamizyami_motion_texture.h"
 #include "recording_texture.h"
+#include "transitions/kernels/zyami_zyami1_kernel.h"
+#include "transitions/kernels/zyami_zyami2_kernel.h"
 
 namespace objectstest {
 namespace {
@@ -159,9 +161,8 @@ const Sample kSamples[] = {
     {39, 4, 1, 0.25, 0.25, 20, 10, 391, 0, 50, Filter::kLinearThenPoint},
     {40, 4, 1, 1.75, 1.75, 20, 10, 391, 0, 200, Filter::kLinearThenPoint},
     {41, 4, 1, 1, 1, 20, 10, 391, 0, 50, Filter::kLinearThenPoint},
-    // The noise distortions stand on the fade for now.
-    {42, 4, 2, 1, 1, 0, 0, 0, 0, 100, Filter::kLinearStays},
-    {43, 4, 2, 1, 1, 0, 0, 0, 0, 100, Filter::kLinearStays},
+    // (The noise distortions draw their torn frames without the texture's draws: see their own
+    // tests below.)
     // No motion: drawn as shown while appearing.
     {0, 4, 0, 1, 1, 0, 0, 0, 0, 200, Filter::kUntouched},
     {44, 4, 0, 1, 1, 0, 0, 0, 0, 200, Filter::kUntouched},
@@ -303,6 +304,9 @@ TEST_F(MotionTest, EveryNumberDrawnOnTheDeviceAtItsFirstMiddleAndLastFrame) {
       BeginFrame();
       drawn->Draw();
       EndFrame();
+      // The noise distortions draw their torn frames without the texture's draws (their own
+      // test below looks at them).
+      if ((number == 42 || number == 43) && phase == 1) continue;
       if (recorder.calls.empty()) {
         EXPECT_EQ(Pixel(48, 32), 0u);
         continue;
@@ -595,6 +599,107 @@ TEST_F(MotionTest, ACellCopyIsClampedIntoTheGridAndMadeAgainAfterALostDevice) {
   m.SetCellTexture(nullptr, 1, 1, 0, 0);
   EXPECT_EQ(m.GetTexture(), nullptr);
   EXPECT_EQ(m.GetRect().right, 32);
+}
+
+// ---- Noise distortion ----
+
+namespace g2 = LumoGameSDK4th::Base::Graphics::Graphics2D;
+
+// The distortion of a 40 x 20 picture at (40, 24): texel (x, y) = (x, y, 0x40), opaque.
+class NoiseMotionTest : public MotionTest {
+ protected:
+  static constexpr int kX = 40, kY = 24, kW = 40, kH = 20;
+  // The device with the pixel shader version (1.4: the shader path; 1.2: the loops).
+  void UseShader(DWORD version) {
+    picture_.reset();
+    platform::D3D8Config().pixel_shader_version = version;
+    RemakeDevice();
+    picture_ = std::make_unique<g3::CTextureSingle>();
+    MemoryImage image(Picture(kW, kH, [](int x, int y) { return Coded(x, y); }), true);
+    ASSERT_TRUE(picture_->CreateFromImage(&image, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  }
+  void TearDown() override {
+    picture_.reset();
+    MotionTest::TearDown();
+  }
+  static DWORD Coded(int x, int y) { return 0xFF000040u | static_cast<DWORD>(x) << 16 | static_cast<DWORD>(y) << 8; }
+  // The motion drawn at fade t (0, 64, 128, 192 by steps of a quarter; 256 as the out motion's start).
+  std::vector<DWORD> DrawAt(int number, int t, unsigned seed) {
+    std::unique_ptr<CMotionTextureBase> m(factory_.CreateMotionTexture(number));
+    m->SetTexture(picture_.get());
+    m->SetPosition(kX, kY);
+    m->SetFrames(4);
+    if (t >= 256) {
+      m->FinishIn();
+      m->StartOut();
+    } else {
+      m->StartIn();
+      for (int i = 0; i < t / 64; ++i) m->Update();
+    }
+    (number == 42 ? CZyamizyami1MotionTexture::GetRandom() : CZyamizyami2MotionTexture::GetRandom()).SetSeed(seed);
+    g2::KernelRandom<g2::ZyamiZyami1Family, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8>().SetSeed(seed);
+    g2::KernelRandom<g2::ZyamiZyami2Family, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8>().SetSeed(seed);
+    BeginFrame();
+    m->Draw();
+    EndFrame();
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(Pixel(x, y));
+    return pixels;
+  }
+  std::unique_ptr<g3::CTextureSingle> picture_;
+};
+
+TEST_F(NoiseMotionTest, NothingAtZeroThePlainPictureAtTheEndAndTornFramesFollowTheSeed) {
+  for (DWORD version : {0xFFFF0104u, 0xFFFF0102u}) {
+    UseShader(version);
+    for (int number : {42, 43}) {
+      SCOPED_TRACE(testing::Message() << "number " << number << (version == 0xFFFF0104u ? " shader" : " loops"));
+      for (DWORD p : DrawAt(number, 0, 1)) ASSERT_EQ(p, 0u);
+      const std::vector<DWORD> end = DrawAt(number, 256, 1);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(end[(kY + y) * kWidth + kX + x], Coded(x, y) & 0xFFFFFFu);
+      const std::vector<DWORD> torn = DrawAt(number, 128, 7);
+      EXPECT_EQ(DrawAt(number, 128, 7), torn);
+      EXPECT_NE(DrawAt(number, 128, 8), torn);
+      // Torn along one axis only: every picture pixel keeps its row (42) or its column (43),
+      // up to the constant sub-texel shift of the neutral noise; nothing lands outside the quad.
+      int drawn = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const DWORD p = torn[static_cast<std::size_t>(y) * kWidth + x];
+          const bool inside = x >= kX && x < kX + kW && y >= kY && y < kY + kH;
+          if (!inside || p == 0) {
+            ASSERT_EQ(p, 0u) << x << "," << y;
+            continue;
+          }
+          ++drawn;
+          ASSERT_EQ(p & 0xFF, 0x40u) << x << "," << y;
+          const int kept = number == 42 ? static_cast<int>((p >> 8) & 0xFF) - (y - kY) : static_cast<int>(p >> 16) - (x - kX);
+          ASSERT_LE(std::abs(kept), 2) << x << "," << y;
+        }
+      }
+      // The loops smear over up to 1024 - (t + 768) pixels, far wider than this picture: most of
+      // their runs take a column outside it and write nothing.
+      EXPECT_GT(drawn, version == 0xFFFF0104u ? kW * kH / 2 : 0);
+    }
+  }
+}
+
+TEST_F(NoiseMotionTest, ATextureOrVertexBufferThatCannotBeMadeSkipsTheFrame) {
+  UseShader(0xFFFF0104u);
+  for (const char* call : {"CreateTexture", "CreateVertexBuffer", "VertexBufferLock"}) {
+    for (int number : {42, 43}) {
+      platform::FailD3D8Call(call, -1);
+      for (DWORD p : DrawAt(number, 128, 3)) ASSERT_EQ(p, 0u) << call << " " << number;
+      platform::ClearD3D8Failures();
+    }
+  }
+  // The loops' texture.
+  UseShader(0xFFFF0102u);
+  platform::FailD3D8Call("CreateTexture", -1);
+  for (DWORD p : DrawAt(42, 128, 3)) ASSERT_EQ(p, 0u);
+  platform::ClearD3D8Failures();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/task_control.h"
+#include "recording_task.h"
 
 namespace {
 
@@ -21,58 +22,10 @@ using LumoGameSDK4th::GameBase::TaskEntry;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using Log = std::vector<std::string>;
-
-// Writes "name:Call" for every entry point; an action may hang on any of them.
-class RecordingTask : public ITask {
- public:
-  RecordingTask(Log* log, std::string name) : log_(log), name_(std::move(name)) {}
-  ~RecordingTask() override { log_->push_back(name_ + ":~"); }
-
-  void Init() override { Call("Init", on_init); }
-  void Update() override { Call("Update", on_update); }
-  void Draw() override { Call("Draw", nullptr); }
-  void Restore() override { Call("Restore", nullptr); }
-  void Suspend() override { Call("Suspend", nullptr); }
-  void Resume() override { Call("Resume", nullptr); }
-  void Terminate() override { Call("Terminate", on_terminate); }
-
-  std::function<void()> on_init, on_update, on_terminate;
-
- private:
-  void Call(const char* what, const std::function<void()>& action) {
-    log_->push_back(name_ + ":" + what);
-    if (action) action();
-  }
-  Log* log_;
-  std::string name_;
-};
-
-// Makes recording tasks named "k<kind>"; kind 0 makes nothing.
-class RecordingFactory : public ITaskFactory {
- public:
-  explicit RecordingFactory(Log* log) : log_(log) {}
-  ITask* CreateTask(int kind) override {
-    if (kind == 0) return nullptr;
-    return new RecordingTask(log_, "k" + std::to_string(kind));
-  }
-  void DestroyTask(ITask* task) override {
-    log_->push_back("factory:destroy");
-    delete task;
-  }
-
- private:
-  Log* log_;
-};
-
-// Keeps only the lines of one kind of call, in order.
-Log Only(const Log& log, const std::string& call) {
-  Log out;
-  for (const std::string& line : log)
-    if (line.size() > call.size() && line.compare(line.size() - call.size(), call.size(), call) == 0)
-      out.push_back(line.substr(0, line.size() - call.size() - 1));
-  return out;
-}
+using objectstest::Log;
+using objectstest::Only;
+using objectstest::RecordingFactory;
+using objectstest::RecordingTask;
 
 class TaskControlTest : public ::testing::Test {
  protected:

@@ -38,6 +38,7 @@ void TransTest::RemakeDevice(const DeviceFigures& figures) {
   f.max_texture_width = figures.max_texture;
   f.max_texture_height = figures.max_texture_height != 0 ? figures.max_texture_height : figures.max_texture;
   f.pixel_shader_version = figures.pixel_shader;
+  f.max_blend_stages = figures.blend_stages;
   // Frames are presented back to back, not paced by a display.
   f.vsync_pacing = false;
   g3::SetDeviceDepthBufferForTest(figures.depth_buffer);

@@ -30,6 +30,7 @@ struct DeviceFigures {
   DWORD max_texture = 2048;
   DWORD max_texture_height = 0;  // 0: as max_texture
   DWORD pixel_shader = 0xFFFF0104u;
+  DWORD blend_stages = 8;
   bool depth_buffer = false;
 };
 

@@ -176,11 +176,15 @@ std::vector<Probe> FamilyProbes() {
       {41, 512, 50, 20, A(50, 20), all},
       {45, 512, 50, 5, B(50, 5), all},
       {45, 512, 50, 94, A(50, 94), all},
-      // The families still drawing their simple forms.
-      {2, 512, 50, 60, Blend(A(50, 60), B(50, 60), 127), all},
-      {4, 512, 50, 60, Blend(A(50, 60), B(50, 60), 127), all},
-      {54, 512, 50, 60, Blend(B(50, 60), A(50, 60), 128), all},
-      {38, 512, 50, 60, Blend(kB, kA, 128), id},
+      // Probes where every path of a family agrees (the families' own tests look closer): the
+      // rule fade whole at 1 whatever the rule; the ordered dither with every cell at 1 and none
+      // at 1022; the noise smear calm at 1022 (neutral noise, runs of two taking their odd
+      // column); the blur's outgoing picture alone at 1.
+      {2, 1, 50, 60, A(50, 60), all},
+      {3, 1, 50, 60, A(50, 60), all},
+      {3, 1022, 50, 60, B(50, 60), all},
+      {54, 1022, 51, 60, B(51, 60), all},
+      {38, 1, 50, 60, kA, id},
   };
 }
 

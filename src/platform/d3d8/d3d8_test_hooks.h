@@ -117,7 +117,8 @@ std::vector<DrawRecord> D3D8DrawLog();
 void ClearD3D8DrawLog();
 
 // Rasterizer switches for tests and benchmarks: the specialised span loops (else the general
-// per-pixel path does every draw) and the number of threads a draw may use (0 = automatic).
+// per-pixel path does every draw) and the number of threads drawing may use (0 = automatic:
+// TAMSEL_RASTER_THREADS when set, else every processor).
 void SetD3D8FastPathEnabled(bool enabled);
 void SetD3D8RasterThreads(int threads);
 // Whether the span loops may use AVX2 where the processor has it (else SSE2 only).

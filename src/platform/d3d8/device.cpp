@@ -7,6 +7,8 @@
 
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/d3d8/pixel_format.h"
+#include "platform/d3d8/raster_queue.h"
+#include "platform/d3d8/raster_threads.h"
 #include "platform/kernel/kernel.h"
 
 namespace platform::d3d8 {
@@ -163,6 +165,7 @@ Device::~Device() {
     std::lock_guard<std::mutex> guard(RegistryMutex());
     Registry().erase(this);
   }
+  link_->queue->Flush();
   ReleaseBindings();
   BindDepth(nullptr);
   if (auto_depth_) auto_depth_->Release();
@@ -377,9 +380,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
 }
 
 HRESULT Device::Present(const RECT* source, const RECT*, HWND override_window, const void*) {
-  std::vector<std::uint32_t> pixels;
   int width, height;
   PresentedFrame frame;
+  bool shown;
   {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     FollowWindowState();
@@ -394,17 +397,23 @@ HRESULT Device::Present(const RECT* source, const RECT*, HWND override_window, c
       r.right = std::min<LONG>(width, source->right);
       r.bottom = std::min<LONG>(height, source->bottom);
     }
-    // The window keeps its image: a rectangle present changes only that rectangle.
-    PresentedFrame last;
-    bool have_last = GetLastPresentedFrame(&last) && last.width == width && last.height == height;
-    pixels = have_last ? std::move(last.pixels) : std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height);
-    for (int y = r.top; y < r.bottom; ++y) {
-      const std::uint8_t* row = bb.Row(y);
-      for (int x = r.left; x < r.right; ++x) {
-        pixels[static_cast<std::size_t>(y) * width + x] = ReadTexel(bb.format, row + x * bb.bytes_per_texel) & 0xFFFFFFu;
-      }
-    }
     frame.window = override_window ? override_window : window_;
+    // The window keeps its image: a rectangle present changes only that rectangle.
+    bool whole = r.left == 0 && r.top == 0 && r.right == width && r.bottom == height;
+    frame.pixels = TakeFrameBuffer(width, height, !whole);
+    std::uint32_t* kept = frame.pixels.data();
+    RasterQueue& queue = *link_->queue;
+    if (whole) {
+      // The picture is written to the kept frame and the window's image in one pass.
+      shown = FillWindowImage(frame.window, width, height,
+                              [&](std::uint32_t* image) { queue.Present(&bb, r, kept, image); });
+      if (!shown) queue.Present(&bb, r, kept, nullptr);
+    } else {
+      queue.Present(&bb, r, kept, nullptr);
+      shown = FillWindowImage(frame.window, width, height, [&](std::uint32_t* image) {
+        std::memcpy(image, kept, frame.pixels.size() * sizeof(std::uint32_t));
+      });
+    }
     frame.width = width;
     frame.height = height;
     frame.rect = r;
@@ -416,8 +425,7 @@ HRESULT Device::Present(const RECT* source, const RECT*, HWND override_window, c
   // itself, which then already reaches the tick (a wait would wait for a clock that only this
   // thread moves).
   const DWORD started = timeGetTime();
-  PresentToWindow(frame.window, pixels.data(), width, height);
-  frame.pixels = std::move(pixels);
+  if (shown) ShowWindowImage(frame.window);
   StorePresentedFrame(std::move(frame));
   if (params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC && D3D8Config().vsync_pacing) {
     std::uint64_t tick = (static_cast<std::uint64_t>(started) * 60) / 1000 + 1;
@@ -516,6 +524,8 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, U
   PixelStore& s = src->store();
   PixelStore& d = dst->store();
   if (s.format != d.format) return D3DERR_INVALIDCALL;
+  src->FinishDrawing();
+  dst->FinishDrawing();
   RECT whole{0, 0, s.width, s.height};
   UINT n = source_rects ? count : 1;
   // Check every rectangle before copying any, so a bad call changes nothing.
@@ -647,7 +657,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
   }
   for (const RECT& r : parts) {
-    if (flags & D3DCLEAR_TARGET) FillRect(&render_target_->store(), r, color);
+    if (flags & D3DCLEAR_TARGET) link_->queue->FillRect(&render_target_->store(), r, color);
     if (depth_flags != 0 && r.left < r.right && r.top < r.bottom) {
       FillDepth(&depth_stencil_->store(), r, depth_flags, z, stencil);
     }
@@ -897,7 +907,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
     st.ps_constants = ps_constants_;
   }
   if (DrawLogOn()) LogDrawCall(type, primitive_count, data, count, stride, vertices, coord_sets);
-  DrawTriangles(st, vertices.data(), type, primitive_count);
+  link_->queue->DrawTriangles(st, vertices.data(), type, primitive_count);
   return D3D_OK;
 }
 
@@ -1117,6 +1127,7 @@ std::vector<std::uint32_t> ReadD3D8Surface(IDirect3DSurface8* surface) {
   std::vector<std::uint32_t> out;
   d3d8::Surface* s = d3d8::AsSurface(surface);
   if (s == nullptr) return out;
+  s->FinishDrawing();
   const d3d8::PixelStore& p = s->store();
   out.reserve(static_cast<std::size_t>(p.width) * p.height);
   for (int y = 0; y < p.height; ++y) {

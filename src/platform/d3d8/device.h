@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,10 +24,17 @@ void FillCaps(D3DCAPS8* caps);
 D3DDISPLAYMODE AdapterDisplayMode();
 
 // The window seam: the client size of a window (false when unknown) and the hand-over of a
-// presented frame (0x00RRGGBB, top row first) to the window's client image.
+// presented frame (0x00RRGGBB, top row first) to the window's client image: `fill` writes the
+// image (width * height pixels) under the window system's lock (false, without a call, for no
+// window), then the image is shown.
 bool WindowClientSize(HWND window, int* width, int* height);
 bool WindowMinimized(HWND window);
-void PresentToWindow(HWND window, const std::uint32_t* pixels, int width, int height);
+bool FillWindowImage(HWND window, int width, int height, const std::function<void(std::uint32_t* image)>& fill);
+void ShowWindowImage(HWND window);
+// A buffer of width * height pixels for the next presented frame, recycled from an earlier
+// one. With `keep_last` it holds the last presented frame when that has the same size (else
+// black): a rectangle present changes only the rectangle.
+std::vector<std::uint32_t> TakeFrameBuffer(int width, int height, bool keep_last);
 // Keeps a presented frame for GetLastPresentedFrame.
 void StorePresentedFrame(PresentedFrame&& frame);
 // The draw log: whether it is on, and the record of one draw.

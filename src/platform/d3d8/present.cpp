@@ -15,6 +15,7 @@ namespace {
 struct FrameStore {
   std::mutex mutex;
   PresentedFrame last;
+  std::vector<std::uint32_t> spare;  // the frame before the last, its memory used again
   bool have = false;
   std::uint64_t count = 0;
 };
@@ -49,10 +50,14 @@ bool WindowClientSize(HWND window, int* width, int* height) {
 
 bool WindowMinimized(HWND window) { return window != nullptr && IsWindow(window) && IsIconic(window); }
 
-void PresentToWindow(HWND window, const std::uint32_t* pixels, int width, int height) {
+bool FillWindowImage(HWND window, int width, int height, const std::function<void(std::uint32_t* image)>& fill) {
   // Tests may run a device without a window: the frame store below keeps the image then.
-  if (window == nullptr || !IsWindow(window)) return;
-  PresentPixels(window, pixels, width, height, width * 4);
+  if (window == nullptr || !IsWindow(window)) return false;
+  return FillClientImage(window, width, height, fill);
+}
+
+void ShowWindowImage(HWND window) {
+  if (window != nullptr && IsWindow(window)) ShowClientImage(window);
 }
 
 D3DDISPLAYMODE AdapterDisplayMode() {
@@ -79,9 +84,26 @@ void LogDraw(DrawRecord&& record) {
   store.records.push_back(std::move(record));
 }
 
+std::vector<std::uint32_t> TakeFrameBuffer(int width, int height, bool keep_last) {
+  FrameStore& store = Frames();
+  std::lock_guard<std::mutex> guard(store.mutex);
+  const std::size_t size = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint32_t> pixels = std::move(store.spare);
+  store.spare.clear();
+  if (!keep_last) {
+    pixels.resize(size);
+  } else if (store.have && store.last.width == width && store.last.height == height) {
+    pixels.assign(store.last.pixels.begin(), store.last.pixels.end());
+  } else {
+    pixels.assign(size, 0u);
+  }
+  return pixels;
+}
+
 void StorePresentedFrame(PresentedFrame&& frame) {
   FrameStore& store = Frames();
   std::lock_guard<std::mutex> guard(store.mutex);
+  store.spare = std::move(store.last.pixels);
   store.last = std::move(frame);
   store.have = true;
   ++store.count;

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/d3d8/pixel_format.h"
@@ -23,7 +19,6 @@ namespace platform::d3d8 {
 namespace {
 
 std::atomic<bool> g_fast_paths{true};
-std::atomic<int> g_raster_threads{0};
 
 // ---- Texel access ----
 
@@ -405,7 +400,13 @@ inline void WritePixel(const RasterState& st, std::uint8_t* p, std::uint32_t src
   WriteTexel(f, p, src);
 }
 
+void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1);
+
 void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
+  if (st.pixel_shader != nullptr && st.pixel_shader->compiled && g_fast_paths.load(std::memory_order_relaxed)) {
+    ShaderSpan(st, t, py, x0, x1);
+    return;
+  }
   PixelStore& target = *st.target;
   std::uint8_t* row = target.Row(py);
   for (int px = x0; px <= x1; ++px) {
@@ -973,6 +974,134 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, con
   return true;
 }
 
+// ---- Pixel-shader spans ----
+// The compiled program over batches of pixels: the inputs ShadePixel hands the interpreter, the
+// same sampling, the same rounding and blend, so the pixels are the per-pixel path's.
+
+// Channel n of a texel as the interpreter reads it: n / 255 in float.
+struct UnitTable {
+  float v[256];
+  UnitTable() {
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+const UnitTable kUnit;
+
+void ShaderSampleBatch(void* context, int stage, const float* u, const float* v, int count, float* const rgba[4]) {
+  const StageState& s = static_cast<const RasterState*>(context)->stages[stage];
+  if (s.texture == nullptr) {
+    for (int c = 0; c < 4; ++c) std::fill_n(rgba[c], count, 1.0f);
+    return;
+  }
+  const PixelStore& tex = *s.texture;
+  const double w = tex.width, h = tex.height;
+  const bool wide = tex.format == D3DFMT_A8R8G8B8 || tex.format == D3DFMT_X8R8G8B8;
+  const std::uint32_t fill = tex.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  const bool linear = s.filter == D3DTEXF_LINEAR;
+  for (int i = 0; i < count; ++i) {
+    const double tu = static_cast<double>(u[i]) * w, tv = static_cast<double>(v[i]) * h;
+    std::uint32_t texel;
+    if (wide) {
+      texel = linear ? SampleLinear32(tex, s.address_u, s.address_v, tu, tv, fill)
+                     : SamplePoint32(tex, s.address_u, s.address_v, tu, tv, fill);
+    } else {
+      texel = SampleTexelSpace(s, tu, tv);
+    }
+    rgba[0][i] = kUnit.v[(texel >> 16) & 255];
+    rgba[1][i] = kUnit.v[(texel >> 8) & 255];
+    rgba[2][i] = kUnit.v[texel & 255];
+    rgba[3][i] = kUnit.v[texel >> 24];
+  }
+}
+
+void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
+  thread_local PixelBatch batch;
+  const ShaderProgram& program = *st.pixel_shader;
+  PreparePixelBatch(program, st.ps_constants, &batch);
+  batch.sample = ShaderSampleBatch;
+  batch.context = const_cast<RasterState*>(&st);
+  const int coord_mask = PixelShaderCoordMask(program);
+  const bool diffuse = PixelShaderReadsDiffuse(program);
+  PixelStore& target = *st.target;
+  const bool wide = target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8;
+  // Blends with a shorter exact form on 32-bit targets; the rest through BlendGeneral.
+  enum class Write { kCopy, kOver, kAdd, kGeneral } write = Write::kGeneral;
+  if (wide) {
+    if (!st.blend || (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ZERO)) {
+      write = Write::kCopy;
+    } else if (st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA) {
+      write = Write::kOver;
+    } else if (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ONE) {
+      write = Write::kAdd;
+    }
+  }
+  const bool target_alpha = target.format == D3DFMT_A8R8G8B8;
+  const double y = py;
+  std::uint8_t* row = target.Row(py);
+  double inv_w[kPixelBatch];
+  std::uint32_t colours[kPixelBatch];
+  for (int start = x0; start <= x1; start += kPixelBatch) {
+    const int n = std::min(kPixelBatch, x1 - start + 1);
+    for (int i = 0; i < n; ++i) inv_w[i] = t.affine ? 1.0 : 1.0 / (t.w.Row(y) + t.w.b * (start + i));
+    for (int s = 0; s < kMaxStages; ++s) {
+      if (!(coord_mask & (1 << s))) continue;
+      float* u = batch.Coords(s, 0);
+      float* v = batch.Coords(s, 1);
+      if (s >= st.coord_sets) {
+        std::fill_n(u, n, 0.0f);
+        std::fill_n(v, n, 0.0f);
+        continue;
+      }
+      const Plane& pu = t.tex[s][0];
+      const Plane& pv = t.tex[s][1];
+      for (int i = 0; i < n; ++i) {
+        const double x = start + i;
+        u[i] = static_cast<float>((pu.Row(y) + pu.b * x) * inv_w[i]);
+        v[i] = static_cast<float>((pv.Row(y) + pv.b * x) * inv_w[i]);
+      }
+    }
+    if (diffuse) {
+      for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+          std::uint32_t d = t.flat.c[c];
+          if (!t.flat_color) {
+            const double value = (t.color[c].Row(y) + t.color[c].b * (start + i)) * inv_w[i];
+            d = static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
+          }
+          batch.Diffuse(c)[i] = static_cast<float>(d) / 255.0f;
+        }
+      }
+    }
+    RunPixelShaderBatch(program, n, &batch, colours);
+    std::uint8_t* p = row + static_cast<std::ptrdiff_t>(start) * target.bytes_per_texel;
+    auto* dst = reinterpret_cast<std::uint32_t*>(p);
+    switch (write) {
+      case Write::kCopy:
+        for (int i = 0; i < n; ++i) dst[i] = target_alpha ? colours[i] : colours[i] & 0x00FFFFFFu;
+        break;
+      case Write::kOver:
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t d = target_alpha ? dst[i] : dst[i] | 0xFF000000u;
+          dst[i] = BlendOver(colours[i], d, target_alpha);
+        }
+        break;
+      case Write::kAdd:
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t d = target_alpha ? dst[i] : dst[i] | 0xFF000000u;
+          std::uint32_t sum = 0;
+          for (int shift = 0; shift < 32; shift += 8) {
+            sum |= std::min<std::uint32_t>(255, ((colours[i] >> shift) & 255) + ((d >> shift) & 255)) << shift;
+          }
+          dst[i] = target_alpha ? sum : sum & 0x00FFFFFFu;
+        }
+        break;
+      case Write::kGeneral:
+        for (int i = 0; i < n; ++i) WritePixel(st, p + i * target.bytes_per_texel, colours[i]);
+        break;
+    }
+  }
+}
+
 bool IsTextureArg(DWORD a) { return (a & 0xF) == D3DTA_TEXTURE; }
 bool IsDiffuseArg(DWORD a) { return (a & 0xF) == D3DTA_DIFFUSE || (a & 0xF) == D3DTA_CURRENT; }
 
@@ -1012,132 +1141,15 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
   return true;
 }
 
-// ---- Row distribution over threads ----
-
-class RowPool {
- public:
-  static RowPool& Get() {
-    static RowPool* pool = new RowPool();  // lives to process exit; workers are detached
-    return *pool;
-  }
-
-  // Runs fn(first_row, last_row) over bands of [y0, y1] and returns when all are done.
-  void Run(int y0, int y1, int threads, const std::function<void(int, int)>& fn) {
-    std::unique_lock<std::mutex> guard(run_mutex_);
-    EnsureWorkers(threads - 1);
-    int rows = y1 - y0 + 1;
-    int bands = threads;
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      job_ = &fn;
-      job_y0_ = y0;
-      job_rows_ = rows;
-      job_bands_ = bands;
-      next_band_ = 1;  // the caller takes band 0
-      pending_ = bands - 1;
-      ++generation_;
-    }
-    wake_.notify_all();
-    RunBand(fn, y0, rows, bands, 0);
-    while (true) {
-      int band;
-      {
-        std::lock_guard<std::mutex> g(mutex_);
-        if (next_band_ >= job_bands_) break;
-        band = next_band_++;
-        --pending_;
-      }
-      RunBand(fn, y0, rows, bands, band);
-    }
-    std::unique_lock<std::mutex> g(mutex_);
-    done_.wait(g, [&] { return pending_ == 0 && busy_ == 0; });
-    job_ = nullptr;
-  }
-
- private:
-  static void RunBand(const std::function<void(int, int)>& fn, int y0, int rows, int bands, int band) {
-    int first = y0 + rows * band / bands;
-    int last = y0 + rows * (band + 1) / bands - 1;
-    if (first <= last) fn(first, last);
-  }
-
-  void EnsureWorkers(int count) {
-    while (static_cast<int>(workers_) < count) {
-      std::thread([this] { Work(); }).detach();
-      ++workers_;
-    }
-  }
-
-  void Work() {
-    std::uint64_t seen = 0;
-    while (true) {
-      const std::function<void(int, int)>* fn;
-      int band, y0, rows, bands;
-      {
-        std::unique_lock<std::mutex> g(mutex_);
-        wake_.wait(g, [&] { return generation_ != seen && job_ != nullptr && next_band_ < job_bands_; });
-        fn = job_;
-        band = next_band_++;
-        --pending_;
-        ++busy_;
-        y0 = job_y0_;
-        rows = job_rows_;
-        bands = job_bands_;
-        if (next_band_ >= job_bands_) seen = generation_;
-      }
-      RunBand(*fn, y0, rows, bands, band);
-      {
-        std::lock_guard<std::mutex> g(mutex_);
-        --busy_;
-      }
-      done_.notify_all();
-    }
-  }
-
-  std::mutex run_mutex_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  const std::function<void(int, int)>* job_ = nullptr;
-  int job_y0_ = 0, job_rows_ = 0, job_bands_ = 0, next_band_ = 0, pending_ = 0, busy_ = 0;
-  std::uint64_t generation_ = 0;
-  unsigned workers_ = 0;
-};
-
-int ThreadsFor(const Triangle& t) {
-  int wanted = g_raster_threads.load(std::memory_order_relaxed);
-  if (wanted == 0) wanted = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-  std::int64_t pixels = static_cast<std::int64_t>(t.max_x - t.min_x + 1) * (t.max_y - t.min_y + 1);
-  // Small draws are not worth waking anybody.
-  if (pixels < 64 * 1024) return 1;
-  return std::max(1, std::min(wanted, (t.max_y - t.min_y + 1) / 16));
-}
-
-void RasterizeTriangle(const RasterState& st, const Triangle& t) {
+// A set-up triangle with the loop that draws it and, for scaled axis-aligned draws, the
+// texel columns of its pixel columns.
+struct PreparedTriangle {
+  Triangle t;
   FastParams fp;
-  bool fast = FastParamsFor(st, t, &fp);
-  // Scaled axis-aligned draws look their texel columns up; the caller's thread builds the
-  // table, the bands only read it.
-  thread_local ColumnTable columns;
-  const ColumnTable* table = nullptr;
-  if (fast && !fp.untextured && !fp.perspective && AxisAligned(t) && !(t.tex[0][0].b == 1.0 && !fp.linear)) {
-    BuildColumnTable(t, st.stages[0], fp.linear, &columns);
-    table = &columns;
-  }
-  auto rows = [&](int first, int last) {
-    for (int py = first; py <= last; ++py) {
-      int x0, x1;
-      RowSpan(t, py, &x0, &x1);
-      if (x0 > x1) continue;
-      if (!(fast && FastSpan(st, t, fp, table, py, x0, x1))) GeneralSpan(st, t, py, x0, x1);
-    }
-  };
-  int threads = ThreadsFor(t);
-  if (threads <= 1) {
-    rows(t.min_y, t.max_y);
-  } else {
-    RowPool::Get().Run(t.min_y, t.max_y, threads, rows);
-  }
-}
+  bool fast = false;
+  bool has_table = false;
+  ColumnTable table;
+};
 
 }  // namespace
 
@@ -1147,8 +1159,30 @@ std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv) {
   return SamplePoint(*stage.texture, stage.address_u, stage.address_v, tu, tv);
 }
 
-void DrawTriangles(const RasterState& st, const RasterVertex* v, D3DPRIMITIVETYPE type, UINT count) {
-  if (st.target == nullptr || st.clip.left >= st.clip.right || st.clip.top >= st.clip.bottom) return;
+struct PreparedDraw::Triangles {
+  std::vector<PreparedTriangle> items;
+  std::size_t count = 0;  // items in use; the rest keep their memory for later draws
+};
+
+PreparedDraw::PreparedDraw() : triangles_(std::make_unique<Triangles>()) {}
+PreparedDraw::~PreparedDraw() = default;
+
+bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIMITIVETYPE type, UINT count) {
+  state_ = st;
+  if (st.pixel_shader) {
+    shader_ = *st.pixel_shader;
+    state_.pixel_shader = &shader_;
+  }
+  if (st.ps_constants) {
+    std::memcpy(constants_, st.ps_constants, sizeof(constants_));
+    state_.ps_constants = constants_;
+  }
+  triangles_->count = 0;
+  min_y_ = 0;
+  max_y_ = -1;
+  area_ = 0;
+  if (st.target == nullptr || st.clip.left >= st.clip.right || st.clip.top >= st.clip.bottom) return false;
+  std::vector<PreparedTriangle>& items = triangles_->items;
   for (UINT i = 0; i < count; ++i) {
     const RasterVertex *a, *b, *c;
     switch (type) {
@@ -1167,19 +1201,51 @@ void DrawTriangles(const RasterState& st, const RasterVertex* v, D3DPRIMITIVETYP
         a = &v[0], b = &v[i + 1], c = &v[i + 2];
         break;
       default:
-        return;
+        return false;
     }
-    Triangle t;
-    if (SetUp(st, a, b, c, &t)) RasterizeTriangle(st, t);
+    if (triangles_->count == items.size()) items.emplace_back();
+    PreparedTriangle& p = items[triangles_->count];
+    if (!SetUp(state_, a, b, c, &p.t)) continue;
+    p.fast = FastParamsFor(state_, p.t, &p.fp);
+    // Scaled axis-aligned draws look their texel columns up, worked out once here.
+    p.has_table = p.fast && !p.fp.untextured && !p.fp.perspective && AxisAligned(p.t) &&
+                  !(p.t.tex[0][0].b == 1.0 && !p.fp.linear);
+    if (p.has_table) BuildColumnTable(p.t, state_.stages[0], p.fp.linear, &p.table);
+    if (triangles_->count == 0) {
+      min_y_ = p.t.min_y;
+      max_y_ = p.t.max_y;
+    } else {
+      min_y_ = std::min(min_y_, p.t.min_y);
+      max_y_ = std::max(max_y_, p.t.max_y);
+    }
+    area_ += static_cast<std::int64_t>(p.t.max_x - p.t.min_x + 1) * (p.t.max_y - p.t.min_y + 1);
+    ++triangles_->count;
+  }
+  return triangles_->count > 0;
+}
+
+void PreparedDraw::DrawRows(int first, int last) const {
+  for (std::size_t i = 0; i < triangles_->count; ++i) {
+    const PreparedTriangle& p = triangles_->items[i];
+    const ColumnTable* table = p.has_table ? &p.table : nullptr;
+    const int y1 = std::min(last, p.t.max_y);
+    for (int py = std::max(first, p.t.min_y); py <= y1; ++py) {
+      int x0, x1;
+      RowSpan(p.t, py, &x0, &x1);
+      if (x0 > x1) continue;
+      if (!(p.fast && FastSpan(state_, p.t, p.fp, table, py, x0, x1))) GeneralSpan(state_, p.t, py, x0, x1);
+    }
   }
 }
 
-void FillRect(PixelStore* target, const RECT& r, std::uint32_t argb) {
-  if (target == nullptr || r.left >= r.right || r.top >= r.bottom) return;
+void FillRows(PixelStore* target, const RECT& r, std::uint32_t argb, int first, int last) {
+  first = std::max<int>(first, r.top);
+  last = std::min<int>(last, r.bottom - 1);
+  if (target == nullptr || r.left >= r.right || first > last) return;
   std::uint8_t pixel[4] = {};
   WriteTexel(target->format, pixel, argb);
   int bpp = target->bytes_per_texel;
-  for (int y = r.top; y < r.bottom; ++y) {
+  for (int y = first; y <= last; ++y) {
     std::uint8_t* p = target->Row(y) + r.left * bpp;
     if (bpp == 4) {
       std::uint32_t v;
@@ -1192,7 +1258,6 @@ void FillRect(PixelStore* target, const RECT& r, std::uint32_t argb) {
 }
 
 void SetFastPathsEnabled(bool enabled) { g_fast_paths = enabled; }
-void SetRasterThreads(int threads) { g_raster_threads = threads; }
 
 void SetWideVectorsAllowed(bool allowed) {
 #if defined(__x86_64__)

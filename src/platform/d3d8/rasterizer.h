@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/resources.h"
@@ -55,18 +56,46 @@ struct RasterState {
   const float (*ps_constants)[4] = nullptr;
 };
 
-// Draws a triangle list or strip (fans also) of already transformed vertices.
-void DrawTriangles(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type, UINT count);
+// A draw call set up for drawing later, in row bands on any threads: its triangles with their
+// span loops and column tables, and copies of the device state it reads (the pixel shader and
+// its constants). Drawing its rows in any order and in any pieces gives the pixels of drawing
+// the whole call at once, so the bands of a frame may share the call out.
+class PreparedDraw {
+ public:
+  PreparedDraw();
+  ~PreparedDraw();
+  PreparedDraw(const PreparedDraw&) = delete;
+  PreparedDraw& operator=(const PreparedDraw&) = delete;
 
-// Fills a rectangle of the target (already clipped) with a colour in the target's format.
-void FillRect(PixelStore* target, const RECT& rect, std::uint32_t argb);
+  // Sets a triangle list or strip (fans also) of transformed vertices up; false when no pixel
+  // of the target is reached. A prepared draw is reused: its memory stays for the next one.
+  bool Prepare(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type, UINT count);
+  // Draws the rows first..last (inclusive) of every triangle, in the call's order.
+  void DrawRows(int first, int last) const;
+
+  int min_y() const { return min_y_; }
+  int max_y() const { return max_y_; }
+  // Pixels of the triangles' bounds: what the call costs, roughly.
+  std::int64_t area() const { return area_; }
+
+ private:
+  struct Triangles;
+  RasterState state_;
+  ShaderProgram shader_;
+  float constants_[8][4] = {};
+  std::unique_ptr<Triangles> triangles_;
+  int min_y_ = 0, max_y_ = -1;
+  std::int64_t area_ = 0;
+};
+
+// Fills a rectangle of the target (already clipped) with a colour, rows first..last only.
+void FillRows(PixelStore* target, const RECT& rect, std::uint32_t argb, int first, int last);
 
 // Samples a stage at texel-space coordinates (u * W, v * H), as 0xAARRGGBB.
 std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv);
 
-// Switches for tests and benchmarks.
+// Switches for tests and benchmarks (the thread count: raster_threads.h).
 void SetFastPathsEnabled(bool enabled);
-void SetRasterThreads(int threads);
 // Whether loops may use AVX2 where the processor has it (else SSE2 only).
 void SetWideVectorsAllowed(bool allowed);
 

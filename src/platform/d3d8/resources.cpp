@@ -3,6 +3,7 @@
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/pixel_format.h"
+#include "platform/d3d8/raster_queue.h"
 
 namespace platform::d3d8 {
 
@@ -18,6 +19,9 @@ HRESULT DeviceOf(const std::shared_ptr<DeviceLink>& link, IDirect3DDevice8** dev
 }
 
 }  // namespace
+
+DeviceLink::DeviceLink() : queue(std::make_unique<RasterQueue>()) {}
+DeviceLink::~DeviceLink() = default;
 
 bool PixelStore::Allocate(D3DFORMAT fmt, int w, int h) {
   int bpp = FormatBytes(fmt) != 0 ? FormatBytes(fmt) : DepthFormatBytes(fmt);
@@ -40,6 +44,7 @@ Surface::Surface(std::shared_ptr<DeviceLink> link, D3DPOOL pool, DWORD usage, Te
 }
 
 Surface::~Surface() {
+  FinishDrawing();
   if (container_ == nullptr && pool_ == D3DPOOL_DEFAULT) --link_->default_pool_alive;
 }
 
@@ -59,6 +64,8 @@ ULONG Surface::Release() {
   if (left == 0) delete this;
   return left;
 }
+
+void Surface::FinishDrawing() { link_->queue->Sync(&store_); }
 
 HRESULT Surface::GetDevice(IDirect3DDevice8** device) { return DeviceOf(link_, device); }
 
@@ -88,6 +95,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     }
     r = *rect;
   }
+  FinishDrawing();
   std::lock_guard<std::mutex> guard(lock_mutex_);
   if (locked_) return D3DERR_INVALIDCALL;
   locked_ = true;

@@ -14,12 +14,17 @@
 namespace platform::d3d8 {
 
 class Device;
+class RasterQueue;
 
 // What resources share with their device; it outlives the device when they do.
 struct DeviceLink {
+  DeviceLink();
+  ~DeviceLink();
   std::mutex mutex;
   Device* device = nullptr;  // null once the device is gone
   std::atomic<int> default_pool_alive{0};
+  // The device's drawing not done yet; resources wait for it before their texels are used.
+  std::unique_ptr<RasterQueue> queue;
 };
 
 // Pixel memory of one surface.
@@ -50,6 +55,8 @@ class Surface final : public IDirect3DSurface8 {
   DWORD usage() const { return usage_; }
   Texture* container() const { return container_; }
   bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+  // Finishes the device's pending drawing into or from this surface, before its texels are read.
+  void FinishDrawing();
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override;

@@ -349,6 +349,8 @@ std::vector<DWORD> EncodeShader(const ShaderProgram& program) {
   return tokens;
 }
 
+std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgram& program);
+
 bool DecodeShader(const DWORD* tokens, bool pixel, ShaderProgram* program) {
   if (tokens == nullptr || program == nullptr) return false;
   DWORD version = tokens[0];
@@ -363,6 +365,7 @@ bool DecodeShader(const DWORD* tokens, bool pixel, ShaderProgram* program) {
   for (std::size_t i = 1; i < 4096;) {
     DWORD t = tokens[i++];
     if (t == kEndToken) {
+      if (pixel) out.compiled = CompilePixelShader(out);
       *program = std::move(out);
       return true;
     }
@@ -564,6 +567,340 @@ void RunVertexShader(const ShaderProgram& program, const float inputs[16][4], co
       default: break;
     }
     Store(dest, value, ins.dest.mask, ins.saturate, false);
+  }
+}
+
+// ---- Runs of pixels ----
+
+// Rows of the batch register file.
+namespace {
+
+constexpr int kTempRow = 0;       // r0-r5
+constexpr int kTextureRow = 24;   // t0-t5 of ps.1.0-1.3 (sampled colours)
+constexpr int kConstRow = 56;     // c0-c7
+constexpr int kZeroRow = 104;
+constexpr int kOneRow = 105;
+constexpr int kScratchRow = 106;  // three rows for modified sources
+constexpr int kResultRow = 109;   // four rows a result, two results for a co-issued pair
+constexpr int kDotRow = 117;
+static_assert(PixelBatch::kDiffuseRow == 48 && PixelBatch::kCoordRow == 88);
+
+struct BatchSource {
+  std::uint16_t row[4] = {kZeroRow, kZeroRow, kZeroRow, kZeroRow};  // after the swizzle
+  SrcMod modifier = SrcMod::kNone;
+};
+
+struct BatchOp {
+  ShaderOp op = ShaderOp::kNop;
+  bool saturate = false;
+  bool paired = false;  // computed with the next operation before either stores
+  int mask = 0;
+  int stage = 0;        // tex and texld
+  int source_count = 0;
+  std::uint16_t dest[4] = {};
+  BatchSource source[3];
+};
+
+}  // namespace
+
+struct CompiledPixelShader {
+  std::vector<BatchOp> ops;
+  std::vector<std::uint16_t> zero_rows;   // read before any write: hold 0 at the start
+  std::vector<std::uint16_t> const_rows;  // constants the program reads
+  int coord_mask = 0;
+  bool reads_diffuse = false;
+};
+
+namespace {
+
+bool IsAlu(ShaderOp op) {
+  return op != ShaderOp::kNop && op != ShaderOp::kPhase && op != ShaderOp::kTex && op != ShaderOp::kTexcrd &&
+         op != ShaderOp::kTexld;
+}
+
+// The row of one component of a source register, as the interpreter reads it.
+std::uint16_t SourceRow(const ShaderOperand& o, int component, bool ps14) {
+  switch (o.type) {
+    case RegType::kTemp: return static_cast<std::uint16_t>(kTempRow + 4 * o.index + component);
+    case RegType::kTexture:
+      if (!ps14) return static_cast<std::uint16_t>(kTextureRow + 4 * o.index + component);
+      // ps.1.4: the coordinate set, with z = 0 and w = 1.
+      if (component < 2) return static_cast<std::uint16_t>(PixelBatch::kCoordRow + 2 * o.index + component);
+      return component == 2 ? kZeroRow : kOneRow;
+    case RegType::kInput:
+      return o.index == 0 ? static_cast<std::uint16_t>(PixelBatch::kDiffuseRow + component) : kZeroRow;
+    case RegType::kConst: return static_cast<std::uint16_t>(kConstRow + 4 * o.index + component);
+    default: return kTempRow;
+  }
+}
+
+std::uint16_t DestRow(const ShaderOperand& o, int component) {
+  int base = o.type == RegType::kTexture ? kTextureRow : kTempRow;
+  return static_cast<std::uint16_t>(base + 4 * o.index + component);
+}
+
+// Source components an operation reads for its write mask.
+int ReadMask(ShaderOp op, int mask) {
+  switch (op) {
+    case ShaderOp::kDp3: return 7;
+    case ShaderOp::kDp4: return 15;
+    case ShaderOp::kTexld: return 3;
+    default: return mask;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgram& program) {
+  auto out = std::make_shared<CompiledPixelShader>();
+  const bool ps14 = program.minor == 4;
+  bool written[128] = {};
+  bool zeroed[128] = {};
+  bool constant[128] = {};
+  auto read = [&](std::uint16_t row) {
+    if (row >= kConstRow && row < kConstRow + 32) {
+      constant[row] = true;
+    } else if (row >= PixelBatch::kDiffuseRow && row < PixelBatch::kDiffuseRow + 4) {
+      out->reads_diffuse = true;
+    } else if (row < kConstRow && !written[row] && !zeroed[row]) {
+      zeroed[row] = true;
+      out->zero_rows.push_back(row);
+    }
+  };
+  const auto& code = program.instructions;
+  std::vector<std::uint16_t> pending;  // rows a pair writes after both have read
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const ShaderInstruction& ins = code[i];
+    BatchOp op;
+    op.op = ins.op;
+    op.saturate = ins.saturate;
+    op.mask = ins.dest.mask;
+    op.source_count = ins.source_count;
+    op.stage = ins.dest.index;
+    for (int c = 0; c < 4; ++c) op.dest[c] = DestRow(ins.dest, c);
+    for (int j = 0; j < ins.source_count; ++j) {
+      const ShaderOperand& o = ins.source[j];
+      op.source[j].modifier = o.modifier;
+      for (int c = 0; c < 4; ++c) op.source[j].row[c] = SourceRow(o, o.swizzle[c], ps14);
+      if (o.type == RegType::kTexture && ps14) out->coord_mask |= 1 << o.index;
+    }
+    // The interpreter pairs an arithmetic instruction with a co-issued next one.
+    const bool second = i > 0 && out->ops.back().paired;
+    op.paired = !second && IsAlu(ins.op) && i + 1 < code.size() && code[i + 1].coissue;
+    switch (ins.op) {
+      case ShaderOp::kNop:
+      case ShaderOp::kPhase:
+        break;
+      case ShaderOp::kTex:
+        if (second) break;
+        out->coord_mask |= 1 << ins.dest.index;
+        for (int c = 0; c < 4; ++c) written[kTextureRow + 4 * ins.dest.index + c] = true;
+        break;
+      default: {
+        const int reads = ReadMask(ins.op, op.mask);
+        for (int j = 0; j < ins.source_count; ++j) {
+          for (int c = 0; c < 4; ++c) {
+            if (reads & (1 << c)) read(op.source[j].row[c]);
+          }
+        }
+        for (int c = 0; c < 4; ++c) {
+          if (op.mask & (1 << c)) pending.push_back(op.dest[c]);
+        }
+        if (!op.paired) {
+          for (std::uint16_t row : pending) written[row] = true;
+          pending.clear();
+        }
+        break;
+      }
+    }
+    out->ops.push_back(op);
+  }
+  for (int c = 0; c < 4; ++c) read(static_cast<std::uint16_t>(kTempRow + c));  // r0 is the output
+  for (int row = 0; row < 128; ++row) {
+    if (constant[row]) out->const_rows.push_back(static_cast<std::uint16_t>(row));
+  }
+  return out;
+}
+
+int PixelShaderCoordMask(const ShaderProgram& program) {
+  return program.compiled ? program.compiled->coord_mask : 0;
+}
+
+bool PixelShaderReadsDiffuse(const ShaderProgram& program) {
+  return program.compiled && program.compiled->reads_diffuse;
+}
+
+void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4], PixelBatch* batch) {
+  std::fill_n(batch->rows[kZeroRow], kPixelBatch, 0.0f);
+  std::fill_n(batch->rows[kOneRow], kPixelBatch, 1.0f);
+  if (!program.compiled) return;
+  for (std::uint16_t row : program.compiled->const_rows) {
+    const int r = row - kConstRow;
+    std::fill_n(batch->rows[row], kPixelBatch, constants != nullptr ? constants[r / 4][r % 4] : 0.0f);
+  }
+}
+
+namespace {
+
+using Row = float[kPixelBatch];
+
+// A source component with its modifier applied, in the interpreter's float operations.
+const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
+  const float* r = b->rows[s.row[component]];
+  if (s.modifier == SrcMod::kNone) return r;
+  float* out = b->rows[kScratchRow + scratch];
+  switch (s.modifier) {
+    case SrcMod::kComplement:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = 1.0f - r[i];
+      break;
+    case SrcMod::kBx2:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = 2.0f * r[i] - 1.0f;
+      break;
+    case SrcMod::kNegate:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = -r[i];
+      break;
+    case SrcMod::kNone:
+      break;
+  }
+  return out;
+}
+
+// One component of an arithmetic result (Compute), into `out`.
+void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
+  const float* s0 = op.source_count > 0 ? ModifiedRow(b, op.source[0], c, 0) : nullptr;
+  const float* s1 = op.source_count > 1 ? ModifiedRow(b, op.source[1], c, 1) : nullptr;
+  const float* s2 = op.source_count > 2 ? ModifiedRow(b, op.source[2], c, 2) : nullptr;
+  switch (op.op) {
+    case ShaderOp::kMov:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i];
+      break;
+    case ShaderOp::kAdd:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] + s1[i];
+      break;
+    case ShaderOp::kSub:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] - s1[i];
+      break;
+    case ShaderOp::kMul:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] * s1[i];
+      break;
+    case ShaderOp::kMad:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] * s1[i] + s2[i];
+      break;
+    case ShaderOp::kMin:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s1[i] < s0[i] ? s1[i] : s0[i];
+      break;
+    case ShaderOp::kMax:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] < s1[i] ? s1[i] : s0[i];
+      break;
+    case ShaderOp::kLrp:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] * s1[i] + (1.0f - s0[i]) * s2[i];
+      break;
+    case ShaderOp::kCmp:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = s0[i] >= 0.0f ? s1[i] : s2[i];
+      break;
+    case ShaderOp::kDp3:
+    case ShaderOp::kDp4:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = b->rows[kDotRow][i];
+      break;
+    default:
+      for (int i = 0; i < kPixelBatch; ++i) out[i] = 0.0f;
+      break;
+  }
+}
+
+// The dot product of dp3 / dp4 into the dot row, summed left to right as the interpreter does.
+void DotRow(PixelBatch* b, const BatchOp& op) {
+  float* d = b->rows[kDotRow];
+  const int n = op.op == ShaderOp::kDp4 ? 4 : 3;
+  for (int c = 0; c < n; ++c) {
+    const float* x = ModifiedRow(b, op.source[0], c, 0);
+    const float* y = ModifiedRow(b, op.source[1], c, 1);
+    if (c == 0) {
+      for (int i = 0; i < kPixelBatch; ++i) d[i] = x[i] * y[i];
+    } else {
+      for (int i = 0; i < kPixelBatch; ++i) d[i] = d[i] + x[i] * y[i];
+    }
+  }
+}
+
+// Store: saturate when asked, then the range of ps.1.x registers.
+void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
+  for (int i = 0; i < kPixelBatch; ++i) {
+    float x = value[i];
+    if (saturate) x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    dest[i] = x < -kShaderRange ? -kShaderRange : (x > kShaderRange ? kShaderRange : x);
+  }
+}
+
+void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
+  float* const rgba[4] = {b->rows[first_row], b->rows[first_row + 1], b->rows[first_row + 2],
+                          b->rows[first_row + 3]};
+  b->sample(b->context, stage, u, v, count, rgba);
+}
+
+}  // namespace
+
+void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b, std::uint32_t* out) {
+  if (!program.compiled) return;
+  const CompiledPixelShader& cp = *program.compiled;
+  for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
+  const auto& ops = cp.ops;
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    const BatchOp& op = ops[k];
+    switch (op.op) {
+      case ShaderOp::kNop:
+      case ShaderOp::kPhase:
+        continue;
+      case ShaderOp::kTex:
+        SampleInto(b, op.stage, b->Coords(op.stage, 0), b->Coords(op.stage, 1), count, kTextureRow + 4 * op.stage);
+        continue;
+      case ShaderOp::kTexcrd:
+        for (int c = 0; c < 4; ++c) {
+          if (op.mask & (1 << c)) StoreRow(ModifiedRow(b, op.source[0], c, 0), b->rows[op.dest[c]], op.saturate);
+        }
+        continue;
+      case ShaderOp::kTexld: {
+        // Coordinates from the source's first two components; a modified source needs both
+        // scratch rows at once.
+        const float* u = ModifiedRow(b, op.source[0], 0, 0);
+        const float* v = ModifiedRow(b, op.source[0], 1, 1);
+        SampleInto(b, op.stage, u, v, count, kResultRow);
+        for (int c = 0; c < 4; ++c) {
+          if (op.mask & (1 << c)) StoreRow(b->rows[kResultRow + c], b->rows[op.dest[c]], op.saturate);
+        }
+        continue;
+      }
+      default:
+        break;
+    }
+    const int n = op.paired ? 2 : 1;
+    for (int j = 0; j < n; ++j) {
+      const BatchOp& cur = ops[k + j];
+      if (cur.op == ShaderOp::kDp3 || cur.op == ShaderOp::kDp4) DotRow(b, cur);
+      for (int c = 0; c < 4; ++c) {
+        if (cur.mask & (1 << c)) ComputeRow(b, cur, c, b->rows[kResultRow + 4 * j + c]);
+      }
+    }
+    for (int j = 0; j < n; ++j) {
+      const BatchOp& cur = ops[k + j];
+      for (int c = 0; c < 4; ++c) {
+        if (cur.mask & (1 << c)) StoreRow(b->rows[kResultRow + 4 * j + c], b->rows[cur.dest[c]], cur.saturate);
+      }
+    }
+    k += static_cast<std::size_t>(n - 1);
+  }
+  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255).
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t packed = 0;
+    for (int c = 0; c < 4; ++c) {
+      float x = b->rows[kTempRow + c][i];
+      x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+      x *= 255.0f;
+      const auto whole = static_cast<std::uint32_t>(x);
+      const std::uint32_t v = whole + (x - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+      packed |= v << (c == 3 ? 24 : 16 - 8 * c);
+    }
+    out[i] = packed;
   }
 }
 

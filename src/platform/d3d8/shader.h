@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,15 @@ struct ShaderInstruction {
   ShaderOperand source[3];
 };
 
+struct CompiledPixelShader;
+
 struct ShaderProgram {
   bool pixel = false;
   int major = 1;
   int minor = 0;
   std::vector<ShaderInstruction> instructions;
+  // Pixel shaders: the program worked out once for runs of pixels (RunPixelShaderBatch).
+  std::shared_ptr<const CompiledPixelShader> compiled;
 };
 
 // Assembles shader text of exactly `length` bytes. On failure returns false with a reason.
@@ -91,6 +96,39 @@ struct PixelShaderInput {
 
 // Runs the pixel shader; out is r0 (r, g, b, a), saturated to [0, 1].
 void RunPixelShader(const ShaderProgram& program, const PixelShaderInput& input, float out[4]);
+
+// ---- Runs of pixels ----
+// A decoded pixel shader is also compiled into a list of operations over a batch of pixels
+// (one row of floats a register component), so the per-instruction work is done once a batch
+// and the loops vectorise. Every operation is the interpreter's, in the same order on the same
+// float values: a batch gives exactly the colours RunPixelShader gives pixel by pixel.
+
+constexpr int kPixelBatch = 32;
+
+struct PixelBatch {
+  // Rows of the register file; the caller fills the coordinate and diffuse rows through the
+  // accessors below before each RunPixelShaderBatch.
+  alignas(32) float rows[128][kPixelBatch];
+  float* Coords(int set, int component) { return rows[kCoordRow + 2 * set + component]; }
+  float* Diffuse(int channel) { return rows[kDiffuseRow + channel]; }
+  // Samples stage `stage` at `count` coordinates into the rows rgba[0..3] (r, g, b, a), 0..1.
+  void (*sample)(void* context, int stage, const float* u, const float* v, int count, float* const rgba[4]) = nullptr;
+  void* context = nullptr;
+
+  static constexpr int kDiffuseRow = 48;
+  static constexpr int kCoordRow = 88;
+};
+
+// What the caller must supply for a program: the coordinate sets it reads (bit n: set n) and
+// whether it reads the diffuse colour.
+int PixelShaderCoordMask(const ShaderProgram& program);
+bool PixelShaderReadsDiffuse(const ShaderProgram& program);
+// Loads the constants (c0-c7, already clamped) and the fixed rows; once for any number of
+// batches drawn with the same constants.
+void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4], PixelBatch* batch);
+// Runs the program on the first `count` pixels of the batch; out[i] = r0 saturated, each
+// channel rounded to 8 bits (half away from zero) as 0xAARRGGBB.
+void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* batch, std::uint32_t* out);
 
 struct VertexShaderOutput {
   float position[4];

@@ -53,14 +53,20 @@ void UseRealClock();
 bool IsManualClock();
 // Blocks (real time, bounded) until at least `waiters` threads wait on the manual clock and
 // each has seen its current value, so a test knows timed threads have done their passes.
+// Every waiting thread counts, also those of objects that outlive a test (the debug window's
+// interval timer): a test that knows its thread settles on that one alone.
 bool SettleManualClock(int waiters);
+bool SettleManualClockThread(DWORD thread_id);
 // Advances 1 ms at a time, settling after each step.
 void AdvanceManualClockSettled(DWORD milliseconds, int waiters);
+void AdvanceManualClockSettledThread(DWORD milliseconds, DWORD thread_id);
 
 // Which backend presents, plays and takes input: chosen once from TAMSEL_BACKEND
 // ("sdl" or "headless"); without it, sdl when a display is available, else headless.
 enum class BackendKind { kSdl, kHeadless };
 BackendKind GetBackendKind();
+// True when TAMSEL_BACKEND named the kind (or a test set it), false when it was guessed.
+bool IsBackendKindAsked();
 void SetBackendKindForTest(BackendKind kind);
 }  // namespace platform
 

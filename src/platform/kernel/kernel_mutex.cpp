@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/kernel/clock_wait.h"
+#include "platform/kernel/ipc_namespace.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -63,6 +66,45 @@ std::string EscapeName(const std::string& name) {
     out = out.substr(0, 180) + tail;
   }
   return out;
+}
+
+// Opens the lock file of a name, making it when there is none (`created` then set).
+int OpenLockFile(const std::string& path, bool* created) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      *created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT) return fd;  // else removed meanwhile: make it again
+  }
+  return -1;
+}
+
+struct ExitRemovals {
+  std::mutex lock;
+  std::set<std::string> paths;
+};
+
+ExitRemovals& Removals() {
+  static ExitRemovals* removals = new ExitRemovals;  // used from an exit handler
+  return *removals;
+}
+
+void RemoveAtExit(const std::string& path) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit([] {
+      ExitRemovals& r = Removals();
+      std::lock_guard<std::mutex> guard(r.lock);
+      for (const std::string& p : r.paths) unlink(p.c_str());
+    });
+  });
+  ExitRemovals& r = Removals();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.paths.insert(path);
 }
 
 class MutexObject : public platform::KernelObject {
@@ -151,8 +193,14 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
-    std::string path = dir + "/mutex-" + EscapeName(name);
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // "~" never appears in an escaped name, so a namespace cannot meet a plain name.
+    std::string ns = platform::IpcNamespace();
+    std::string path = dir + "/mutex-" + (ns.empty() ? "" : EscapeName(ns) + "~") + EscapeName(name);
+    bool created = false;
+    fd = OpenLockFile(path, &created);
+    // A namespace's files go with the process that made them; the common ones stay, as
+    // another process may be holding them.
+    if (created && !ns.empty()) RemoveAtExit(path);
     if (fd < 0) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;

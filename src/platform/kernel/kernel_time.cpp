@@ -2,8 +2,11 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/kernel/clock_wait.h"
@@ -17,20 +20,21 @@ struct ManualClock {
   bool active = false;
   bool auto_advance = false;  // Sleep moves the clock itself (single-threaded fixed-step runs)
   std::uint64_t now = 0;  // kept wide so waits across the 32-bit wrap still compare
-  // Threads blocked on the manual clock, with the clock value each last looked at: a test
-  // advances the clock only once every waiter has seen the current value (settled).
-  std::map<const void*, std::uint64_t> waiters;
+  // Threads blocked on the manual clock (by thread id), with the clock value each last looked
+  // at: a test advances the clock only once the waiters it cares for have seen the current
+  // value (settled).
+  std::map<DWORD, std::uint64_t> waiters;
 };
 
 // Registers a blocked thread with the manual clock for the scope of its wait.
 struct ClockWaiter {
-  ClockWaiter(ManualClock& c, const void* key) : clock(c), key(key) {}
+  explicit ClockWaiter(ManualClock& c) : clock(c), key(GetCurrentThreadId()) {}
   ~ClockWaiter() {
     std::lock_guard<std::mutex> guard(clock.lock);
     clock.waiters.erase(key);
   }
   ManualClock& clock;
-  const void* key;
+  DWORD key;
 };
 
 ManualClock& Clock() {
@@ -83,13 +87,12 @@ void Sleep(DWORD milliseconds) {
         c.advanced.notify_all();
         return;
       }
-      int key = 0;
-      c.waiters[&key] = c.now;
+      const DWORD key = GetCurrentThreadId();
       while (c.active && c.now < until) {
-        c.waiters[&key] = c.now;
+        c.waiters[key] = c.now;
         c.advanced.wait(guard);
       }
-      c.waiters.erase(&key);
+      c.waiters.erase(key);
       if (c.active) return;
     }
   }
@@ -159,15 +162,14 @@ bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
   if (!manual) return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
   // On the manual clock the deadline moves only when a test advances it: look at the
   // clock between short real-time waits on the object.
-  int key = 0;
-  ClockWaiter waiter(c, &key);
+  ClockWaiter waiter(c);
   for (;;) {
     if (ready()) return true;
     {
       std::lock_guard<std::mutex> guard(c.lock);
       if (!c.active) break;
       if (c.now >= deadline) return ready();
-      c.waiters[&key] = c.now;
+      c.waiters[waiter.key] = c.now;
     }
     cv.wait_for(lock, std::chrono::milliseconds(1));
   }
@@ -175,20 +177,36 @@ bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
   return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
 }
 
-bool SettleManualClock(int waiters) {
+namespace {
+// Polls (real time, about five seconds at most) until `settled` holds under the clock's lock.
+bool WaitSettled(const std::function<bool(const ManualClock&)>& settled) {
   ManualClock& c = Clock();
   for (int i = 0; i < 20000; ++i) {
     {
       std::lock_guard<std::mutex> guard(c.lock);
-      int settled = 0;
-      for (const auto& w : c.waiters) {
-        if (w.second == c.now) ++settled;
-      }
-      if (settled >= waiters) return true;
+      if (settled(c)) return true;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
   return false;
+}
+}  // namespace
+
+bool SettleManualClock(int waiters) {
+  return WaitSettled([waiters](const ManualClock& c) {
+    int settled = 0;
+    for (const auto& w : c.waiters) {
+      if (w.second == c.now) ++settled;
+    }
+    return settled >= waiters;
+  });
+}
+
+bool SettleManualClockThread(DWORD thread_id) {
+  return WaitSettled([thread_id](const ManualClock& c) {
+    auto it = c.waiters.find(thread_id);
+    return it != c.waiters.end() && it->second == c.now;
+  });
 }
 
 void AdvanceManualClockSettled(DWORD milliseconds, int waiters) {
@@ -198,17 +216,33 @@ void AdvanceManualClockSettled(DWORD milliseconds, int waiters) {
   }
 }
 
+void AdvanceManualClockSettledThread(DWORD milliseconds, DWORD thread_id) {
+  for (DWORD i = 0; i < milliseconds; ++i) {
+    AdvanceManualClock(1);
+    SettleManualClockThread(thread_id);
+  }
+}
+
 namespace {
 BackendKind g_forced_kind;
 bool g_forced = false;
+
+// The kind TAMSEL_BACKEND names, or none.
+std::optional<BackendKind> AskedKind() {
+  static const std::optional<BackendKind> asked = []() -> std::optional<BackendKind> {
+    const char* env = std::getenv("TAMSEL_BACKEND");
+    if (env != nullptr && std::string(env) == "headless") return BackendKind::kHeadless;
+    if (env != nullptr && std::string(env) == "sdl") return BackendKind::kSdl;
+    return std::nullopt;
+  }();
+  return asked;
+}
 }  // namespace
 
 BackendKind GetBackendKind() {
   if (g_forced) return g_forced_kind;
   static const BackendKind chosen = [] {
-    const char* env = std::getenv("TAMSEL_BACKEND");
-    if (env != nullptr && std::string(env) == "headless") return BackendKind::kHeadless;
-    if (env != nullptr && std::string(env) == "sdl") return BackendKind::kSdl;
+    if (std::optional<BackendKind> asked = AskedKind()) return *asked;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool has_display = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
@@ -216,6 +250,8 @@ BackendKind GetBackendKind() {
   }();
   return chosen;
 }
+
+bool IsBackendKindAsked() { return g_forced || AskedKind().has_value(); }
 
 void SetBackendKindForTest(BackendKind kind) {
   g_forced_kind = kind;

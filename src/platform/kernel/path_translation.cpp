@@ -162,13 +162,19 @@ bool TranslatePath(std::string_view windows_path, std::string* host_path) {
   bool from_current = false;
   if (!Resolve(windows_path, &parts, &from_current, &prefix)) return false;
   std::string host;
-  for (const std::string& p : prefix) host += "/" + p;
+  // Built piece by piece: g++ 12 at -O3 takes a string made from "/" for an overlapping copy.
+  for (const std::string& p : prefix) {
+    host += '/';
+    host += p;
+  }
   for (const std::string& p : parts) {
     std::string utf8;
     if (!ToUtf8Component(p, &utf8)) return false;
-    host += "/" + LookupComponent(host.empty() ? "/" : host, utf8);
+    std::string component = LookupComponent(host.empty() ? "/" : host, utf8);
+    host += '/';
+    host += component;
   }
-  if (host.empty()) host = "/";
+  if (host.empty()) host.push_back('/');
   *host_path = host;
   return true;
 }

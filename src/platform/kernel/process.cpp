@@ -27,7 +27,10 @@ void SetCommandLineFromArgs(int argc, char** argv) {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, sizeof(path));
   std::string line = Quoted(path);
-  for (int i = 1; i < argc; ++i) line += " " + Quoted(Utf8ToSjis(argv[i] != nullptr ? argv[i] : ""));
+  for (int i = 1; i < argc; ++i) {
+    line += ' ';
+    line += Quoted(Utf8ToSjis(argv[i] != nullptr ? argv[i] : ""));
+  }
   std::lock_guard<std::mutex> guard(g_lock);
   *g_command_line = line;
 }

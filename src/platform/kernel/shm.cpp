@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "platform/kernel/ipc_namespace.h"
+
 namespace {
 
 class MappingObject : public platform::KernelObject {
@@ -60,17 +62,26 @@ size_t BlockSize(int fd) {
 
 namespace platform {
 std::string SharedMemoryObjectName(const char* name) {
-  std::string out = "/tamsel-" + std::to_string(getuid()) + "-";
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
-    if ((*p >= '0' && *p <= '9') || (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || *p == '_' ||
-        *p == '-' || *p == '.') {
-      out += static_cast<char>(*p);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof(hex), "%%%02X", *p);
-      out += hex;
+  auto escape = [](const std::string& text, std::string& out) {
+    for (unsigned char c : text) {
+      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-' ||
+          c == '.') {
+        out += static_cast<char>(c);
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%%%02X", c);
+        out += hex;
+      }
     }
+  };
+  std::string out = "/tamsel-" + std::to_string(getuid()) + "-";
+  // "~" never appears in an escaped name, so a namespace cannot meet a plain name.
+  std::string ns = IpcNamespace();
+  if (!ns.empty()) {
+    escape(ns, out);
+    out += '~';
   }
+  escape(name, out);
   return out.substr(0, 250);
 }
 }  // namespace platform

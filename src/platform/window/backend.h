@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,24 @@
 
 namespace platform {
 
+// Whether the chosen backend has a display to show windows on: the sdl backend connects to it
+// here; the headless backend counts only when TAMSEL_BACKEND asked for it (or a test chose
+// it), not when it was taken for want of a display. A program that is nothing without a
+// window asks this first.
+bool OpenDisplay();
+
 // Presents a 32-bit X8R8G8B8 image (top-down rows, `pitch` bytes apart) as the client image of
 // the window. The sdl backend shows it scaled into the real window (aspect kept); the headless
 // backend keeps it in memory. Every present ends a frame of the input script and, with the
 // fixed clock, advances the clock by one frame period. False for an unknown window or a bad
 // size.
 bool PresentPixels(HWND hwnd, const void* xrgb8888, int width, int height, int pitch);
+// PresentPixels in two steps, for a caller that makes the image in place: `fill` writes the
+// client image (resized to width x height, rows of `width` pixels) under the window system's
+// lock, then ShowClientImage shows it and ends the frame as PresentPixels does. False for an
+// unknown window or a bad size (and fill is not called).
+bool FillClientImage(HWND hwnd, int width, int height, const std::function<void(std::uint32_t* pixels)>& fill);
+void ShowClientImage(HWND hwnd);
 
 // The last image presented to the window (X8R8G8B8 values, top-down, width * height of them).
 // False when nothing has been presented to it.

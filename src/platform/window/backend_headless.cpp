@@ -46,6 +46,7 @@ int ButtonFromName(const std::string& name) {
 
 class HeadlessBackend : public Backend {
  public:
+  bool OpenDisplay() override { return true; }
   bool CreateRealWindow(const std::string&, int, int, bool) override { return true; }
   void DestroyRealWindow() override {}
   void SetTitle(const std::string&) override {}

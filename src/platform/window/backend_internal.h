@@ -44,6 +44,8 @@ struct Event {
 class Backend {
  public:
   virtual ~Backend() = default;
+  // Connects to the display (the sdl backend's video); false when there is none.
+  virtual bool OpenDisplay() = 0;
   // Real window; called on the thread that owns it.
   virtual bool CreateRealWindow(const std::string& title_utf8, int width, int height, bool visible) = 0;
   virtual void DestroyRealWindow() = 0;

@@ -99,6 +99,8 @@ class SdlBackend : public Backend {
  public:
   ~SdlBackend() override { DestroyRealWindow(); }
 
+  bool OpenDisplay() override { return InitVideo(); }
+
   bool CreateRealWindow(const std::string& title, int width, int height, bool visible) override {
     if (!InitVideo()) return false;
     DestroyRealWindow();

@@ -662,23 +662,41 @@ void GetEmulatedDisplayMode(int& width, int& height, int& bits) {
 }
 
 bool PresentPixels(HWND hwnd, const void* xrgb8888, int width, int height, int pitch) {
-  if (xrgb8888 == nullptr || width <= 0 || height <= 0 || pitch < width * 4) return false;
+  if (xrgb8888 == nullptr || pitch < width * 4) return false;
+  const auto* src = static_cast<const std::uint8_t*>(xrgb8888);
+  bool filled = FillClientImage(hwnd, width, height, [&](std::uint32_t* image) {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(image + static_cast<std::size_t>(y) * width, src + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
+  });
+  if (filled) ShowClientImage(hwnd);
+  return filled;
+}
+
+bool FillClientImage(HWND hwnd, int width, int height, const std::function<void(std::uint32_t* pixels)>& fill) {
+  if (width <= 0 || height <= 0) return false;
   std::shared_ptr<WindowObject> w = FindWindow(hwnd);
   if (!w) return false;
+  std::lock_guard<std::recursive_mutex> guard(System().lock);
+  w->image.resize(static_cast<std::size_t>(width) * height);
+  fill(w->image.data());
+  w->image_width = width;
+  w->image_height = height;
+  w->presented = true;
+  return true;
+}
+
+void ShowClientImage(HWND hwnd) {
+  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
+  if (!w) return;
   WindowSystem& s = System();
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    w->image.resize(static_cast<std::size_t>(width) * height);
-    const auto* src = static_cast<const std::uint8_t*>(xrgb8888);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(&w->image[static_cast<std::size_t>(y) * width], src + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
-    w->image_width = width;
-    w->image_height = height;
-    w->presented = true;
-    if (w->real && s.backend_thread == std::this_thread::get_id()) GetBackend()->Show(w->image.data(), width, height);
+    if (!w->presented) return;
+    if (w->real && s.backend_thread == std::this_thread::get_id()) {
+      GetBackend()->Show(w->image.data(), w->image_width, w->image_height);
+    }
   }
   if (w->real) EndFrame(true);
-  return true;
 }
 
 bool GetPresentedFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {

@@ -829,6 +829,11 @@ void InitCommonControls() {}
 
 namespace platform {
 
+bool OpenDisplay() {
+  if (GetBackendKind() == BackendKind::kHeadless) return IsBackendKindAsked();
+  return detail::GetBackend()->OpenDisplay();
+}
+
 void SetDesktopSizeForTest(int width, int height) {
   WindowSystem& s = System();
   std::lock_guard<std::recursive_mutex> guard(s.lock);

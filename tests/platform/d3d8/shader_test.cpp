@@ -420,5 +420,116 @@ TEST_F(ShaderTest, CoIssueReadsBeforeWritesAndConstantsClamp) {
   EXPECT_EQ(Pixel(1, 1), 0x80FFFFFFu);
 }
 
+// The compiled form runs a program over batches of pixels; the per-pixel interpreter (the path
+// with the fast loops switched off) is its oracle, byte for byte, over programs that reach
+// every instruction, modifier and register kind, both filters and address modes, projected
+// quads and every write the target can take.
+TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
+  const std::string kPsAll11 =
+      "ps.1.1\ntex t0\ntex t1\nlrp r0, t0, t1, c0\ndp3 r1, t0_bx2, c1\nmul r0.rgb, r0, r1\n+ add r0.a, 1-t1, "
+      "-c2\nmad r0, r0, v0, t2\ndp4 r1, r0, c3\nsub_sat r0.a, r0, r1.b\n";
+  const std::string kPsAll14 =
+      "ps.1.4\ntexcrd r2.rgb, t0.xyz\ntexld r3, t1\ndp4 r4, r3_bx2, c0\ncmp r5, r4, r3, -r2\nadd r1.rg, r1, "
+      "c1\nphase\ntexld r0, r2\nlrp r0, c1, r0, r5\nmad_sat r0.a, r0, c2, r1.g\n";
+  struct Case {
+    const char* name;
+    const std::string* program;
+    D3DFORMAT target;
+    DWORD filter;
+    DWORD address;
+    bool projected;
+    DWORD src_blend, dst_blend;  // 0: no blend
+  } cases[] = {
+      {"rule fade, over", &kPsA, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, D3DBLEND_SRCALPHA,
+       D3DBLEND_INVSRCALPHA},
+      {"rule fade, alpha target, linear", &kPsA, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, true,
+       D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+      {"noise smear, wrap", &kPsB, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, D3DBLEND_SRCALPHA,
+       D3DBLEND_INVSRCALPHA},
+      {"noise smear, linear, projected", &kPsB, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, true, 0, 0},
+      {"four taps, first draw", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false, D3DBLEND_ONE,
+       D3DBLEND_ZERO},
+      {"four taps, added", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, D3DBLEND_ONE,
+       D3DBLEND_ONE},
+      {"every 1.1 operation, 16-bit target", &kPsAll11, D3DFMT_R5G6B5, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, true,
+       D3DBLEND_DESTCOLOR, D3DBLEND_SRCALPHA},
+      {"every 1.4 operation", &kPsAll14, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, true,
+       D3DBLEND_INVDESTALPHA, D3DBLEND_SRCCOLOR},
+  };
+  auto noise = [](std::uint32_t i) {
+    i = i * 2654435761u + 0x9E3779B9u;
+    return i ^ (i >> 15) ^ (i << 7);
+  };
+  std::vector<std::uint32_t> pixels[3];
+  for (int k = 0; k < 3; ++k) {
+    pixels[k].resize(16 * 16);
+    for (std::uint32_t i = 0; i < 256; ++i) pixels[k][i] = noise(i + 1000u * static_cast<std::uint32_t>(k));
+  }
+  float consts[32];
+  for (int i = 0; i < 32; ++i) consts[i] = static_cast<float>(static_cast<int>(noise(i) % 401) - 200) / 160.0f;
+  for (const Case& c : cases) {
+    MakeDevice(37, 29, c.target);
+    IDirect3DTexture8* textures[4] = {MakeTexture(16, 16, D3DFMT_A8R8G8B8, pixels[0]),
+                                      MakeTexture(16, 16, D3DFMT_X8R8G8B8, pixels[1]),
+                                      MakeTexture(8, 4, D3DFMT_A8R8G8B8, std::vector<std::uint32_t>(
+                                                                             pixels[2].begin(), pixels[2].begin() + 32)),
+                                      nullptr};  // stage 3 unbound: opaque white
+    IDirect3DTexture8* background = MakeTexture(16, 16, D3DFMT_A8R8G8B8, pixels[2]);
+    DWORD ps = PixelShader(*c.program);
+    std::vector<std::uint32_t> frames[2];
+    for (int fast = 1; fast >= 0; --fast) {
+      platform::SetD3D8FastPathEnabled(true);
+      device_->SetPixelShader(0);
+      device_->SetTexture(0, background);
+      UseTextureStage0Modulate();
+      device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+      device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+      device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+      SetBlend(false, D3DBLEND_ONE, D3DBLEND_ZERO);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      DrawQuad(0, 0, 37, 29, 0xFFFFFFFFu, 0, 0, 2.3f, 1.8f);
+      platform::SetD3D8FastPathEnabled(fast == 1);
+      for (int s = 0; s < 4; ++s) {
+        device_->SetTexture(s, textures[s]);
+        device_->SetTextureStageState(s, D3DTSS_ADDRESSU, c.address);
+        device_->SetTextureStageState(s, D3DTSS_ADDRESSV, c.address);
+        device_->SetTextureStageState(s, D3DTSS_MAGFILTER, c.filter);
+        device_->SetTextureStageState(s, D3DTSS_MINFILTER, c.filter);
+      }
+      device_->SetPixelShaderConstant(0, consts, 8);
+      device_->SetPixelShader(ps);
+      SetBlend(c.src_blend != 0, c.src_blend, c.dst_blend);
+      // A turned quad with four coordinate sets and a colour per corner.
+      struct V {
+        float x, y, z, rhw;
+        DWORD diffuse;
+        float t[4][2];
+      } q[4];
+      const float xs[4] = {2.3f, 35.1f, -1.7f, 30.6f}, ys[4] = {-2.2f, 3.4f, 26.1f, 30.9f};
+      for (int i = 0; i < 4; ++i) {
+        q[i] = V{xs[i], ys[i], 0.5f, c.projected ? 0.4f + 0.5f * i : 1.0f, noise(static_cast<std::uint32_t>(i)), {}};
+        for (int s = 0; s < 4; ++s) {
+          q[i].t[s][0] = (i & 1 ? 1.3f : -0.2f) + 0.07f * s;
+          q[i].t[s][1] = (i & 2 ? 1.1f : -0.3f) - 0.05f * s;
+        }
+      }
+      ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | (4 << D3DFVF_TEXCOUNT_SHIFT)), D3D_OK);
+      ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V)), D3D_OK) << c.name;
+      frames[fast] = Target();
+    }
+    platform::SetD3D8FastPathEnabled(true);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    for (std::size_t i = 0; i < frames[0].size(); ++i) {
+      ASSERT_EQ(frames[1][i], frames[0][i]) << c.name << " pixel " << i % 37 << "," << i / 37;
+    }
+    device_->SetPixelShader(0);
+    for (int s = 0; s < 4; ++s) device_->SetTexture(s, nullptr);
+    for (IDirect3DTexture8* t : textures) {
+      if (t) t->Release();
+    }
+    background->Release();
+  }
+}
+
 }  // namespace
 }  // namespace d3d8test

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/path_translation.h"
 #include "platform/kernel/shm.h"
 
@@ -183,4 +184,30 @@ TEST(SharedMemory, NamedBlocksAreSharedAndOwnerOnly) {
   EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name), nullptr);
   EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name), nullptr);
   shm_unlink(object.c_str());
+}
+
+// Shared blocks and named mutexes of one namespace never meet those of another.
+TEST(SharedMemory, NamespacesKeepNamedBlocksAndMutexesApart) {
+  const char* name = "TamselNamespaceTest";
+  const std::string mine = std::getenv("TAMSEL_IPC_NAMESPACE") != nullptr ? std::getenv("TAMSEL_IPC_NAMESPACE") : "";
+  const std::string other = mine + "-other";
+  HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name);
+  ASSERT_NE(block, nullptr);
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
+  ASSERT_NE(mutex, nullptr);
+  const std::string mine_object = platform::SharedMemoryObjectName(name);
+  ASSERT_EQ(setenv("TAMSEL_IPC_NAMESPACE", other.c_str(), 1), 0);
+  EXPECT_NE(platform::SharedMemoryObjectName(name), mine_object);
+  HANDLE other_block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE other_mutex = CreateMutexA(nullptr, TRUE, name);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  shm_unlink(platform::SharedMemoryObjectName(name).c_str());
+  ASSERT_EQ(setenv("TAMSEL_IPC_NAMESPACE", mine.c_str(), 1), 0);
+  HANDLE again = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 544, name);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  HANDLE mutex_again = CreateMutexA(nullptr, FALSE, name);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  for (HANDLE h : {block, mutex, other_block, other_mutex, again, mutex_again}) CloseHandle(h);
+  shm_unlink(mine_object.c_str());
 }

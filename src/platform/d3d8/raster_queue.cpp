@@ -1,0 +1,203 @@
+#include "platform/d3d8/raster_queue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d8/pixel_format.h"
+#include "platform/d3d8/raster_threads.h"
+#include "platform/d3d8/resources.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::d3d8 {
+
+namespace {
+
+// Batches smaller than this are not worth waking anybody.
+constexpr std::int64_t kSmallBatch = 64 * 1024;
+// A batch that nothing waits for (drawing that is never presented or read) is done at this
+// many commands, so that its memory stays bounded.
+constexpr std::size_t kMaxBatch = 4096;
+
+bool Holds(const std::vector<const PixelStore*>& list, const PixelStore* store) {
+  return std::find(list.begin(), list.end(), store) != list.end();
+}
+
+void AddOnce(std::vector<const PixelStore*>* list, const PixelStore* store) {
+  if (store != nullptr && !Holds(*list, store)) list->push_back(store);
+}
+
+// ---- Present conversion: one row loop per back-buffer format ----
+
+// The unused byte masked off, written to one or two pictures.
+void ConvertRow32(const std::uint8_t* src, std::uint32_t* dst, std::uint32_t* also, int count) {
+  const auto* s = reinterpret_cast<const std::uint32_t*>(src);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 8 <= count; i += 8) {
+    __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), mask);
+    __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
+    if (also != nullptr) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(also + i), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(also + i + 4), b);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    dst[i] = s[i] & 0x00FFFFFFu;
+    if (also != nullptr) also[i] = dst[i];
+  }
+}
+
+template <D3DFORMAT kFormat>
+void ConvertRowAs(const std::uint8_t* src, std::uint32_t* dst, int count) {
+  const int kBytes = FormatBytes(kFormat);
+  for (int i = 0; i < count; ++i) dst[i] = ReadTexel(kFormat, src + i * kBytes) & 0x00FFFFFFu;
+}
+
+void ConvertRowAny(D3DFORMAT format, int bytes, const std::uint8_t* src, std::uint32_t* dst, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = ReadTexel(format, src + i * bytes) & 0x00FFFFFFu;
+}
+
+void ConvertRows(const PixelStore& source, const RECT& r, std::uint32_t* out, std::uint32_t* also, int first,
+                 int last) {
+  first = std::max<int>(first, r.top);
+  last = std::min<int>(last, r.bottom - 1);
+  const int count = r.right - r.left;
+  for (int y = first; y <= last; ++y) {
+    const std::uint8_t* src = source.Row(y) + r.left * source.bytes_per_texel;
+    const std::size_t at = static_cast<std::size_t>(y) * source.width + r.left;
+    std::uint32_t* dst = out + at;
+    switch (source.format) {
+      case D3DFMT_A8R8G8B8:
+      case D3DFMT_X8R8G8B8:
+        ConvertRow32(src, dst, also ? also + at : nullptr, count);
+        continue;
+      case D3DFMT_R5G6B5: ConvertRowAs<D3DFMT_R5G6B5>(src, dst, count); break;
+      case D3DFMT_X1R5G5B5: ConvertRowAs<D3DFMT_X1R5G5B5>(src, dst, count); break;
+      default: ConvertRowAny(source.format, source.bytes_per_texel, src, dst, count); break;
+    }
+    if (also != nullptr) std::memcpy(also + at, dst, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+  }
+}
+
+}  // namespace
+
+RasterQueue::RasterQueue() = default;
+RasterQueue::~RasterQueue() = default;
+
+bool RasterQueue::Touches(const PixelStore* store) const { return Holds(writes_, store) || Holds(reads_, store); }
+
+void RasterQueue::DependOn(const PixelStore* writes, const RasterState* reads) {
+  if (commands_.empty()) return;
+  // Bands split the rows of every target alike: what one command writes, a later one may read
+  // in other rows, and what one reads, a later one may overwrite first.
+  bool depends = Holds(reads_, writes);
+  for (int s = 0; reads != nullptr && s < kMaxStages && !depends; ++s) {
+    depends = reads->stages[s].texture != nullptr && Holds(writes_, reads->stages[s].texture);
+  }
+  if (depends) Run();
+}
+
+void RasterQueue::Add(const Command& command, const PixelStore* writes, std::int64_t area) {
+  commands_.push_back(command);
+  AddOnce(&writes_, writes);
+  area_ += area;
+  if (commands_.size() >= kMaxBatch) Run();
+}
+
+void RasterQueue::DrawTriangles(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type,
+                                UINT count) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  DependOn(state.target, &state);
+  if (draws_used_ == draws_.size()) draws_.push_back(std::make_unique<PreparedDraw>());
+  PreparedDraw& draw = *draws_[draws_used_];
+  if (!draw.Prepare(state, vertices, type, count)) return;
+  ++draws_used_;
+  Command c{Command::Kind::kDraw};
+  c.draw = &draw;
+  c.min_y = draw.min_y();
+  c.max_y = draw.max_y();
+  for (const StageState& stage : state.stages) AddOnce(&reads_, stage.texture);
+  Add(c, state.target, draw.area());
+}
+
+void RasterQueue::FillRect(PixelStore* target, const RECT& rect, std::uint32_t argb) {
+  if (target == nullptr || rect.left >= rect.right || rect.top >= rect.bottom) return;
+  std::lock_guard<std::mutex> guard(mutex_);
+  DependOn(target, nullptr);
+  Command c{Command::Kind::kFill};
+  c.target = target;
+  c.rect = rect;
+  c.argb = argb;
+  c.min_y = rect.top;
+  c.max_y = rect.bottom - 1;
+  Add(c, target, static_cast<std::int64_t>(rect.right - rect.left) * (rect.bottom - rect.top));
+}
+
+void RasterQueue::Present(const PixelStore* source, const RECT& rect, std::uint32_t* out, std::uint32_t* also) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (source != nullptr && rect.left < rect.right && rect.top < rect.bottom) {
+    // Row y of the picture reads row y of the source only, which its band has finished by then.
+    Command c{Command::Kind::kPresent};
+    c.source = source;
+    c.rect = rect;
+    c.out = out;
+    c.also = also;
+    c.min_y = rect.top;
+    c.max_y = rect.bottom - 1;
+    commands_.push_back(c);
+    area_ += static_cast<std::int64_t>(rect.right - rect.left) * (rect.bottom - rect.top);
+  }
+  Run();
+}
+
+void RasterQueue::Flush() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Run();
+}
+
+void RasterQueue::Sync(const PixelStore* store) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (Touches(store)) Run();
+}
+
+void RasterQueue::Run() {
+  if (commands_.empty()) return;
+  int y0 = commands_.front().min_y, y1 = commands_.front().max_y;
+  for (const Command& c : commands_) {
+    y0 = std::min(y0, c.min_y);
+    y1 = std::max(y1, c.max_y);
+  }
+  const int rows = y1 - y0 + 1;
+  const int threads = area_ < kSmallBatch ? 1 : RasterThreadCount();
+  // A dozen bands a thread, so that the last band (or a thread that wakes late) holds the
+  // others up little; a band's rows of the target stay in the cache through every command of
+  // the batch, which also makes one thread faster than drawing each command whole.
+  const int band_rows = std::clamp((rows + threads * 12 - 1) / (threads * 12), 4, 16);
+  const int bands = (rows + band_rows - 1) / band_rows;
+  RunRasterTasks(threads, bands, [&](int band) {
+    const int first = y0 + band * band_rows;
+    const int last = std::min(y1, first + band_rows - 1);
+    for (const Command& c : commands_) {
+      if (c.max_y < first || c.min_y > last) continue;
+      switch (c.kind) {
+        case Command::Kind::kDraw: c.draw->DrawRows(first, last); break;
+        case Command::Kind::kFill: FillRows(c.target, c.rect, c.argb, first, last); break;
+        case Command::Kind::kPresent: ConvertRows(*c.source, c.rect, c.out, c.also, first, last); break;
+      }
+    }
+  });
+  commands_.clear();
+  draws_used_ = 0;
+  writes_.clear();
+  reads_.clear();
+  area_ = 0;
+}
+
+}  // namespace platform::d3d8

@@ -1,0 +1,163 @@
+#include "platform/d3d8/raster_threads.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::d3d8 {
+
+namespace {
+
+constexpr int kMaxThreads = 64;
+
+std::atomic<int> g_pinned_threads{0};
+
+int ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The automatic count, read once: TAMSEL_RASTER_THREADS when it holds a count, else the machine.
+int AutomaticThreads() {
+  static const int threads = [] {
+    int machine = ProcessorsAvailable();
+    const char* env = std::getenv("TAMSEL_RASTER_THREADS");
+    if (env == nullptr || *env == '\0') return std::min(machine, kMaxThreads);
+    char* end = nullptr;
+    long n = std::strtol(env, &end, 10);
+    if (*end != '\0' || n < 1) {
+      std::fprintf(stderr, "TAMSEL_RASTER_THREADS=%s is not a thread count; using %d\n", env, machine);
+      return std::min(machine, kMaxThreads);
+    }
+    return static_cast<int>(std::min<long>(n, kMaxThreads));
+  }();
+  return threads;
+}
+
+// Workers sleep between batches, each on its own word, so that waking them is one call each
+// and none waits for another to take a lock. A worker that wakes enters the batch only while
+// it is open; the caller, once out of tasks, closes it and waits only for the workers inside,
+// not for those still on their way.
+class Pool {
+ public:
+  static Pool& Get() {
+    // The pool itself stays to the very end, for drawing done by other objects' destructors;
+    // its workers end with the process's static objects, so that nothing at exit (a leak
+    // checker's look at every thread included) finds them still asleep.
+    static Pool* pool = new Pool();
+    static Stopper stopper{pool};
+    return *pool;
+  }
+
+  void Run(int threads, int tasks, const std::function<void(int)>& task) {
+    std::lock_guard<std::mutex> one_batch(run_mutex_);
+    const int helpers = stopped_ ? 0 : std::min(threads, tasks) - 1;
+    EnsureWorkers(helpers);
+    task_ = &task;
+    tasks_ = tasks;
+    next_.store(0, std::memory_order_relaxed);
+    open_.store(true);
+    for (int i = 0; i < helpers; ++i) {
+      workers_[i]->wake.fetch_add(1, std::memory_order_release);
+      workers_[i]->wake.notify_one();
+    }
+    Claim(task, tasks);
+    open_.store(false);
+    for (int inside = inside_.load(); inside != 0; inside = inside_.load()) inside_.wait(inside);
+  }
+
+ private:
+  struct Worker {
+    std::atomic<std::uint32_t> wake{0};
+    std::atomic<bool> quit{false};
+    std::thread thread;
+  };
+
+  struct Stopper {
+    Pool* pool;
+    ~Stopper() { pool->Stop(); }
+  };
+
+  // Ends and joins every worker; later batches run on the caller alone.
+  void Stop() {
+    std::lock_guard<std::mutex> one_batch(run_mutex_);
+    stopped_ = true;
+    for (auto& w : workers_) {
+      w->quit.store(true, std::memory_order_relaxed);
+      w->wake.fetch_add(1, std::memory_order_release);
+      w->wake.notify_one();
+    }
+    for (auto& w : workers_) w->thread.join();
+    workers_.clear();
+  }
+
+  void Claim(const std::function<void(int)>& task, int tasks) {
+    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < tasks;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+      task(i);
+    }
+  }
+
+  void EnsureWorkers(int count) {
+    while (static_cast<int>(workers_.size()) < count) {
+      workers_.push_back(std::make_unique<Worker>());
+      Worker* w = workers_.back().get();
+      w->thread = std::thread([this, w] { Work(w); });
+    }
+  }
+
+  void Work(Worker* w) {
+    std::uint32_t seen = 0;
+    while (true) {
+      w->wake.wait(seen, std::memory_order_acquire);
+      seen = w->wake.load(std::memory_order_acquire);
+      if (w->quit.load(std::memory_order_relaxed)) return;
+      // Entering and closing are both sequentially consistent: either the caller sees this
+      // worker inside and waits for it, or the worker sees the batch closed and leaves.
+      inside_.fetch_add(1);
+      if (open_.load()) Claim(*task_, tasks_);
+      if (inside_.fetch_sub(1) == 1) inside_.notify_all();
+    }
+  }
+
+  std::mutex run_mutex_;  // one batch at a time; guards workers_ and stopped_
+  bool stopped_ = false;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  const std::function<void(int)>* task_ = nullptr;
+  int tasks_ = 0;
+  std::atomic<int> next_{0};
+  std::atomic<bool> open_{false};
+  std::atomic<int> inside_{0};
+};
+
+}  // namespace
+
+int RasterThreadCount() {
+  int pinned = g_pinned_threads.load(std::memory_order_relaxed);
+  return pinned > 0 ? std::min(pinned, kMaxThreads) : AutomaticThreads();
+}
+
+void SetRasterThreads(int threads) { g_pinned_threads = std::max(0, threads); }
+
+void RunRasterTasks(int threads, int tasks, const std::function<void(int)>& task) {
+  if (tasks <= 0) return;
+  if (threads <= 1 || tasks == 1) {
+    for (int i = 0; i < tasks; ++i) task(i);
+    return;
+  }
+  Pool::Get().Run(threads, tasks, task);
+}
+
+}  // namespace platform::d3d8
