@@ -14,10 +14,10 @@
 #include "core/random.h"
 #include "core/thread.h"
 #include "objects/task.h"
+#include "objects/task_control_with_trans.h"
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image_manager_data.h"
 #include "talk/layers/talk_cg_image_task_base.h"
-#include "talk/layers/talk_cg_layer_task_control.h"
 #include "transitions/trans3d_factory.h"
 
 namespace LumoGameSDK4th::GameBase {
@@ -161,7 +161,7 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   // Entries queued and how many of them are built.
   int GetPendingCount();
   int GetBuiltPendingCount();
-  CTalkCgLayerTaskControl* GetTaskControl() { return &tasks_; }
+  GameBase::CTaskControlWithTrans* GetTaskControl() { return &tasks_; }
   GameBase::CTexturePool* GetTexturePool() const { return pool_; }
   CConfigData* GetConfig() const { return config_; }
 
@@ -200,7 +200,7 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   void _ParseThrough(int layer, const char* text, bool withZ, MotionEndState* end);
 
   Base::Graphics::Graphics3D::CTrans3DFactory factory_;
-  CTalkCgLayerTaskControl tasks_;
+  GameBase::CTaskControlWithTrans tasks_;
   CConfigData* config_;
   GameBase::CTexturePool* pool_;
   TalkCgImageManagerData data_;

@@ -14,18 +14,7 @@ DWORD StripColour(int x, int) {
   return kColours[(x / 4) % 4];
 }
 
-class AnimeLayerTest : public LayerTest {
- protected:
-  void Prepare(ITalkCgImageTaskBase* layer) {
-    layer->SetConfig(&config_);
-    layer->SetTexturePool(&pool_);
-  }
-  void DrawOne(ITalkCgImageTaskBase* layer) {
-    BeginFrame(0xFF000000u);
-    layer->Draw();
-    EndFrame();
-  }
-};
+class AnimeLayerTest : public LayerTest {};
 
 TEST_F(AnimeLayerTest, CutsTheStripIntoEqualFrames) {
   const gfx3dtest::Picture wide(600, 2, [](int, int) { return 0xFF808080u; });

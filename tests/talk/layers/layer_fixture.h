@@ -9,6 +9,7 @@
 #include "../../gfx3d/texture_fixture.h"
 #include "objects/texture_pool.h"
 #include "talk/config_data.h"
+#include "talk/layers/talk_cg_image_task_base.h"
 
 namespace talklayerstest {
 
@@ -22,6 +23,17 @@ class LayerTest : public gfx3dtest::TextureTest {
   void TearDown() override {
     pool_.Clear();
     gfx3dtest::TextureTest::TearDown();
+  }
+  // Gives a layer the configuration and the pool, as the manager does.
+  void Prepare(LumoGameSDK4th::GameLibrary::ITalkCgImageTaskBase* layer) {
+    layer->SetConfig(&config_);
+    layer->SetTexturePool(&pool_);
+  }
+  // One frame with only the layer drawn.
+  void DrawOne(LumoGameSDK4th::GameLibrary::ITalkCgImageTaskBase* layer) {
+    BeginFrame(0xFF000000u);
+    layer->Draw();
+    EndFrame();
   }
   // A picture of one colour (0xAARRGGBB) with its alpha plane.
   void WritePicture(const std::string& name, int w, int h, DWORD argb) {

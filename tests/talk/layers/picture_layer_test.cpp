@@ -1,7 +1,10 @@
 // The still-picture and colour layers: loading through the shared pool, the placement,
 // scale, window factor and fade of a drawn picture, the show states, the thumbnail's picture
-// name, blend modes and the colour fill.
+// name, blend modes, the blur and the colour fill.
+#include <vector>
+
 #include "layer_fixture.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
 #include "talk/layers/talk_cg_image.h"
 
 namespace talklayerstest {
@@ -11,14 +14,10 @@ using namespace LumoGameSDK4th::GameLibrary;
 
 class PictureLayerTest : public LayerTest {
  protected:
-  void Prepare(CTalkCgImage* layer) {
-    layer->SetConfig(&config_);
-    layer->SetTexturePool(&pool_);
-  }
-  void DrawOne(ITalkCgImageTaskBase* layer) {
-    BeginFrame(0xFF000000u);
-    layer->Draw();
-    EndFrame();
+  void TearDown() override {
+    LayerTest::TearDown();
+    // Device figures changed by a test go back for the next one.
+    platform::ResetD3D8Config();
   }
 };
 
@@ -63,6 +62,38 @@ TEST_F(PictureLayerTest, DrawsPlacedScaledAndFadedOnlyWhileShown) {
   config_.SetSetting(kConfigScreenEffects, 0);
   DrawOne(&layer);
   EXPECT_EQ(Pixel(10, 12), 0x800000u);
+}
+
+TEST_F(PictureLayerTest, BlurGradesAHardEdgeAndDrawsUnblurredWithoutPixelShaders) {
+  // White on the left half, black on the right, opaque.
+  const gfx3dtest::Picture edge(64, 8, [](int x, int) { return x < 32 ? 0xFFFFFFFFu : 0xFF000000u; });
+  dir_.Write("edge.bmp", edge.Bmp());
+  dir_.Write("edge.alp", edge.Alp());
+  auto drawBlurred = [this] {
+    CTalkCgImage layer;
+    Prepare(&layer);
+    ASSERT_TRUE(layer.Load("edge.bmp"));
+    layer.FinishShow();
+    layer.SetBlur(16);
+    DrawOne(&layer);
+  };
+  drawBlurred();
+  std::vector<int> red;
+  for (int x = 0; x < 64; ++x) red.push_back(static_cast<int>(Pixel(x, 4) >> 16));
+  // Graded well beyond what filtering the half-size copy would give, and darkening left to right.
+  for (int x : {26, 29, 35, 38}) {
+    EXPECT_GT(red[x], 8) << x;
+    EXPECT_LT(red[x], 247) << x;
+  }
+  EXPECT_GT(red[26], red[38]);
+  for (int x = 1; x < 64; ++x) EXPECT_LE(red[x], red[x - 1] + 1) << x;
+
+  pool_.Clear();
+  platform::D3D8Config().pixel_shader_version = 0;
+  RemakeDevice();
+  drawBlurred();
+  EXPECT_EQ(Pixel(31, 4), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(32, 4), 0u);
 }
 
 TEST_F(PictureLayerTest, AppliesTheWindowFactorToPositionSizeAndScaleCentre) {

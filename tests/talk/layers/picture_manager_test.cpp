@@ -71,7 +71,7 @@ TEST_F(PictureManagerTest, LayersAreEvenKeysAndDrawInLayerOrder) {
   Show(2, "green.bmp", 4, 4);
   Show(1, "red.bmp", 0, 0);
   Show(-999999, "blue.bmp", 40, 40);
-  CTalkCgLayerTaskControl* tasks = manager_->GetTaskControl();
+  LumoGameSDK4th::GameBase::CTaskControlWithTrans* tasks = manager_->GetTaskControl();
   EXPECT_NE(tasks->GetTask(4), nullptr);
   EXPECT_NE(tasks->GetTask(2), nullptr);
   EXPECT_NE(tasks->GetTask(-1999998), nullptr);
@@ -94,8 +94,16 @@ TEST_F(PictureManagerTest, StagedLoadShowsWithTheNextTransitionAndTheOldPictureD
   manager_->FinishShow(5);
   Frame();
   EXPECT_EQ(Pixel(2, 2), 0xFF0000u);
+  // A two-frame fade: the first frame blends the outgoing and the incoming picture half each.
   ASSERT_TRUE(manager_->StartTransition(1, 2));
   Frame();
+  EXPECT_TRUE(manager_->IsInTransition());
+  const DWORD mid = Pixel(2, 2);
+  EXPECT_NEAR(static_cast<int>((mid >> 16) & 255), 128, 2);
+  EXPECT_NEAR(static_cast<int>((mid >> 8) & 255), 128, 2);
+  EXPECT_EQ(mid & 255, 0u);
+  Frame();
+  EXPECT_FALSE(manager_->IsInTransition());
   EXPECT_EQ(Pixel(2, 2), 0x00FF00u);
   // A staged delete: the picture stays until the transition.
   manager_->DeleteLayer(5, false);
@@ -273,6 +281,29 @@ TEST_F(PictureManagerTest, MotionBlurFollowsTheEffectsSetting) {
   EXPECT_EQ(manager_->GetData().blurOn, 1);
   manager_->StopMotionBlur();
   EXPECT_EQ(manager_->GetData().blurOn, 0);
+}
+
+TEST_F(PictureManagerTest, MotionBlurLeavesATrailOfTheLastFrame) {
+  Make();
+  Show(1, "red.bmp", 0, 0);
+  ASSERT_TRUE(manager_->StartMotionBlur(128));
+  EXPECT_TRUE(manager_->GetTaskControl()->IsMotionBlurActive());
+  Frame();
+  manager_->SetPosition(1, 40, 0);
+  Frame();
+  // The last frame lies over the new one: the old place keeps part of the picture and the
+  // new place shows the rest.
+  const int trail = static_cast<int>(Pixel(2, 2) >> 16);
+  const int moved = static_cast<int>(Pixel(42, 2) >> 16);
+  EXPECT_GT(trail, 0);
+  EXPECT_LT(trail, 255);
+  EXPECT_NEAR(trail + moved, 255, 2);
+  EXPECT_EQ(Pixel(2, 2) & 0xFFFFu, 0u);
+  manager_->StopMotionBlur();
+  EXPECT_FALSE(manager_->GetTaskControl()->IsMotionBlurActive());
+  Frame();
+  EXPECT_EQ(Pixel(2, 2), 0u);
+  EXPECT_EQ(Pixel(42, 2), 0xFF0000u);
 }
 
 // The x or y offsets a layer gets over n shake steps, and whether the shake is still on.
