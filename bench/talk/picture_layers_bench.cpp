@@ -1,0 +1,188 @@
+// A talk frame of 8 full-screen 1280 x 720 picture layers (one faded, one moving) updated,
+// drawn and presented by the picture manager, against the same frame of 8 plain pictures
+// drawn straight; and the same manager frame while the loader thread builds a 1280 x 720
+// picture with its alpha plane, to see how much a background load holds a frame up.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx3d/app_link.h"
+#include "gfx3d/d3d_device.h"
+#include "gfx3d/direct3d8.h"
+#include "objects/texture_pool.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
+#include "platform/window/window.h"
+#include "talk/config_data.h"
+#include "talk/layers/talk_cg_image.h"
+#include "talk/layers/talk_cg_image_manager.h"
+
+namespace {
+
+namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
+using namespace LumoGameSDK4th::GameLibrary;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kLayers = 8;
+
+LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+void WriteLe(std::FILE* f, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
+
+// A 24-bit picture with a ".alp" plane, half transparent in its lower half.
+void WritePicture(const std::string& base, uint32_t rgb) {
+  const int pitch = (kWidth * 3 + 3) & ~3;
+  std::FILE* f = std::fopen((base + ".bmp").c_str(), "wb");
+  std::fputs("BM", f);
+  WriteLe(f, 54 + static_cast<uint32_t>(pitch * kHeight), 4);
+  WriteLe(f, 0, 4);
+  WriteLe(f, 54, 4);
+  WriteLe(f, 40, 4);
+  WriteLe(f, kWidth, 4);
+  WriteLe(f, kHeight, 4);
+  WriteLe(f, 1, 2);
+  WriteLe(f, 24, 2);
+  for (int i = 0; i < 6; ++i) WriteLe(f, 0, 4);
+  std::vector<unsigned char> row(static_cast<std::size_t>(pitch), 0);
+  for (int x = 0; x < kWidth; ++x) {
+    row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(rgb & 0xFF);
+    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>((rgb >> 8) & 0xFF);
+    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>((rgb >> 16) & 0xFF);
+  }
+  for (int y = 0; y < kHeight; ++y) std::fwrite(row.data(), 1, row.size(), f);
+  std::fclose(f);
+  f = std::fopen((base + ".alp").c_str(), "wb");
+  std::vector<unsigned char> alpha(static_cast<std::size_t>(kWidth), 255);
+  for (int y = 0; y < kHeight; ++y) {
+    std::fill(alpha.begin(), alpha.end(), static_cast<unsigned char>(y < kHeight / 2 ? 255 : 128));
+    std::fwrite(alpha.data(), 1, alpha.size(), f);
+  }
+  std::fclose(f);
+}
+
+struct Stage {
+  HWND window = nullptr;
+  g3::CD3DDevice* device = nullptr;
+  CConfigData config;
+  LumoGameSDK4th::GameBase::CTexturePool pool;
+  std::filesystem::path folder;
+
+  Stage() {
+    folder = std::filesystem::temp_directory_path() / "tamsel-picture-bench";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    for (int i = 0; i <= kLayers; ++i)
+      WritePicture("layer" + std::to_string(i), 0x102030u * static_cast<uint32_t>(i + 1));
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "PictureBench";
+    RegisterClassExA(&wc);
+    window = CreateWindowExA(0, "PictureBench", "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
+                             nullptr);
+    ShowWindow(window, SW_SHOW);
+    platform::D3D8Config().vsync_pacing = false;
+    g3::SetCurrentWindowForTest(window, true);
+    g3::CDirect3D8Manager::GetInstance()->Initialize(window);
+    device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
+    config.SetScreenSize(kWidth, kHeight);
+    config.SetSetting(kConfigScreenEffects, 1);
+  }
+  ~Stage() {
+    pool.Clear();
+    g3::CDirect3D8Manager::GetInstance()->Finalize(window);
+    g3::SetCurrentWindowForTest(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+Stage& TheStage() {
+  static Stage stage;
+  return stage;
+}
+
+void Fill(CTalkCgImageManager* manager) {
+  for (int i = 0; i < kLayers; ++i) {
+    const std::string name = "layer" + std::to_string(i) + ".bmp";
+    manager->LoadImage(i, true, name.c_str());
+    manager->FinishShow(i);
+  }
+  manager->SetBright(3, 128);
+  manager->SetMotionText(5, "pos_x - 200 0 60\npos_x - 0 60 60\n");
+  manager->StartMotion(5, true);
+}
+
+void Frame(Stage& stage, CTalkCgImageManager* manager) {
+  stage.device->ClearTarget(0xFF000000u);
+  stage.device->BeginScene();
+  manager->Update();
+  manager->Draw();
+  stage.device->EndScene();
+  stage.device->Present();
+}
+
+// The argument is the rasteriser's thread count (0: all cores).
+void BM_PictureLayersFrame(benchmark::State& state) {
+  Stage& stage = TheStage();
+  platform::SetD3D8RasterThreads(static_cast<int>(state.range(0)));
+  CTalkCgImageManager manager(&stage.config, &stage.pool);
+  Fill(&manager);
+  for (auto _ : state) Frame(stage, &manager);
+}
+BENCHMARK(BM_PictureLayersFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: the same pictures drawn straight, one faded, without the manager and layers.
+void BM_PlainPicturesFrame(benchmark::State& state) {
+  Stage& stage = TheStage();
+  platform::SetD3D8RasterThreads(static_cast<int>(state.range(0)));
+  std::vector<g3::CTextureMulti*> pictures;
+  for (int i = 0; i < kLayers; ++i) {
+    pictures.push_back(stage.pool.GetTexture(("layer" + std::to_string(i) + ".bmp").c_str(), false));
+  }
+  for (auto _ : state) {
+    stage.device->ClearTarget(0xFF000000u);
+    stage.device->BeginScene();
+    for (int i = 0; i < kLayers; ++i)
+      pictures[static_cast<std::size_t>(i)]->Draw(0.0f, 0.0f, i == 3 ? 0x80FFFFFFu : 0xFFFFFFFFu);
+    stage.device->EndScene();
+    stage.device->Present();
+  }
+  for (g3::CTextureMulti* p : pictures) stage.pool.ReleaseTexture(p);
+}
+BENCHMARK(BM_PlainPicturesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every frame queues a preload of a 1280 x 720 picture with its alpha plane (taken and
+// dropped again so that the loader always has one to build).
+void BM_PictureLayersFrameWhileLoading(benchmark::State& state) {
+  Stage& stage = TheStage();
+  platform::SetD3D8RasterThreads(0);
+  CTalkCgImageManager manager(&stage.config, &stage.pool);
+  Fill(&manager);
+  int n = 0;
+  for (auto _ : state) {
+    if (manager.GetBuiltPendingCount() > 0 || manager.GetPendingCount() == 0) {
+      state.PauseTiming();
+      manager.ClearPendingLoads();
+      // The dropped build gave its picture back to the pool, so the next build reads the file.
+      const std::string name = "layer" + std::to_string(kLayers) + ".bmp";
+      manager.PreloadImage(name.c_str());
+      ++n;
+      state.ResumeTiming();
+    }
+    Frame(stage, &manager);
+  }
+  state.counters["loads"] = n;
+}
+BENCHMARK(BM_PictureLayersFrameWhileLoading)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

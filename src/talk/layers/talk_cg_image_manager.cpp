@@ -1,0 +1,635 @@
+#include "talk/layers/talk_cg_image_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/app_base.h"
+#include "core/debug_print.h"
+#include "gfx3d/direct3d8.h"
+#include "talk/layers/talk_cg_image.h"
+#include "talk/layers/talk_cg_image_anime.h"
+#include "talk/layers/talk_cg_image_restored.h"
+#include "talk/layers/talk_cg_image_text.h"
+
+namespace LumoGameSDK4th::GameLibrary {
+
+namespace g3 = Base::Graphics::Graphics3D;
+using Base::Thread::CCriticalLock;
+
+namespace {
+
+// The creation parameters of a kind are equal (what a preload is matched by).
+bool SameParameters(int kind, const TalkCgImageManagerData::GraphicsData& a,
+                    const TalkCgImageManagerData::GraphicsData& b) {
+  switch (kind) {
+    case kCgKindImage:
+    case kCgKindMovie:
+    case kCgKindEye:
+    case kCgKindGlasses2:
+    case kCgKindBoobAnime:
+      return a.fileName == b.fileName;
+    case kCgKindAnime:
+      return a.fileName == b.fileName && a.animeCount == b.animeCount && a.animeStep == b.animeStep &&
+             a.animeFlag == b.animeFlag;
+    case kCgKindAnime2:
+      return a.fileName == b.fileName && a.animeStep == b.animeStep && a.animeFlag == b.animeFlag;
+    case kCgKindColor:
+      return a.paramA == b.paramA && a.paramB == b.paramB && a.paramC == b.paramC;
+    case kCgKindNoise:
+      return a.paramB == b.paramB && a.paramC == b.paramC;
+    case kCgKindNoiseEx:
+      return a.fileName == b.fileName && a.paramB == b.paramB && a.paramC == b.paramC;
+    case kCgKindScrollX:
+      return a.fileName == b.fileName && a.scrollSpeedX == b.scrollSpeedX;
+    case kCgKindScrollY:
+      return a.fileName == b.fileName && a.scrollSpeedY == b.scrollSpeedY;
+    case kCgKindSand:
+      return std::equal(a.sand, a.sand + 3, b.sand);
+    case kCgKindRain:
+      return std::equal(a.rain, a.rain + 3, b.rain);
+    case kCgKindRainEx:
+      return std::equal(a.rainEx, a.rainEx + 5, b.rainEx);
+    case kCgKindAura:
+      return a.fileName == b.fileName && a.auraNumber == b.auraNumber;
+    case kCgKindZangeki:
+      return std::equal(a.slash, a.slash + 3, b.slash);
+    case kCgKindText:
+      return a.fileName == b.fileName && a.paramA == b.paramA && a.paramB == b.paramB && a.paramC == b.paramC &&
+             a.paramD == b.paramD && a.paramE == b.paramE && a.paramF == b.paramF;
+    case kCgKindParticle1:
+      return a.particleKind == b.particleKind && a.particleInfo == b.particleInfo;
+    default:
+      return false;
+  }
+}
+
+// Copies what a kind is made from into a fresh record.
+void CopyCreationParameters(const TalkCgImageManagerData::GraphicsData& from,
+                            TalkCgImageManagerData::GraphicsData* to) {
+  to->fileName = from.fileName;
+  to->animeCount = from.animeCount;
+  to->animeStep = from.animeStep;
+  to->animeFlag = from.animeFlag;
+  to->paramA = from.paramA;
+  to->paramB = from.paramB;
+  to->paramC = from.paramC;
+  to->paramD = from.paramD;
+  to->paramE = from.paramE;
+  to->paramF = from.paramF;
+  to->auraNumber = from.auraNumber;
+  to->scrollSpeedX = from.scrollSpeedX;
+  to->scrollSpeedY = from.scrollSpeedY;
+  to->particleKind = from.particleKind;
+  to->particleInfo = from.particleInfo;
+  std::copy(from.sand, from.sand + 3, to->sand);
+  std::copy(from.rain, from.rain + 3, to->rain);
+  std::copy(from.rainEx, from.rainEx + 5, to->rainEx);
+  std::copy(from.slash, from.slash + 3, to->slash);
+}
+
+}  // namespace
+
+CTalkCgImageManager::CTalkCgImageManager(CConfigData* config, GameBase::CTexturePool* pool)
+    : config_(config), pool_(pool) {
+  tasks_.SetTransFactory(&factory_);
+  creator_thread_id_ = ::GetCurrentThreadId();
+  g3::CD3DDeviceCaps* caps = g3::CD3DDeviceReference::GetD3DDeviceCaps();
+  if (caps != nullptr && caps->GetTotalTextureMemory() > kLoaderTextureMemory) {
+    loader_started_ = loader_.Start(0);
+  }
+  if (config_ != nullptr) config_->AddListener(this);
+}
+
+CTalkCgImageManager::~CTalkCgImageManager() {
+  if (config_ != nullptr) config_->RemoveListener(this);
+  {
+    CCriticalLock lock(lock_);
+    loader_.RequestStop();
+    wake_.Set();
+    Reset();
+  }
+  loader_.Stop();
+}
+
+bool CTalkCgImageManager::_EffectsOn() const {
+  return config_ == nullptr || config_->GetSetting(kConfigScreenEffects) != 0;
+}
+
+// ---- The task ----
+
+void CTalkCgImageManager::Update() {
+  _ShakeStep();
+  tasks_.Update();
+}
+
+void CTalkCgImageManager::Draw() { tasks_.Draw(); }
+
+void CTalkCgImageManager::Restore() {
+  CCriticalLock lock(lock_);
+  tasks_.Restore();
+  for (PendingLoad& p : pending_) {
+    if (p.object != nullptr) p.object->Restore();
+  }
+}
+
+void CTalkCgImageManager::Suspend() {
+  CCriticalLock lock(lock_);
+  tasks_.Suspend();
+}
+
+void CTalkCgImageManager::Resume() {
+  CCriticalLock lock(lock_);
+  tasks_.Resume();
+}
+
+// ---- Building and loading ----
+
+void CTalkCgImageManager::_Attach(ITalkCgImageTaskBase* layer) {
+  layer->SetConfig(config_);
+  layer->SetManager(this);
+  layer->SetTexturePool(pool_);
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::_Build(int kind, const GraphicsData& p) {
+  CCriticalLock lock(lock_);
+  std::unique_ptr<ITalkCgImageTaskBase> layer;
+  bool loaded = false;
+  switch (kind) {
+    case kCgKindImage: {
+      auto image = std::make_unique<CTalkCgImage>();
+      _Attach(image.get());
+      loaded = image->Load(p.fileName.c_str());
+      layer = std::move(image);
+      break;
+    }
+    case kCgKindAnime: {
+      auto anime = std::make_unique<CTalkCgImageAnime>();
+      _Attach(anime.get());
+      loaded = anime->Load(p.fileName.c_str(), p.animeCount, p.animeFlag != 0);
+      if (loaded) anime->SetFrameStep(p.animeStep);
+      layer = std::move(anime);
+      break;
+    }
+    case kCgKindAnime2: {
+      auto anime = std::make_unique<CTalkCgImageAnime2>();
+      _Attach(anime.get());
+      loaded = anime->Load(p.fileName.c_str(), p.animeStep, p.animeFlag != 0);
+      layer = std::move(anime);
+      break;
+    }
+    case kCgKindColor: {
+      auto color = std::make_unique<CTalkCgImageColor>();
+      _Attach(color.get());
+      loaded = color->Create(p.paramB, p.paramC, p.paramA);
+      layer = std::move(color);
+      break;
+    }
+    case kCgKindText: {
+      auto text = std::make_unique<CTalkCgImageText>();
+      _Attach(text.get());
+      loaded = text->Load(p.fileName.c_str(), p.paramA, p.paramD, p.paramE, p.paramF, p.paramB, p.paramC);
+      layer = std::move(text);
+      break;
+    }
+    case kCgKindGlasses2: {
+      auto glasses = std::make_unique<CTalkCgImageGlasses2>();
+      _Attach(glasses.get());
+      loaded = glasses->Load(p.fileName.c_str());
+      layer = std::move(glasses);
+      break;
+    }
+    case kCgKindBoobAnime: {
+      auto anime = std::make_unique<CTalkCgImageBoobAnime>();
+      _Attach(anime.get());
+      loaded = anime->Load(p.fileName.c_str(), false);
+      layer = std::move(anime);
+      break;
+    }
+    default:
+      // Effect layers of kinds not built in this program make nothing.
+      break;
+  }
+  if (loaded) return layer.release();
+  switch (kind) {
+    case kCgKindImage:
+    case kCgKindAnime:
+    case kCgKindAnime2:
+    case kCgKindGlasses2:
+    case kCgKindBoobAnime:
+      Base::Auxiliary::DebugTrace("画像ロード失敗:%s", p.fileName.c_str());
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
+bool CTalkCgImageManager::_Load(int layer, bool now, int kind, const GraphicsData& parameters) {
+  CCriticalLock lock(lock_);
+  if (!now && tasks_.IsInTransition()) tasks_.EndTransition();
+  DeleteLayer(layer, now);
+
+  std::unique_ptr<ITalkCgImageTaskBase> object;
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->kind != kind || !SameParameters(kind, it->parameters, parameters)) continue;
+    object = std::move(it->object);
+    pending_.erase(it);
+    break;
+  }
+  if (object == nullptr) object.reset(_Build(kind, parameters));
+  if (object == nullptr) return false;
+
+  GraphicsData record;
+  record.inUse = 1;
+  record.kind = kind;
+  record.layer = layer;
+  CopyCreationParameters(parameters, &record);
+  data_.Add(record);
+
+  ITalkCgImageTaskBase* task = object.release();
+  const bool added = now ? tasks_.AddTask(task, 2 * layer, true) : tasks_.AddNextTask(task, 2 * layer, true);
+  if (!added) delete task;
+  return added;
+}
+
+bool CTalkCgImageManager::_Preload(int kind, const GraphicsData& parameters) {
+  CCriticalLock lock(lock_);
+  for (const PendingLoad& p : pending_) {
+    if (p.kind == kind && SameParameters(kind, p.parameters, parameters)) return true;
+  }
+  PendingLoad entry;
+  entry.kind = kind;
+  CopyCreationParameters(parameters, &entry.parameters);
+  pending_.push_back(std::move(entry));
+  wake_.Set();
+  return true;
+}
+
+bool CTalkCgImageManager::LoadImage(int layer, bool now, const char* file) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  return _Load(layer, now, kCgKindImage, p);
+}
+
+bool CTalkCgImageManager::LoadAnime(int layer, bool now, const char* file, int animeCount, int animeStep,
+                                    bool animeFlag) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  p.animeCount = animeCount;
+  p.animeStep = animeStep;
+  p.animeFlag = animeFlag ? 1 : 0;
+  return _Load(layer, now, kCgKindAnime, p);
+}
+
+bool CTalkCgImageManager::LoadAnime2(int layer, const char* file, int animeStep, bool animeFlag) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  p.animeStep = animeStep;
+  p.animeFlag = animeFlag ? 1 : 0;
+  return _Load(layer, false, kCgKindAnime2, p);
+}
+
+bool CTalkCgImageManager::LoadColor(int layer, bool now, uint32_t color, int width, int height) {
+  GraphicsData p;
+  p.paramA = color;
+  p.paramB = width;
+  p.paramC = height;
+  return _Load(layer, now, kCgKindColor, p);
+}
+
+namespace {
+
+using GraphicsData = TalkCgImageManagerData::GraphicsData;
+
+GraphicsData FileParameters(const char* file) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  return p;
+}
+
+GraphicsData NoiseParameters(const char* file, int b, int c) {
+  GraphicsData p = FileParameters(file);
+  p.paramB = b;
+  p.paramC = c;
+  return p;
+}
+
+GraphicsData ScrollParameters(const char* file, bool x, float speed) {
+  GraphicsData p = FileParameters(file);
+  (x ? p.scrollSpeedX : p.scrollSpeedY) = speed;
+  return p;
+}
+
+GraphicsData ThreeNumbers(int32_t (GraphicsData::*field)[3], int a, int b, int c) {
+  GraphicsData p;
+  (p.*field)[0] = a;
+  (p.*field)[1] = b;
+  (p.*field)[2] = c;
+  return p;
+}
+
+GraphicsData RainExParameters(int a, int b, int c, int d, int e) {
+  GraphicsData p;
+  const int32_t values[5] = {a, b, c, d, e};
+  std::copy(values, values + 5, p.rainEx);
+  return p;
+}
+
+GraphicsData AuraParameters(const char* file, int auraNumber) {
+  GraphicsData p = FileParameters(file);
+  p.auraNumber = auraNumber;
+  return p;
+}
+
+GraphicsData ParticleParameters(int particleKind, const ParticleInitializeInfo& info) {
+  GraphicsData p;
+  p.particleKind = particleKind;
+  p.particleInfo = info;
+  return p;
+}
+
+}  // namespace
+
+bool CTalkCgImageManager::BeginNoise(int layer, bool now, int b, int c) {
+  return _Load(layer, now, kCgKindNoise, NoiseParameters(nullptr, b, c));
+}
+bool CTalkCgImageManager::BeginNoiseEx(int layer, bool now, const char* file, int b, int c) {
+  return _Load(layer, now, kCgKindNoiseEx, NoiseParameters(file, b, c));
+}
+bool CTalkCgImageManager::LoadScrollX(int layer, bool now, const char* file, float speed) {
+  return _Load(layer, now, kCgKindScrollX, ScrollParameters(file, true, speed));
+}
+bool CTalkCgImageManager::LoadScrollY(int layer, bool now, const char* file, float speed) {
+  return _Load(layer, now, kCgKindScrollY, ScrollParameters(file, false, speed));
+}
+bool CTalkCgImageManager::BeginSand(int layer, bool now, int a, int b, int c) {
+  return _Load(layer, now, kCgKindSand, ThreeNumbers(&GraphicsData::sand, a, b, c));
+}
+bool CTalkCgImageManager::BeginRain(int layer, bool now, int a, int b, int c) {
+  return _Load(layer, now, kCgKindRain, ThreeNumbers(&GraphicsData::rain, a, b, c));
+}
+bool CTalkCgImageManager::BeginRainEx(int layer, bool now, int a, int b, int c, int d, int e) {
+  return _Load(layer, now, kCgKindRainEx, RainExParameters(a, b, c, d, e));
+}
+bool CTalkCgImageManager::LoadAura(int layer, bool now, const char* file, int auraNumber) {
+  return _Load(layer, now, kCgKindAura, AuraParameters(file, auraNumber));
+}
+bool CTalkCgImageManager::LoadZangeki(int a, int b, int c) {
+  return _Load(kZangekiLayer, false, kCgKindZangeki, ThreeNumbers(&GraphicsData::slash, a, b, c));
+}
+bool CTalkCgImageManager::BeginMovie(int layer, bool now, const char* file) {
+  return _Load(layer, now, kCgKindMovie, FileParameters(file));
+}
+bool CTalkCgImageManager::BeginParticle1(int layer, bool now, int particleKind, const ParticleInitializeInfo& info) {
+  return _Load(layer, now, kCgKindParticle1, ParticleParameters(particleKind, info));
+}
+bool CTalkCgImageManager::LoadEye(int layer, const char* file) {
+  return _Load(layer, true, kCgKindEye, FileParameters(file));
+}
+
+bool CTalkCgImageManager::PreloadNoise(int b, int c) { return _Preload(kCgKindNoise, NoiseParameters(nullptr, b, c)); }
+bool CTalkCgImageManager::PreloadNoiseEx(const char* file, int b, int c) {
+  return _Preload(kCgKindNoiseEx, NoiseParameters(file, b, c));
+}
+bool CTalkCgImageManager::PreloadScrollX(const char* file, float speed) {
+  return _Preload(kCgKindScrollX, ScrollParameters(file, true, speed));
+}
+bool CTalkCgImageManager::PreloadScrollY(const char* file, float speed) {
+  return _Preload(kCgKindScrollY, ScrollParameters(file, false, speed));
+}
+bool CTalkCgImageManager::PreloadSand(int a, int b, int c) {
+  return _Preload(kCgKindSand, ThreeNumbers(&GraphicsData::sand, a, b, c));
+}
+bool CTalkCgImageManager::PreloadRain(int a, int b, int c) {
+  return _Preload(kCgKindRain, ThreeNumbers(&GraphicsData::rain, a, b, c));
+}
+bool CTalkCgImageManager::PreloadRainEx(int a, int b, int c, int d, int e) {
+  return _Preload(kCgKindRainEx, RainExParameters(a, b, c, d, e));
+}
+bool CTalkCgImageManager::PreloadAura(const char* file, int auraNumber) {
+  return _Preload(kCgKindAura, AuraParameters(file, auraNumber));
+}
+bool CTalkCgImageManager::PreloadZangeki(int a, int b, int c) {
+  return _Preload(kCgKindZangeki, ThreeNumbers(&GraphicsData::slash, a, b, c));
+}
+bool CTalkCgImageManager::PreloadParticle1(int particleKind, const ParticleInitializeInfo& info) {
+  return _Preload(kCgKindParticle1, ParticleParameters(particleKind, info));
+}
+bool CTalkCgImageManager::PreloadEye(const char* file) { return _Preload(kCgKindEye, FileParameters(file)); }
+
+bool CTalkCgImageManager::LoadText(int layer, bool now, const char* file, uint32_t a, uint32_t d, int e, int f, int b,
+                                   int c) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  p.paramA = a;
+  p.paramD = d;
+  p.paramE = e;
+  p.paramF = f;
+  p.paramB = b;
+  p.paramC = c;
+  return _Load(layer, now, kCgKindText, p);
+}
+
+bool CTalkCgImageManager::LoadGlasses2(int layer, const char* file) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  return _Load(layer, true, kCgKindGlasses2, p);
+}
+
+bool CTalkCgImageManager::LoadBoobAnime(int layer, const char* file) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  return _Load(layer, true, kCgKindBoobAnime, p);
+}
+
+bool CTalkCgImageManager::PreloadImage(const char* file) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  return _Preload(kCgKindImage, p);
+}
+
+bool CTalkCgImageManager::PreloadAnime(const char* file, int animeCount, int animeStep, bool animeFlag) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  p.animeCount = animeCount;
+  p.animeStep = animeStep;
+  p.animeFlag = animeFlag ? 1 : 0;
+  return _Preload(kCgKindAnime, p);
+}
+
+bool CTalkCgImageManager::PreloadAnime2(const char* file, int animeStep, bool animeFlag) {
+  GraphicsData p;
+  p.fileName = file == nullptr ? "" : file;
+  p.animeStep = animeStep;
+  p.animeFlag = animeFlag ? 1 : 0;
+  return _Preload(kCgKindAnime2, p);
+}
+
+// ---- Layers ----
+
+void CTalkCgImageManager::DeleteLayer(int layer, bool now) {
+  CCriticalLock lock(lock_);
+  if (now) {
+    tasks_.EraseTaskById(2 * layer);
+  } else {
+    if (tasks_.IsInTransition()) tasks_.EndTransition();
+    tasks_.RemoveTaskById(2 * layer);
+  }
+  tasks_.ChangeTaskId(2 * layer, 2 * layer + 1);
+  data_.Remove(layer);
+}
+
+void CTalkCgImageManager::DeleteAllLayers(bool now) {
+  CCriticalLock lock(lock_);
+  if (!now && tasks_.IsInTransition()) tasks_.EndTransition();
+  std::vector<int> keys;
+  const int count = tasks_.GetTaskCount();
+  for (int i = 0; i < count; ++i) keys.push_back(tasks_.GetTaskIdAt(i));
+  for (int k : keys) {
+    if (k % 2 != 0) continue;
+    if (now) {
+      tasks_.EraseTaskById(k);
+    } else {
+      tasks_.RemoveTaskById(k);
+    }
+    tasks_.ChangeTaskId(k, k + 1);
+  }
+  data_.layers.clear();
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::FindLayer(int layer) {
+  CCriticalLock lock(lock_);
+  return static_cast<ITalkCgImageTaskBase*>(tasks_.GetTask(2 * layer));
+}
+
+void CTalkCgImageManager::ClearPendingLoads() {
+  CCriticalLock lock(lock_);
+  pending_.clear();
+}
+
+int CTalkCgImageManager::GetPendingCount() {
+  CCriticalLock lock(lock_);
+  return static_cast<int>(pending_.size());
+}
+
+int CTalkCgImageManager::GetBuiltPendingCount() {
+  CCriticalLock lock(lock_);
+  return static_cast<int>(
+      std::count_if(pending_.begin(), pending_.end(), [](const PendingLoad& p) { return p.object != nullptr; }));
+}
+
+void CTalkCgImageManager::Reset() {
+  CCriticalLock lock(lock_);
+  tasks_.EndTransition();
+  FadeMotionBlur(0);
+  StopShake(false);
+  DeleteAllLayers(true);
+  ClearPendingLoads();
+}
+
+TalkCgImageManagerData CTalkCgImageManager::GetData() {
+  CCriticalLock lock(lock_);
+  for (GraphicsData& record : data_.layers) {
+    if (record.inUse == 0) continue;
+    ITalkCgImageTaskBase* layer = FindLayer(record.layer);
+    if (layer != nullptr && layer->IsMotionPlaying()) record.motionFrame = layer->GetMotionFrame();
+  }
+  return data_;
+}
+
+void CTalkCgImageManager::SetData(const TalkCgImageManagerData& given) {
+  CCriticalLock lock(lock_);
+  // The caller may hand in our own records, which the rebuild rewrites.
+  const TalkCgImageManagerData saved = given;
+  Reset();
+  for (const GraphicsData& r : saved.layers) {
+    if (r.inUse == 0) continue;
+    const int n = r.layer;
+    // Animations of the second kind and slash effects are not rebuilt.
+    if (r.kind == kCgKindAnime2 || r.kind == kCgKindZangeki) continue;
+    if (!_Load(n, true, r.kind, r)) continue;
+    SetShowMotion(n, r.showMotion[0], r.showMotion[1]);
+    SetHideMotion(n, r.hideMotion[0], r.hideMotion[1]);
+    if (r.shown != 0) FinishShow(n);
+    SetPosition(n, r.setPosition[0], r.setPosition[1]);
+    SetRotate(n, r.angle, r.rotationCentre[0], r.rotationCentre[1]);
+    SetMatrix(n, r.matrix);
+    SetScale(n, r.scale[0], r.scale[1], r.scaleCentre[0], r.scaleCentre[1]);
+    SetBright(n, r.bright);
+    SetBlur(n, r.blur);
+    SetBlendMode(n, r.blendMode);
+    if (r.playing != 0) {
+      SetMotionText(n, r.motionText.c_str());
+      StartMotion(n, r.loop != 0);
+      SetMotionFrame(n, r.motionFrame);
+    }
+    if (r.waveOn != 0) {
+      SetWave(n, true);
+      SetWaveSpeed(n, r.waveSpeed);
+      SetWavePitch(n, r.wavePitch);
+      SetWaveAmplitude(n, r.waveAmplitude);
+    }
+  }
+  if (saved.shakeOn != 0 && saved.shakeKind != 4 && saved.shakeKind != 5 && saved.shakeKind != 8) {
+    StartShake(saved.shakeKind, saved.shakeStrength);
+  }
+  if (saved.blurOn != 0) StartMotionBlur(saved.blurLevel);
+}
+
+void CTalkCgImageManager::DrawLayersForCapture() {
+  CCriticalLock lock(lock_);
+  std::vector<int> keys;
+  const int count = tasks_.GetTaskCount();
+  for (int i = 0; i < count; ++i) keys.push_back(tasks_.GetTaskIdAt(i));
+  std::sort(keys.begin(), keys.end());
+  for (int k : keys) {
+    if (k % 2 != 0) continue;
+    auto* layer = static_cast<ITalkCgImageTaskBase*>(tasks_.GetTask(k));
+    if (layer != nullptr) layer->DrawForCapture();
+  }
+}
+
+void CTalkCgImageManager::OnUpdateConfig(CConfigData& /*config*/) {
+  CCriticalLock lock(lock_);
+  if (data_.blurOn != 0 && _EffectsOn() && !tasks_.IsMotionBlurActive()) {
+    tasks_.StartMotionBlur(data_.blurLevel);
+  } else if (tasks_.IsMotionBlurActive() && !_EffectsOn()) {
+    tasks_.StopMotionBlur();
+  }
+}
+
+// ---- The loader thread ----
+
+void CTalkCgImageManager::_LoaderProc() {
+  Base::AppFrame::AttachCurrentThreadToApp(creator_thread_id_);
+  while (loader_.IsRunning()) {
+    {
+      CCriticalLock lock(lock_);
+      bool built = false;
+      bool left = false;
+      for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->object != nullptr) {
+          ++it;
+          continue;
+        }
+        if (built) {
+          left = true;
+          ++it;
+          continue;
+        }
+        ITalkCgImageTaskBase* object = _Build(it->kind, it->parameters);
+        if (object == nullptr) {
+          it = pending_.erase(it);
+          continue;
+        }
+        it->object.reset(object);
+        built = true;
+        ++it;
+      }
+      if (loader_.IsRunning() && !left) wake_.Reset();
+    }
+    wake_.Wait(kLoaderWaitMs);
+  }
+}
+
+}  // namespace LumoGameSDK4th::GameLibrary
