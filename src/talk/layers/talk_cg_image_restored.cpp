@@ -31,12 +31,15 @@ bool CTalkCgImageBoobAnime::FrameNames(const std::string& name, std::string* fra
   std::string m = name;
   m.replace(12, 1, "0");
   m.replace(20, 3, "000");
-  m.replace(6, 5, "t");
+  // In place rather than replace(): g++ 12 at -O3 reports a false overlap for the latter.
+  m[6] = 't';
+  m.erase(7, 4);
   const std::string d = m.substr(8, 7);
   *frameBaseName = m;
   frameBaseName->insert(6, d + "\\");
   *key = m;
-  key->replace(0, 6, "#");
+  key->erase(0, 5);
+  (*key)[0] = '#';
   return true;
 }
 
