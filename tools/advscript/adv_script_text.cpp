@@ -21,7 +21,7 @@ namespace {
 // The opcodes of the text form and the names of their parameters: pN is integer parameter N,
 // sN string parameter N, jN further id N. Every command also takes p0..p31 and s0..s31.
 
-struct OpcodeSpec {
+struct OpcodeEntry {
   int opcode;
   const char* name;
   const char* params;
@@ -32,7 +32,7 @@ struct OpcodeSpec {
 #define MESSAGE "name=s0 text=s1 voice=s2 volume=p0 pan=p1"
 #define SCROLL "layer=p0 speed=p3 blend=p4 angle=p10 rot_cx=p11 rot_cy=p12 file=s0"
 
-constexpr OpcodeSpec kOpcodes[] = {
+constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpComment, "Comment", ""},
     {fmt::kOpWait, "Wait", "ms=p0 fixed=p1 click=p2 left=p3 right=p4"},
     {fmt::kOpShowMsgWindow, "ShowMsgWindow", ""},
@@ -158,9 +158,9 @@ class Table {
 
  private:
   Table() {
-    for (const OpcodeSpec& spec : kOpcodes) {
-      OpcodeInfo info{spec.opcode, spec.name, {}};
-      std::string_view list = spec.params;
+    for (const OpcodeEntry& entry : kOpcodes) {
+      OpcodeInfo info{entry.opcode, entry.name, {}};
+      std::string_view list = entry.params;
       while (!list.empty()) {
         size_t space = list.find(' ');
         std::string_view item = list.substr(0, space);
