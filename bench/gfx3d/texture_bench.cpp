@@ -20,6 +20,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/window.h"
+#include "../bench_window.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 // Writes a w x h 24-bit bitmap and its ".alp" plane under the name (in the current folder).
 void WritePicture(const std::string& base, int w, int h) {
@@ -74,17 +71,7 @@ struct Stage {
     WritePicture("bg", kWidth, kHeight);
     WritePicture("chara", 500, 700);
     WritePicture("window", 1200, 220);
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TextureBench";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "TextureBench", "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                             nullptr);
-    ShowWindow(window, SW_SHOW);
-    // Measure the drawing, not the wait for the display's next refresh.
-    platform::D3D8Config().vsync_pacing = false;
-    g3::SetCurrentWindowForTest(window, true);
+    window = benchsupport::OpenBenchWindow("TextureBench", kWidth, kHeight);
     g3::CDirect3D8Manager::GetInstance()->Initialize(window);
     device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
   }

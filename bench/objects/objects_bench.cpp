@@ -17,6 +17,7 @@
 #include "transitions/trans3d_factory.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/window/window.h"
+#include "../bench_window.h"
 
 namespace {
 
@@ -88,10 +89,6 @@ constexpr int kScreenHeight = 720;
 constexpr int kSprites = 500;
 constexpr int kSide = 64;
 
-LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
 // A headless window of the screen's size with its device, and one 64 x 64 picture.
 struct Stage {
   HWND window = nullptr;
@@ -99,17 +96,7 @@ struct Stage {
   g3::CTextureSingle picture;
 
   Stage() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "ObjectsBench";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "ObjectsBench", "bench", WS_POPUP, 0, 0, kScreenWidth, kScreenHeight, nullptr, nullptr,
-                             nullptr, nullptr);
-    ShowWindow(window, SW_SHOW);
-    // Measure the drawing, not the wait for the display's next refresh.
-    platform::D3D8Config().vsync_pacing = false;
-    g3::SetCurrentWindowForTest(window, true);
+    window = benchsupport::OpenBenchWindow("ObjectsBench", kScreenWidth, kScreenHeight);
     g3::CDirect3D8Manager::GetInstance()->Initialize(window);
     device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
     picture.Create(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);

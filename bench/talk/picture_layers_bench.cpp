@@ -18,6 +18,7 @@
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_manager.h"
+#include "../bench_window.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ using namespace LumoGameSDK4th::GameLibrary;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kLayers = 8;
-
-LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 void WriteLe(std::FILE* f, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
@@ -80,16 +77,7 @@ struct Stage {
     std::filesystem::current_path(folder);
     for (int i = 0; i <= kLayers; ++i)
       WritePicture("layer" + std::to_string(i), 0x102030u * static_cast<uint32_t>(i + 1));
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "PictureBench";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "PictureBench", "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                             nullptr);
-    ShowWindow(window, SW_SHOW);
-    platform::D3D8Config().vsync_pacing = false;
-    g3::SetCurrentWindowForTest(window, true);
+    window = benchsupport::OpenBenchWindow("PictureBench", kWidth, kHeight);
     g3::CDirect3D8Manager::GetInstance()->Initialize(window);
     device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
     config.SetScreenSize(kWidth, kHeight);

@@ -22,6 +22,7 @@
 #include "transitions/motion_blur_3d.h"
 #include "transitions/trans3d_factory.h"
 #include "transitions/transiter_3d.h"
+#include "../bench_window.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 // <chrono> cannot be compiled with the Shift-JIS execution character set; the monotonic clock.
 double Now() {
@@ -73,17 +70,7 @@ struct Stage {
   Caps caps;
 
   Stage() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TransitionBench";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "TransitionBench", "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                             nullptr, nullptr);
-    ShowWindow(window, SW_SHOW);
-    // Measure the drawing, not the wait for the display's next refresh.
-    platform::D3D8Config().vsync_pacing = false;
-    g3::SetCurrentWindowForTest(window, true);
+    window = benchsupport::OpenBenchWindow("TransitionBench", kWidth, kHeight);
     MakeDevice();
   }
   ~Stage() {
