@@ -1,0 +1,31 @@
+// Picture and layer commands.
+#include "talk/talk_translator_shell.h"
+#include "talk/talk_translators.h"
+
+namespace LumoGameSDK4th::GameLibrary {
+
+TAMSEL_TRANSLATOR_SHELL(CTransUpdateCg, kTranslateDoneWait)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadBg, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadCg, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransDeleteBg, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadSc, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransDeleteSc, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadSprite, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadSpriteAnime, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransDeleteSprite, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransChangeSpriteInfo, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransBeginChangeSpriteInfoAnime, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransEndChangeSpriteInfoAnime, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransDeleteScAll, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransDeleteCgAll, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadSpriteAura, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadScrollX, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadScrollY, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadSprite2, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadText, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransBeginParticle1, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransEndParticle1, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransLoadAnime2, kTranslateDoneGoOn)
+TAMSEL_TRANSLATOR_SHELL(CTransBeginMovie, kTranslateDoneGoOn)
+
+}  // namespace LumoGameSDK4th::GameLibrary
