@@ -324,52 +324,56 @@ TEST_F(TalkManagerTest, SoundCommandsDriveTheirChannels) {
   WriteSound("bgm/m.wav", 2.5);
   WriteSound("se/s.wav", 2.5);
   WriteOgg("voice/kok/v.ogg", 2.5);
+  // Each part waits for a left click.
   ASSERT_TRUE(Play("PlayBGM ch=2 volume=80 pan=10 file=bgm\\m.wav\n"
                    "SetBGMVolume ch=2 volume=40 ms=0\nSetBGMPan ch=2 pan=-20 ms=0\n"
                    "PlaySE ch=3 volume=70 pan=0 repeat=1 file=se\\s.wav\n"
                    "SetSEVolume ch=3 volume=30 ms=0\nSetSEPan ch=3 pan=5 ms=0\n"
                    "PlayVoice ch=0 volume=90 file=voice\\v.ogg\nPlayVoice ch=4 volume=90 second=1 file=voice\\v.ogg\n"
                    "SetVoiceVolume ch=0 volume=50 ms=0\nSetVoicePan ch=4 pan=7 ms=0 second=1\n"
-                   "Wait ms=100\n"
-                   "StopBGM ch=2\nStopSE ch=3\nStopVoice ch=0\nWait ms=100\n"
+                   "Wait click=1 left=1\n"
+                   "StopBGM ch=2\nStopSE ch=3\nStopVoice ch=0\nWait click=1 left=1\n"
                    "PlayBGM ch=0 file=bgm\\m.wav\nPlaySE ch=0 file=se\\s.wav\nPlayVoice ch=1 file=voice\\v.ogg\n"
-                   "Wait ms=100\nStopAllBGM\nStopAllSE\nStopAllVoice\nWait ms=100\n"
-                   "PlayBGM ch=0 file=bgm\\m.wav\nPlaySE ch=1 file=se\\s.wav\nStopAllSound\nWait ms=100\n"));
-  Step();
+                   "Wait click=1 left=1\nStopAllBGM\nStopAllSE\nStopAllVoice\nWait click=1 left=1\n"
+                   "PlayBGM ch=0 file=bgm\\m.wav\nPlaySE ch=1 file=se\\s.wav\nStopAllSound\nWait click=1 left=1\n"));
   using K = CTalkSoundManager;
+  auto playing = [&](int kind, int ch) { return Sounds().IsPlaying(kind, ch); };
+  auto until = [&](const std::function<bool()>& done) {
+    return WaitFor([&] {
+      Step();
+      return done();
+    });
+  };
+  Step();
+  ASSERT_TRUE(until([&] { return playing(K::kMusic, 2) && playing(K::kEffect, 3) && playing(K::kVoice, 1); }));
   const TalkSoundManagerData d = Sounds().GetData();
-  EXPECT_TRUE(Sounds().IsPlaying(K::kMusic, 2));
   EXPECT_EQ(d.Get(K::kMusic, 2)->volume, 40);
   EXPECT_EQ(d.Get(K::kMusic, 2)->pan, -20);
-  EXPECT_TRUE(Sounds().IsPlaying(K::kEffect, 3));
   EXPECT_EQ(d.Get(K::kEffect, 3)->volume, 30);
   EXPECT_EQ(d.Get(K::kEffect, 3)->pan, 5);
   // Voice channels are shifted by one; the voice was found in a speaker folder.
-  EXPECT_TRUE(Sounds().IsPlaying(K::kVoice, 1));
   EXPECT_EQ(d.Get(K::kVoice, 1)->file, "voice/kok/v.ogg");
   EXPECT_EQ(d.Get(K::kVoice, 1)->volume, 50);
-  EXPECT_TRUE(Sounds().IsPlaying(K::kSecondVoice, 5));
+  EXPECT_TRUE(playing(K::kSecondVoice, 5));
   EXPECT_EQ(d.Get(K::kSecondVoice, 5)->pan, 7);
 
-  ASSERT_GE(StepUntil([&] { return !Sounds().IsPlaying(K::kMusic, 2); }), 0);
-  EXPECT_FALSE(Sounds().IsPlaying(K::kEffect, 3));
-  EXPECT_FALSE(Sounds().IsPlaying(K::kVoice, 1));
-  EXPECT_TRUE(Sounds().IsPlaying(K::kSecondVoice, 5));
+  Click();
+  ASSERT_TRUE(until([&] { return !playing(K::kMusic, 2) && !playing(K::kEffect, 3) && !playing(K::kVoice, 1); }));
+  EXPECT_TRUE(playing(K::kSecondVoice, 5));
 
-  ASSERT_GE(StepUntil([&] {
-              return Sounds().IsPlaying(K::kMusic, 0) && Sounds().IsPlaying(K::kEffect, 0) &&
-                     Sounds().IsPlaying(K::kVoice, 2);
-            }),
-            0);
-  ASSERT_GE(StepUntil([&] { return !Sounds().IsPlaying(K::kMusic, 0); }), 0);
-  EXPECT_FALSE(Sounds().IsPlaying(K::kEffect, 0));
+  Click();
+  ASSERT_TRUE(until([&] { return playing(K::kMusic, 0) && playing(K::kEffect, 0); }));
+  EXPECT_EQ(Sounds().GetData().Get(K::kVoice, 2)->file, "voice/kok/v.ogg");
+  Click();
   // Voices fade out over 1 ms at the least.
-  ASSERT_GE(StepUntil([&] { return !Sounds().IsPlaying(K::kVoice, 2) && !Sounds().IsPlaying(K::kSecondVoice, 5); }),
-            0);
+  ASSERT_TRUE(until([&] {
+    return !playing(K::kMusic, 0) && !playing(K::kEffect, 0) && !playing(K::kVoice, 2) && !playing(K::kSecondVoice, 5);
+  }));
 
-  ASSERT_GE(StepUntil([&] { return Manager().IsScriptEnded(); }), 0);
-  EXPECT_FALSE(Sounds().IsPlaying(K::kMusic, 0));
-  EXPECT_FALSE(Sounds().IsPlaying(K::kEffect, 1));
+  Click();
+  ASSERT_TRUE(until([&] { return !playing(K::kMusic, 0) && !playing(K::kEffect, 1); }));
+  Click();
+  EXPECT_TRUE(Manager().IsScriptEnded());
 }
 
 TEST_F(TalkManagerTest, ChannelsOutsideTheTableDoNothing) {
