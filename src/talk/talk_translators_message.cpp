@@ -61,7 +61,8 @@ bool FindVoiceInFolders(const std::string& path, std::string* found) {
 }
 
 std::string ResolveMessageVoice(const std::string& given) {
-  if (given == kEmptyVoice) return std::string();
+  // A message without a voice name has no voice, like one whose name is the empty voice.
+  if (given.empty() || given == kEmptyVoice) return std::string();
   std::string path = given;
   if (!StartsWith(path, "voice\\")) path = "voice\\" + path;
   if (!EndsWith(path, ".ogg")) path += ".ogg";

@@ -251,8 +251,8 @@ TEST_F(TalkManagerTest, MessageVoicesAreLookedForInTheirFolders) {
   WriteOgg("voice/v3.ogg", 0.1);
   Config().SetSetting(kConfigTextSpeed, 100);
   ASSERT_TRUE(Play("ShowMsg text=a voice=v1\nShowMsg text=b voice=v2\nShowMsg text=c voice=voice\\v3.ogg\n"
-                   "ShowMsg text=d voice=voice\\.ogg\nShowMsg text=e voice=none\n"));
-  const char* expected[] = {"voice/miy/v1.ogg", "v2.ogg", "voice\\v3.ogg", "", "voice\\none.ogg"};
+                   "ShowMsg text=d voice=voice\\.ogg\nShowMsg text=e voice=none\nShowMsg text=f\n"));
+  const char* expected[] = {"voice/miy/v1.ogg", "v2.ogg", "voice\\v3.ogg", "", "voice\\none.ogg", ""};
   for (const char* voice : expected) {
     SCOPED_TRACE(voice);
     ASSERT_GE(StepUntil([&] { return MessageWaiting(); }), 0);
