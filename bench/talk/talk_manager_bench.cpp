@@ -22,6 +22,7 @@
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/window/backend.h"
 #include "talk/talk_manager.h"
+#include "talk_bench_stage.h"
 
 namespace {
 
@@ -37,10 +38,8 @@ constexpr int kRight = 11;
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using benchsupport::WriteBenchFile;
+void WriteBytes(const std::string& path, const std::string& bytes) { WriteBenchFile(path, bytes); }
 
 // A 24-bit picture of one colour; `alpha` adds a plane that is clear outside a centred oval,
 // as a standing picture's is.
@@ -61,64 +60,31 @@ void WritePicture(const std::string& base, int width, int height, uint32_t color
 
 const char8_t kText[] = u8"今日はとてもいい天気ですね。少し歩いてから帰ろうか。\n一緒に散歩に出かけましょう。";
 
-struct Stage {
-  struct Host : AppFrame::CAppBase {};
-  std::string folder;
-  Host host;
-  AppFrame::CInitializerScript settings;
-  std::unique_ptr<CConfigData> config;
-  LumoGameSDK4th::GameBase::CTexturePool pool;
-  g3::CD3DDevice* device = nullptr;
-
-  Stage() {
-    char tmpl[] = "/tmp/tamsel-bench-talkmanager-XXXXXX";
-    folder = mkdtemp(tmpl);
-    std::filesystem::current_path(folder);
-    WritePicture("sys/msgwin", 1280, 200, 0x203060, false);
-    WritePicture("bg/room", kWidth, kHeight, 0x405060, false);
-    WritePicture("st/a", 480, 700, 0xC08080, true);
-    WritePicture("st/b", 480, 700, 0x80C080, true);
-    const std::string ini =
-        "FPS 60\nMsgWinFilename sys\\msgwin.bmp\nMsgWinPosY 520\nMsgWinShowType 0\nMsgNamePosX 40\n"
-        "MsgNamePosY 532\nMsgStringPosX 80\nMsgStringPosY 584\nMsgFontSize 30\nMsgColorR 255\nMsgColorG 255\n"
-        "MsgColorB 255\nMsgShadowBright 160\nMsgLineInterval 8\nMsgMaxCharNum 80\nMsgMaxLineNum 3\n"
-        "MsgWinButtonPlateDisable 1\n";
-    WriteBytes("cfg/init.ini", ini);
-    // Two messages over and over.
-    const std::string story = Utf8(u8"ShowMsgWindow\nloop: ShowMsg name=さくら text=\"") + Utf8(kText) +
-                              Utf8(u8"\"\nShowMsg text=\"もう一度。\" @next=loop\n");
-    std::vector<uint8_t> bytes;
-    std::string errors;
-    advtext::Compile(story, "story", &bytes, &errors);
-    WriteBytes("scr/story.txt", std::string(bytes.begin(), bytes.end()));
-    settings.Load("cfg\\init.ini");
-    AppFrame::SetInitializerScriptForTest(&settings);
-    host.CreateWindow();
-    AppFrame::CWindowInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    host.GetWindow()->Create(info);
-    AppFrame::CAppManager::GetInstance()->RegisterApp(&host);
-    platform::D3D8Config().vsync_pacing = false;
-    g3::CDirect3D8Manager::GetInstance()->Initialize(host.GetWindowHandle());
-    device = g3::CD3DDeviceReference::GetD3DDevice();
-    LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(host.GetWindowHandle());
-    config = std::make_unique<CConfigData>();
+struct Stage : benchsupport::TalkBenchStage {
+  Stage()
+      : benchsupport::TalkBenchStage(
+            "FPS 60\nMsgWinFilename sys\\msgwin.bmp\nMsgWinPosY 520\nMsgWinShowType 0\nMsgNamePosX 40\n"
+            "MsgNamePosY 532\nMsgStringPosX 80\nMsgStringPosY 584\nMsgFontSize 30\nMsgColorR 255\nMsgColorG 255\n"
+            "MsgColorB 255\nMsgShadowBright 160\nMsgLineInterval 8\nMsgMaxCharNum 80\nMsgMaxLineNum 3\n"
+            "MsgWinButtonPlateDisable 1\n",
+            [] {
+              WritePicture("sys/msgwin", 1280, 200, 0x203060, false);
+              WritePicture("bg/room", kWidth, kHeight, 0x405060, false);
+              WritePicture("st/a", 480, 700, 0xC08080, true);
+              WritePicture("st/b", 480, 700, 0x80C080, true);
+              // Two messages over and over.
+              const std::string story = Utf8(u8"ShowMsgWindow\nloop: ShowMsg name=さくら text=\"") + Utf8(kText) +
+                                        Utf8(u8"\"\nShowMsg text=\"もう一度。\" @next=loop\n");
+              std::vector<uint8_t> bytes;
+              std::string errors;
+              advtext::Compile(story, "story", &bytes, &errors);
+              WriteBytes("scr/story.txt", std::string(bytes.begin(), bytes.end()));
+            }) {
     config->SetDefault();
-    config->SetScreenSize(kWidth, kHeight);
   }
-  ~Stage() {
-    pool.Clear();
-    config.reset();
-    LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Finalize(host.GetWindowHandle());
-    g3::CDirect3D8Manager::GetInstance()->Finalize(host.GetWindowHandle());
-    AppFrame::CAppManager::GetInstance()->UnregisterApp(&host);
-    host.DestroyWindow();
-    AppFrame::SetInitializerScriptForTest(nullptr);
-    std::filesystem::current_path("/");
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  ~Stage() { pool.Clear(); }
+
+  LumoGameSDK4th::GameBase::CTexturePool pool;
 };
 
 Stage& TheStage() {
@@ -127,11 +93,7 @@ Stage& TheStage() {
 }
 
 void Present(Stage& stage, LumoGameSDK4th::GameBase::ITask& scene) {
-  stage.device->ClearTarget(0xFF000000u);
-  stage.device->BeginScene();
-  scene.Draw();
-  stage.device->EndScene();
-  stage.device->Present();
+  stage.Present([&] { scene.Draw(); });
 }
 
 // Background and the two standing pictures, shown at once.
@@ -198,11 +160,9 @@ void BM_PlainTalkPicturesFrame(benchmark::State& state) {
   std::vector<g3::CTextureMulti*> pictures;
   for (const Placed& p : placed) pictures.push_back(stage.pool.GetTexture(p.file, false));
   for (auto _ : state) {
-    stage.device->ClearTarget(0xFF000000u);
-    stage.device->BeginScene();
-    for (size_t i = 0; i < pictures.size(); ++i) pictures[i]->Draw(placed[i].x, placed[i].y, 0xFFFFFFFFu);
-    stage.device->EndScene();
-    stage.device->Present();
+    stage.Present([&] {
+      for (size_t i = 0; i < pictures.size(); ++i) pictures[i]->Draw(placed[i].x, placed[i].y, 0xFFFFFFFFu);
+    });
   }
   for (g3::CTextureMulti* p : pictures) stage.pool.ReleaseTexture(p);
 }

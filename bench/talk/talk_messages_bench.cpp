@@ -22,15 +22,13 @@
 #include "soundgen.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_sound_manager.h"
+#include "talk_bench_stage.h"
 
 namespace {
 
 namespace AppFrame = LumoGameSDK4th::Base::AppFrame;
 namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 using namespace LumoGameSDK4th::GameLibrary;
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
@@ -46,59 +44,22 @@ void WritePicture(const std::string& path, int width, int height, uint32_t color
   platform::WriteBmp24(path, std::vector<uint32_t>(static_cast<size_t>(width) * height, color), width, height);
 }
 
-// A scratch game folder, an application with its window, device and sound device, the
-// settings store and the configuration of a 1280 x 720 screen.
-struct Stage {
-  struct Host : AppFrame::CAppBase {};
-  std::string folder;
-  Host host;
-  AppFrame::CInitializerScript settings;
-  std::unique_ptr<CConfigData> config;
-  g3::CD3DDevice* device = nullptr;
-
-  Stage() {
-    char tmpl[] = "/tmp/tamsel-bench-talk-XXXXXX";
-    folder = mkdtemp(tmpl);
-    std::filesystem::current_path(folder);
-    WritePicture("sys/msgwin.bmp", 1280, 200, 0x203060);
-    WritePicture("sys/mark.bmp", 128, 32, 0xFF8000);
-    soundgen::Signal tone;
-    WriteFile("bgm/a.ogg", soundgen::MakeOgg(soundgen::MakeSamples(tone, 2, 44100, 44100 * 4), 2, 44100));
-    const std::string ini =
-        "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosY 520\nMsgWaitMarkFilename sys\\mark.bmp\nMsgWaitMarkPattern 4\n"
-        "MsgWaitMarkSpeed 0.125\nMsgWaitMarkPosX 1216\nMsgWaitMarkPosY 660\nMsgNamePosX 40\nMsgNamePosY 532\n"
-        "MsgStringPosX 80\nMsgStringPosY 584\nMsgFontSize 30\nMsgColorR 255\nMsgColorG 255\nMsgColorB 255\n"
-        "MsgNameColorR 255\nMsgNameColorG 224\nMsgNameColorB 160\nMsgShadowBright 160\nMsgLineInterval 8\n"
-        "MsgMaxCharNum 80\nMsgMaxLineNum 3\nMsgWinButtonPlateDisable 1\nMsgWinButtonPlatePosX 1280\n"
-        "MsgWinButtonPlatePosY 720\n";
-    WriteFile("cfg/init.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
-    settings.Load("cfg\\init.ini");
-    AppFrame::SetInitializerScriptForTest(&settings);
-    host.CreateWindow();
-    AppFrame::CWindowInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    host.GetWindow()->Create(info);
-    AppFrame::CAppManager::GetInstance()->RegisterApp(&host);
-    // Measure the drawing, not the wait for the display's next refresh.
-    platform::D3D8Config().vsync_pacing = false;
-    g3::CDirect3D8Manager::GetInstance()->Initialize(host.GetWindowHandle());
-    device = g3::CD3DDeviceReference::GetD3DDevice();
-    LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(host.GetWindowHandle());
-    config = std::make_unique<CConfigData>();
-    config->SetScreenSize(kWidth, kHeight);
-  }
-  ~Stage() {
-    config.reset();
-    LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Finalize(host.GetWindowHandle());
-    g3::CDirect3D8Manager::GetInstance()->Finalize(host.GetWindowHandle());
-    AppFrame::CAppManager::GetInstance()->UnregisterApp(&host);
-    host.DestroyWindow();
-    AppFrame::SetInitializerScriptForTest(nullptr);
-    std::filesystem::current_path("/");
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+// The stage with a message window, a wait mark and a streamed music file.
+struct Stage : benchsupport::TalkBenchStage {
+  Stage()
+      : benchsupport::TalkBenchStage(
+            "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosY 520\nMsgWaitMarkFilename sys\\mark.bmp\nMsgWaitMarkPattern 4\n"
+            "MsgWaitMarkSpeed 0.125\nMsgWaitMarkPosX 1216\nMsgWaitMarkPosY 660\nMsgNamePosX 40\nMsgNamePosY 532\n"
+            "MsgStringPosX 80\nMsgStringPosY 584\nMsgFontSize 30\nMsgColorR 255\nMsgColorG 255\nMsgColorB 255\n"
+            "MsgNameColorR 255\nMsgNameColorG 224\nMsgNameColorB 160\nMsgShadowBright 160\nMsgLineInterval 8\n"
+            "MsgMaxCharNum 80\nMsgMaxLineNum 3\nMsgWinButtonPlateDisable 1\nMsgWinButtonPlatePosX 1280\n"
+            "MsgWinButtonPlatePosY 720\n",
+            [] {
+              WritePicture("sys/msgwin.bmp", 1280, 200, 0x203060);
+              WritePicture("sys/mark.bmp", 128, 32, 0xFF8000);
+              soundgen::Signal tone;
+              WriteFile("bgm/a.ogg", soundgen::MakeOgg(soundgen::MakeSamples(tone, 2, 44100, 44100 * 4), 2, 44100));
+            }) {}
 };
 
 Stage& TheStage() {
@@ -106,13 +67,7 @@ Stage& TheStage() {
   return stage;
 }
 
-void FrameOf(Stage& stage, const std::function<void()>& draw) {
-  stage.device->ClearTarget(0xFF000000u);
-  stage.device->BeginScene();
-  draw();
-  stage.device->EndScene();
-  stage.device->Present();
-}
+void FrameOf(Stage& stage, const std::function<void()>& draw) { stage.Present(draw); }
 
 // The argument is the rasteriser's thread count (0: all cores).
 void BM_MessageWindowFrame(benchmark::State& state) {
