@@ -88,6 +88,8 @@ class TalkRunnerTest : public TalkWindowTest {
     for (int i = 1; i < frames; ++i) Step();
     Step(false, false, std::string("0 key_up ") + name + "\n");
   }
+  // A frame in which the mouse reports this wheel delta (negative: a notch away from the user).
+  void Wheel(int delta) { Step(false, false, "0 move 5 5\n0 wheel " + std::to_string(-delta) + "\n"); }
   // Steps until the condition holds; the steps taken, or -1 after `limit`.
   int StepUntil(const std::function<bool()>& done, int limit = 600) {
     for (int n = 0; n <= limit; ++n) {
