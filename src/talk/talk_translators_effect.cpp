@@ -1,6 +1,5 @@
 // Effect commands. Every effect layer is put and removed at once, outside any transition.
 #include "talk/talk_manager.h"
-#include "talk/talk_translator_shell.h"
 #include "talk/talk_translators.h"
 
 namespace LumoGameSDK4th::GameLibrary {

@@ -4,7 +4,6 @@
 
 #include "core/sin_table.h"
 #include "talk/talk_manager.h"
-#include "talk/talk_translator_shell.h"
 #include "talk/talk_translators.h"
 #include "transitions/bitmap_fade_info.h"
 
