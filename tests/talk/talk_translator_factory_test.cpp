@@ -7,6 +7,7 @@
 
 #include "talk/script_command_control.h"
 #include "talk/talk_translators.h"
+#include "talk_runner.h"
 #include "talk_test_support.h"
 
 using namespace LumoGameSDK4th::GameLibrary;
@@ -29,9 +30,13 @@ class RecordingTranslator : public CTalkTranslatorBase {
   std::vector<std::pair<uint32_t, CTalkManager*>> calls;
 };
 
+// Translators do their work on the talk manager they are given: these run on a real one.
+class TalkTranslatorTable : public talktest::TalkRunnerTest {};
+class TalkTranslatorRun : public talktest::TalkRunnerTest {};
+
 }  // namespace
 
-TEST(TalkTranslatorTable, SlotsAndStatusesFollowTheOpcodeTable) {
+TEST_F(TalkTranslatorTable, SlotsAndStatusesFollowTheOpcodeTable) {
   const std::set<int> empty = {23, 24, 25, 26, 27, 28, 29, 49, 55, 56, 57, 58, 59, 61, 62, 63, 64,
                                65, 66, 67, 68, 69, 70, 76, 77, 78, 79};
   const std::set<int> ends_frame = {2, 3, 4, 5, 6, 9, 50, 73};
@@ -44,6 +49,7 @@ TEST(TalkTranslatorTable, SlotsAndStatusesFollowTheOpcodeTable) {
       continue;
     }
     ASSERT_NE(t, nullptr) << op;
+    t->SetMediator(&Manager());
     EXPECT_EQ(t->Translate(command), ends_frame.count(op) != 0 ? 1 : 2) << op;
   }
   EXPECT_EQ(table->Get(-1), nullptr);
@@ -77,11 +83,12 @@ TEST(TalkTranslatorFactory, MapsOpcodesAndPointsTheSharedTranslatorAtItsManager)
 
 // A script runs through the real factory and table; a recording translator installed in the
 // table sees the commands of its opcode with the right manager, and the rest run their shells.
-TEST(TalkTranslatorFactory, ControlRunsScriptsThroughInstalledTranslators) {
+TEST_F(TalkTranslatorRun, ControlRunsScriptsThroughInstalledTranslators) {
   auto* recorder = new RecordingTranslator;
   CTalkTranslatorBase* wait = CTalkTranslatorCreator::GetInstance()->Exchange(2, recorder);
 
-  CTalkTranslatorFactory factory(Manager(2));
+  CTalkManager* manager = &Manager();
+  CTalkTranslatorFactory factory(manager);
   CScriptCommandControl control(&factory);
   std::vector<uint8_t> bytes = CompileScript(R"(
 LoadBg file=bg\a.bmp
@@ -100,7 +107,7 @@ ShowMsg text=hello
   ASSERT_TRUE(control.Execute(last));
   EXPECT_EQ(last, 6u);
   using Calls = std::vector<std::pair<uint32_t, CTalkManager*>>;
-  EXPECT_EQ(recorder->calls, (Calls{{3, Manager(2)}, {6, Manager(2)}, {6, Manager(2)}}));
+  EXPECT_EQ(recorder->calls, (Calls{{3, manager}, {6, manager}, {6, manager}}));
 
   EXPECT_EQ(CTalkTranslatorCreator::GetInstance()->Exchange(2, wait), recorder);
   delete recorder;
