@@ -7,6 +7,7 @@
 
 #include "talk/script_command_control.h"
 #include "talk/talk_translators.h"
+#include "talk_runner.h"
 #include "talk_test_support.h"
 
 using namespace LumoGameSDK4th::GameLibrary;
@@ -29,9 +30,13 @@ class RecordingTranslator : public CTalkTranslatorBase {
   std::vector<std::pair<uint32_t, CTalkManager*>> calls;
 };
 
+// Translators do their work on the talk manager they are given: these run on a real one.
+class TalkTranslatorTable : public talktest::TalkRunnerTest {};
+class TalkTranslatorRun : public talktest::TalkRunnerTest {};
+
 }  // namespace
 
-TEST(TalkTranslatorTable, SlotsAndStatusesFollowTheOpcodeTable) {
+TEST_F(TalkTranslatorTable, SlotsAndStatusesFollowTheOpcodeTable) {
   const std::set<int> empty = {23, 24, 25, 26, 27, 28, 29, 49, 55, 56, 57, 58, 59, 61, 62, 63, 64,
                                65, 66, 67, 68, 69, 70, 76, 77, 78, 79};
   const std::set<int> ends_frame = {2, 3, 4, 5, 6, 9, 50, 73};
@@ -44,8 +49,7 @@ TEST(TalkTranslatorTable, SlotsAndStatusesFollowTheOpcodeTable) {
       continue;
     }
     ASSERT_NE(t, nullptr) << op;
-    // Without a talk manager a translator does nothing but give its status.
-    t->SetMediator(nullptr);
+    t->SetMediator(&Manager());
     EXPECT_EQ(t->Translate(command), ends_frame.count(op) != 0 ? 1 : 2) << op;
   }
   EXPECT_EQ(table->Get(-1), nullptr);
@@ -78,15 +82,16 @@ TEST(TalkTranslatorFactory, MapsOpcodesAndPointsTheSharedTranslatorAtItsManager)
 }
 
 // A script runs through the real factory and table; a recording translator installed in the
-// table sees the commands of its opcode, and the rest run without a manager.
-TEST(TalkTranslatorFactory, ControlRunsScriptsThroughInstalledTranslators) {
+// table sees the commands of its opcode with the right manager, and the rest run their shells.
+TEST_F(TalkTranslatorRun, ControlRunsScriptsThroughInstalledTranslators) {
   auto* recorder = new RecordingTranslator;
   CTalkTranslatorBase* wait = CTalkTranslatorCreator::GetInstance()->Exchange(2, recorder);
 
-  CTalkTranslatorFactory factory(nullptr);
+  CTalkManager* manager = &Manager();
+  CTalkTranslatorFactory factory(manager);
   CScriptCommandControl control(&factory);
   std::vector<uint8_t> bytes = CompileScript(R"(
-Comment
+LoadBg file=bg\a.bmp
 Wait ms=1
 PlayBGM file=bgm\a.ogg
 Op-1
@@ -95,14 +100,14 @@ ShowMsg text=hello
 )");
   ASSERT_TRUE(control.LoadBuffer("t", bytes.data(), bytes.size()));
   uint32_t last = 0;
-  ASSERT_TRUE(control.Execute(last));  // the comment goes on; the recorded Wait returns its ms: 1
+  ASSERT_TRUE(control.Execute(last));  // LoadBg goes on; the recorded Wait returns its ms: 1
   EXPECT_EQ(last, 3u);
   ASSERT_TRUE(control.Execute(last));  // PlayBGM and Op-1 (a comment) go on; Wait returns 0: stays
   EXPECT_EQ(last, 6u);
   ASSERT_TRUE(control.Execute(last));
   EXPECT_EQ(last, 6u);
   using Calls = std::vector<std::pair<uint32_t, CTalkManager*>>;
-  EXPECT_EQ(recorder->calls, (Calls{{3, nullptr}, {6, nullptr}, {6, nullptr}}));
+  EXPECT_EQ(recorder->calls, (Calls{{3, manager}, {6, manager}, {6, manager}}));
 
   EXPECT_EQ(CTalkTranslatorCreator::GetInstance()->Exchange(2, wait), recorder);
   delete recorder;
