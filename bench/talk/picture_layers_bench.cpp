@@ -173,11 +173,11 @@ void CommandFrame(Stage& stage, CTalkCgImageManager* manager) {
 
 // Frames while the loader thread builds a 1280 x 720 picture with its alpha plane, against
 // the same frame with the loader idle, in turns in the same run; each frame runs a picture
-// command. Each iteration draws one
-// frame with the loader idle, queues the preload, waits (untimed) until the build is under
-// way and then draws frames, each from its start to the end of its present, for as long as
-// the build lasts. The time is the mean of those frames; held_ms is the median frame with a
-// build in flight less the median frame without.
+// command. A turn draws one frame with the loader idle, queues the preload, waits (untimed)
+// until the build is under way and then draws frames, each from its start to the end of its
+// present, for as long as the build lasts (a turn whose build ended unseen is run again).
+// The time is the mean of an iteration's frames with the build in flight; held_ms is the
+// median frame with a build in flight less the median frame without.
 void BM_PictureLayersFrameWhileLoading(benchmark::State& state) {
   Stage& stage = TheStage();
   platform::SetD3D8RasterThreads(0);
@@ -188,29 +188,31 @@ void BM_PictureLayersFrameWhileLoading(benchmark::State& state) {
   }
   Fill(&manager);
   const std::string name = "layer" + std::to_string(kLayers) + ".bmp";
-  std::vector<double> idle, loading;
-  int builds = 0;
+  std::vector<double> idle, loading, build;
   for (auto _ : state) {
-    // The loader idle, and the last build dropped, so that the next one reads the file again.
-    while (manager.IsLoaderBuilding()) sched_yield();
-    manager.ClearPendingLoads();
-    double t = NowMs();
-    CommandFrame(stage, &manager);
-    idle.push_back(NowMs() - t);
-
-    manager.PreloadImage(name.c_str());
-    while (!manager.IsLoaderBuilding() && manager.GetBuiltPendingCount() == 0) sched_yield();
     double sum = 0.0;
     int frames = 0;
-    while (manager.IsLoaderBuilding()) {
-      t = NowMs();
+    for (int turn = 0; turn < 100 && frames == 0; ++turn) {
+      // The loader idle, and the last build dropped, so that the next one reads the file again.
+      while (manager.IsLoaderBuilding()) sched_yield();
+      manager.ClearPendingLoads();
+      double t = NowMs();
       CommandFrame(stage, &manager);
-      const double ms = NowMs() - t;
-      loading.push_back(ms);
-      sum += ms;
-      ++frames;
+      idle.push_back(NowMs() - t);
+
+      const double queued = NowMs();
+      manager.PreloadImage(name.c_str());
+      while (!manager.IsLoaderBuilding() && manager.GetBuiltPendingCount() == 0) sched_yield();
+      while (manager.IsLoaderBuilding()) {
+        t = NowMs();
+        CommandFrame(stage, &manager);
+        const double ms = NowMs() - t;
+        loading.push_back(ms);
+        sum += ms;
+        ++frames;
+      }
+      if (frames > 0) build.push_back(NowMs() - queued);
     }
-    if (frames > 0) ++builds;
     state.SetIterationTime(frames > 0 ? sum / frames / 1e3 : 0.0);
   }
   const double idle_ms = Median(idle);
@@ -218,7 +220,9 @@ void BM_PictureLayersFrameWhileLoading(benchmark::State& state) {
   state.counters["idle_ms"] = idle_ms;
   state.counters["loading_ms"] = loading_ms;
   state.counters["held_ms"] = loading_ms - idle_ms;
-  state.counters["builds"] = builds;
+  state.counters["builds"] = static_cast<double>(build.size());
+  // Roughly how long a build lasts (queued to handed over, to the end of the frame it ends in).
+  state.counters["build_ms"] = Median(build);
 }
 BENCHMARK(BM_PictureLayersFrameWhileLoading)->Unit(benchmark::kMillisecond)->UseManualTime();
 
