@@ -1,9 +1,14 @@
 // A talk frame of 8 full-screen 1280 x 720 picture layers (one faded, one moving) updated,
 // drawn and presented by the picture manager, against the same frame of 8 plain pictures
 // drawn straight; and the same manager frame while the loader thread builds a 1280 x 720
-// picture with its alpha plane, to see how much a background load holds a frame up.
+// picture with its alpha plane, against that frame with the loader idle, to see how much a
+// background load holds a frame up.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -147,29 +152,79 @@ void BM_PlainPicturesFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPicturesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every frame queues a preload of a 1280 x 720 picture with its alpha plane (taken and
-// dropped again so that the loader always has one to build).
+double NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// A talk frame whose script runs a picture command: what the update thread does besides
+// drawing takes the manager's lock, as the look-ahead's preloads and every command do.
+void CommandFrame(Stage& stage, CTalkCgImageManager* manager) {
+  manager->SetBright(3, 128);
+  Frame(stage, manager);
+}
+
+// Frames while the loader thread builds a 1280 x 720 picture with its alpha plane, against
+// the same frame with the loader idle, in turns in the same run; each frame runs a picture
+// command. A turn draws one frame with the loader idle, queues the preload, waits (untimed)
+// until the build is under way and then draws frames, each from its start to the end of its
+// present, for as long as the build lasts (a turn whose build ended unseen is run again).
+// The time is the mean of an iteration's frames with the build in flight; held_ms is the
+// median frame with a build in flight less the median frame without.
 void BM_PictureLayersFrameWhileLoading(benchmark::State& state) {
   Stage& stage = TheStage();
   platform::SetD3D8RasterThreads(0);
   CTalkCgImageManager manager(&stage.config, &stage.pool);
-  Fill(&manager);
-  int n = 0;
-  for (auto _ : state) {
-    if (manager.GetBuiltPendingCount() > 0 || manager.GetPendingCount() == 0) {
-      state.PauseTiming();
-      manager.ClearPendingLoads();
-      // The dropped build gave its picture back to the pool, so the next build reads the file.
-      const std::string name = "layer" + std::to_string(kLayers) + ".bmp";
-      manager.PreloadImage(name.c_str());
-      ++n;
-      state.ResumeTiming();
-    }
-    Frame(stage, &manager);
+  if (!manager.HasLoaderThread()) {
+    state.SkipWithError("no loader thread");
+    return;
   }
-  state.counters["loads"] = n;
+  Fill(&manager);
+  const std::string name = "layer" + std::to_string(kLayers) + ".bmp";
+  std::vector<double> idle, loading, build;
+  for (auto _ : state) {
+    double sum = 0.0;
+    int frames = 0;
+    for (int turn = 0; turn < 100 && frames == 0; ++turn) {
+      // The loader idle, and the last build dropped, so that the next one reads the file again.
+      while (manager.IsLoaderBuilding()) sched_yield();
+      manager.ClearPendingLoads();
+      double t = NowMs();
+      CommandFrame(stage, &manager);
+      idle.push_back(NowMs() - t);
+
+      const double queued = NowMs();
+      manager.PreloadImage(name.c_str());
+      while (!manager.IsLoaderBuilding() && manager.GetBuiltPendingCount() == 0) sched_yield();
+      while (manager.IsLoaderBuilding()) {
+        t = NowMs();
+        CommandFrame(stage, &manager);
+        const double ms = NowMs() - t;
+        loading.push_back(ms);
+        sum += ms;
+        ++frames;
+      }
+      if (frames > 0) build.push_back(NowMs() - queued);
+    }
+    state.SetIterationTime(frames > 0 ? sum / frames / 1e3 : 0.0);
+  }
+  const double idle_ms = Median(idle);
+  const double loading_ms = Median(loading);
+  state.counters["idle_ms"] = idle_ms;
+  state.counters["loading_ms"] = loading_ms;
+  state.counters["held_ms"] = loading_ms - idle_ms;
+  state.counters["builds"] = static_cast<double>(build.size());
+  // Roughly how long a build lasts (queued to handed over, to the end of the frame it ends in).
+  state.counters["build_ms"] = Median(build);
 }
-BENCHMARK(BM_PictureLayersFrameWhileLoading)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PictureLayersFrameWhileLoading)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -10,22 +10,42 @@ using Base::Thread::CCriticalLock;
 
 CTexturePool::~CTexturePool() { Clear(); }
 
+CTexturePool::Entry* CTexturePool::_Find(const char* fileName, bool flag) {
+  for (const std::unique_ptr<Entry>& e : entries_) {
+    if (e->flag == flag && e->file_name == fileName) return e.get();
+  }
+  return nullptr;
+}
+
 CTextureMulti* CTexturePool::GetTexture(const char* fileName, bool flag) {
   if (fileName == nullptr) return nullptr;
-  CCriticalLock lock(section_);
-  for (const std::unique_ptr<Entry>& e : entries_) {
-    if (e->flag == flag && e->file_name == fileName) {
+  {
+    CCriticalLock lock(section_);
+    if (Entry* e = _Find(fileName, flag)) {
       ++e->references;
       return &e->texture;
     }
   }
+  // Read and uploaded outside the lock, so that a release on the frame's thread does not
+  // wait for a loader thread's file; the entry joins the list only once it is whole.
   auto entry = std::make_unique<Entry>();
   entry->file_name = fileName;
   entry->flag = flag;
   entry->texture.SetColorKey(entry->color_key);
   if (!entry->texture.CreateFromFile(fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, flag)) return nullptr;
-  entries_.push_back(std::move(entry));
-  return &entries_.back()->texture;
+  CTextureMulti* shared = nullptr;
+  {
+    CCriticalLock lock(section_);
+    Entry* e = _Find(fileName, flag);
+    if (e == nullptr) {
+      entries_.push_back(std::move(entry));
+      return &entries_.back()->texture;
+    }
+    // Another thread loaded the same picture meanwhile: share that one; ours goes, unlocked.
+    ++e->references;
+    shared = &e->texture;
+  }
+  return shared;
 }
 
 void CTexturePool::ReleaseTexture(ITexture* texture) {

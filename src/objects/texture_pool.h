@@ -1,6 +1,7 @@
 // Shares pictures loaded from files: the first request for a name loads it, later ones get the
 // same texture with one more reference, and the last release frees it. Loader threads use it
-// too, so every operation runs under the pool's lock.
+// too, so every operation runs under the pool's lock, except the reading and upload of a new
+// picture, which runs outside it.
 #pragma once
 
 #include <memory>
@@ -45,6 +46,9 @@ class CTexturePool {
     DWORD color_key = kColorKey;
     Base::Graphics::Graphics3D::CTextureMulti texture;
   };
+
+  // The entry of a name and flag; null when none. Under the lock.
+  Entry* _Find(const char* fileName, bool flag);
 
   std::vector<std::unique_ptr<Entry>> entries_;
   Base::Thread::CCriticalSection section_;

@@ -95,7 +95,9 @@ CTalkCgImageManager::CTalkCgImageManager(CConfigData* config, GameBase::CTexture
   creator_thread_id_ = ::GetCurrentThreadId();
   g3::CD3DDeviceCaps* caps = g3::CD3DDeviceReference::GetD3DDeviceCaps();
   if (caps != nullptr && caps->GetTotalTextureMemory() > kLoaderTextureMemory) {
-    loader_started_ = loader_.Start(0);
+    // Below the frame's threads: the software device draws on every core, and a frame
+    // waits for its slowest band, so a build must never keep a raster thread off its core.
+    loader_started_ = loader_.Start(THREAD_PRIORITY_LOWEST);
   }
   if (config_ != nullptr) config_->AddListener(this);
 }
@@ -126,6 +128,7 @@ void CTalkCgImageManager::Draw() { tasks_.Draw(); }
 
 void CTalkCgImageManager::Restore() {
   CCriticalLock lock(lock_);
+  ++restores_;
   tasks_.Restore();
   for (PendingLoad& p : pending_) {
     if (p.object != nullptr) p.object->Restore();
@@ -151,7 +154,6 @@ void CTalkCgImageManager::_Attach(ITalkCgImageTaskBase* layer) {
 }
 
 ITalkCgImageTaskBase* CTalkCgImageManager::_Build(int kind, const GraphicsData& p) {
-  CCriticalLock lock(lock_);
   std::unique_ptr<ITalkCgImageTaskBase> layer;
   bool loaded = false;
   switch (kind) {
@@ -233,6 +235,7 @@ bool CTalkCgImageManager::_Load(int layer, bool now, int kind, const GraphicsDat
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
     if (it->kind != kind || !SameParameters(kind, it->parameters, parameters)) continue;
     object = std::move(it->object);
+    if (&*it == building_) building_ = nullptr;
     pending_.erase(it);
     break;
   }
@@ -504,12 +507,18 @@ ITalkCgImageTaskBase* CTalkCgImageManager::FindLayer(int layer) {
 
 void CTalkCgImageManager::ClearPendingLoads() {
   CCriticalLock lock(lock_);
+  building_ = nullptr;
   pending_.clear();
 }
 
 int CTalkCgImageManager::GetPendingCount() {
   CCriticalLock lock(lock_);
   return static_cast<int>(pending_.size());
+}
+
+bool CTalkCgImageManager::IsLoaderBuilding() {
+  CCriticalLock lock(lock_);
+  return building_ != nullptr;
 }
 
 int CTalkCgImageManager::GetBuiltPendingCount() {
@@ -603,32 +612,52 @@ void CTalkCgImageManager::OnUpdateConfig(CConfigData& /*config*/) {
 void CTalkCgImageManager::_LoaderProc() {
   Base::AppFrame::AttachCurrentThreadToApp(creator_thread_id_);
   while (loader_.IsRunning()) {
+    _LoaderPass();
+    wake_.Wait(kLoaderWaitMs);
+  }
+}
+
+// Builds the first queued entry that builds. The lock is held only to pick the entry and to
+// hand the layer over, not while its file is read and uploaded, so the update thread's
+// operations (a preload of the look-ahead, a picture command) never wait for a build.
+void CTalkCgImageManager::_LoaderPass() {
+  while (loader_.IsRunning()) {
+    int kind = 0;
+    GraphicsData parameters;
+    uint32_t restores = 0;
     {
       CCriticalLock lock(lock_);
-      bool built = false;
-      bool left = false;
-      for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->object != nullptr) {
-          ++it;
-          continue;
-        }
-        if (built) {
-          left = true;
-          ++it;
-          continue;
-        }
-        ITalkCgImageTaskBase* object = _Build(it->kind, it->parameters);
-        if (object == nullptr) {
-          it = pending_.erase(it);
-          continue;
-        }
-        it->object.reset(object);
-        built = true;
-        ++it;
+      auto it = std::find_if(pending_.begin(), pending_.end(),
+                             [](const PendingLoad& p) { return p.object == nullptr; });
+      if (it == pending_.end()) {
+        if (loader_.IsRunning()) wake_.Reset();
+        return;
       }
-      if (loader_.IsRunning() && !left) wake_.Reset();
+      building_ = &*it;
+      kind = it->kind;
+      parameters = it->parameters;
+      restores = restores_;
     }
-    wake_.Wait(kLoaderWaitMs);
+    std::unique_ptr<ITalkCgImageTaskBase> object(_Build(kind, parameters));
+    std::unique_ptr<ITalkCgImageTaskBase> dropped;  // destroyed once the lock is left
+    CCriticalLock lock(lock_);
+    if (building_ == nullptr) {
+      // Taken by a load (which built its own) or cleared while this one was built.
+      dropped = std::move(object);
+      continue;
+    }
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const PendingLoad& p) { return &p == building_; });
+    building_ = nullptr;
+    if (object == nullptr) {
+      pending_.erase(it);
+      continue;
+    }
+    if (restores != restores_) object->Restore();
+    it->object = std::move(object);
+    const bool left = std::any_of(pending_.begin(), pending_.end(),
+                                  [](const PendingLoad& p) { return p.object == nullptr; });
+    if (loader_.IsRunning() && !left) wake_.Reset();
+    return;
   }
 }
 

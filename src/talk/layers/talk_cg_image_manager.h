@@ -161,6 +161,8 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   // Entries queued and how many of them are built.
   int GetPendingCount();
   int GetBuiltPendingCount();
+  // The loader thread is building an entry now.
+  bool IsLoaderBuilding();
   GameBase::CTaskControlWithTrans* GetTaskControl() { return &tasks_; }
   GameBase::CTexturePool* GetTexturePool() const { return pool_; }
   CConfigData* GetConfig() const { return config_; }
@@ -185,7 +187,8 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   bool _EffectsOn() const;
   // Gives a new layer the manager's configuration, pool and itself.
   void _Attach(ITalkCgImageTaskBase* layer);
-  // Builds a layer of a kind from its creation parameters; null when it cannot be made.
+  // Builds a layer of a kind from its creation parameters; null when it cannot be made. It
+  // touches nothing the lock guards: the loader thread builds without the lock.
   ITalkCgImageTaskBase* _Build(int kind, const GraphicsData& parameters);
   bool _Load(int layer, bool now, int kind, const GraphicsData& parameters);
   bool _Preload(int kind, const GraphicsData& parameters);
@@ -197,6 +200,7 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   void _GiveShakeOffset(int dx, int dy);
   int _ShakeStrength() const;
   void _LoaderProc();
+  void _LoaderPass();
   void _ParseThrough(int layer, const char* text, bool withZ, MotionEndState* end);
 
   Base::Graphics::Graphics3D::CTrans3DFactory factory_;
@@ -210,6 +214,11 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
   int32_t shake_phase_ = 0;
   Base::Math::CRandom random_;
   std::list<PendingLoad> pending_;
+  // The entry the loader is building, outside the lock; null when none or once the entry has
+  // been taken or dropped meanwhile (the loader then drops what it built).
+  const PendingLoad* building_ = nullptr;
+  // Restores so far: a layer built across a restore is restored before it is handed over.
+  uint32_t restores_ = 0;
   Base::Thread::CCriticalSection lock_;
   Base::Thread::CEventManual wake_;
   DWORD creator_thread_id_ = 0;

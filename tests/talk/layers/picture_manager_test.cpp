@@ -2,6 +2,10 @@
 // order, saved records rebuilt into the same frame, failed loads, preloads with and without
 // the loader thread, loading while drawing from two threads, and the per-layer operations,
 // motion blur switch and screen shakes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -264,6 +268,46 @@ TEST_F(PictureManagerTest, LoadingAndDrawingFromTwoThreadsAtOnce) {
   preloader.join();
   manager_->Reset();
   EXPECT_EQ(manager_->GetPendingCount(), 0);
+}
+
+// The loader builds outside the manager's lock: while a build hangs (its file a pipe nobody
+// writes to yet), commands, preloads, loads and releases of pooled pictures, a frame and a
+// clear all go on, and what the
+// loader then builds for the cleared entry is dropped. Were the lock held, the writer below
+// would free it only after its time-out.
+TEST_F(PictureManagerTest, ABuildInFlightHoldsUpNoManagerOperation) {
+  Make();
+  ASSERT_TRUE(manager_->HasLoaderThread());
+  Show(1, "red.bmp", 0, 0);
+  ASSERT_EQ(mkfifo("slow.bmp", 0600), 0);
+  std::atomic<bool> finished{false};
+  std::atomic<bool> released{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20000 && !finished; ++i) Sleep(1);
+    released = true;
+    // Opening the writing end lets the reader's open return; closing it ends the file empty.
+    int fd = open("slow.bmp", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+  });
+  manager_->PreloadImage("slow.bmp");
+  for (int i = 0; i < 5000 && !manager_->IsLoaderBuilding(); ++i) Sleep(1);
+  EXPECT_TRUE(manager_->IsLoaderBuilding());
+  manager_->SetPosition(1, 2, 3);
+  manager_->PreloadImage("green.bmp");
+  EXPECT_TRUE(manager_->LoadImage(2, true, "blue.bmp"));
+  manager_->FinishShow(2);
+  EXPECT_TRUE(manager_->LoadImage(3, true, "green.bmp"));
+  manager_->DeleteLayer(3, true);
+  Frame();
+  EXPECT_EQ(Pixel(0, 0), 0x0000FFu);
+  manager_->ClearPendingLoads();
+  EXPECT_FALSE(released);
+  finished = true;
+  writer.join();
+  for (int i = 0; i < 5000 && manager_->IsLoaderBuilding(); ++i) Sleep(1);
+  EXPECT_FALSE(manager_->IsLoaderBuilding());
+  EXPECT_EQ(manager_->GetPendingCount(), 0);
+  EXPECT_EQ(manager_->GetPosition(1).x, 2);
 }
 
 TEST_F(PictureManagerTest, MotionBlurFollowsTheEffectsSetting) {
