@@ -30,17 +30,11 @@ void WritePicture(const std::string& path, int width, int height, uint32_t color
   platform::WriteBmp24(path, std::vector<uint32_t>(static_cast<size_t>(width) * height, color), width, height);
 }
 
-struct Stage {
-  HWND window = nullptr;
-  g3::CD3DDevice* device = nullptr;
+struct Stage : benchsupport::BenchStage {
   CConfigData config;
   LumoGameSDK4th::GameBase::CTexturePool pool;
-  std::filesystem::path folder;
 
-  Stage() {
-    folder = std::filesystem::temp_directory_path() / "tamsel-weather-bench";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
+  Stage() : BenchStage("tamsel-weather-bench", "WeatherBench", kWidth, kHeight) {
     WritePicture("bg/bg.bmp", kWidth, kHeight, 0x304050u);
     WritePicture("chara/a.bmp", 480, 680, 0xC09080u);
     WritePicture("chara/b.bmp", 480, 680, 0x8090C0u);
@@ -51,19 +45,10 @@ struct Stage {
     WritePicture("chara/aura.bmp", 480, 680, 0x9080C0u);
     WritePicture("chara/aura_ol.bmp", 480, 680, 0x404040u);
     std::ofstream("chara/aura.txt") << "aura\n#aura_pos\n200 40 140\n240 160 320\n200 340 440\n";
-    window = benchsupport::OpenBenchWindow("WeatherBench", kWidth, kHeight);
-    g3::CDirect3D8Manager::GetInstance()->Initialize(window);
-    device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
     config.SetScreenSize(kWidth, kHeight);
     config.SetSetting(kConfigScreenEffects, 1);
   }
-  ~Stage() {
-    pool.Clear();
-    g3::CDirect3D8Manager::GetInstance()->Finalize(window);
-    g3::SetCurrentWindowForTest(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  ~Stage() { pool.Clear(); }
 };
 
 Stage& TheStage() {

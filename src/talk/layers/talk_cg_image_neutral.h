@@ -1,10 +1,9 @@
 // The layer base with a body for every property operation of a layer to which the property
 // means nothing: setters ignore their arguments, getters give 0, false, (0, 0) or the identity
-// matrix, and the task operations besides Update and Draw do nothing. Effect layers derive
-// from it and answer only the operations they have.
+// matrix, and the task operations besides Update and Draw do nothing. The colour layer and
+// the effect layers derive from it and answer only the operations they have.
 #pragma once
 
-#include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_task_base.h"
 
 namespace LumoGameSDK4th::GameLibrary {
@@ -27,16 +26,9 @@ class CTalkCgImageNeutral : public ITalkCgImageTaskBase {
   void SetBlendMode(int) override {}
   POINT GetPosition() override { return POINT{0, 0}; }
   int GetPositionZ() override { return 0; }
-  void GetScale(float* sx, float* sy, POINT* centre) override {
-    if (sx != nullptr) *sx = 0.0f;
-    if (sy != nullptr) *sy = 0.0f;
-    if (centre != nullptr) *centre = POINT{0, 0};
-  }
-  void GetRotate(int* angle, POINT* centre) override {
-    if (angle != nullptr) *angle = 0;
-    if (centre != nullptr) *centre = POINT{0, 0};
-  }
-  D3DXMATRIX GetMatrix() override { return IdentityLayerMatrix(); }
+  void GetScale(float* sx, float* sy, POINT* centre) override;
+  void GetRotate(int* angle, POINT* centre) override;
+  D3DXMATRIX GetMatrix() override;
   int GetBright() override { return 0; }
   int GetBlur() override { return 0; }
   int GetBlendMode() override { return 0; }
