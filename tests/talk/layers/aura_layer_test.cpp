@@ -172,7 +172,8 @@ TEST_F(AuraTest, TexturesLowerThanTwoRowsAreLeftAlone) {
 }
 
 TEST_F(AuraTest, ColumnFileOutlineAndTheirAbsence) {
-  WriteAura("// columns\n#aura_pos\n8 0 8\n6 8 16\n##\n4 0 4\n");
+  // The first line is skipped whatever it holds (a line of only a comment is no line).
+  WriteAura("columns\n#aura_pos\n8 0 8\n6 8 16\n##\n4 0 4\n");
   CTalkCgImageAura layer;
   Prepare(&layer);
   ASSERT_TRUE(layer.Load("aura\\pic.bmp", 2));

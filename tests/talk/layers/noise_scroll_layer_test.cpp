@@ -158,17 +158,17 @@ TEST_F(NoiseLayerTest, ScrollDrawsFourCopiesWithoutASeam) {
     bool horizontal;
     int bright, blend, effects, screenWidth;
     int shift;  // where column 0 of a copy lands, or -1 for nothing drawn
-    DWORD mask;  // what is left of the picture's colour
+    bool squared;  // the additive blend adds the colour times itself
   };
   const Case cases[] = {
-      {"alpha", true, 255, 0, 1, 1280, 3 + 2, 0xFFFFFFu},
-      {"effects off ignore the shake", true, 255, 0, 0, 1280, 3, 0xFFFFFFu},
-      {"additive", true, 255, 1, 1, 1280, 5, 0xFFFFFFu},
-      {"unknown blend", true, 255, 3, 1, 1280, -1, 0},
-      {"bright 256 wraps to alpha 0", true, 256, 0, 1, 1280, -1, 0},
-      {"vertical", false, 255, 0, 1, 1280, 3 + 2, 0xFFFFFFu},
+      {"alpha", true, 255, 0, 1, 1280, 3 + 2, false},
+      {"effects off ignore the shake", true, 255, 0, 0, 1280, 3, false},
+      {"additive", true, 255, 1, 1, 1280, 5, true},
+      {"unknown blend", true, 255, 3, 1, 1280, -1, false},
+      {"bright 256 wraps to alpha 0", true, 256, 0, 1, 1280, -1, false},
+      {"vertical", false, 255, 0, 1, 1280, 3 + 2, false},
       // The vertical layer ignores the window factor.
-      {"vertical on a half-width screen", false, 255, 0, 1, 640, 3 + 2, 0xFFFFFFu},
+      {"vertical on a half-width screen", false, 255, 0, 1, 640, 3 + 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +196,15 @@ TEST_F(NoiseLayerTest, ScrollDrawsFourCopiesWithoutASeam) {
       DWORD want = 0;
       if (c.shift >= 0 && t < c.shift + 2 * period) {
         const int k = ((t - c.shift) % period + period) % period;
-        want = (c.horizontal ? Tell(k, 1) : Tell(1, k)) & c.mask;
+        want = (c.horizontal ? Tell(k, 1) : Tell(1, k)) & 0xFFFFFFu;
+        if (c.squared) {
+          DWORD squared = 0;
+          for (int shift : {0, 8, 16}) {
+            const DWORD v = (want >> shift) & 0xFF;
+            squared |= gfx3dtest::Div255(v * v) << shift;
+          }
+          want = squared;
+        }
       }
       ASSERT_EQ(Pixel(x, y), want) << t;
     }

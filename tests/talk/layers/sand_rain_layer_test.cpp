@@ -166,22 +166,33 @@ TEST_F(SandRainTest, SandGrainsAreDrawnScaledAboutTheirCentres) {
   EXPECT_EQ(layer.GetShakeOffset().y, 9);
   EXPECT_EQ(layer.GetBright(), 3);
   DrawOne(&layer);
+  // Every 4th pixel shows the colour of the last grain whose square surely covers it, or
+  // black; pixels within a pixel of some square's edge are not judged.
   const std::vector<SandGrain>& grains = layer.GetGrains();
-  int checked = 0;
-  for (std::size_t i = 0; i < grains.size(); ++i) {
-    const SandGrain& g = grains[i];
-    const int cx = g.screenX + 32, cy = g.screenY + 32;
-    if (g.scale < 0.25f || cx < 0 || cy < 0 || cx >= kWidth || cy >= kHeight) continue;
-    // Only where no later grain lies over the centre.
-    bool covered = false;
-    for (std::size_t j = i + 1; j < grains.size() && !covered; ++j) {
-      const float r = 32.0f * grains[j].scale + 1.0f;
-      covered = std::abs(cx - (grains[j].screenX + 32)) < r && std::abs(cy - (grains[j].screenY + 32)) < r;
+  int checked = 0, lit = 0;
+  for (int y = 1; y < kHeight; y += 4) {
+    for (int x = 1; x < kWidth; x += 4) {
+      DWORD want = 0;
+      bool sure = true;
+      for (auto g = grains.rbegin(); g != grains.rend(); ++g) {
+        const float half = 32.0f * g->scale;
+        const float dx = std::abs(x + 0.5f - static_cast<float>(g->screenX + 32));
+        const float dy = std::abs(y + 0.5f - static_cast<float>(g->screenY + 32));
+        if (dx > half + 1.0f || dy > half + 1.0f) continue;
+        if (dx > half - 1.0f || dy > half - 1.0f) {
+          sure = false;
+          break;
+        }
+        want = kGrainColors[g->picture] & 0xFFFFFFu;
+        break;
+      }
+      if (!sure) continue;
+      ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+      ++checked;
+      lit += want != 0 ? 1 : 0;
     }
-    if (covered) continue;
-    EXPECT_EQ(Pixel(cx, cy), kGrainColors[g.picture] & 0xFFFFFFu) << i;
-    ++checked;
   }
+  EXPECT_GT(lit, 0);
   EXPECT_GT(checked, 0);
   config_.SetSetting(kConfigScreenEffects, 0);
   DrawOne(&layer);
