@@ -1,7 +1,12 @@
 // The window every frame benchmark draws into.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "gfx3d/app_link.h"
+#include "gfx3d/d3d_device.h"
+#include "gfx3d/direct3d8.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/window/window.h"
 
@@ -26,5 +31,32 @@ inline HWND OpenBenchWindow(const char* className, int width, int height) {
   LumoGameSDK4th::Base::Graphics::Graphics3D::SetCurrentWindowForTest(window, true);
   return window;
 }
+
+// A scratch folder made current (removed again at the end) and a bench window with its
+// device, for benchmarks that load their pictures from files they write.
+struct BenchStage {
+  HWND window = nullptr;
+  LumoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice* device = nullptr;
+  std::filesystem::path folder;
+
+  BenchStage(const char* folderName, const char* className, int width, int height) {
+    namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
+    folder = std::filesystem::temp_directory_path() / folderName;
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    window = OpenBenchWindow(className, width, height);
+    g3::CDirect3D8Manager::GetInstance()->Initialize(window);
+    device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
+  }
+  ~BenchStage() {
+    namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
+    g3::CDirect3D8Manager::GetInstance()->Finalize(window);
+    g3::SetCurrentWindowForTest(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  BenchStage(const BenchStage&) = delete;
+  BenchStage& operator=(const BenchStage&) = delete;
+};
 
 }  // namespace benchsupport

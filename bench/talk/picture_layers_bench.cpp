@@ -69,32 +69,17 @@ void WritePicture(const std::string& base, uint32_t rgb) {
   std::fclose(f);
 }
 
-struct Stage {
-  HWND window = nullptr;
-  g3::CD3DDevice* device = nullptr;
+struct Stage : benchsupport::BenchStage {
   CConfigData config;
   LumoGameSDK4th::GameBase::CTexturePool pool;
-  std::filesystem::path folder;
 
-  Stage() {
-    folder = std::filesystem::temp_directory_path() / "tamsel-picture-bench";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
+  Stage() : BenchStage("tamsel-picture-bench", "PictureBench", kWidth, kHeight) {
     for (int i = 0; i <= kLayers; ++i)
       WritePicture("layer" + std::to_string(i), 0x102030u * static_cast<uint32_t>(i + 1));
-    window = benchsupport::OpenBenchWindow("PictureBench", kWidth, kHeight);
-    g3::CDirect3D8Manager::GetInstance()->Initialize(window);
-    device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
     config.SetScreenSize(kWidth, kHeight);
     config.SetSetting(kConfigScreenEffects, 1);
   }
-  ~Stage() {
-    pool.Clear();
-    g3::CDirect3D8Manager::GetInstance()->Finalize(window);
-    g3::SetCurrentWindowForTest(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  ~Stage() { pool.Clear(); }
 };
 
 Stage& TheStage() {

@@ -350,20 +350,22 @@ bool CTalkCgImage::DrawForCapture() {
   return true;
 }
 
-// ---- CTalkCgImageColor ----
+// ---- CTalkCgImageNeutral ----
 
-void CTalkCgImageColor::GetScale(float* sx, float* sy, POINT* centre) {
+void CTalkCgImageNeutral::GetScale(float* sx, float* sy, POINT* centre) {
   if (sx != nullptr) *sx = 0.0f;
   if (sy != nullptr) *sy = 0.0f;
   if (centre != nullptr) *centre = POINT{0, 0};
 }
 
-void CTalkCgImageColor::GetRotate(int* angle, POINT* centre) {
+void CTalkCgImageNeutral::GetRotate(int* angle, POINT* centre) {
   if (angle != nullptr) *angle = 0;
   if (centre != nullptr) *centre = POINT{0, 0};
 }
 
-D3DXMATRIX CTalkCgImageColor::GetMatrix() { return IdentityLayerMatrix(); }
+D3DXMATRIX CTalkCgImageNeutral::GetMatrix() { return IdentityLayerMatrix(); }
+
+// ---- CTalkCgImageColor ----
 
 bool CTalkCgImageColor::Create(int width, int height, uint32_t color) {
   width_ = width;

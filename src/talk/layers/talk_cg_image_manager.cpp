@@ -8,7 +8,12 @@
 #include "gfx3d/direct3d8.h"
 #include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_anime.h"
+#include "talk/layers/talk_cg_image_aura.h"
+#include "talk/layers/talk_cg_image_noise.h"
+#include "talk/layers/talk_cg_image_rain.h"
 #include "talk/layers/talk_cg_image_restored.h"
+#include "talk/layers/talk_cg_image_sand.h"
+#include "talk/layers/talk_cg_image_scroll.h"
 #include "talk/layers/talk_cg_image_text.h"
 
 namespace LumoGameSDK4th::GameLibrary {
@@ -85,6 +90,15 @@ void CopyCreationParameters(const TalkCgImageManagerData::GraphicsData& from,
   std::copy(from.rain, from.rain + 3, to->rain);
   std::copy(from.rainEx, from.rainEx + 5, to->rainEx);
   std::copy(from.slash, from.slash + 3, to->slash);
+}
+
+// A new layer of class T, owned by *layer.
+template <class T>
+T* Held(std::unique_ptr<ITalkCgImageTaskBase>* layer) {
+  auto made = std::make_unique<T>();
+  T* raw = made.get();
+  *layer = std::move(made);
+  return raw;
 }
 
 }  // namespace
@@ -184,6 +198,55 @@ ITalkCgImageTaskBase* CTalkCgImageManager::_Build(int kind, const GraphicsData& 
       _Attach(color.get());
       loaded = color->Create(p.paramB, p.paramC, p.paramA);
       layer = std::move(color);
+      break;
+    }
+    case kCgKindNoise: {
+      auto* made = Held<CTalkCgImageNoise>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.paramB, p.paramC);
+      break;
+    }
+    case kCgKindNoiseEx: {
+      auto* made = Held<CTalkCgImageNoiseEx>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.fileName.c_str(), p.paramB, p.paramC);
+      break;
+    }
+    case kCgKindScrollX: {
+      auto* made = Held<CTalkCgImageScrollX>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.fileName.c_str(), p.scrollSpeedX);
+      break;
+    }
+    case kCgKindScrollY: {
+      auto* made = Held<CTalkCgImageScrollY>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.fileName.c_str(), p.scrollSpeedY);
+      break;
+    }
+    case kCgKindSand: {
+      auto* made = Held<CTalkCgImageSand>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.sand[0], p.sand[1], p.sand[2]);
+      break;
+    }
+    case kCgKindRain: {
+      auto* made = Held<CTalkCgImageRain>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.rain[0], p.rain[1], p.rain[2]);
+      break;
+    }
+    case kCgKindRainEx: {
+      // The second number is recorded and matched but makes no difference.
+      auto* made = Held<CTalkCgImageRainEx>(&layer);
+      _Attach(made);
+      loaded = made->Create(p.rainEx[0], p.rainEx[2], p.rainEx[3], p.rainEx[4]);
+      break;
+    }
+    case kCgKindAura: {
+      auto* made = Held<CTalkCgImageAura>(&layer);
+      _Attach(made);
+      loaded = made->Load(p.fileName.c_str(), p.auraNumber);
       break;
     }
     case kCgKindText: {
