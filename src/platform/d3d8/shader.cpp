@@ -742,10 +742,13 @@ void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4]
 
 namespace {
 
-using Row = float[kPixelBatch];
+// The operations are written once and compiled twice: for the baseline processor and, in the
+// AVX2 entry, eight lanes a step. Both are the same float operations in the same order (no
+// fused multiply-add), so both give the interpreter's values.
+#define kInline inline __attribute__((always_inline))
 
 // A source component with its modifier applied, in the interpreter's float operations.
-const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
+kInline const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
   const float* r = b->rows[s.row[component]];
   if (s.modifier == SrcMod::kNone) return r;
   float* out = b->rows[kScratchRow + scratch];
@@ -766,7 +769,7 @@ const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int
 }
 
 // One component of an arithmetic result (Compute), into `out`.
-void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
+kInline void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
   const float* s0 = op.source_count > 0 ? ModifiedRow(b, op.source[0], c, 0) : nullptr;
   const float* s1 = op.source_count > 1 ? ModifiedRow(b, op.source[1], c, 1) : nullptr;
   const float* s2 = op.source_count > 2 ? ModifiedRow(b, op.source[2], c, 2) : nullptr;
@@ -809,7 +812,7 @@ void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) 
 }
 
 // The dot product of dp3 / dp4 into the dot row, summed left to right as the interpreter does.
-void DotRow(PixelBatch* b, const BatchOp& op) {
+kInline void DotRow(PixelBatch* b, const BatchOp& op) {
   float* d = b->rows[kDotRow];
   const int n = op.op == ShaderOp::kDp4 ? 4 : 3;
   for (int c = 0; c < n; ++c) {
@@ -824,7 +827,7 @@ void DotRow(PixelBatch* b, const BatchOp& op) {
 }
 
 // Store: saturate when asked, then the range of ps.1.x registers.
-void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
+kInline void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
   for (int i = 0; i < kPixelBatch; ++i) {
     float x = value[i];
     if (saturate) x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
@@ -832,17 +835,13 @@ void StoreRow(const float* __restrict value, float* __restrict dest, bool satura
   }
 }
 
-void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
+kInline void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
   float* const rgba[4] = {b->rows[first_row], b->rows[first_row + 1], b->rows[first_row + 2],
                           b->rows[first_row + 3]};
   b->sample(b->context, stage, u, v, count, rgba);
 }
 
-}  // namespace
-
-void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b, std::uint32_t* out) {
-  if (!program.compiled) return;
-  const CompiledPixelShader& cp = *program.compiled;
+kInline void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
   for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
   const auto& ops = cp.ops;
   for (std::size_t k = 0; k < ops.size(); ++k) {
@@ -889,19 +888,48 @@ void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b,
     }
     k += static_cast<std::size_t>(n - 1);
   }
-  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255).
-  for (int i = 0; i < count; ++i) {
-    std::uint32_t packed = 0;
-    for (int c = 0; c < 4; ++c) {
-      float x = b->rows[kTempRow + c][i];
-      x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255). Whole rows,
+  // so the loop vectorises; a lane past `count` (or not a number) packs as 0 and is not copied.
+  std::uint32_t packed[kPixelBatch] = {};
+  for (int c = 0; c < 4; ++c) {
+    const float* r = b->rows[kTempRow + c];
+    const int shift = c == 3 ? 24 : 16 - 8 * c;
+    for (int i = 0; i < kPixelBatch; ++i) {
+      float x = r[i];
+      x = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
       x *= 255.0f;
-      const auto whole = static_cast<std::uint32_t>(x);
-      const std::uint32_t v = whole + (x - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
-      packed |= v << (c == 3 ? 24 : 16 - 8 * c);
+      const int whole = static_cast<int>(x);
+      const int v = whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0);
+      packed[i] |= static_cast<std::uint32_t>(v) << shift;
     }
-    out[i] = packed;
   }
+  std::copy_n(packed, count, out);
+}
+
+void RunBatchBaseline(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
+  RunBatch(cp, count, b, out);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void RunBatchAvx2(const CompiledPixelShader& cp, int count, PixelBatch* b,
+                                                  std::uint32_t* out) {
+  RunBatch(cp, count, b, out);
+}
+#endif
+
+#undef kInline
+
+}  // namespace
+
+void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b, std::uint32_t* out) {
+  if (!program.compiled) return;
+#if defined(__x86_64__)
+  if (b->wide) {
+    RunBatchAvx2(*program.compiled, count, b, out);
+    return;
+  }
+#endif
+  RunBatchBaseline(*program.compiled, count, b, out);
 }
 
 }  // namespace platform::d3d8
