@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/d3d8/d3d8.h"
 
 namespace platform::d3d8 {
@@ -841,6 +845,28 @@ kInline void SampleInto(PixelBatch* b, int stage, const float* u, const float* v
   b->sample(b->context, stage, u, v, count, rgba);
 }
 
+#if defined(__x86_64__)
+// The packing below, eight lanes a step: max and min take the second operand for a lane that
+// is not a number, so such a lane packs as 0 there too.
+__attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uint32_t* packed) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(255.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  for (int i = 0; i < kPixelBatch; i += 8) {
+    __m256i word = _mm256_setzero_si256();
+    for (int c = 0; c < 4; ++c) {
+      __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(b->rows[kTempRow + c] + i), zero), one);
+      x = _mm256_mul_ps(x, scale);
+      const __m256i whole = _mm256_cvttps_epi32(x);
+      const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(whole)), half, _CMP_GE_OQ);
+      const __m256i v = _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+      word = _mm256_or_si256(word, _mm256_sll_epi32(v, _mm_cvtsi32_si128(c == 3 ? 24 : 16 - 8 * c)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(packed + i), word);
+  }
+}
+#endif
+
+template <bool kWide>
 kInline void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
   for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
   const auto& ops = cp.ops;
@@ -888,9 +914,16 @@ kInline void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, s
     }
     k += static_cast<std::size_t>(n - 1);
   }
-  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255). Whole rows,
-  // so the loop vectorises; a lane past `count` (or not a number) packs as 0 and is not copied.
-  std::uint32_t packed[kPixelBatch] = {};
+  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255); a lane that
+  // is not a number packs as 0.
+  alignas(32) std::uint32_t packed[kPixelBatch] = {};
+#if defined(__x86_64__)
+  if constexpr (kWide) {
+    PackRowsAvx2(b, packed);
+    std::copy_n(packed, count, out);
+    return;
+  }
+#endif
   for (int c = 0; c < 4; ++c) {
     const float* r = b->rows[kTempRow + c];
     const int shift = c == 3 ? 24 : 16 - 8 * c;
@@ -907,13 +940,13 @@ kInline void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, s
 }
 
 void RunBatchBaseline(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
-  RunBatch(cp, count, b, out);
+  RunBatch<false>(cp, count, b, out);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void RunBatchAvx2(const CompiledPixelShader& cp, int count, PixelBatch* b,
                                                   std::uint32_t* out) {
-  RunBatch(cp, count, b, out);
+  RunBatch<true>(cp, count, b, out);
 }
 #endif
 
