@@ -472,6 +472,7 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
     pixels[k].resize(16 * 16);
     for (std::uint32_t i = 0; i < 256; ++i) pixels[k][i] = noise(i + 1000u * static_cast<std::uint32_t>(k));
   }
+  for (std::uint32_t i = 0; i < 256; ++i) pixels[1][i] = i * 0x010101u;  // every channel value
   float consts[32];
   for (int i = 0; i < 32; ++i) consts[i] = static_cast<float>(static_cast<int>(noise(i) % 401) - 200) / 160.0f;
   for (const Case& c : cases) {
