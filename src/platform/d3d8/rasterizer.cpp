@@ -1148,6 +1148,19 @@ TAMSEL_AVX2 inline void StoreUnitLanes(__m256i texels, float* const rgba[4], int
   _mm256_storeu_ps(rgba[3] + i, UnitLanes(_mm256_srli_epi32(texels, 24)));
 }
 
+// PlaneCoords four at a time; returns how many it did.
+TAMSEL_AVX2 int PlaneCoordsAvx2(double row, double b, int start, const double* inv_w, int n, float* out) {
+  const __m256d r = _mm256_set1_pd(row), slope = _mm256_set1_pd(b);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d x = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(start + i), _mm_setr_epi32(0, 1, 2, 3)));
+    __m256d value = _mm256_add_pd(r, _mm256_mul_pd(slope, x));
+    if (inv_w != nullptr) value = _mm256_mul_pd(value, _mm256_loadu_pd(inv_w + i));
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(value));
+  }
+  return i;
+}
+
 // Returns how many samples it did from the start; a group it leaves ends the run.
 template <bool kLinear, bool kWrapU, bool kWrapV>
 TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const float* v, int count,
@@ -1253,6 +1266,19 @@ void ShaderSampleBatch(void* context, int stage, const float* u, const float* v,
   }
 }
 
+// (row + b * x) * inv_w[i] at x = start + i, in float; inv_w null for an affine draw, whose
+// factor 1 changes nothing.
+void PlaneCoords(double row, double b, int start, const double* inv_w, int n, float* out) {
+  int i = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) i = PlaneCoordsAvx2(row, b, start, inv_w, n, out);
+#endif
+  for (; i < n; ++i) {
+    const double value = row + b * static_cast<double>(start + i);
+    out[i] = static_cast<float>(inv_w != nullptr ? value * inv_w[i] : value);
+  }
+}
+
 void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
   thread_local PixelBatch batch;
   const ShaderProgram& program = *st.pixel_shader;
@@ -1284,7 +1310,9 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
   std::uint32_t colours[kPixelBatch];
   for (int start = x0; start <= x1; start += kPixelBatch) {
     const int n = std::min(kPixelBatch, x1 - start + 1);
-    for (int i = 0; i < n; ++i) inv_w[i] = t.affine ? 1.0 : 1.0 / (t.w.Row(y) + t.w.b * (start + i));
+    if (!t.affine) {
+      for (int i = 0; i < n; ++i) inv_w[i] = 1.0 / (t.w.Row(y) + t.w.b * (start + i));
+    }
     for (int s = 0; s < kMaxStages; ++s) {
       if (!(coord_mask & (1 << s))) continue;
       float* u = batch.Coords(s, 0);
@@ -1296,18 +1324,16 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
       }
       const Plane& pu = t.tex[s][0];
       const Plane& pv = t.tex[s][1];
-      for (int i = 0; i < n; ++i) {
-        const double x = start + i;
-        u[i] = static_cast<float>((pu.Row(y) + pu.b * x) * inv_w[i]);
-        v[i] = static_cast<float>((pv.Row(y) + pv.b * x) * inv_w[i]);
-      }
+      PlaneCoords(pu.Row(y), pu.b, start, t.affine ? nullptr : inv_w, n, u);
+      PlaneCoords(pv.Row(y), pv.b, start, t.affine ? nullptr : inv_w, n, v);
     }
     if (diffuse) {
       for (int i = 0; i < n; ++i) {
         for (int c = 0; c < 4; ++c) {
           std::uint32_t d = t.flat.c[c];
           if (!t.flat_color) {
-            const double value = (t.color[c].Row(y) + t.color[c].b * (start + i)) * inv_w[i];
+            double value = t.color[c].Row(y) + t.color[c].b * (start + i);
+            if (!t.affine) value *= inv_w[i];
             d = static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
           }
           batch.Diffuse(c)[i] = static_cast<float>(d) / 255.0f;
