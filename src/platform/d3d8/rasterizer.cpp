@@ -1104,8 +1104,14 @@ TAMSEL_AVX2 inline __m256i AddressLanes(__m256i i, int size) {
   }
 }
 
-// Texels at `index` (in texels from the first row), with the alpha fill.
+// Texels at `index` (in texels from the first row), with the alpha fill; eight neighbours in
+// a row (an unscaled draw) in one load.
 TAMSEL_AVX2 inline __m256i FetchLanes(const std::uint32_t* base, __m256i index, __m256i fill) {
+  const int first = _mm256_cvtsi256_si32(index);
+  const __m256i row = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(row, index)) == -1) {
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first)), fill);
+  }
   alignas(32) int at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
   const __m256i texels = _mm256_setr_epi32(
