@@ -1167,31 +1167,54 @@ TAMSEL_AVX2 int PlaneCoordsAvx2(double row, double b, int start, const double* i
   return i;
 }
 
+// The rows of positions fy, in texels from the first row (bilinear: the second row and the weight too).
+template <bool kLinear, bool kWrapV>
+TAMSEL_AVX2 inline void RowLanes(__m256i fy, int height, __m256i pitch, __m256i* ra, __m256i* rb, __m256i* wy) {
+  const __m256i y0 = kLinear ? _mm256_srai_epi32(fy, 8) : fy;
+  *ra = _mm256_mullo_epi32(AddressLanes<kWrapV>(y0, height), pitch);
+  if constexpr (kLinear) {
+    *rb = _mm256_mullo_epi32(AddressLanes<kWrapV>(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), height), pitch);
+    *wy = _mm256_and_si256(fy, _mm256_set1_epi32(255));
+  }
+}
+
 // Returns how many samples it did from the start; a group it leaves ends the run.
 template <bool kLinear, bool kWrapU, bool kWrapV>
 TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const float* v, int count,
                                   std::uint32_t fill, float* const rgba[4]) {
-  if (tex.pitch % 4 != 0 || static_cast<std::int64_t>(tex.pitch / 4) * tex.height > 0x7FFFFFFF) return 0;
+  if (count < 8 || tex.pitch % 4 != 0 || static_cast<std::int64_t>(tex.pitch / 4) * tex.height > 0x7FFFFFFF) {
+    return 0;
+  }
   const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
   const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+  // The texture rows (first and second, in texels from the first row) and their weight; a batch
+  // on one row (an axis-aligned draw) finds them once.
+  __m256i ra{}, rb{}, wy{};
+  bool one_row = true;
+  for (int k = 1; k < count; ++k) one_row &= v[k] == v[0];
+  if (one_row) {
+    float same[8];
+    std::fill_n(same, 8, v[0]);
+    __m256i fy;
+    if (!PositionLanes<kLinear>(same, tex.height, &fy)) return 0;
+    RowLanes<kLinear, kWrapV>(fy, tex.height, pitch, &ra, &rb, &wy);
+  }
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i fx, fy;
-    if (!PositionLanes<kLinear>(u + i, tex.width, &fx) || !PositionLanes<kLinear>(v + i, tex.height, &fy)) break;
-    __m256i x0 = fx, y0 = fy;
-    if constexpr (kLinear) {
-      x0 = _mm256_srai_epi32(fx, 8);
-      y0 = _mm256_srai_epi32(fy, 8);
+    if (!PositionLanes<kLinear>(u + i, tex.width, &fx)) break;
+    if (!one_row) {
+      if (!PositionLanes<kLinear>(v + i, tex.height, &fy)) break;
+      RowLanes<kLinear, kWrapV>(fy, tex.height, pitch, &ra, &rb, &wy);
     }
+    const __m256i x0 = kLinear ? _mm256_srai_epi32(fx, 8) : fx;
     const __m256i xa = AddressLanes<kWrapU>(x0, tex.width);
-    const __m256i ra = _mm256_mullo_epi32(AddressLanes<kWrapV>(y0, tex.height), pitch);
     __m256i texels = FetchLanes(base, _mm256_add_epi32(ra, xa), fill8);
     if constexpr (kLinear) {
-      const __m256i wx = _mm256_and_si256(fx, weight), wy = _mm256_and_si256(fy, weight);
+      const __m256i wx = _mm256_and_si256(fx, weight);
       if (!_mm256_testz_si256(_mm256_or_si256(wx, wy), _mm256_or_si256(wx, wy))) {
         const __m256i xb = AddressLanes<kWrapU>(_mm256_add_epi32(x0, one), tex.width);
-        const __m256i rb = _mm256_mullo_epi32(AddressLanes<kWrapV>(_mm256_add_epi32(y0, one), tex.height), pitch);
         const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill8);
         const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill8);
         const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill8);
