@@ -749,10 +749,10 @@ namespace {
 // The operations are written once and compiled twice: for the baseline processor and, in the
 // AVX2 entry, eight lanes a step. Both are the same float operations in the same order (no
 // fused multiply-add), so both give the interpreter's values.
-#define kInline inline __attribute__((always_inline))
+#define TAMSEL_BATCH_INLINE inline __attribute__((always_inline))
 
 // A source component with its modifier applied, in the interpreter's float operations.
-kInline const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
+TAMSEL_BATCH_INLINE const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
   const float* r = b->rows[s.row[component]];
   if (s.modifier == SrcMod::kNone) return r;
   float* out = b->rows[kScratchRow + scratch];
@@ -773,7 +773,7 @@ kInline const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int compon
 }
 
 // One component of an arithmetic result (Compute), into `out`.
-kInline void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
+TAMSEL_BATCH_INLINE void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
   const float* s0 = op.source_count > 0 ? ModifiedRow(b, op.source[0], c, 0) : nullptr;
   const float* s1 = op.source_count > 1 ? ModifiedRow(b, op.source[1], c, 1) : nullptr;
   const float* s2 = op.source_count > 2 ? ModifiedRow(b, op.source[2], c, 2) : nullptr;
@@ -816,7 +816,7 @@ kInline void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restri
 }
 
 // The dot product of dp3 / dp4 into the dot row, summed left to right as the interpreter does.
-kInline void DotRow(PixelBatch* b, const BatchOp& op) {
+TAMSEL_BATCH_INLINE void DotRow(PixelBatch* b, const BatchOp& op) {
   float* d = b->rows[kDotRow];
   const int n = op.op == ShaderOp::kDp4 ? 4 : 3;
   for (int c = 0; c < n; ++c) {
@@ -831,7 +831,7 @@ kInline void DotRow(PixelBatch* b, const BatchOp& op) {
 }
 
 // Store: saturate when asked, then the range of ps.1.x registers.
-kInline void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
+TAMSEL_BATCH_INLINE void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
   for (int i = 0; i < kPixelBatch; ++i) {
     float x = value[i];
     if (saturate) x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
@@ -839,7 +839,7 @@ kInline void StoreRow(const float* __restrict value, float* __restrict dest, boo
   }
 }
 
-kInline void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
+TAMSEL_BATCH_INLINE void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
   float* const rgba[4] = {b->rows[first_row], b->rows[first_row + 1], b->rows[first_row + 2],
                           b->rows[first_row + 3]};
   b->sample(b->context, stage, u, v, count, rgba);
@@ -867,7 +867,7 @@ __attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uin
 #endif
 
 template <bool kWide>
-kInline void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
+TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
   for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
   const auto& ops = cp.ops;
   for (std::size_t k = 0; k < ops.size(); ++k) {
@@ -950,7 +950,7 @@ __attribute__((target("avx2"))) void RunBatchAvx2(const CompiledPixelShader& cp,
 }
 #endif
 
-#undef kInline
+#undef TAMSEL_BATCH_INLINE
 
 }  // namespace
 
