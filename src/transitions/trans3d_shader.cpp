@@ -46,6 +46,18 @@ ShaderZyami::ShaderZyami()
     : CShaderPair(kNoiseSmearVertexShader, kNoiseSmearVertexShaderLength, kShaderDeclarationTex2,
                   kNoiseSmearPixelShader, kNoiseSmearPixelShaderLength) {}
 
+CD3DTexture* ShaderZyami::NoiseTexture(int n) {
+  if (noise_.IsCreated() && noise_width_ == n) return &noise_;
+  noise_width_ = 0;
+  // The fill writes 32-bit texels: a device that gave another format gets no noise draw.
+  if (!noise_.Create(n, 256, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) || noise_.GetFormat() != D3DFMT_A8R8G8B8) {
+    noise_.Release();
+    return nullptr;
+  }
+  noise_width_ = n;
+  return &noise_;
+}
+
 void ShiftedClipQuad(float W, float H, float du, float dv, ClipVertex (&quad)[4]) {
   const float left = -1.0f - 1.0f / W, right = 1.0f - 1.0f / W;
   const float bottom = -1.0f + 1.0f / H, top = 1.0f + 1.0f / H;

@@ -53,10 +53,19 @@ class CShaderPair {
   std::optional<CD3DPixelShader> pixel_;
 };
 
-// The noise smear transitions' pair.
+// The noise smear transitions' pair, with the noise texture its draws fill.
 class ShaderZyami : public CShaderPair {
  public:
   ShaderZyami();
+
+  // A 32-bit noise texture of n x 256 texels, kept from frame to frame (a new one each frame
+  // costs more than its fill): made again when missing, lost or of another width; null when
+  // it cannot be made.
+  CD3DTexture* NoiseTexture(int n);
+
+ private:
+  CD3DTexture noise_;
+  int noise_width_ = 0;
 };
 
 // One vertex of a clip-space quad with up to two coordinate sets.

@@ -16,13 +16,13 @@ bool DrawNoiseShader(bool columns, ShaderZyami* shader, Math::CRandom* random, C
   const int amplitude = level <= 511 ? level * top / 512 : (512 - level) * top / 512 + top;
   const SIZE image = picture->GetSize(), allocated = picture->GetTextureSize();
   const int n = columns ? image.cy : image.cx;
-  CD3DTexture noise;
-  if (!noise.Create(n, 256, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) || !noise.Lock()) return false;
-  FillSmearNoise(noise.GetBits(), noise.GetPitch(), n, amplitude, columns, *random);
-  noise.Unlock();
+  CD3DTexture* noise = shader->NoiseTexture(n);
+  if (noise == nullptr || !noise->Lock()) return false;
+  FillSmearNoise(noise->GetBits(), noise->GetPitch(), n, amplitude, columns, *random);
+  noise->Unlock();
   SIZE noise_image{}, noise_allocated{};
-  noise.GetSize(&noise_image);
-  noise.GetTextureSize(&noise_allocated);
+  noise->GetSize(&noise_image);
+  noise->GetTextureSize(&noise_allocated);
   const float nu = static_cast<float>(noise_image.cx) / static_cast<float>(noise_allocated.cx);
   const float W = static_cast<float>(allocated.cx), H = static_cast<float>(allocated.cy);
   const float du = static_cast<float>(image.cx) / W, dv = static_cast<float>(image.cy) / H;
@@ -51,7 +51,7 @@ bool DrawNoiseShader(bool columns, ShaderZyami* shader, Math::CRandom* random, C
   CD3DVertexBuffer buffer;
   if (!MakeQuadBuffer(&buffer, quad, 2)) return false;
   device->SetTexture(picture->GetTile(0, 0), 0);
-  device->SetTexture(&noise, 1);
+  device->SetTexture(noise, 1);
   const DWORD address = !columns && incoming ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
   device->SetTextureAddressMode(0, address, address);
   device->SetTextureAddressMode(1, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);

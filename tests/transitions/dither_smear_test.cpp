@@ -239,6 +239,14 @@ TEST_F(DitherSmearTest, FailedNoiseTexturesAndVertexBuffersDrawNothing) {
       platform::ClearD3D8Failures();
     }
   }
+  // The noise texture is kept from frame to frame: once made, a failing creation stops nothing.
+  for (const Variant& v : kVariants) {
+    std::unique_ptr<ITrans3DBase> t(v.make());
+    ASSERT_TRUE(Frame(t.get(), 600)) << v.name;
+    platform::FailD3D8Call("CreateTexture", 1);
+    EXPECT_TRUE(Frame(t.get(), 610)) << v.name;
+    platform::ClearD3D8Failures();
+  }
   CTrans3DZyamiZyami2 smear;
   EXPECT_FALSE(smear.DrawFromTo(device_, from_.get(), nullptr, 600));
   EXPECT_TRUE(Frame(&smear, 0));

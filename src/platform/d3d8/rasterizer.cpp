@@ -1058,12 +1058,199 @@ void SampleLinearBatch32(const PixelStore& tex, const float* u, const float* v, 
   }
 }
 
+#if defined(__x86_64__)
+// Eight samples a step on processors with AVX2: the same double positions, the same indices
+// and the same integer bilinear sums as the loops above, and channel n read as n / 255 in
+// float. A group of eight whose positions are beyond +-2^30 (or not numbers) is left to the
+// loops above, which alone follow the 64-bit conversions there.
+TAMSEL_AVX2 inline bool FloorLanes(__m256d lo, __m256d hi, __m256i* out) {
+  const __m256d top = _mm256_set1_pd(1073741824.0), bottom = _mm256_set1_pd(-1073741824.0);
+  const __m256d inside = _mm256_and_pd(
+      _mm256_and_pd(_mm256_cmp_pd(lo, top, _CMP_LT_OQ), _mm256_cmp_pd(lo, bottom, _CMP_GT_OQ)),
+      _mm256_and_pd(_mm256_cmp_pd(hi, top, _CMP_LT_OQ), _mm256_cmp_pd(hi, bottom, _CMP_GT_OQ)));
+  if (_mm256_movemask_pd(inside) != 15) return false;
+  *out = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_floor_pd(hi)), _mm256_cvttpd_epi32(_mm256_floor_pd(lo)));
+  return true;
+}
+
+// floor(t * size) for point samples, LinearPosition(t * size) for bilinear ones.
+template <bool kLinear>
+TAMSEL_AVX2 inline bool PositionLanes(const float* t, double size, __m256i* out) {
+  const __m256d s = _mm256_set1_pd(size);
+  __m256d lo = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(t)), s);
+  __m256d hi = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(t + 4)), s);
+  if constexpr (kLinear) {
+    const __m256d half = _mm256_set1_pd(0.5), steps = _mm256_set1_pd(256.0);
+    lo = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(lo, half), steps), half);
+    hi = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(hi, half), steps), half);
+  }
+  return FloorLanes(lo, hi, out);
+}
+
+// i - size * floor(i / size): exact in double for indices of this size, so WrapIndex's value.
+TAMSEL_AVX2 inline __m128i WrapHalf(__m128i i, __m256d size) {
+  const __m256d d = _mm256_cvtepi32_pd(i);
+  const __m256d q = _mm256_floor_pd(_mm256_div_pd(d, size));
+  return _mm256_cvttpd_epi32(_mm256_sub_pd(d, _mm256_mul_pd(q, size)));
+}
+
+template <bool kWrap>
+TAMSEL_AVX2 inline __m256i AddressLanes(__m256i i, int size) {
+  if constexpr (kWrap) {
+    const __m256d s = _mm256_set1_pd(size);
+    return _mm256_set_m128i(WrapHalf(_mm256_extracti128_si256(i, 1), s), WrapHalf(_mm256_castsi256_si128(i), s));
+  } else {
+    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
+  }
+}
+
+// Texels at `index` (in texels from the first row), with the alpha fill; eight neighbours in
+// a row (an unscaled draw) in one load.
+TAMSEL_AVX2 inline __m256i FetchLanes(const std::uint32_t* base, __m256i index, __m256i fill) {
+  const int first = _mm256_cvtsi256_si32(index);
+  const __m256i row = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(row, index)) == -1) {
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first)), fill);
+  }
+  alignas(32) int at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  const __m256i texels = _mm256_setr_epi32(
+      static_cast<int>(base[at[0]]), static_cast<int>(base[at[1]]), static_cast<int>(base[at[2]]),
+      static_cast<int>(base[at[3]]), static_cast<int>(base[at[4]]), static_cast<int>(base[at[5]]),
+      static_cast<int>(base[at[6]]), static_cast<int>(base[at[7]]));
+  return _mm256_or_si256(texels, fill);
+}
+
+// Channel `shift` of four texels weighed as Bilinear weighs it.
+TAMSEL_AVX2 inline __m256i BilinearChannel(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx,
+                                           __m256i ix, __m256i wy, __m256i iy, int shift) {
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  const __m256i m = _mm256_set1_epi32(255);
+  const __m256i c00 = _mm256_and_si256(_mm256_srl_epi32(t00, count), m);
+  const __m256i c10 = _mm256_and_si256(_mm256_srl_epi32(t10, count), m);
+  const __m256i c01 = _mm256_and_si256(_mm256_srl_epi32(t01, count), m);
+  const __m256i c11 = _mm256_and_si256(_mm256_srl_epi32(t11, count), m);
+  const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(c00, ix), _mm256_mullo_epi32(c10, wx));
+  const __m256i low = _mm256_add_epi32(_mm256_mullo_epi32(c01, ix), _mm256_mullo_epi32(c11, wx));
+  __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, iy), _mm256_mullo_epi32(low, wy));
+  sum = _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(0x8000)), 16);
+  return _mm256_sll_epi32(_mm256_and_si256(sum, m), count);
+}
+
+// n / 255 in float for n in 0..255: n * (1 / 255) in double, rounded to float, is that value
+// for every n (and takes a fraction of the division's time).
+TAMSEL_AVX2 inline __m256 UnitLanes(__m256i channel) {
+  const __m256i n = _mm256_and_si256(channel, _mm256_set1_epi32(255));
+  const __m256d step = _mm256_set1_pd(1.0 / 255.0);
+  const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), step));
+  const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), step));
+  return _mm256_set_m128(hi, lo);
+}
+
+TAMSEL_AVX2 inline void StoreUnitLanes(__m256i texels, float* const rgba[4], int i) {
+  _mm256_storeu_ps(rgba[0] + i, UnitLanes(_mm256_srli_epi32(texels, 16)));
+  _mm256_storeu_ps(rgba[1] + i, UnitLanes(_mm256_srli_epi32(texels, 8)));
+  _mm256_storeu_ps(rgba[2] + i, UnitLanes(texels));
+  _mm256_storeu_ps(rgba[3] + i, UnitLanes(_mm256_srli_epi32(texels, 24)));
+}
+
+// PlaneCoords four at a time; returns how many it did.
+TAMSEL_AVX2 int PlaneCoordsAvx2(double row, double b, int start, const double* inv_w, int n, float* out) {
+  const __m256d r = _mm256_set1_pd(row), slope = _mm256_set1_pd(b);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d x = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(start + i), _mm_setr_epi32(0, 1, 2, 3)));
+    __m256d value = _mm256_add_pd(r, _mm256_mul_pd(slope, x));
+    if (inv_w != nullptr) value = _mm256_mul_pd(value, _mm256_loadu_pd(inv_w + i));
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(value));
+  }
+  return i;
+}
+
+// The rows of positions fy, in texels from the first row (bilinear: the second row and the weight too).
+template <bool kLinear, bool kWrapV>
+TAMSEL_AVX2 inline void RowLanes(__m256i fy, int height, __m256i pitch, __m256i* ra, __m256i* rb, __m256i* wy) {
+  const __m256i y0 = kLinear ? _mm256_srai_epi32(fy, 8) : fy;
+  *ra = _mm256_mullo_epi32(AddressLanes<kWrapV>(y0, height), pitch);
+  if constexpr (kLinear) {
+    *rb = _mm256_mullo_epi32(AddressLanes<kWrapV>(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), height), pitch);
+    *wy = _mm256_and_si256(fy, _mm256_set1_epi32(255));
+  }
+}
+
+// Returns how many samples it did from the start; a group it leaves ends the run.
+template <bool kLinear, bool kWrapU, bool kWrapV>
+TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const float* v, int count,
+                                  std::uint32_t fill, float* const rgba[4]) {
+  if (count < 8 || tex.pitch % 4 != 0 || static_cast<std::int64_t>(tex.pitch / 4) * tex.height > 0x7FFFFFFF) {
+    return 0;
+  }
+  const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
+  const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+  // The texture rows (first and second, in texels from the first row) and their weight; a batch
+  // on one row (an axis-aligned draw) finds them once.
+  __m256i ra{}, rb{}, wy{};
+  bool one_row = true;
+  for (int k = 1; k < count; ++k) one_row &= v[k] == v[0];
+  if (one_row) {
+    float same[8];
+    std::fill_n(same, 8, v[0]);
+    __m256i fy;
+    if (!PositionLanes<kLinear>(same, tex.height, &fy)) return 0;
+    RowLanes<kLinear, kWrapV>(fy, tex.height, pitch, &ra, &rb, &wy);
+  }
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i fx, fy;
+    if (!PositionLanes<kLinear>(u + i, tex.width, &fx)) break;
+    if (!one_row) {
+      if (!PositionLanes<kLinear>(v + i, tex.height, &fy)) break;
+      RowLanes<kLinear, kWrapV>(fy, tex.height, pitch, &ra, &rb, &wy);
+    }
+    const __m256i x0 = kLinear ? _mm256_srai_epi32(fx, 8) : fx;
+    const __m256i xa = AddressLanes<kWrapU>(x0, tex.width);
+    __m256i texels = FetchLanes(base, _mm256_add_epi32(ra, xa), fill8);
+    if constexpr (kLinear) {
+      const __m256i wx = _mm256_and_si256(fx, weight);
+      if (!_mm256_testz_si256(_mm256_or_si256(wx, wy), _mm256_or_si256(wx, wy))) {
+        const __m256i xb = AddressLanes<kWrapU>(_mm256_add_epi32(x0, one), tex.width);
+        const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill8);
+        const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill8);
+        const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill8);
+        const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
+        __m256i out = _mm256_setzero_si256();
+        for (int shift = 0; shift < 32; shift += 8) {
+          out = _mm256_or_si256(out, BilinearChannel(texels, t10, t01, t11, wx, ix, wy, iy, shift));
+        }
+        texels = out;
+      }
+    }
+    StoreUnitLanes(texels, rgba, i);
+  }
+  return i;
+}
+#endif
+
 template <bool kLinear>
 void SampleBatch32(const StageState& s, const float* u, const float* v, int count, std::uint32_t fill,
                    float* const rgba[4]) {
   const bool wrap_u = s.address_u == D3DTADDRESS_WRAP, wrap_v = s.address_v == D3DTADDRESS_WRAP;
   auto run = [&](auto wrap_u_tag, auto wrap_v_tag) {
     constexpr bool kU = decltype(wrap_u_tag)::value, kV = decltype(wrap_v_tag)::value;
+#if defined(__x86_64__)
+    if (UseAvx2()) {
+      const int done = SampleBatch32Avx2<kLinear, kU, kV>(*s.texture, u, v, count, fill, rgba);
+      if (done == count) return;
+      float* const rest[4] = {rgba[0] + done, rgba[1] + done, rgba[2] + done, rgba[3] + done};
+      if constexpr (kLinear) {
+        SampleLinearBatch32<kU, kV>(*s.texture, u + done, v + done, count - done, fill, rest);
+      } else {
+        SamplePointBatch32<kU, kV>(*s.texture, u + done, v + done, count - done, fill, rest);
+      }
+      return;
+    }
+#endif
     if constexpr (kLinear) {
       SampleLinearBatch32<kU, kV>(*s.texture, u, v, count, fill, rgba);
     } else {
@@ -1108,12 +1295,28 @@ void ShaderSampleBatch(void* context, int stage, const float* u, const float* v,
   }
 }
 
+// (row + b * x) * inv_w[i] at x = start + i, in float; inv_w null for an affine draw, whose
+// factor 1 changes nothing.
+void PlaneCoords(double row, double b, int start, const double* inv_w, int n, float* out) {
+  int i = 0;
+#if defined(__x86_64__)
+  if (UseAvx2()) i = PlaneCoordsAvx2(row, b, start, inv_w, n, out);
+#endif
+  for (; i < n; ++i) {
+    const double value = row + b * static_cast<double>(start + i);
+    out[i] = static_cast<float>(inv_w != nullptr ? value * inv_w[i] : value);
+  }
+}
+
 void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1) {
   thread_local PixelBatch batch;
   const ShaderProgram& program = *st.pixel_shader;
   PreparePixelBatch(program, st.ps_constants, &batch);
   batch.sample = ShaderSampleBatch;
   batch.context = const_cast<RasterState*>(&st);
+#if defined(__x86_64__)
+  batch.wide = UseAvx2();
+#endif
   const int coord_mask = PixelShaderCoordMask(program);
   const bool diffuse = PixelShaderReadsDiffuse(program);
   PixelStore& target = *st.target;
@@ -1136,7 +1339,9 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
   std::uint32_t colours[kPixelBatch];
   for (int start = x0; start <= x1; start += kPixelBatch) {
     const int n = std::min(kPixelBatch, x1 - start + 1);
-    for (int i = 0; i < n; ++i) inv_w[i] = t.affine ? 1.0 : 1.0 / (t.w.Row(y) + t.w.b * (start + i));
+    if (!t.affine) {
+      for (int i = 0; i < n; ++i) inv_w[i] = 1.0 / (t.w.Row(y) + t.w.b * (start + i));
+    }
     for (int s = 0; s < kMaxStages; ++s) {
       if (!(coord_mask & (1 << s))) continue;
       float* u = batch.Coords(s, 0);
@@ -1148,18 +1353,16 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
       }
       const Plane& pu = t.tex[s][0];
       const Plane& pv = t.tex[s][1];
-      for (int i = 0; i < n; ++i) {
-        const double x = start + i;
-        u[i] = static_cast<float>((pu.Row(y) + pu.b * x) * inv_w[i]);
-        v[i] = static_cast<float>((pv.Row(y) + pv.b * x) * inv_w[i]);
-      }
+      PlaneCoords(pu.Row(y), pu.b, start, t.affine ? nullptr : inv_w, n, u);
+      PlaneCoords(pv.Row(y), pv.b, start, t.affine ? nullptr : inv_w, n, v);
     }
     if (diffuse) {
       for (int i = 0; i < n; ++i) {
         for (int c = 0; c < 4; ++c) {
           std::uint32_t d = t.flat.c[c];
           if (!t.flat_color) {
-            const double value = (t.color[c].Row(y) + t.color[c].b * (start + i)) * inv_w[i];
+            double value = t.color[c].Row(y) + t.color[c].b * (start + i);
+            if (!t.affine) value *= inv_w[i];
             d = static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
           }
           batch.Diffuse(c)[i] = static_cast<float>(d) / 255.0f;

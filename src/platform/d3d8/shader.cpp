@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/d3d8/d3d8.h"
 
 namespace platform::d3d8 {
@@ -742,10 +746,13 @@ void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4]
 
 namespace {
 
-using Row = float[kPixelBatch];
+// The operations are written once and compiled twice: for the baseline processor and, in the
+// AVX2 entry, eight lanes a step. Both are the same float operations in the same order (no
+// fused multiply-add), so both give the interpreter's values.
+#define TAMSEL_BATCH_INLINE inline __attribute__((always_inline))
 
 // A source component with its modifier applied, in the interpreter's float operations.
-const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
+TAMSEL_BATCH_INLINE const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int scratch) {
   const float* r = b->rows[s.row[component]];
   if (s.modifier == SrcMod::kNone) return r;
   float* out = b->rows[kScratchRow + scratch];
@@ -766,7 +773,7 @@ const float* ModifiedRow(PixelBatch* b, const BatchSource& s, int component, int
 }
 
 // One component of an arithmetic result (Compute), into `out`.
-void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
+TAMSEL_BATCH_INLINE void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) {
   const float* s0 = op.source_count > 0 ? ModifiedRow(b, op.source[0], c, 0) : nullptr;
   const float* s1 = op.source_count > 1 ? ModifiedRow(b, op.source[1], c, 1) : nullptr;
   const float* s2 = op.source_count > 2 ? ModifiedRow(b, op.source[2], c, 2) : nullptr;
@@ -809,7 +816,7 @@ void ComputeRow(PixelBatch* b, const BatchOp& op, int c, float* __restrict out) 
 }
 
 // The dot product of dp3 / dp4 into the dot row, summed left to right as the interpreter does.
-void DotRow(PixelBatch* b, const BatchOp& op) {
+TAMSEL_BATCH_INLINE void DotRow(PixelBatch* b, const BatchOp& op) {
   float* d = b->rows[kDotRow];
   const int n = op.op == ShaderOp::kDp4 ? 4 : 3;
   for (int c = 0; c < n; ++c) {
@@ -824,7 +831,7 @@ void DotRow(PixelBatch* b, const BatchOp& op) {
 }
 
 // Store: saturate when asked, then the range of ps.1.x registers.
-void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
+TAMSEL_BATCH_INLINE void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
   for (int i = 0; i < kPixelBatch; ++i) {
     float x = value[i];
     if (saturate) x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
@@ -832,17 +839,35 @@ void StoreRow(const float* __restrict value, float* __restrict dest, bool satura
   }
 }
 
-void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
+TAMSEL_BATCH_INLINE void SampleInto(PixelBatch* b, int stage, const float* u, const float* v, int count, int first_row) {
   float* const rgba[4] = {b->rows[first_row], b->rows[first_row + 1], b->rows[first_row + 2],
                           b->rows[first_row + 3]};
   b->sample(b->context, stage, u, v, count, rgba);
 }
 
-}  // namespace
+#if defined(__x86_64__)
+// The packing below, eight lanes a step: max and min take the second operand for a lane that
+// is not a number, so such a lane packs as 0 there too.
+__attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uint32_t* packed) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(255.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  for (int i = 0; i < kPixelBatch; i += 8) {
+    __m256i word = _mm256_setzero_si256();
+    for (int c = 0; c < 4; ++c) {
+      __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(b->rows[kTempRow + c] + i), zero), one);
+      x = _mm256_mul_ps(x, scale);
+      const __m256i whole = _mm256_cvttps_epi32(x);
+      const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(whole)), half, _CMP_GE_OQ);
+      const __m256i v = _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+      word = _mm256_or_si256(word, _mm256_sll_epi32(v, _mm_cvtsi32_si128(c == 3 ? 24 : 16 - 8 * c)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(packed + i), word);
+  }
+}
+#endif
 
-void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b, std::uint32_t* out) {
-  if (!program.compiled) return;
-  const CompiledPixelShader& cp = *program.compiled;
+template <bool kWide>
+TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
   for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
   const auto& ops = cp.ops;
   for (std::size_t k = 0; k < ops.size(); ++k) {
@@ -889,19 +914,55 @@ void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b,
     }
     k += static_cast<std::size_t>(n - 1);
   }
-  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255).
-  for (int i = 0; i < count; ++i) {
-    std::uint32_t packed = 0;
-    for (int c = 0; c < 4; ++c) {
-      float x = b->rows[kTempRow + c][i];
-      x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-      x *= 255.0f;
-      const auto whole = static_cast<std::uint32_t>(x);
-      const std::uint32_t v = whole + (x - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
-      packed |= v << (c == 3 ? 24 : 16 - 8 * c);
-    }
-    out[i] = packed;
+  // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255); a lane that
+  // is not a number packs as 0.
+  alignas(32) std::uint32_t packed[kPixelBatch] = {};
+#if defined(__x86_64__)
+  if constexpr (kWide) {
+    PackRowsAvx2(b, packed);
+    std::copy_n(packed, count, out);
+    return;
   }
+#endif
+  for (int c = 0; c < 4; ++c) {
+    const float* r = b->rows[kTempRow + c];
+    const int shift = c == 3 ? 24 : 16 - 8 * c;
+    for (int i = 0; i < kPixelBatch; ++i) {
+      float x = r[i];
+      x = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+      x *= 255.0f;
+      const int whole = static_cast<int>(x);
+      const int v = whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0);
+      packed[i] |= static_cast<std::uint32_t>(v) << shift;
+    }
+  }
+  std::copy_n(packed, count, out);
+}
+
+void RunBatchBaseline(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
+  RunBatch<false>(cp, count, b, out);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void RunBatchAvx2(const CompiledPixelShader& cp, int count, PixelBatch* b,
+                                                  std::uint32_t* out) {
+  RunBatch<true>(cp, count, b, out);
+}
+#endif
+
+#undef TAMSEL_BATCH_INLINE
+
+}  // namespace
+
+void RunPixelShaderBatch(const ShaderProgram& program, int count, PixelBatch* b, std::uint32_t* out) {
+  if (!program.compiled) return;
+#if defined(__x86_64__)
+  if (b->wide) {
+    RunBatchAvx2(*program.compiled, count, b, out);
+    return;
+  }
+#endif
+  RunBatchBaseline(*program.compiled, count, b, out);
 }
 
 }  // namespace platform::d3d8

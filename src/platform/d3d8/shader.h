@@ -114,6 +114,8 @@ struct PixelBatch {
   // Samples stage `stage` at `count` coordinates into the rows rgba[0..3] (r, g, b, a), 0..1.
   void (*sample)(void* context, int stage, const float* u, const float* v, int count, float* const rgba[4]) = nullptr;
   void* context = nullptr;
+  // Run with AVX2 (set only where the processor has it); the same values either way.
+  bool wide = false;
 
   static constexpr int kDiffuseRow = 48;
   static constexpr int kCoordRow = 88;

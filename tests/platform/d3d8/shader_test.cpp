@@ -420,10 +420,10 @@ TEST_F(ShaderTest, CoIssueReadsBeforeWritesAndConstantsClamp) {
   EXPECT_EQ(Pixel(1, 1), 0x80FFFFFFu);
 }
 
-// The compiled form runs a program over batches of pixels; the per-pixel interpreter (the path
-// with the fast loops switched off) is its oracle, byte for byte, over programs that reach
-// every instruction, modifier and register kind, both filters and address modes, projected
-// quads and every write the target can take.
+// The compiled form runs a program over batches of pixels, with and without AVX2; the per-pixel
+// interpreter (the path with the fast loops switched off) is its oracle, byte for byte, over
+// programs that reach every instruction, modifier and register kind, both filters and address
+// modes (a texture of odd sizes among them), projected quads and every write the target can take.
 TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
   const std::string kPsAll11 =
       "ps.1.1\ntex t0\ntex t1\nlrp r0, t0, t1, c0\ndp3 r1, t0_bx2, c1\nmul r0.rgb, r0, r1\n+ add r0.a, 1-t1, "
@@ -440,6 +440,7 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
     bool projected;
     DWORD src_blend, dst_blend;  // 0: no blend
     bool straight = false;       // an axis-aligned quad, stage 0 sampled at texel centres
+    float far = 0.0f;            // added to every coordinate: positions past the vector loops' range
   } cases[] = {
       {"rule fade, over", &kPsA, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, D3DBLEND_SRCALPHA,
        D3DBLEND_INVSRCALPHA},
@@ -459,6 +460,8 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       {"four taps, straight rows, linear", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false,
        D3DBLEND_ONE, D3DBLEND_ONE, true},
       {"four taps, straight rows, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, 0, 0, true},
+      {"four taps, far coordinates", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0, false,
+       5.0e5f},
   };
   auto noise = [](std::uint32_t i) {
     i = i * 2654435761u + 0x9E3779B9u;
@@ -469,19 +472,20 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
     pixels[k].resize(16 * 16);
     for (std::uint32_t i = 0; i < 256; ++i) pixels[k][i] = noise(i + 1000u * static_cast<std::uint32_t>(k));
   }
+  for (std::uint32_t i = 0; i < 256; ++i) pixels[1][i] = i * 0x010101u;  // every channel value
   float consts[32];
   for (int i = 0; i < 32; ++i) consts[i] = static_cast<float>(static_cast<int>(noise(i) % 401) - 200) / 160.0f;
   for (const Case& c : cases) {
     MakeDevice(37, 29, c.target);
     IDirect3DTexture8* textures[4] = {MakeTexture(16, 16, D3DFMT_A8R8G8B8, pixels[0]),
                                       MakeTexture(16, 16, D3DFMT_X8R8G8B8, pixels[1]),
-                                      MakeTexture(8, 4, D3DFMT_A8R8G8B8, std::vector<std::uint32_t>(
-                                                                             pixels[2].begin(), pixels[2].begin() + 32)),
+                                      MakeTexture(9, 5, D3DFMT_A8R8G8B8, std::vector<std::uint32_t>(
+                                                                             pixels[2].begin(), pixels[2].begin() + 45)),
                                       nullptr};  // stage 3 unbound: opaque white
     IDirect3DTexture8* background = MakeTexture(16, 16, D3DFMT_A8R8G8B8, pixels[2]);
     DWORD ps = PixelShader(*c.program);
-    std::vector<std::uint32_t> frames[2];
-    for (int fast = 1; fast >= 0; --fast) {
+    std::vector<std::uint32_t> frames[3];
+    for (int fast = 2; fast >= 0; --fast) {
       platform::SetD3D8FastPathEnabled(true);
       device_->SetPixelShader(0);
       device_->SetTexture(0, background);
@@ -492,7 +496,8 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       SetBlend(false, D3DBLEND_ONE, D3DBLEND_ZERO);
       device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
       DrawQuad(0, 0, 37, 29, 0xFFFFFFFFu, 0, 0, 2.3f, 1.8f);
-      platform::SetD3D8FastPathEnabled(fast == 1);
+      platform::SetD3D8FastPathEnabled(fast >= 1);
+      platform::SetD3D8WideVectorsAllowed(fast == 2);
       for (int s = 0; s < 4; ++s) {
         device_->SetTexture(s, textures[s]);
         device_->SetTextureStageState(s, D3DTSS_ADDRESSU, c.address);
@@ -525,15 +530,23 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
             q[i].t[s][1] = ((i & 2 ? 29.0f : 0.0f) + 0.5f) / 16.0f - 0.05f * s;
           }
         }
+        for (auto& t : q[i].t) {
+          t[0] += c.far;
+          t[1] -= c.far;
+        }
       }
       ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | (4 << D3DFVF_TEXCOUNT_SHIFT)), D3D_OK);
       ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V)), D3D_OK) << c.name;
       frames[fast] = Target();
     }
     platform::SetD3D8FastPathEnabled(true);
-    ASSERT_EQ(frames[0].size(), frames[1].size());
-    for (std::size_t i = 0; i < frames[0].size(); ++i) {
-      ASSERT_EQ(frames[1][i], frames[0][i]) << c.name << " pixel " << i % 37 << "," << i / 37;
+    platform::SetD3D8WideVectorsAllowed(true);
+    for (int fast = 1; fast <= 2; ++fast) {
+      ASSERT_EQ(frames[0].size(), frames[fast].size());
+      for (std::size_t i = 0; i < frames[0].size(); ++i) {
+        ASSERT_EQ(frames[fast][i], frames[0][i]) << c.name << (fast == 2 ? ", wide" : "") << " pixel " << i % 37
+                                                 << "," << i / 37;
+      }
     }
     device_->SetPixelShader(0);
     for (int s = 0; s < 4; ++s) device_->SetTexture(s, nullptr);
