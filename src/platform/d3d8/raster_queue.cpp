@@ -117,7 +117,8 @@ void RasterQueue::DrawTriangles(const RasterState& state, const RasterVertex* ve
   DependOn(state.target, &state);
   if (draws_used_ == draws_.size()) draws_.push_back(std::make_unique<PreparedDraw>());
   PreparedDraw& draw = *draws_[draws_used_];
-  if (!draw.Prepare(state, vertices, type, count)) return;
+  const PreparedDraw* earlier = draws_used_ > 0 ? draws_[draws_used_ - 1].get() : nullptr;
+  if (!draw.Prepare(state, vertices, type, count, earlier)) return;
   ++draws_used_;
   Command c{Command::Kind::kDraw};
   c.draw = &draw;
