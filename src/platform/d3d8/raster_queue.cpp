@@ -31,20 +31,30 @@ void AddOnce(std::vector<const PixelStore*>* list, const PixelStore* store) {
 
 // ---- Present conversion: one row loop per back-buffer format ----
 
-// The unused byte masked off, written to one or two pictures.
+// The unused byte masked off, written to one or two pictures. The pictures are not read again
+// by this frame's drawing: they are written past the cache (streaming stores, made visible by
+// the fence at the end of the band), which leaves the cache to the target and the textures and
+// spares reading every line of the pictures before writing it.
 void ConvertRow32(const std::uint8_t* src, std::uint32_t* dst, std::uint32_t* also, int count) {
   const auto* s = reinterpret_cast<const std::uint32_t*>(src);
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 8 <= count; i += 8) {
-    __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), mask);
-    __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), mask);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
-    if (also != nullptr) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(also + i), a);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(also + i + 4), b);
+  const auto misalign = [](const std::uint32_t* p) { return reinterpret_cast<std::uintptr_t>(p) & 15; };
+  if (also == nullptr || misalign(also) == misalign(dst)) {
+    for (; i < count && misalign(dst + i) != 0; ++i) {
+      dst[i] = s[i] & 0x00FFFFFFu;
+      if (also != nullptr) also[i] = dst[i];
+    }
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 8 <= count; i += 8) {
+      __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), mask);
+      __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), mask);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
+      if (also != nullptr) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(also + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(also + i + 4), b);
+      }
     }
   }
 #endif
@@ -84,6 +94,9 @@ void ConvertRows(const PixelStore& source, const RECT& r, std::uint32_t* out, st
     }
     if (also != nullptr) std::memcpy(also + at, dst, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -117,7 +130,8 @@ void RasterQueue::DrawTriangles(const RasterState& state, const RasterVertex* ve
   DependOn(state.target, &state);
   if (draws_used_ == draws_.size()) draws_.push_back(std::make_unique<PreparedDraw>());
   PreparedDraw& draw = *draws_[draws_used_];
-  if (!draw.Prepare(state, vertices, type, count)) return;
+  const PreparedDraw* earlier = draws_used_ > 0 ? draws_[draws_used_ - 1].get() : nullptr;
+  if (!draw.Prepare(state, vertices, type, count, earlier)) return;
   ++draws_used_;
   Command c{Command::Kind::kDraw};
   c.draw = &draw;

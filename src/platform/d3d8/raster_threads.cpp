@@ -1,9 +1,11 @@
 #include "platform/d3d8/raster_threads.h"
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,10 +48,48 @@ int AutomaticThreads() {
   return threads;
 }
 
+// Waking a sleeping thread costs tens of microseconds on some machines (more in a virtual
+// one), a fair part of a frame's batch: a worker that has done a batch keeps looking for the
+// next one for a short while before it sleeps, as a frame's batches often come close together,
+// and the caller waits for the last band by looking too, since that wait is short. Both give up
+// and sleep on the word after their time, so that an idle pool costs nothing.
+constexpr std::int64_t kWorkerSpinNs = 200'000;
+constexpr std::int64_t kCallerSpinNs = 500'000;
+
+std::int64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Looks at done() until it holds or `budget` nanoseconds have passed; whether it holds.
+template <class Done>
+bool SpinUntil(Done done, std::int64_t budget) {
+  std::int64_t end = -1;
+  for (int i = 0;; ++i) {
+    if (done()) return true;
+    CpuRelax();
+    if ((i & 63) == 63) {
+      const std::int64_t now = MonotonicNs();
+      if (end < 0) {
+        end = now + budget;
+      } else if (now >= end) {
+        return done();
+      }
+    }
+  }
+}
+
 // Workers sleep between batches, each on its own word, so that waking them is one call each
-// and none waits for another to take a lock. A worker that wakes enters the batch only while
-// it is open; the caller, once out of tasks, closes it and waits only for the workers inside,
-// not for those still on their way.
+// and none waits for another to take a lock; a worker still looking for work needs no call.
+// A worker that wakes enters the batch only while it is open; the caller, once out of tasks,
+// closes it and waits only for the workers inside, not for those still on their way.
 class Pool {
  public:
   static Pool& Get() {
@@ -69,18 +109,21 @@ class Pool {
     tasks_ = tasks;
     next_.store(0, std::memory_order_relaxed);
     open_.store(true);
-    for (int i = 0; i < helpers; ++i) {
-      workers_[i]->wake.fetch_add(1, std::memory_order_release);
-      workers_[i]->wake.notify_one();
-    }
+    for (int i = 0; i < helpers; ++i) Wake(workers_[i].get());
     Claim(task, tasks);
     open_.store(false);
-    for (int inside = inside_.load(); inside != 0; inside = inside_.load()) inside_.wait(inside);
+    if (!SpinUntil([this] { return inside_.load() == 0; }, kCallerSpinNs)) {
+      // Either the last worker out sees the caller asleep and wakes it, or the caller sees it out.
+      caller_asleep_.store(true);
+      for (int inside = inside_.load(); inside != 0; inside = inside_.load()) inside_.wait(inside);
+      caller_asleep_.store(false, std::memory_order_relaxed);
+    }
   }
 
  private:
   struct Worker {
     std::atomic<std::uint32_t> wake{0};
+    std::atomic<bool> asleep{false};
     std::atomic<bool> quit{false};
     std::thread thread;
   };
@@ -90,14 +133,19 @@ class Pool {
     ~Stopper() { pool->Stop(); }
   };
 
+  // Either the worker sees the new count before it sleeps, or this sees it asleep and wakes it.
+  static void Wake(Worker* w) {
+    w->wake.fetch_add(1);
+    if (w->asleep.load()) w->wake.notify_one();
+  }
+
   // Ends and joins every worker; later batches run on the caller alone.
   void Stop() {
     std::lock_guard<std::mutex> one_batch(run_mutex_);
     stopped_ = true;
     for (auto& w : workers_) {
       w->quit.store(true, std::memory_order_relaxed);
-      w->wake.fetch_add(1, std::memory_order_release);
-      w->wake.notify_one();
+      Wake(w.get());
     }
     for (auto& w : workers_) w->thread.join();
     workers_.clear();
@@ -121,14 +169,18 @@ class Pool {
   void Work(Worker* w) {
     std::uint32_t seen = 0;
     while (true) {
-      w->wake.wait(seen, std::memory_order_acquire);
+      if (!SpinUntil([&] { return w->wake.load(std::memory_order_acquire) != seen; }, kWorkerSpinNs)) {
+        w->asleep.store(true);
+        w->wake.wait(seen);
+        w->asleep.store(false, std::memory_order_relaxed);
+      }
       seen = w->wake.load(std::memory_order_acquire);
       if (w->quit.load(std::memory_order_relaxed)) return;
       // Entering and closing are both sequentially consistent: either the caller sees this
       // worker inside and waits for it, or the worker sees the batch closed and leaves.
       inside_.fetch_add(1);
       if (open_.load()) Claim(*task_, tasks_);
-      if (inside_.fetch_sub(1) == 1) inside_.notify_all();
+      if (inside_.fetch_sub(1) == 1 && caller_asleep_.load()) inside_.notify_all();
     }
   }
 
@@ -137,9 +189,11 @@ class Pool {
   std::vector<std::unique_ptr<Worker>> workers_;
   const std::function<void(int)>* task_ = nullptr;
   int tasks_ = 0;
-  std::atomic<int> next_{0};
-  std::atomic<bool> open_{false};
-  std::atomic<int> inside_{0};
+  // Each on a line of its own: the workers look at next_ and inside_ all the time.
+  alignas(64) std::atomic<int> next_{0};
+  alignas(64) std::atomic<bool> open_{false};
+  alignas(64) std::atomic<int> inside_{0};
+  std::atomic<bool> caller_asleep_{false};
 };
 
 }  // namespace

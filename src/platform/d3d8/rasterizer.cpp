@@ -466,6 +466,13 @@ inline std::uint32_t FinishPixel(std::uint32_t src, std::uint32_t* dst, const Fa
 // per-pixel path computes for that column.
 struct ColumnTable {
   int min_x = 0;
+  // What the entries follow from: u at column 0 and its step, the texture width, the address
+  // mode and the filter. A table with the same of these holds the entries of any columns it
+  // covers.
+  double row_u = 0, step_u = 0;
+  int width = 0, max_x = -1;
+  DWORD address_u = 0;
+  bool linear = false;
   std::vector<int> xa;            // point: the texel column; bilinear: the first of the two
   std::vector<int> xb;            // bilinear: the second column
   std::vector<std::uint64_t> w4;  // bilinear: the weight of xb, in four 16-bit lanes
@@ -476,12 +483,25 @@ struct ColumnTable {
 
 bool AxisAligned(const Triangle& t) { return t.tex[0][0].c == 0.0 && t.tex[0][1].b == 0.0; }
 
+// Whether `table` gives the triangle's columns exactly as a table built for it would.
+bool TableServes(const ColumnTable& table, const Triangle& t, const StageState& stage, bool linear) {
+  const Plane& pu = t.tex[0][0];
+  return table.linear == linear && table.width == stage.texture->width && table.address_u == stage.address_u &&
+         table.step_u == pu.b && table.row_u == pu.Row(t.min_y) && table.min_x <= t.min_x && table.max_x >= t.max_x;
+}
+
 void BuildColumnTable(const Triangle& t, const StageState& stage, bool linear, ColumnTable* table) {
   const Plane& pu = t.tex[0][0];
   const int width = stage.texture->width;
   const double row_u = pu.Row(t.min_y);
   const int n = t.max_x - t.min_x + 1;
   table->min_x = t.min_x;
+  table->max_x = t.max_x;
+  table->row_u = row_u;
+  table->step_u = pu.b;
+  table->width = width;
+  table->address_u = stage.address_u;
+  table->linear = linear;
   table->xa.resize(n);
   if (linear) {
     table->xb.resize(n);
@@ -1446,6 +1466,9 @@ struct PreparedTriangle {
   bool fast = false;
   bool has_table = false;
   ColumnTable table;
+  // The table drawn with: its own, or one of an earlier triangle of the batch that fits (the
+  // layers of a frame and the two halves of a quad mostly share theirs).
+  const ColumnTable* use_table = nullptr;
 };
 
 }  // namespace
@@ -1464,7 +1487,8 @@ struct PreparedDraw::Triangles {
 PreparedDraw::PreparedDraw() : triangles_(std::make_unique<Triangles>()) {}
 PreparedDraw::~PreparedDraw() = default;
 
-bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIMITIVETYPE type, UINT count) {
+bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIMITIVETYPE type, UINT count,
+                           const PreparedDraw* earlier) {
   state_ = st;
   if (st.pixel_shader) {
     shader_ = *st.pixel_shader;
@@ -1507,7 +1531,6 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     // Scaled axis-aligned draws look their texel columns up, worked out once here.
     p.has_table = p.fast && !p.fp.untextured && !p.fp.perspective && AxisAligned(p.t) &&
                   !(p.t.tex[0][0].b == 1.0 && !p.fp.linear);
-    if (p.has_table) BuildColumnTable(p.t, state_.stages[0], p.fp.linear, &p.table);
     if (triangles_->count == 0) {
       min_y_ = p.t.min_y;
       max_y_ = p.t.max_y;
@@ -1518,13 +1541,32 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     area_ += static_cast<std::int64_t>(p.t.max_x - p.t.min_x + 1) * (p.t.max_y - p.t.min_y + 1);
     ++triangles_->count;
   }
+  // Tables are looked up once the triangles stay where they are: the triangle before (in this
+  // draw, or the last of the draw before) is the one whose table mostly fits.
+  const StageState& stage = state_.stages[0];
+  const ColumnTable* before = nullptr;
+  if (earlier != nullptr && earlier->triangles_->count > 0) {
+    before = earlier->triangles_->items[earlier->triangles_->count - 1].use_table;
+  }
+  for (std::size_t i = 0; i < triangles_->count; ++i) {
+    PreparedTriangle& p = items[i];
+    p.use_table = nullptr;
+    if (!p.has_table) continue;
+    if (before != nullptr && TableServes(*before, p.t, stage, p.fp.linear)) {
+      p.use_table = before;
+    } else {
+      BuildColumnTable(p.t, stage, p.fp.linear, &p.table);
+      p.use_table = &p.table;
+    }
+    before = p.use_table;
+  }
   return triangles_->count > 0;
 }
 
 void PreparedDraw::DrawRows(int first, int last) const {
   for (std::size_t i = 0; i < triangles_->count; ++i) {
     const PreparedTriangle& p = triangles_->items[i];
-    const ColumnTable* table = p.has_table ? &p.table : nullptr;
+    const ColumnTable* table = p.use_table;
     const int y1 = std::min(last, p.t.max_y);
     for (int py = std::max(first, p.t.min_y); py <= y1; ++py) {
       int x0, x1;

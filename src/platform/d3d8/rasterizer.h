@@ -69,7 +69,10 @@ class PreparedDraw {
 
   // Sets a triangle list or strip (fans also) of transformed vertices up; false when no pixel
   // of the target is reached. A prepared draw is reused: its memory stays for the next one.
-  bool Prepare(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type, UINT count);
+  // `earlier`, when given, is the draw before in the same batch, kept as it is until this one
+  // is drawn: tables of its that fit are shared rather than worked out again.
+  bool Prepare(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type, UINT count,
+               const PreparedDraw* earlier = nullptr);
   // Draws the rows first..last (inclusive) of every triangle, in the call's order.
   void DrawRows(int first, int last) const;
 

@@ -156,6 +156,48 @@ TEST_F(RasterQueueTest, FrameIsTheSameOnEveryThreadCountAndBatchedOrNot) {
   EXPECT_NE(reference.presented[150 * kW + 150], 0x302010u);
 }
 
+// Scaled draws of a batch reuse each other's texel columns where every input of them is the
+// same; a narrower texture, another filter or another mapping must not.
+TEST_F(RasterQueueTest, ScaledDrawsOfABatchDrawAsEachAlone) {
+  UseTextureStage0Modulate();
+  SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  IDirect3DTexture8* wide = MakeTexture(64, 16, D3DFMT_A8R8G8B8, Noise(64, 16, 3));
+  IDirect3DTexture8* narrow = MakeTexture(32, 16, D3DFMT_A8R8G8B8, Noise(32, 16, 4));
+  auto draw = [&](bool each) {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 0, 0);
+    struct Case {
+      IDirect3DTexture8* texture;
+      DWORD filter, address;
+      float x0, x1, u0, u1, y0;
+    };
+    // Texel u = (x + 0.5) / 2 throughout, except the last, which runs the other way.
+    const Case cases[] = {
+        {wide, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 0, 128, 0, 1, 0},
+        {wide, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 32, 96, 0.25f, 0.75f, 30},        // columns inside the first
+        {narrow, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 0, 128, 0, 2, 60},              // the same texels, clamped sooner
+        {narrow, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, 0, 128, 0, 2, 90},               // and wrapped
+        {wide, D3DTEXF_POINT, D3DTADDRESS_CLAMP, 0, 128, 0, 1, 120},
+        {wide, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 0, 128, 0, 1, 150},
+        {wide, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 0, 128, 1, 0, 180},
+    };
+    for (const Case& c : cases) {
+      Bind(0, c.texture, c.filter, c.address);
+      DrawQuad(c.x0, c.y0, c.x1, c.y0 + 40, 0xE0FFFFFFu, c.u0, 0, c.u1, 1);
+      if (each) Target();
+    }
+    device_->SetTexture(0, nullptr);
+    return Target();
+  };
+  platform::SetD3D8RasterThreads(1);
+  const auto reference = draw(true);
+  for (int threads : {1, 4}) {
+    platform::SetD3D8RasterThreads(threads);
+    EXPECT_EQ(draw(false), reference) << threads << " threads";
+  }
+  narrow->Release();
+  wide->Release();
+}
+
 TEST_F(RasterQueueTest, ReadersAndWritersOfTexelsSeeTheDrawingBeforeThem) {
   platform::SetD3D8RasterThreads(4);
   UseTextureStage0Modulate();
