@@ -148,6 +148,10 @@ class ITalkCgImageTaskBase : public GameBase::ITask {
   virtual int GetMotionFrame() { return motion_frame_; }
   // Drawn into the save thumbnail.
   virtual bool DrawForCapture() = 0;
+  // Layers that play a self-ending effect (a movie, a slash) hold the talk scene's movie wait
+  // while they have one that has not finished.
+  virtual bool HasEffect() { return false; }
+  virtual bool IsEffectFinished() { return true; }
 
   // Advances the motion by one frame; every layer class calls it once from its Update.
   void UpdateMotion();
