@@ -21,87 +21,41 @@
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image_manager.h"
 #include "talk/layers/talk_cg_image_particle1.h"
-#include "../bench_window.h"
+#include "talk_bench_stage.h"
 
 namespace {
 
 namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 using namespace LumoGameSDK4th::GameLibrary;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
 constexpr int kEffectLayer = 50;
 
-void WriteLe(std::FILE* f, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+// Opaque in an ellipse filling the picture, clear outside it.
+void WritePicture(const std::string& base, int w, int h, uint32_t rgb) {
+  benchsupport::WriteBenchPicture(base, w, h, rgb, [w, h](int x, int y) {
+    const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+    return static_cast<unsigned char>(dx * dx + dy * dy <= 1.0 ? 255 : 0);
+  });
 }
 
-// A 24-bit picture; with `alpha` a ".alp" plane, opaque in an ellipse and clear outside it.
-void WritePicture(const std::string& base, int w, int h, uint32_t rgb, bool alpha) {
-  std::filesystem::create_directories(std::filesystem::path(base).parent_path().empty()
-                                          ? std::filesystem::path(".")
-                                          : std::filesystem::path(base).parent_path());
-  const int pitch = (w * 3 + 3) & ~3;
-  std::FILE* f = std::fopen((base + ".bmp").c_str(), "wb");
-  std::fputs("BM", f);
-  WriteLe(f, 54 + static_cast<uint32_t>(pitch * h), 4);
-  WriteLe(f, 0, 4);
-  WriteLe(f, 54, 4);
-  WriteLe(f, 40, 4);
-  WriteLe(f, static_cast<uint32_t>(w), 4);
-  WriteLe(f, static_cast<uint32_t>(h), 4);
-  WriteLe(f, 1, 2);
-  WriteLe(f, 24, 2);
-  for (int i = 0; i < 6; ++i) WriteLe(f, 0, 4);
-  std::vector<unsigned char> row(static_cast<std::size_t>(pitch), 0);
-  for (int x = 0; x < w; ++x) {
-    row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(rgb & 0xFF);
-    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>((rgb >> 8) & 0xFF);
-    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>((rgb >> 16) & 0xFF);
-  }
-  for (int y = 0; y < h; ++y) std::fwrite(row.data(), 1, row.size(), f);
-  std::fclose(f);
-  if (!alpha) return;
-  f = std::fopen((base + ".alp").c_str(), "wb");
-  std::vector<unsigned char> plane(static_cast<std::size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
-      plane[static_cast<std::size_t>(x)] = dx * dx + dy * dy <= 1.0 ? 255 : 0;
-    }
-    std::fwrite(plane.data(), 1, plane.size(), f);
-  }
-  std::fclose(f);
-}
-
-struct Stage {
-  HWND window = nullptr;
-  g3::CD3DDevice* device = nullptr;
-  CConfigData config;
-  LumoGameSDK4th::GameBase::CTexturePool pool;
-  std::filesystem::path folder;
+struct Stage : benchsupport::TalkBenchStage {
   std::string movie;
 
-  Stage() {
-    folder = std::filesystem::temp_directory_path() / "tamsel-effect-bench";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    WritePicture("bg", kWidth, kHeight, 0x304050u, false);
-    WritePicture("chara_a", 480, 700, 0xC08060u, true);
-    WritePicture("chara_b", 480, 700, 0x6080C0u, true);
-    WritePicture("spark", 32, 32, 0xFFE0A0u, true);
-    WritePicture("eyes", 64, 16, 0x202020u, false);
-    dir("zan");
-    dir("zanobj");
+  Stage() : TalkBenchStage("tamsel-effect-bench", "EffectBench") {
+    benchsupport::WriteBenchPicture("bg", kWidth, kHeight, 0x304050u);
+    WritePicture("chara_a", 480, 700, 0xC08060u);
+    WritePicture("chara_b", 480, 700, 0x6080C0u);
+    WritePicture("spark", 32, 32, 0xFFE0A0u);
+    benchsupport::WriteBenchPicture("eyes", 64, 16, 0x202020u);
     for (const char* n : {"zan/zan000-002", "zan/zan000-003", "zan/zan000-004", "zanobj/zan005-000",
                           "zanobj/zan005-001", "zanobj/zan005-002", "zanobj/zan007-000", "zanobj/zan003-000"}) {
-      WritePicture(n, 800, 600, 0xE0E0FFu, true);
+      WritePicture(n, 800, 600, 0xE0E0FFu);
     }
-    WritePicture("zanobj/zan006-000", 128, 128, 0xFFFFC0u, true);
-    WritePicture("zanobj/zan006-001", 96, 96, 0xFFC0C0u, true);
+    WritePicture("zanobj/zan006-000", 128, 128, 0xFFFFC0u);
+    WritePicture("zanobj/zan006-001", 96, 96, 0xFFC0C0u);
     std::FILE* f = std::fopen("eye.txt", "wb");
-    std::fputs("#eye_anime_sc\n#base chara_a.bmp\n#eye eyes.bmp 4 1 200 150\n#blank 10 20\n#anime\n1 0 1\n2 0 1\n"
-               "3 0 1\n0 0 1\n##\n",
+    std::fputs("#eye_anime_sc\n#base chara_a.bmp\n#eye eyes.bmp 4 1 200 150\n#blank 10 20\n#anime\n1 0 1\n"
+               "2 0 1\n3 0 1\n0 0 1\n##\n",
                f);
     std::fclose(f);
     moviegen::Options o;
@@ -113,20 +67,7 @@ struct Stage {
     std::string error;
     const std::string host = (folder / "movie.avi").string();
     if (moviegen::WriteMovie(host, o, &error)) platform::HostPathToWindows(host, &movie);
-    window = benchsupport::OpenBenchWindow("EffectBench", kWidth, kHeight);
-    g3::CDirect3D8Manager::GetInstance()->Initialize(window);
     LumoGameSDK4th::Base::Multimedia::CDirectShowManager::GetInstance()->Initialize(nullptr);
-    device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
-    config.SetScreenSize(kWidth, kHeight);
-    config.SetSetting(kConfigScreenEffects, 1);
-  }
-  static void dir(const char* name) { std::filesystem::create_directories(name); }
-  ~Stage() {
-    pool.Clear();
-    g3::CDirect3D8Manager::GetInstance()->Finalize(window);
-    g3::SetCurrentWindowForTest(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 };
 
@@ -147,15 +88,6 @@ void Scene(CTalkCgImageManager* manager) {
     manager->SetPosition(p.layer, p.x, 20);
     manager->FinishShow(p.layer);
   }
-}
-
-void Frame(Stage& stage, CTalkCgImageManager* manager) {
-  stage.device->ClearTarget(0xFF000000u);
-  stage.device->BeginScene();
-  manager->Update();
-  manager->Draw();
-  stage.device->EndScene();
-  stage.device->Present();
 }
 
 ParticleInitializeInfo Particles(int rate, float speed) {
@@ -204,7 +136,7 @@ void BM_TalkSceneEffectFrame(benchmark::State& state) {
   }
   std::size_t particles = 0;
   for (auto _ : state) {
-    Frame(stage, &manager);
+    stage.Frame(&manager);
     ITalkCgImageTaskBase* slash = manager.FindLayer(CTalkCgImageManager::kZangekiLayer);
     if (effect == kSlash && slash != nullptr && slash->IsEffectFinished()) {
       state.PauseTiming();

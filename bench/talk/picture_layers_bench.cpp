@@ -18,7 +18,7 @@
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_manager.h"
-#include "../bench_window.h"
+#include "talk_bench_stage.h"
 
 namespace {
 
@@ -29,66 +29,16 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kLayers = 8;
 
-void WriteLe(std::FILE* f, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-}
-
-// A 24-bit picture with a ".alp" plane, half transparent in its lower half.
+// A 1280 x 720 picture, half transparent in its lower half.
 void WritePicture(const std::string& base, uint32_t rgb) {
-  const int pitch = (kWidth * 3 + 3) & ~3;
-  std::FILE* f = std::fopen((base + ".bmp").c_str(), "wb");
-  std::fputs("BM", f);
-  WriteLe(f, 54 + static_cast<uint32_t>(pitch * kHeight), 4);
-  WriteLe(f, 0, 4);
-  WriteLe(f, 54, 4);
-  WriteLe(f, 40, 4);
-  WriteLe(f, kWidth, 4);
-  WriteLe(f, kHeight, 4);
-  WriteLe(f, 1, 2);
-  WriteLe(f, 24, 2);
-  for (int i = 0; i < 6; ++i) WriteLe(f, 0, 4);
-  std::vector<unsigned char> row(static_cast<std::size_t>(pitch), 0);
-  for (int x = 0; x < kWidth; ++x) {
-    row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(rgb & 0xFF);
-    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>((rgb >> 8) & 0xFF);
-    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>((rgb >> 16) & 0xFF);
-  }
-  for (int y = 0; y < kHeight; ++y) std::fwrite(row.data(), 1, row.size(), f);
-  std::fclose(f);
-  f = std::fopen((base + ".alp").c_str(), "wb");
-  std::vector<unsigned char> alpha(static_cast<std::size_t>(kWidth), 255);
-  for (int y = 0; y < kHeight; ++y) {
-    std::fill(alpha.begin(), alpha.end(), static_cast<unsigned char>(y < kHeight / 2 ? 255 : 128));
-    std::fwrite(alpha.data(), 1, alpha.size(), f);
-  }
-  std::fclose(f);
+  benchsupport::WriteBenchPicture(base, kWidth, kHeight, rgb,
+                                  [](int, int y) { return static_cast<unsigned char>(y < kHeight / 2 ? 255 : 128); });
 }
 
-struct Stage {
-  HWND window = nullptr;
-  g3::CD3DDevice* device = nullptr;
-  CConfigData config;
-  LumoGameSDK4th::GameBase::CTexturePool pool;
-  std::filesystem::path folder;
-
-  Stage() {
-    folder = std::filesystem::temp_directory_path() / "tamsel-picture-bench";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
+struct Stage : benchsupport::TalkBenchStage {
+  Stage() : TalkBenchStage("tamsel-picture-bench", "PictureBench") {
     for (int i = 0; i <= kLayers; ++i)
       WritePicture("layer" + std::to_string(i), 0x102030u * static_cast<uint32_t>(i + 1));
-    window = benchsupport::OpenBenchWindow("PictureBench", kWidth, kHeight);
-    g3::CDirect3D8Manager::GetInstance()->Initialize(window);
-    device = g3::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
-    config.SetScreenSize(kWidth, kHeight);
-    config.SetSetting(kConfigScreenEffects, 1);
-  }
-  ~Stage() {
-    pool.Clear();
-    g3::CDirect3D8Manager::GetInstance()->Finalize(window);
-    g3::SetCurrentWindowForTest(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 };
 
@@ -108,14 +58,7 @@ void Fill(CTalkCgImageManager* manager) {
   manager->StartMotion(5, true);
 }
 
-void Frame(Stage& stage, CTalkCgImageManager* manager) {
-  stage.device->ClearTarget(0xFF000000u);
-  stage.device->BeginScene();
-  manager->Update();
-  manager->Draw();
-  stage.device->EndScene();
-  stage.device->Present();
-}
+void Frame(Stage& stage, CTalkCgImageManager* manager) { stage.Frame(manager); }
 
 // The argument is the rasteriser's thread count (0: all cores).
 void BM_PictureLayersFrame(benchmark::State& state) {

@@ -352,19 +352,6 @@ bool CTalkCgImage::DrawForCapture() {
 
 // ---- CTalkCgImageColor ----
 
-void CTalkCgImageColor::GetScale(float* sx, float* sy, POINT* centre) {
-  if (sx != nullptr) *sx = 0.0f;
-  if (sy != nullptr) *sy = 0.0f;
-  if (centre != nullptr) *centre = POINT{0, 0};
-}
-
-void CTalkCgImageColor::GetRotate(int* angle, POINT* centre) {
-  if (angle != nullptr) *angle = 0;
-  if (centre != nullptr) *centre = POINT{0, 0};
-}
-
-D3DXMATRIX CTalkCgImageColor::GetMatrix() { return IdentityLayerMatrix(); }
-
 bool CTalkCgImageColor::Create(int width, int height, uint32_t color) {
   width_ = width;
   height_ = height;

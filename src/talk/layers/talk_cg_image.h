@@ -8,6 +8,7 @@
 
 #include "gfx3d/texture_multi.h"
 #include "objects/motion_texture.h"
+#include "talk/layers/talk_cg_image_neutral.h"
 #include "talk/layers/talk_cg_image_task_base.h"
 
 namespace LumoGameSDK4th::GameLibrary {
@@ -122,20 +123,14 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   int32_t wave_phase_ = 0;
 };
 
-// A plain rectangle of one colour; it has a place and a size and nothing else.
-class CTalkCgImageColor : public ITalkCgImageTaskBase {
+// A plain rectangle of one colour; it has a place and a size and nothing else (a motion on it
+// never advances).
+class CTalkCgImageColor : public CTalkCgImageNeutral {
  public:
   CTalkCgImageColor() = default;
   ~CTalkCgImageColor() override { ClearMotion(); }
 
-  void Init() override {}
-  // A motion on a colour layer never advances.
-  void Update() override {}
   void Draw() override;
-  void Restore() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Terminate() override {}
 
   int GetType() override { return kCgTypeColor; }
   void SetPosition(int x, int y) override {
@@ -143,38 +138,9 @@ class CTalkCgImageColor : public ITalkCgImageTaskBase {
     y_ = y;
   }
   void SetPositionZ(int z) override { z_ = z; }
-  void SetScale(float, float, int, int) override {}
-  void SetRotate(int, int, int) override {}
-  void SetMatrix(const float*) override {}
-  void SetBright(int) override {}
-  void SetBlur(int) override {}
-  void SetBlendMode(int) override {}
   POINT GetPosition() override { return POINT{x_, y_}; }
   int GetPositionZ() override { return z_; }
-  void GetScale(float* sx, float* sy, POINT* centre) override;
-  void GetRotate(int* angle, POINT* centre) override;
-  D3DXMATRIX GetMatrix() override;
-  int GetBright() override { return 0; }
-  int GetBlur() override { return 0; }
-  int GetBlendMode() override { return 0; }
   SIZE GetSize() override { return SIZE{width_, height_}; }
-  void SetWave(bool) override {}
-  void SetWaveSpeed(int) override {}
-  void SetWavePitch(int) override {}
-  void SetWaveAmplitude(int) override {}
-  bool IsWave() override { return false; }
-  int GetWaveSpeed() override { return 0; }
-  int GetWavePitch() override { return 0; }
-  int GetWaveAmplitude() override { return 0; }
-  void SetShakeOffset(int, int) override {}
-  POINT GetShakeOffset() override { return POINT{0, 0}; }
-  void SetShowMotion(int, int) override {}
-  void SetHideMotion(int, int) override {}
-  void StartShow() override {}
-  void FinishShow() override {}
-  void StartHide() override {}
-  void FinishHide() override {}
-  TAMSEL_CG_DRAW_FOR_CAPTURE_BY_DRAW
 
   virtual bool Create(int width, int height, uint32_t color);
   virtual void Release() { created_ = false; }
@@ -187,8 +153,6 @@ class CTalkCgImageColor : public ITalkCgImageTaskBase {
   int32_t width_ = 0, height_ = 0;
 };
 
-// The identity of the property getters of layers that have no such property.
-D3DXMATRIX IdentityLayerMatrix();
 int Clamp255(int v);
 // The draw of a blend mode (0 alpha, 1 additive, 2 subtractive); drawable is false for others.
 Base::Graphics::Graphics3D::TextureBlend BlendOf(int mode, bool* drawable);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/divide_texture.h"
+#include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_neutral.h"
 
 namespace LumoGameSDK4th::Base::Math {

@@ -3,10 +3,12 @@
 // by their own rules start from it and answer only what they use.
 #pragma once
 
-#include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_task_base.h"
 
 namespace LumoGameSDK4th::GameLibrary {
+
+// The identity of the property getters of layers that have no such property.
+D3DXMATRIX IdentityLayerMatrix();
 
 class CTalkCgImageNeutral : public ITalkCgImageTaskBase {
  public:
