@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/critical_section.h"
 #include "core/sin_table.h"
 #include "gfx3d/matrix.h"
 #include "platform/window/window.h"
@@ -17,6 +18,13 @@ namespace {
 float Sin(int a) { return static_cast<float>(CSinTable::Entry(a & 511)) / 65536.0f; }
 float Cos(int a) { return Base::Math::SinTableCos(a); }
 
+// The generators are shared by every emitter of a kind, and the picture manager's loader thread
+// starts emitters of preloaded layers while the frame steps others.
+Base::Thread::CCriticalSection& GeneratorLock() {
+  static Base::Thread::CCriticalSection section;
+  return section;
+}
+
 // One generator per emitter kind, made on first use.
 template <int Kind>
 CRandom& KindRandom() {
@@ -29,6 +37,7 @@ CRandom& KindRandom() {
 CParticleBase::~CParticleBase() { Release(); }
 
 void CParticleBase::SeedRandom(uint32_t seed) {
+  Base::Thread::CCriticalLock lock(GeneratorLock());
   KindRandom<0>().SetSeed(seed);
   KindRandom<1>().SetSeed(seed);
   KindRandom<2>().SetSeed(seed);
@@ -70,13 +79,16 @@ bool CParticleBase::IsAnyPictureCreated() {
 }
 
 void CParticleBase::Start() {
+  Base::Thread::CCriticalLock lock(GeneratorLock());
   particles_.clear();
   active_ = true;
   Emit();
 }
 
 void CParticleBase::Update() {
-  if (active_) Step();
+  if (!active_) return;
+  Base::Thread::CCriticalLock lock(GeneratorLock());
+  Step();
 }
 
 bool CParticleBase::InWindow(int direction, int spread, int e) {
