@@ -142,7 +142,8 @@ TEST_F(ParticleLayerTest, LayerDrawsAdditivelyWithItsBrightWhileEffectsAreOn) {
   BeginFrame(0xFF202020u);
   layer.Draw();
   EndFrame();
-  EXPECT_EQ(Pixel(40, 30), 0xA0A0A0u);
+  // The additive draw weighs the source by its own colour: 0x20 + 128 x 128 / 255.
+  EXPECT_EQ(Pixel(40, 30), 0x606060u);
   config_.SetSetting(kConfigScreenEffects, 0);
   DrawOne(&layer);
   EXPECT_EQ(Pixel(40, 30), 0u);
