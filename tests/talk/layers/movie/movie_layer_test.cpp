@@ -25,11 +25,12 @@ class MovieLayerTest : public TalkWindowTest {
     platform::ResetDirectShowForTest();
     EXPECT_EQ(platform::LiveFilterGraphs(), 0);
   }
-  // One second at ten frames a second with a tone, 162 x 120.
-  static std::string ToneMovie() {
+  // Ten frames a second with a tone, 162 x 120; one second unless told.
+  static std::string ToneMovie(int seconds = 1) {
     moviegen::Options o = movietest::SilentOptions();
     o.audio = true;
-    return movietest::MovieFolder::Get().Movie("tone1s.avi", o);
+    o.frames = 10 * seconds;
+    return movietest::MovieFolder::Get().Movie("tone" + std::to_string(seconds) + "s.avi", o);
   }
   static bool PlaysToItsEnd(ITalkCgImageTaskBase* layer) {
     return WaitFor([layer] { return layer->IsEffectFinished(); }, 10000);
@@ -66,7 +67,8 @@ TEST_F(MovieLayerTest, PlaysWithItsSoundToTheEndAndDrawsScaled) {
 TEST_F(MovieLayerTest, PausesWhileMinimisedOrInactiveAndResumesAfter) {
   CTalkCgImageMovie movie;
   movie.SetConfig(&Config());
-  ASSERT_TRUE(movie.Load(ToneMovie().c_str()));
+  // Long enough that it is still playing at the end however slowly the test runs.
+  ASSERT_TRUE(movie.Load(ToneMovie(20).c_str()));
   LumoGameSDK4th::Base::Multimedia::CMovieTexture* m = movie.GetMovie();
   const HWND window = host_.GetWindowHandle();
   EXPECT_FALSE(m->IsPaused());
@@ -85,7 +87,6 @@ TEST_F(MovieLayerTest, PausesWhileMinimisedOrInactiveAndResumesAfter) {
   EXPECT_FALSE(movie.IsEffectFinished());
   SendMessageA(window, WM_ACTIVATE, 1, 0);
   EXPECT_FALSE(m->IsPaused());
-  EXPECT_TRUE(PlaysToItsEnd(&movie));
 }
 
 TEST_F(MovieLayerTest, AMovieThatCannotBeOpenedLeavesAnEmptyFinishedLayer) {
