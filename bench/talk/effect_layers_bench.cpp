@@ -29,6 +29,8 @@ namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 using namespace LumoGameSDK4th::GameLibrary;
 
 constexpr int kEffectLayer = 50;
+// About a thousand 32 x 32 sparks on screen at once in the drift (rate x 0.6 live particles).
+constexpr int kParticleRate = 2000;
 
 // Opaque in an ellipse filling the picture, clear outside it.
 void WritePicture(const std::string& base, int w, int h, uint32_t rgb) {
@@ -107,8 +109,8 @@ enum Effect { kNone = 0, kDrift = 1, kBurst = 2, kSlash = 3, kEye = 4, kMovie = 
 
 bool Begin(Stage& stage, CTalkCgImageManager* manager, int effect) {
   switch (effect) {
-    case kDrift: return manager->BeginParticle1(kEffectLayer, true, 5, Particles(20000, 1.0f));
-    case kBurst: return manager->BeginParticle1(kEffectLayer, true, 2, Particles(20000, 1.0f));
+    case kDrift: return manager->BeginParticle1(kEffectLayer, true, 5, Particles(kParticleRate, 1.0f));
+    case kBurst: return manager->BeginParticle1(kEffectLayer, true, 2, Particles(kParticleRate, 1.0f));
     case kSlash:
       if (!manager->LoadZangeki(2, 0, 0)) return false;
       manager->StartTransition(0, 0);
