@@ -2,10 +2,147 @@
 
 #include "talk/talk_translators.h"
 
+#include <atomic>
+#include <string>
+
+#include "app/app_initializer.h"
+#include "app/script_tool.h"
+#include "core/debug_print.h"
+#include "core/utility.h"
+#include "files/file_pool.h"
+#include "gfx3d/direct3d8.h"
+#include "talk/talk_manager.h"
+
 namespace LumoGameSDK4th::GameLibrary {
 
+namespace {
+
+// Read once per process from the settings store; no look-ahead in debug mode.
+std::atomic<int> g_debug_mode{-1};
+
+bool DebugModeOn() {
+  int v = g_debug_mode.load();
+  if (v < 0) {
+    v = Base::AppFrame::GetInitializerInt("DebugMode") != 0 ? 1 : 0;
+    g_debug_mode.store(v);
+  }
+  return v != 0;
+}
+
+DWORD TextureMemory() {
+  Base::Graphics::Graphics3D::CD3DDeviceCaps* caps = Base::Graphics::Graphics3D::CD3DDeviceReference::GetD3DDeviceCaps();
+  return caps != nullptr ? caps->GetTotalTextureMemory() : 0u;
+}
+
+bool PreloadChannelInRange(int channel) {
+  if (channel >= 0 && channel < CTalkSoundManager::kChannelCount) return true;
+  Base::Auxiliary::DebugPrint("CTalkTranslatorBase::PreTranslate() チャンネルが範囲外です : %d", channel);
+  return false;
+}
+
+void Preload(const SCRIPT_COMMAND& c, const SCRIPT_COMMAND& n, CTalkManager* manager, bool* voiceRequested) {
+  CTalkCgImageManager* pictures = manager->GetPictureManager();
+  CTalkSoundManager* sounds = manager->GetSoundManager();
+  const int32_t* p = n.params;
+  const char* s0 = n.strings[0].c_str();
+  const bool shown_kind = p[4] == 0 || p[4] == 1;
+  switch (n.opcode) {
+    case advscript::kOpUpdateCg:
+      if (!*voiceRequested && !c.strings[0].empty()) {
+        Base::File::CFilePool::GetInstance()->AddRequest(c.strings[0].c_str());
+        *voiceRequested = true;
+      }
+      break;
+    case advscript::kOpLoadBg:
+    case advscript::kOpLoadCg:
+      pictures->PreloadImage(s0);
+      break;
+    case advscript::kOpLoadSc: {
+      if (p[0] < 0 || p[0] > 5) break;
+      std::string name, extension;
+      Base::Auxiliary::SplitFileNameAndExtension(n.strings[0], &name, &extension);
+      for (int i = 0; i < 2; ++i) {
+        if (extension == "txt") {
+          pictures->PreloadEye(s0);
+        } else {
+          pictures->PreloadImage(s0);
+        }
+      }
+      break;
+    }
+    case advscript::kOpLoadSprite:
+      if (shown_kind) pictures->PreloadImage(s0);
+      break;
+    case advscript::kOpLoadSpriteAnime:
+      if (shown_kind) pictures->PreloadAnime(s0, p[7], p[8], p[9] != 0);
+      break;
+    case advscript::kOpPlayBGM:
+      if (PreloadChannelInRange(p[0])) sounds->Preload(CTalkSoundManager::kMusic, p[0], s0);
+      break;
+    case advscript::kOpPlaySE:
+      if (PreloadChannelInRange(p[0])) sounds->Preload(CTalkSoundManager::kEffect, p[0], s0);
+      break;
+    case advscript::kOpPlayVoice:
+      if (PreloadChannelInRange(p[0] + 1)) sounds->Preload(CTalkSoundManager::kVoice, p[0] + 1, s0);
+      break;
+    case advscript::kOpBeginNoise:
+      pictures->PreloadNoise(manager->GetScreenWidth(), manager->GetScreenHeight());
+      break;
+    case advscript::kOpZangeki:
+      pictures->PreloadZangeki(p[0], p[1], p[4]);
+      break;
+    case advscript::kOpBeginSand:
+      pictures->PreloadSand(p[1], p[0], p[2]);
+      break;
+    case advscript::kOpBeginRain:
+      pictures->PreloadRain(p[1], p[0], p[2]);
+      break;
+    case advscript::kOpBeginRainEx:
+      pictures->PreloadRainEx(p[1], p[0], p[2], p[3], p[4]);
+      break;
+    case advscript::kOpLoadSpriteAura:
+      if (shown_kind) pictures->PreloadAura(s0, p[7]);
+      break;
+    case advscript::kOpLoadScrollX:
+      pictures->PreloadScrollX(s0, static_cast<float>(p[3]) / 1000.0f);
+      break;
+    case advscript::kOpLoadScrollY:
+      pictures->PreloadScrollY(s0, static_cast<float>(p[3]) / 1000.0f);
+      break;
+    case advscript::kOpBeginNoise2:
+      pictures->PreloadNoiseEx(s0, manager->GetScreenWidth(), manager->GetScreenHeight());
+      break;
+    case advscript::kOpBeginParticle1:
+      pictures->PreloadParticle1(p[1], MakeParticleInitializeInfo(n));
+      break;
+    case advscript::kOpLoadAnime2:
+      if (!manager->IsSkipping()) pictures->PreloadAnime2(s0, p[8], p[11] != 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void CTalkTranslatorBase::ResetDebugModeForTest() { g_debug_mode.store(-1); }
+
 void CTalkTranslatorBase::PreTranslate(const SCRIPT_COMMAND* command, CTalkManager* manager) {
-  // The look-ahead step comes with the talk manager; until then there is nothing to report.
+  if (command == nullptr || manager == nullptr) return;
+  GetScriptToolHelper()->NotifyScriptToolCommand(static_cast<int32_t>(command->id));
+  if (manager->GetConfig() != nullptr) manager->GetConfig()->GetReadChecker().Add(manager->GetScriptName(), command->id);
+  if (DebugModeOn()) return;
+  if (TextureMemory() <= kLookAheadTextureMemory) return;
+  if (command->opcode != advscript::kOpWait && command->opcode != advscript::kOpShowMsg) return;
+  CScriptCommandControl* control = manager->GetCommandControl();
+  int stops = 0;
+  bool voice_requested = false;
+  for (const SCRIPT_COMMAND* next = control->FindById(command->nextId); next != nullptr;
+       next = control->FindById(next->nextId)) {
+    if (next->opcode == advscript::kOpWait || next->opcode == advscript::kOpShowMsg) ++stops;
+    Preload(*command, *next, manager, &voice_requested);
+    if (stops >= 1) break;
+  }
 }
 
 CTalkTranslatorCreator* CTalkTranslatorCreator::GetInstance() {

@@ -16,7 +16,12 @@ using Base::AppFrame::mediator;
 // the manager asking, so one object serves every command and every manager.
 class CTalkTranslatorBase : public IScriptTranslator, public mediator<CTalkManager> {
  public:
+  // Look-ahead preloads run only on devices with more texture memory than this.
+  static constexpr DWORD kLookAheadTextureMemory = 0x5000000u;
+
   CTalkTranslatorBase() : mediator<CTalkManager>(nullptr) {}
+  // Makes the next look-ahead read the debug-mode setting again.
+  static void ResetDebugModeForTest();
 
  protected:
   // The step every Translate runs first: reports and marks the command and looks ahead.
