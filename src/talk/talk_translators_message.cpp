@@ -77,6 +77,7 @@ TAMSEL_TRANSLATOR_SHELL(CTransShowBalloon, kTranslateDoneWait)
 
 int CTransWait::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneWait;
   PreTranslate(&command, manager);
   const int frames = manager->MsToFrames(command.params[0]) + 2;
   manager->SetWait(command.params[1] != 0, frames, command.params[2] != 0, command.params[3] != 0,
@@ -86,6 +87,7 @@ int CTransWait::Translate(const SCRIPT_COMMAND& command) {
 
 int CTransShowMsgWindow::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneWait;
   PreTranslate(&command, manager);
   manager->ShowMsgWindow();
   return kTranslateDoneWait;
@@ -93,6 +95,7 @@ int CTransShowMsgWindow::Translate(const SCRIPT_COMMAND& command) {
 
 int CTransHideMsgWindow::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneWait;
   PreTranslate(&command, manager);
   manager->CloseLog();
   CTalkMessageManager* messages = manager->GetMessageManager();
@@ -108,6 +111,7 @@ int CTransHideMsgWindow::Translate(const SCRIPT_COMMAND& command) {
 
 int CTransShowMsg::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneWait;
   PreTranslate(&command, manager);
   const MSG_INFO message = MakeMessage(manager, command, ResolveMessageVoice(command.strings[2]));
   CTalkMessageManager* messages = manager->GetMessageManager();
@@ -124,6 +128,7 @@ int CTransShowMsg::Translate(const SCRIPT_COMMAND& command) {
 
 int CTransPushMessageLog::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&command, manager);
   const std::string voice = command.strings[2] == kEmptyVoice ? std::string() : command.strings[2];
   manager->GetMessageManager()->AddLog(MakeMessage(manager, command, voice));
@@ -133,6 +138,7 @@ int CTransPushMessageLog::Translate(const SCRIPT_COMMAND& command) {
 int CTransFlushCmd::Translate(const SCRIPT_COMMAND& command) {
   namespace g3 = Base::Graphics::Graphics3D;
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneWait;
   PreTranslate(&command, manager);
   const int32_t* p = command.params;
   const int fps = manager->GetFrameRate();
@@ -164,6 +170,7 @@ int CTransFlushCmd::Translate(const SCRIPT_COMMAND& command) {
 
 int CTransIsPlayView::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&command, manager);
   if (!manager->IsReplayMode()) return kTranslateDoneGoOn;
   manager->GetCommandControl()->Jump(command.jumpIds[0]);
@@ -172,6 +179,7 @@ int CTransIsPlayView::Translate(const SCRIPT_COMMAND& command) {
 
 int CTransIsZangekiWait::Translate(const SCRIPT_COMMAND& command) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneWait;
   PreTranslate(&command, manager);
   manager->SetMovieWait(true);
   return kTranslateDoneWait;

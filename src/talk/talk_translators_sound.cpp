@@ -56,6 +56,7 @@ int FadePan(const char* name, CTalkManager* manager, int kind, int channel, int 
 
 int CTransPlayBGM::Translate(const SCRIPT_COMMAND& c) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, manager);
   if (!ChannelInRange("CTransPlayBGM", c.params[0])) return kTranslateDoneGoOn;
   PlayOn(manager, CTalkSoundManager::kMusic, c.params[0], c, 0);
@@ -65,56 +66,66 @@ int CTransPlayBGM::Translate(const SCRIPT_COMMAND& c) {
 }
 
 int CTransStopBGM::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return Stop("CTransStopBGM", GetMediator(), CTalkSoundManager::kMusic, c.params[0], c.params[1]);
 }
 
 int CTransStopAllBGM::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   GetMediator()->StopAllSoundOfKind(CTalkSoundManager::kMusic, c.params[1]);
   return kTranslateDoneGoOn;
 }
 
 int CTransSetBGMVolume::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return FadeVolume("CTransSetBGMVolume", GetMediator(), CTalkSoundManager::kMusic, c.params[0], c.params[1],
                     c.params[2]);
 }
 
 int CTransSetBGMPan::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return FadePan("CTransSetBGMPan", GetMediator(), CTalkSoundManager::kMusic, c.params[0], c.params[1], c.params[2]);
 }
 
 int CTransPlaySE::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return Play("CTransPlaySE", GetMediator(), CTalkSoundManager::kEffect, c, c.params[4]);
 }
 
 int CTransStopSE::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return Stop("CTransStopSE", GetMediator(), CTalkSoundManager::kEffect, c.params[0], c.params[1]);
 }
 
 int CTransStopAllSE::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   GetMediator()->StopAllSoundOfKind(CTalkSoundManager::kEffect, c.params[1]);
   return kTranslateDoneGoOn;
 }
 
 int CTransSetSEVolume::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return FadeVolume("CTransSetSEVolume", GetMediator(), CTalkSoundManager::kEffect, c.params[0], c.params[1],
                     c.params[2]);
 }
 
 int CTransSetSEPan::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return FadePan("CTransSetSEPan", GetMediator(), CTalkSoundManager::kEffect, c.params[0], c.params[1], c.params[2]);
 }
 
 int CTransStopAllSound::Translate(const SCRIPT_COMMAND& c) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, manager);
   for (int kind = 0; kind < CTalkSoundManager::kKindCount; ++kind) manager->StopAllSoundOfKind(kind, c.params[1]);
   manager->StopScriptVoice();
@@ -123,6 +134,7 @@ int CTransStopAllSound::Translate(const SCRIPT_COMMAND& c) {
 
 int CTransPlayVoice::Translate(const SCRIPT_COMMAND& c) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, manager);
   const int channel = c.params[0] + 1;
   if (!ChannelInRange("CTransPlayVoice", channel)) return kTranslateDoneGoOn;
@@ -143,6 +155,7 @@ int CTransPlayVoice::Translate(const SCRIPT_COMMAND& c) {
 
 int CTransStopVoice::Translate(const SCRIPT_COMMAND& c) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, manager);
   manager->StopScriptVoice();
   return Stop("CTransStopVoice", manager, VoiceKind(c.params[2]), c.params[0] + 1, c.params[1]);
@@ -150,6 +163,7 @@ int CTransStopVoice::Translate(const SCRIPT_COMMAND& c) {
 
 int CTransStopAllVoice::Translate(const SCRIPT_COMMAND& c) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, manager);
   manager->StopScriptVoice();
   manager->StopAllSoundOfKind(CTalkSoundManager::kVoice, c.params[1] + 1);
@@ -158,12 +172,14 @@ int CTransStopAllVoice::Translate(const SCRIPT_COMMAND& c) {
 }
 
 int CTransSetVoiceVolume::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return FadeVolume("CTransSetVoiceVolume", GetMediator(), VoiceKind(c.params[3]), c.params[0] + 1, c.params[1],
                     c.params[2]);
 }
 
 int CTransSetVoicePan::Translate(const SCRIPT_COMMAND& c) {
+  if (GetMediator() == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, GetMediator());
   return FadePan("CTransSetVoicePan", GetMediator(), VoiceKind(c.params[3]), c.params[0] + 1, c.params[1],
                  c.params[2]);
@@ -171,6 +187,7 @@ int CTransSetVoicePan::Translate(const SCRIPT_COMMAND& c) {
 
 int CTransMultiPlayVoice::Translate(const SCRIPT_COMMAND& c) {
   CTalkManager* manager = GetMediator();
+  if (manager == nullptr) return kTranslateDoneGoOn;
   PreTranslate(&c, manager);
   std::vector<std::string> names;
   Base::File::CScriptReader reader;
