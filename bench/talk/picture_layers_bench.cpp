@@ -24,6 +24,7 @@
 #include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_manager.h"
 #include "../bench_window.h"
+#include "picture_bench_stage.h"
 
 namespace {
 
@@ -34,39 +35,10 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kLayers = 8;
 
-void WriteLe(std::FILE* f, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-}
-
-// A 24-bit picture with a ".alp" plane, half transparent in its lower half.
+// A 1280 x 720 picture, half transparent in its lower half.
 void WritePicture(const std::string& base, uint32_t rgb) {
-  const int pitch = (kWidth * 3 + 3) & ~3;
-  std::FILE* f = std::fopen((base + ".bmp").c_str(), "wb");
-  std::fputs("BM", f);
-  WriteLe(f, 54 + static_cast<uint32_t>(pitch * kHeight), 4);
-  WriteLe(f, 0, 4);
-  WriteLe(f, 54, 4);
-  WriteLe(f, 40, 4);
-  WriteLe(f, kWidth, 4);
-  WriteLe(f, kHeight, 4);
-  WriteLe(f, 1, 2);
-  WriteLe(f, 24, 2);
-  for (int i = 0; i < 6; ++i) WriteLe(f, 0, 4);
-  std::vector<unsigned char> row(static_cast<std::size_t>(pitch), 0);
-  for (int x = 0; x < kWidth; ++x) {
-    row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(rgb & 0xFF);
-    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>((rgb >> 8) & 0xFF);
-    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>((rgb >> 16) & 0xFF);
-  }
-  for (int y = 0; y < kHeight; ++y) std::fwrite(row.data(), 1, row.size(), f);
-  std::fclose(f);
-  f = std::fopen((base + ".alp").c_str(), "wb");
-  std::vector<unsigned char> alpha(static_cast<std::size_t>(kWidth), 255);
-  for (int y = 0; y < kHeight; ++y) {
-    std::fill(alpha.begin(), alpha.end(), static_cast<unsigned char>(y < kHeight / 2 ? 255 : 128));
-    std::fwrite(alpha.data(), 1, alpha.size(), f);
-  }
-  std::fclose(f);
+  benchsupport::WriteBenchPicture(base, kWidth, kHeight, rgb,
+                                  [](int, int y) { return static_cast<unsigned char>(y < kHeight / 2 ? 255 : 128); });
 }
 
 struct Stage : benchsupport::BenchStage {

@@ -34,6 +34,9 @@ class CSpriteTexture : public ITask {
     offset_x_ = x;
     offset_y_ = y;
   }
+  // Rectangles set directly (a wipe or a zoom that the owner steps).
+  void SetDestRect(const RECT& rect) { dest_ = rect; }
+  void SetSourceRect(const RECT& rect) { source_ = rect; }
   RECT GetDestRect() const { return dest_; }
   RECT GetSourceRect() const { return source_; }
   Base::Graphics::Graphics3D::CTextureMulti* GetTexture() { return &texture_; }

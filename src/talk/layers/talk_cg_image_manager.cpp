@@ -11,10 +11,14 @@
 #include "talk/layers/talk_cg_image_aura.h"
 #include "talk/layers/talk_cg_image_noise.h"
 #include "talk/layers/talk_cg_image_rain.h"
+#include "talk/layers/talk_cg_image_eye.h"
+#include "talk/layers/talk_cg_image_movie.h"
+#include "talk/layers/talk_cg_image_particle1.h"
 #include "talk/layers/talk_cg_image_restored.h"
 #include "talk/layers/talk_cg_image_sand.h"
 #include "talk/layers/talk_cg_image_scroll.h"
 #include "talk/layers/talk_cg_image_text.h"
+#include "talk/layers/talk_cg_image_zangeki.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -268,6 +272,36 @@ ITalkCgImageTaskBase* CTalkCgImageManager::_Build(int kind, const GraphicsData& 
       _Attach(anime.get());
       loaded = anime->Load(p.fileName.c_str(), false);
       layer = std::move(anime);
+      break;
+    }
+    case kCgKindZangeki: {
+      auto slash = std::make_unique<CTalkCgImageZangeki>();
+      _Attach(slash.get());
+      loaded = slash->Load(p.slash[0], p.slash[1], p.slash[2]);
+      layer = std::move(slash);
+      break;
+    }
+    case kCgKindMovie: {
+      auto movie = std::make_unique<CTalkCgImageMovie>();
+      _Attach(movie.get());
+      loaded = movie->Load(p.fileName.c_str());
+      layer = std::move(movie);
+      break;
+    }
+    case kCgKindParticle1: {
+      auto particle = std::make_unique<CTalkCgImageParticle1>();
+      _Attach(particle.get());
+      loaded = particle->Load(p.particleKind, p.particleInfo);
+      // Warm-up: the emitter is already under way when the layer is first drawn.
+      for (int i = 0; loaded && i < kParticleWarmUpdates; ++i) particle->Update();
+      layer = std::move(particle);
+      break;
+    }
+    case kCgKindEye: {
+      auto eye = std::make_unique<CTalkCgImageEye>();
+      _Attach(eye.get());
+      loaded = eye->Load(p.fileName.c_str());
+      layer = std::move(eye);
       break;
     }
     default:

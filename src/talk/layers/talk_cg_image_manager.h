@@ -34,6 +34,8 @@ class CTalkCgImageManager : public GameBase::ITask, public INotifyUpdateConfig {
 
   // The layer of the slash effects.
   static constexpr int kZangekiLayer = 100001;
+  // Updates a new particle layer gets before it is first drawn.
+  static constexpr int kParticleWarmUpdates = 1000;
   // The loader thread runs only with more texture memory than this.
   static constexpr DWORD kLoaderTextureMemory = 0x2800000u;
   static constexpr DWORD kLoaderWaitMs = 500;

@@ -11,6 +11,7 @@ namespace LumoGameSDK4th::GameLibrary {
 class CTalkCgImageNeutral : public ITalkCgImageTaskBase {
  public:
   void Init() override {}
+  void Update() override {}
   void Restore() override {}
   void Suspend() override {}
   void Resume() override {}

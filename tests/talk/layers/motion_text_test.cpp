@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "talk/config_data.h"
-#include "talk/layers/talk_cg_image_task_base.h"
+#include "talk/layers/talk_cg_image_neutral.h"
 
 namespace talklayerstest {
 namespace {
@@ -11,15 +11,10 @@ namespace {
 using namespace LumoGameSDK4th::GameLibrary;
 
 // A layer that only keeps its properties.
-class PropertyLayer : public ITalkCgImageTaskBase {
+class PropertyLayer : public CTalkCgImageNeutral {
  public:
-  void Init() override {}
   void Update() override { UpdateMotion(); }
   void Draw() override {}
-  void Restore() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Terminate() override {}
   int GetType() override { return 0; }
   void SetPosition(int x, int y) override { pos = POINT{x, y}; }
   void SetPositionZ(int v) override { z = v; }
@@ -32,10 +27,8 @@ class PropertyLayer : public ITalkCgImageTaskBase {
     angle = a;
     rotationCentre = POINT{cx, cy};
   }
-  void SetMatrix(const float*) override {}
   void SetBright(int v) override { bright = v; }
   void SetBlur(int v) override { blur = v; }
-  void SetBlendMode(int) override {}
   POINT GetPosition() override { return pos; }
   int GetPositionZ() override { return z; }
   void GetScale(float* a, float* b, POINT* c) override {
@@ -47,28 +40,9 @@ class PropertyLayer : public ITalkCgImageTaskBase {
     *a = angle;
     *c = rotationCentre;
   }
-  D3DXMATRIX GetMatrix() override { return D3DXMATRIX{}; }
   int GetBright() override { return bright; }
   int GetBlur() override { return blur; }
-  int GetBlendMode() override { return 0; }
   SIZE GetSize() override { return size; }
-  void SetWave(bool) override {}
-  void SetWaveSpeed(int) override {}
-  void SetWavePitch(int) override {}
-  void SetWaveAmplitude(int) override {}
-  bool IsWave() override { return false; }
-  int GetWaveSpeed() override { return 0; }
-  int GetWavePitch() override { return 0; }
-  int GetWaveAmplitude() override { return 0; }
-  void SetShakeOffset(int, int) override {}
-  POINT GetShakeOffset() override { return POINT{0, 0}; }
-  void SetShowMotion(int, int) override {}
-  void SetHideMotion(int, int) override {}
-  void StartShow() override {}
-  void FinishShow() override {}
-  void StartHide() override {}
-  void FinishHide() override {}
-  bool DrawForCapture() override { return true; }
 
   POINT pos{0, 0};
   int z = 0;
