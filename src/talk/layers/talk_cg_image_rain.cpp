@@ -134,12 +134,18 @@ RainDrop CTalkCgImageRain::_NewDrop() {
 
 void CTalkCgImageRain::Draw() {
   if (!_EffectsOn()) return;
+  if (drops_.empty()) return;
+  const RECT area = GrainDrawArea();
+  // Most of the field lies off screen: those streaks are left out before any draw.
+  GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   for (const RainDrop& d : drops_) {
     const D3DXMATRIX m = RainDropMatrix(d, rotation_);
-    GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    targets_[d.picture].DrawTransform(&m, 0.0f, 0.0f, 0x80C8C8C8u);
-    GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
+    g3::CTextureMulti& target = targets_[d.picture];
+    const SIZE size = target.GetSize();
+    if (GrainOutsideArea(m, static_cast<float>(size.cx), static_cast<float>(size.cy), area)) continue;
+    target.DrawTransform(&m, 0.0f, 0.0f, 0x80C8C8C8u);
   }
+  GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 // ---- The burst ----
@@ -184,6 +190,9 @@ void CTalkCgImageRainEx::_AfterMove(RainDrop* d) {
 
 void CTalkCgImageRainEx::Draw() {
   if (!_EffectsOn()) return;
+  if (drops_.empty()) return;
+  const RECT area = GrainDrawArea();
+  GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   for (const RainDrop& d : drops_) {
     g3::CTextureSingle& texture = targets_[d.picture];
     g3::CD3DTexture* tile = texture.GetTile(0, 0);
@@ -193,6 +202,7 @@ void CTalkCgImageRainEx::Draw() {
     const SIZE allocated = texture.GetTextureSize();
     if (allocated.cx <= 0 || allocated.cy <= 0) continue;
     const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+    if (GrainOutsideArea(m, w, h, area)) continue;
     const float us = w / static_cast<float>(allocated.cx), vs = h / static_cast<float>(allocated.cy);
     const D3DCOLOR left = (static_cast<DWORD>(Clamp200(d.fadeStart)) << 24) | 0xFFFFFFu;
     const D3DCOLOR right = (static_cast<DWORD>(Clamp200(d.fadeEnd)) << 24) | 0xFFFFFFu;
@@ -208,10 +218,9 @@ void CTalkCgImageRainEx::Draw() {
       v[i].u = (i & 1) ? us : 0.0f;
       v[i].v = (i & 2) ? vs : 0.0f;
     }
-    GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
     tile->DrawVertices(v, sizeof(v[0]), g3::kTexturedScreenVertexFVF, D3DPT_TRIANGLESTRIP, 2);
-    GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
   }
+  GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 }  // namespace LumoGameSDK4th::GameLibrary

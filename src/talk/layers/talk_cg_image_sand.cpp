@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/sin_table.h"
+#include "gfx3d/d3d_device.h"
 #include "gfx3d/matrix.h"
 #include "objects/motion_texture.h"
 
@@ -69,6 +70,31 @@ D3DXMATRIX GrainRotation(int angle) {
   D3DXMATRIX r;
   g3::MatrixSet(&r, c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
   return r;
+}
+
+RECT GrainDrawArea() {
+  g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
+  if (device == nullptr) return RECT{0, 0, 0, 0};
+  const g3::CD3DViewport v = device->GetViewport();
+  return RECT{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
+              static_cast<LONG>(v.Y + v.Height)};
+}
+
+bool GrainOutsideArea(const D3DXMATRIX& m, float w, float h, const RECT& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return false;
+  // The corners as the flat draw places them (half a pixel up and left), with two pixels to spare.
+  const float corners[4][2] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
+  float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const float x = corners[i][0] * m._11 + corners[i][1] * m._21 + m._41 - 0.5f;
+    const float y = corners[i][0] * m._12 + corners[i][1] * m._22 + m._42 - 0.5f;
+    x0 = i == 0 ? x : std::min(x0, x);
+    x1 = i == 0 ? x : std::max(x1, x);
+    y0 = i == 0 ? y : std::min(y0, y);
+    y1 = i == 0 ? y : std::max(y1, y);
+  }
+  return x1 < static_cast<float>(area.left) - 2.0f || y1 < static_cast<float>(area.top) - 2.0f ||
+         x0 > static_cast<float>(area.right) + 2.0f || y0 > static_cast<float>(area.bottom) + 2.0f;
 }
 
 // ---- CTalkCgImageSand ----
@@ -159,18 +185,24 @@ void CTalkCgImageSand::Update() {
 
 void CTalkCgImageSand::Draw() {
   if (!_EffectsOn()) return;
+  if (grains_.empty()) return;
   const D3DXMATRIX r = GrainRotation(2 * rotation_);
+  const RECT area = GrainDrawArea();
   D3DXMATRIX a, m;
+  // One filter for the whole field; the point filter is left set after it, as for one picture.
+  GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   for (const SandGrain& g : grains_) {
     // Scaled about the centre of a 64 x 64 picture, placed, and the field turned about the origin.
     g3::MatrixSet(&a, g.scale, 0.0f, 0.0f, 0.0f, 0.0f, g.scale, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                   -32.0f * g.scale + static_cast<float>(g.screenX + 32),
                   -32.0f * g.scale + static_cast<float>(g.screenY + 32), 0.0f, 1.0f);
     g3::MatrixMultiply(&m, &a, &r);
-    GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    pictures_[g.picture].DrawTransform(&m, 0.0f, 0.0f, 0xFFFFFFFFu);
-    GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
+    g3::CTextureMulti& picture = pictures_[g.picture];
+    const SIZE size = picture.GetSize();
+    if (GrainOutsideArea(m, static_cast<float>(size.cx), static_cast<float>(size.cy), area)) continue;
+    picture.DrawTransform(&m, 0.0f, 0.0f, 0xFFFFFFFFu);
   }
+  GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 }  // namespace LumoGameSDK4th::GameLibrary

@@ -36,6 +36,13 @@ int WrapDirectionOnce(int direction);
 // The rotation of row-vector points by an angle in 1/512 turns.
 D3DXMATRIX GrainRotation(int angle);
 
+// The pixels a flat picture can touch: the current viewport, or an empty rectangle when there
+// is no device (nothing is then left out).
+RECT GrainDrawArea();
+// True when the picture of w x h placed by the flat matrix m lies wholly outside the area, so
+// that drawing it would set no pixel.
+bool GrainOutsideArea(const D3DXMATRIX& m, float w, float h, const RECT& area);
+
 class CTalkCgImageSand : public CTalkCgImageKeptPlacement {
  public:
   static constexpr int kWarmUpdates = 1000;

@@ -1,12 +1,14 @@
 // The sand and rain layers: the grain step in 1/16 pixel along a direction in 1/512 turns,
 // spawning by budget and dropping what leaves the field, the burst's fades, the streak
-// placement, and frames drawn from seeded fields.
+// placement, and frames drawn from seeded fields, batched as they are or one picture at a time.
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gfx3d/matrix.h"
 #include "layer_fixture.h"
+#include "objects/motion_texture.h"
 #include "talk/layers/talk_cg_image_rain.h"
 #include "talk/layers/talk_cg_image_sand.h"
 
@@ -268,6 +270,85 @@ TEST_F(SandRainTest, BurstDropsFadeInBySpeedAndDrawAroundTheirOrigin) {
   config_.SetSetting(kConfigScreenEffects, 0);
   DrawOne(&layer);
   EXPECT_EQ(LitPixels(), 0);
+}
+
+}  // namespace
+}  // namespace talklayerstest
+
+namespace talklayerstest {
+namespace {
+
+// The fields are drawn with the filter set once and the pictures wholly off the viewport left
+// out; the frame must match drawing every grain or streak on its own as before.
+TEST_F(SandRainTest, FieldDrawnAtOnceMatchesOneDrawPerPicture) {
+  const auto frame = [&] {
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  const auto setLinear = [](bool on) {
+    const int f = on ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    LumoGameSDK4th::GameBase::SetDeviceTextureFilter(f, f);
+  };
+
+  // Rain turned a little, so that streaks cross the viewport's edges at a slant.
+  CTalkCgImageRain rain;
+  Prepare(&rain);
+  rain.GetRandomGenerator().SetSeed(17);
+  ASSERT_TRUE(rain.Create(400, 12, 2000));
+  g3::CTextureMulti source, streak;
+  ASSERT_TRUE(source.CreateFromFile(CTalkCgImageRainBase::kRainPicture, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, false));
+  ASSERT_TRUE(streak.Create(source.GetSize().cx, CTalkCgImageRainBase::kDrawHeight, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                            false));
+  streak.Fill(0);
+  streak.CopyFromTexture(&source, 0, 0, 0, 0, source.GetSize().cx, CTalkCgImageRainBase::kDrawHeight);
+  DrawOne(&rain);
+  const std::vector<DWORD> batched = frame();
+  BeginFrame(0xFF000000u);
+  int drawn = 0, outside = 0;
+  for (const RainDrop& d : rain.GetDrops()) {
+    const D3DXMATRIX m = RainDropMatrix(d, 12);
+    setLinear(true);
+    streak.DrawTransform(&m, 0.0f, 0.0f, 0x80C8C8C8u);
+    setLinear(false);
+    ++drawn;
+    outside += GrainOutsideArea(m, 404.0f, 20.0f, GrainDrawArea()) ? 1 : 0;
+  }
+  EndFrame();
+  EXPECT_EQ(frame(), batched);
+  EXPECT_GT(outside, 0);
+  EXPECT_LT(outside, drawn);
+  EXPECT_NE(LitPixels(), 0);
+
+  // Sand large enough to straddle the viewport.
+  CTalkCgImageSand sand;
+  Prepare(&sand);
+  sand.GetRandomGenerator().SetSeed(23);
+  ASSERT_TRUE(sand.Create(48, 5, 600));
+  g3::CTextureMulti grains[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = "parts\\0_000_00" + std::to_string(i) + ".bmp";
+    ASSERT_TRUE(grains[i].CreateFromFile(file.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  }
+  DrawOne(&sand);
+  const std::vector<DWORD> sandBatched = frame();
+  BeginFrame(0xFF000000u);
+  const D3DXMATRIX r = GrainRotation(2 * 5);
+  for (const SandGrain& g : sand.GetGrains()) {
+    D3DXMATRIX a, m;
+    g3::MatrixSet(&a, g.scale, 0.0f, 0.0f, 0.0f, 0.0f, g.scale, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                  -32.0f * g.scale + static_cast<float>(g.screenX + 32),
+                  -32.0f * g.scale + static_cast<float>(g.screenY + 32), 0.0f, 1.0f);
+    g3::MatrixMultiply(&m, &a, &r);
+    setLinear(true);
+    grains[g.picture].DrawTransform(&m, 0.0f, 0.0f, 0xFFFFFFFFu);
+    setLinear(false);
+  }
+  EndFrame();
+  EXPECT_EQ(frame(), sandBatched);
+  EXPECT_NE(LitPixels(), 0);
 }
 
 }  // namespace
