@@ -345,7 +345,7 @@ CSoundEx* CTalkSoundManager::GetSound(int kind, int channel) {
 std::vector<CTalkSoundManager::PendingState> CTalkSoundManager::GetPending() {
   CCriticalLock lock(lock_);
   std::vector<PendingState> out;
-  for (const Pending& p : pending_) out.push_back(PendingState{p.file, p.kind, p.channel, p.sound != nullptr});
+  for (const Pending& p : pending_) out.push_back(PendingState{p.file, p.kind, p.channel, p.sound != nullptr, p.tried});
   return out;
 }
 
@@ -366,14 +366,20 @@ void CTalkSoundManager::ThreadProc() {
       bool waiting = false;
       bool opened = false;
       for (Pending& p : pending_) {
-        if (p.sound != nullptr) continue;
+        if (p.tried) continue;
         if (opened) {
           waiting = true;
           break;
         }
-        // One sound a pass, so that the game thread gets the lock in between.
-        p.sound = new CSoundEx;
-        p.sound->Open(p.file.c_str());
+        // One sound a pass, so that the game thread gets the lock in between. A file that does
+        // not open is not handed over: the channel's own open then fails and can look elsewhere.
+        p.tried = true;
+        auto* sound = new CSoundEx;
+        if (sound->Open(p.file.c_str())) {
+          p.sound = sound;
+        } else {
+          delete sound;
+        }
         opened = true;
       }
       if (IsRunning() && !waiting) wake_.Reset();

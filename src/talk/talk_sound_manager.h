@@ -75,6 +75,7 @@ class CTalkSoundManager : public INotifyUpdateConfig, public Base::Thread::CThre
     int kind;
     int channel;
     bool opened;
+    bool tried;
   };
   std::vector<PendingState> GetPending();
   bool IsMuted();
@@ -87,6 +88,7 @@ class CTalkSoundManager : public INotifyUpdateConfig, public Base::Thread::CThre
  private:
   struct Pending {
     Base::Sound::CSoundEx* sound = nullptr;  // null until the worker opened it
+    bool tried = false;                        // a file that did not open stays null
     std::string file;
     int kind = 0;
     int channel = 0;

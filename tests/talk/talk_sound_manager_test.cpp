@@ -193,6 +193,17 @@ TEST_F(SoundManagerTest, APreloadedSoundIsHandedOverWithoutASecondOpen) {
   EXPECT_TRUE(s.GetPending().empty());
 }
 
+// A preload whose file does not open hands nothing over: the channel's own open then fails, so
+// a caller can still look for the file elsewhere.
+TEST_F(SoundManagerTest, APreloadThatDidNotOpenIsNotTakenForAnOpenChannel) {
+  CTalkSoundManager s(&Config());
+  s.Preload(2, 1, "voice\\missing.ogg");
+  ASSERT_TRUE(WaitFor([&] { return s.GetPending()[0].tried; }));
+  EXPECT_FALSE(s.GetPending()[0].opened);
+  EXPECT_FALSE(s.Open(2, 1, "voice\\missing.ogg"));
+  EXPECT_TRUE(s.GetPending().empty());
+}
+
 TEST_F(SoundManagerTest, ChannelsOutsideTheTableAreRefused) {
   CTalkSoundManager s(&Config());
   EXPECT_FALSE(s.Open(2, 30, "voice\\hra0.wav"));  // a script voice on channel 29, shifted by one
