@@ -59,31 +59,18 @@ inline void WriteBenchPicture(const std::string& base, int w, int h, uint32_t rg
   std::fclose(f);
 }
 
-// Built once per program (a function-local static): the folder is made current and the window
-// opened; the pictures are written by the benchmark after.
-struct PictureBenchStage {
+// A bench stage at 1280 x 720 with a configuration with effects on and a texture pool. Built
+// once per program (a function-local static); the pictures are written by the benchmark after.
+struct PictureBenchStage : BenchStage {
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 720;
 
-  PictureBenchStage(const char* folderName, const char* windowClass) {
-    folder = std::filesystem::temp_directory_path() / folderName;
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    window = OpenBenchWindow(windowClass, kWidth, kHeight);
-    LumoGameSDK4th::Base::Graphics::Graphics3D::CDirect3D8Manager::GetInstance()->Initialize(window);
-    device = LumoGameSDK4th::Base::Graphics::Graphics3D::CDirect3D8Manager::GetInstance()->GetDirect3D8(window)->GetDevice();
+  PictureBenchStage(const char* folderName, const char* windowClass)
+      : BenchStage(folderName, windowClass, kWidth, kHeight) {
     config.SetScreenSize(kWidth, kHeight);
     config.SetSetting(LumoGameSDK4th::GameLibrary::kConfigScreenEffects, 1);
   }
-  ~PictureBenchStage() {
-    pool.Clear();
-    LumoGameSDK4th::Base::Graphics::Graphics3D::CDirect3D8Manager::GetInstance()->Finalize(window);
-    LumoGameSDK4th::Base::Graphics::Graphics3D::SetCurrentWindowForTest(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  PictureBenchStage(const PictureBenchStage&) = delete;
-  PictureBenchStage& operator=(const PictureBenchStage&) = delete;
+  ~PictureBenchStage() { pool.Clear(); }
 
   // One whole frame of the manager: update, draw and present.
   void Frame(LumoGameSDK4th::GameLibrary::CTalkCgImageManager* manager) {
@@ -95,11 +82,8 @@ struct PictureBenchStage {
     device->Present();
   }
 
-  HWND window = nullptr;
-  LumoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice* device = nullptr;
   LumoGameSDK4th::GameLibrary::CConfigData config;
   LumoGameSDK4th::GameBase::CTexturePool pool;
-  std::filesystem::path folder;
 };
 
 }  // namespace benchsupport

@@ -41,17 +41,11 @@ void WritePicture(const std::string& base, uint32_t rgb) {
                                   [](int, int y) { return static_cast<unsigned char>(y < kHeight / 2 ? 255 : 128); });
 }
 
-struct Stage : benchsupport::BenchStage {
-  CConfigData config;
-  LumoGameSDK4th::GameBase::CTexturePool pool;
-
-  Stage() : BenchStage("tamsel-picture-bench", "PictureBench", kWidth, kHeight) {
+struct Stage : benchsupport::PictureBenchStage {
+  Stage() : PictureBenchStage("tamsel-picture-bench", "PictureBench") {
     for (int i = 0; i <= kLayers; ++i)
       WritePicture("layer" + std::to_string(i), 0x102030u * static_cast<uint32_t>(i + 1));
-    config.SetScreenSize(kWidth, kHeight);
-    config.SetSetting(kConfigScreenEffects, 1);
   }
-  ~Stage() { pool.Clear(); }
 };
 
 Stage& TheStage() {

@@ -16,6 +16,7 @@
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image_manager.h"
 #include "../bench_window.h"
+#include "picture_bench_stage.h"
 
 namespace {
 
@@ -30,11 +31,8 @@ void WritePicture(const std::string& path, int width, int height, uint32_t color
   platform::WriteBmp24(path, std::vector<uint32_t>(static_cast<size_t>(width) * height, color), width, height);
 }
 
-struct Stage : benchsupport::BenchStage {
-  CConfigData config;
-  LumoGameSDK4th::GameBase::CTexturePool pool;
-
-  Stage() : BenchStage("tamsel-weather-bench", "WeatherBench", kWidth, kHeight) {
+struct Stage : benchsupport::PictureBenchStage {
+  Stage() : PictureBenchStage("tamsel-weather-bench", "WeatherBench") {
     WritePicture("bg/bg.bmp", kWidth, kHeight, 0x304050u);
     WritePicture("chara/a.bmp", 480, 680, 0xC09080u);
     WritePicture("chara/b.bmp", 480, 680, 0x8090C0u);
@@ -45,10 +43,7 @@ struct Stage : benchsupport::BenchStage {
     WritePicture("chara/aura.bmp", 480, 680, 0x9080C0u);
     WritePicture("chara/aura_ol.bmp", 480, 680, 0x404040u);
     std::ofstream("chara/aura.txt") << "aura\n#aura_pos\n200 40 140\n240 160 320\n200 340 440\n";
-    config.SetScreenSize(kWidth, kHeight);
-    config.SetSetting(kConfigScreenEffects, 1);
   }
-  ~Stage() { pool.Clear(); }
 };
 
 Stage& TheStage() {
