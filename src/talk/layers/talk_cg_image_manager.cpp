@@ -1,6 +1,7 @@
 #include "talk/layers/talk_cg_image_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "app/app_base.h"
@@ -26,6 +27,14 @@ namespace g3 = Base::Graphics::Graphics3D;
 using Base::Thread::CCriticalLock;
 
 namespace {
+
+// Layer n is keyed 2n in the task list (2n + 1 while it fades out), so a number from a script
+// or a record must leave room for that key.
+bool LayerInRange(int layer) {
+  if (layer >= (INT_MIN / 2) && layer <= (INT_MAX - 1) / 2) return true;
+  Base::Auxiliary::DebugTrace("layer number %d is out of range", layer);
+  return false;
+}
 
 // The creation parameters of a kind are equal (what a preload is matched by).
 bool SameParameters(int kind, const TalkCgImageManagerData::GraphicsData& a,
@@ -324,6 +333,7 @@ ITalkCgImageTaskBase* CTalkCgImageManager::_Build(int kind, const GraphicsData& 
 }
 
 bool CTalkCgImageManager::_Load(int layer, bool now, int kind, const GraphicsData& parameters) {
+  if (!LayerInRange(layer)) return false;
   CCriticalLock lock(lock_);
   if (!now && tasks_.IsInTransition()) tasks_.EndTransition();
   DeleteLayer(layer, now);
@@ -568,6 +578,7 @@ bool CTalkCgImageManager::PreloadAnime2(const char* file, int animeStep, bool an
 // ---- Layers ----
 
 void CTalkCgImageManager::DeleteLayer(int layer, bool now) {
+  if (!LayerInRange(layer)) return;
   CCriticalLock lock(lock_);
   if (now) {
     tasks_.EraseTaskById(2 * layer);
@@ -598,6 +609,7 @@ void CTalkCgImageManager::DeleteAllLayers(bool now) {
 }
 
 ITalkCgImageTaskBase* CTalkCgImageManager::FindLayer(int layer) {
+  if (!LayerInRange(layer)) return nullptr;
   CCriticalLock lock(lock_);
   return static_cast<ITalkCgImageTaskBase*>(tasks_.GetTask(2 * layer));
 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -141,6 +143,36 @@ TEST_F(PictureManagerTest, FailedLoadTracesLeavesTheLayerEmptyAndOthersAsTheyWer
   EXPECT_EQ(data.layers[0].layer, 1);
   Frame();
   EXPECT_EQ(Pixel(2, 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(22, 2), 0u);
+}
+
+// Layer n is keyed 2n (2n + 1 while it fades out): numbers whose keys would not fit are
+// refused with a trace, the extreme ones that fit still work.
+TEST_F(PictureManagerTest, LayerNumbersWhoseKeysWouldOverflowAreRefused) {
+  Make();
+  EnableDebugWindow();
+  Lines();
+  for (int layer : {INT_MAX, INT_MIN, (INT_MAX - 1) / 2 + 1, INT_MIN / 2 - 1}) {
+    EXPECT_FALSE(manager_->LoadImage(layer, true, "red.bmp")) << layer;
+    EXPECT_EQ(manager_->FindLayer(layer), nullptr) << layer;
+    manager_->DeleteLayer(layer, false);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty()) << layer;
+    EXPECT_EQ(lines.back(), "layer number " + std::to_string(layer) + " is out of range");
+  }
+  CDebugWindow::GetInstance()->Shutdown();
+  CDebugWindow::GetInstance()->Stop();
+  EXPECT_TRUE(manager_->GetData().layers.empty());
+  Show((INT_MAX - 1) / 2, "red.bmp", 0, 0);
+  Show(INT_MIN / 2, "blue.bmp", 20, 0);
+  Frame();
+  EXPECT_EQ(Pixel(2, 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(22, 2), 0x0000FFu);
+  manager_->DeleteLayer(INT_MIN / 2, false);
+  manager_->DeleteLayer((INT_MAX - 1) / 2, false);
+  manager_->StartTransition(0, 0);
+  Frame();
+  EXPECT_EQ(Pixel(2, 2), 0u);
   EXPECT_EQ(Pixel(22, 2), 0u);
 }
 
