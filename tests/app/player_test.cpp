@@ -225,7 +225,9 @@ TEST_F(Player, WithoutADisplayItSaysSoAndFailsUnlessHeadlessWasAsked) {
   std::string game = Game("game");
   const std::vector<std::string> no_display[] = {
       {"TAMSEL_BACKEND=", "DISPLAY=", "WAYLAND_DISPLAY="},                          // nothing chosen
-      {"TAMSEL_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=:7391", "XAUTHORITY="}};  // none there
+      {"TAMSEL_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY=:7391", "XAUTHORITY="},  // none there
+      // No driver named: SDL's screenless fallback is not taken for a window.
+      {"TAMSEL_BACKEND=sdl", "SDL_VIDEODRIVER=", "DISPLAY=:7391", "XAUTHORITY=", "WAYLAND_DISPLAY="}};
   for (const std::vector<std::string>& env : no_display) {
     EXPECT_EQ(RunToEnd(game, env), 1) << env[0];
     EXPECT_NE(ReadAll(root_ + "/stderr.txt")
@@ -273,7 +275,11 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
     tree = ReadAll(root_ + "/tree.txt");
   }
   std::size_t at = tree.find("\"TamselSample\"");
-  ASSERT_NE(at, std::string::npos) << tree;
+  if (at == std::string::npos) {
+    kill(pid, SIGKILL);  // an orphan would hold the test runner's output open
+    Wait(pid);
+    FAIL() << tree << ReadAll(root_ + "/stderr.txt");
+  }
   std::string line = tree.substr(at, tree.find('\n', at) - at);
   EXPECT_NE(line.find("1280x720"), std::string::npos) << line;
   kill(pid, SIGTERM);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/window/window_state.h"
 
@@ -334,17 +336,36 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // A display that does not answer at once (a busy or just-started server) is tried again for
+  // a while. SDL's drivers without a screen ("offscreen", "dummy") are taken only when named
+  // in SDL_VIDEODRIVER: falling back on one would leave the player running with no window.
   static bool InitVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Long compositions and commits arrive whole instead of cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
-      return false;
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool any_driver = named != nullptr && *named != '\0';
+    constexpr int kAttempts = 10;
+    for (int attempt = 1;; ++attempt) {
+      std::string error;
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool unseen =
+            driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (any_driver || !unseen) return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = std::string("no display answered (only the \"") + driver + "\" driver started)";
+      } else {
+        error = SDL_GetError();
+      }
+      if (attempt == kAttempts) {
+        std::fprintf(stderr, "SDL video: %s\n", error.c_str());
+        return false;
+      }
+      SDL_Delay(200);
     }
-    return true;
   }
 
   // The client image keeps its aspect ratio inside the real window (letterboxed).
