@@ -483,6 +483,8 @@ struct ColumnTable {
   std::vector<std::uint32_t> wpair;
 };
 
+constexpr int kColumnPadding = 8;
+
 bool AxisAligned(const Triangle& t) { return t.tex[0][0].c == 0.0 && t.tex[0][1].b == 0.0; }
 
 // Whether `table` gives the triangle's columns exactly as a table built for it would.
@@ -504,13 +506,24 @@ void BuildColumnTable(const Triangle& t, const StageState& stage, bool linear, C
   table->width = width;
   table->address_u = stage.address_u;
   table->linear = linear;
-  table->xa.resize(n);
+  // Entries run on past the last column, repeating it, so that a last group of eight pixels
+  // reads inside the table.
+  table->xa.resize(n + kColumnPadding);
   if (linear) {
-    table->xb.resize(n);
-    table->w4.resize(n);
-    table->wpair.resize(n);
+    table->xb.resize(n + kColumnPadding);
+    table->w4.resize(n + kColumnPadding);
+    table->wpair.resize(n + kColumnPadding);
   }
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n + kColumnPadding; ++i) {
+    if (i >= n) {
+      table->xa[i] = table->xa[n - 1];
+      if (linear) {
+        table->xb[i] = table->xb[n - 1];
+        table->w4[i] = table->w4[n - 1];
+        table->wpair[i] = table->wpair[n - 1];
+      }
+      continue;
+    }
     double tu = row_u + pu.b * static_cast<double>(t.min_x + i);
     if (linear) {
       std::int64_t fx = LinearPosition(tu);
@@ -786,6 +799,16 @@ TAMSEL_AVX2 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const st
   for (; i + 8 <= count; i += 8) {
     Store8Avx2(PairHorizontal4(pairs, xa + i, wpair + i), PairHorizontal4(pairs, xa + i + 4, wpair + i + 4), dst + i, k);
   }
+  if (i < count) {
+    // The last few pixels on a copy; the lanes past the span read padding or later columns
+    // of the table (texel columns, so inside the pairs) and are dropped.
+    std::uint32_t part[8] = {};
+    const int n = count - i;
+    std::copy_n(dst + i, n, part);
+    Store8Avx2(PairHorizontal4(pairs, xa + i, wpair + i), PairHorizontal4(pairs, xa + i + 4, wpair + i + 4), part, k);
+    std::copy_n(part, n, dst + i);
+    i = count;
+  }
   return i;
 }
 
@@ -851,6 +874,13 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   int cmin = xa[0], cmax = xa[0];
 #if defined(__x86_64__)
   const bool avx2 = UseAvx2();
+#endif
+  if (!wrap) {
+    // Clamped columns follow the pixels in one direction: the ends of the span bound them.
+    cmin = std::min({xa[0], xa[count - 1], xb[0], xb[count - 1]});
+    cmax = std::max({xa[0], xa[count - 1], xb[0], xb[count - 1]});
+  } else
+#if defined(__x86_64__)
   if (avx2) {
     ColumnRangeAvx2(xa, xb, count, &cmin, &cmax);
   } else
@@ -1344,14 +1374,12 @@ TAMSEL_AVX2 inline __m128i ChannelLanes(__m256d v) {
 // The slanted span eight pixels a step: the positions in double as the per-pixel loops have
 // them, the texels and bilinear sums of SampleLinear32 / SamplePoint32, the colour of
 // ChannelOf, then the span loops' modulation and blend. A group whose positions are out of
-// range ends the run.
+// range ends the run. A last group of fewer than eight works on a copy of its pixels.
 template <bool kLinear, bool kGradient>
 TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, int x0, std::uint32_t* dst, int count,
                                 const FastParams& p) {
   const PixelStore& tex = *stage.texture;
-  if (count < 8 || tex.pitch % 4 != 0 || static_cast<std::int64_t>(tex.pitch / 4) * tex.height > 0x7FFFFFFF) {
-    return 0;
-  }
+  if (tex.pitch % 4 != 0 || static_cast<std::int64_t>(tex.pitch / 4) * tex.height > 0x7FFFFFFF) return 0;
   const bool wrap_u = stage.address_u == D3DTADDRESS_WRAP, wrap_v = stage.address_v == D3DTADDRESS_WRAP;
   const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
   const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4);
@@ -1362,8 +1390,15 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
   const __m256d rv = _mm256_set1_pd(row.row_v), sv = _mm256_set1_pd(row.step_v);
   const __m256d half = _mm256_set1_pd(0.5), steps = _mm256_set1_pd(256.0);
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  std::uint32_t part[8] = {};
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; i < count; i += 8) {
+    const int n = std::min(8, count - i);
+    std::uint32_t* out = dst + i;
+    if (n < 8) {
+      std::copy_n(dst + i, n, part);
+      out = part;
+    }
     const __m256d xlo = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x0 + i), lane));
     const __m256d xhi = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x0 + i + 4), lane));
     __m256d ulo = _mm256_add_pd(ru, _mm256_mul_pd(su, xlo)), uhi = _mm256_add_pd(ru, _mm256_mul_pd(su, xhi));
@@ -1414,12 +1449,13 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
                                                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(colour))));
       const __m256i r1 = Div255Avx2(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(texels, 1)),
                                                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(colour, 1))));
-      Store8Avx2(r0, r1, dst + i, k);
+      Store8Avx2(r0, r1, out, k);
     } else {
-      Store8Avx2(texels, dst + i, k);
+      Store8Avx2(texels, out, k);
     }
+    if (n < 8) std::copy_n(part, n, dst + i);
   }
-  return i;
+  return std::min(i, count);
 }
 #endif
 
@@ -1660,7 +1696,25 @@ struct PreparedTriangle {
   // The table drawn with: its own, or one of an earlier triangle of the batch that fits (the
   // layers of a frame and the two halves of a quad mostly share theirs).
   const ColumnTable* use_table = nullptr;
+  // Whether the next triangle is drawn exactly as this one would draw its pixels (the two
+  // halves of a quad, mostly): their spans of a row may then be drawn as one.
+  bool joins_next = false;
 };
+
+// Whether a span of q's pixels drawn with p's set-up (and the other way round) gives q's pixels.
+bool SameSetUp(const PreparedTriangle& p, const PreparedTriangle& q) {
+  if (!p.fast || !q.fast || p.fp.gradient || q.fp.gradient || p.fp.perspective || q.fp.perspective) return false;
+  if (p.use_table != q.use_table || !p.t.flat_color || !q.t.flat_color) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (p.t.flat.c[c] != q.t.flat.c[c]) return false;
+  }
+  if (p.fp.untextured) return true;
+  for (int k = 0; k < 2; ++k) {
+    const Plane &a = p.t.tex[0][k], &b = q.t.tex[0][k];
+    if (a.a != b.a || a.b != b.b || a.c != b.c) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -1742,6 +1796,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
   for (std::size_t i = 0; i < triangles_->count; ++i) {
     PreparedTriangle& p = items[i];
     p.use_table = nullptr;
+    p.joins_next = false;
     if (!p.has_table) continue;
     if (before != nullptr && TableServes(*before, p.t, stage, p.fp.linear)) {
       p.use_table = before;
@@ -1751,19 +1806,41 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     }
     before = p.use_table;
   }
+  for (std::size_t i = 0; i + 1 < triangles_->count; ++i) {
+    if (SameSetUp(items[i], items[i + 1])) items[i++].joins_next = true;
+  }
   return triangles_->count > 0;
 }
 
 void PreparedDraw::DrawRows(int first, int last) const {
+  const auto span = [this](const PreparedTriangle& p, int py, int x0, int x1) {
+    if (!(p.fast && FastSpan(state_, p.t, p.fp, p.use_table, py, x0, x1))) GeneralSpan(state_, p.t, py, x0, x1);
+  };
   for (std::size_t i = 0; i < triangles_->count; ++i) {
     const PreparedTriangle& p = triangles_->items[i];
-    const ColumnTable* table = p.use_table;
+    if (p.joins_next) {
+      // Rows where the two spans meet are drawn as one; the rest each on its own, in order.
+      const PreparedTriangle& q = triangles_->items[++i];
+      const int y1 = std::min(last, std::max(p.t.max_y, q.t.max_y));
+      for (int py = std::max(first, std::min(p.t.min_y, q.t.min_y)); py <= y1; ++py) {
+        int a0 = 0, a1 = -1, b0 = 0, b1 = -1;
+        if (py >= p.t.min_y && py <= p.t.max_y) RowSpan(p.t, py, &a0, &a1);
+        if (py >= q.t.min_y && py <= q.t.max_y) RowSpan(q.t, py, &b0, &b1);
+        if (a0 <= a1 && b0 <= b1 && (a1 + 1 == b0 || b1 + 1 == a0)) {
+          span(p, py, std::min(a0, b0), std::max(a1, b1));
+          continue;
+        }
+        if (a0 <= a1) span(p, py, a0, a1);
+        if (b0 <= b1) span(q, py, b0, b1);
+      }
+      continue;
+    }
     const int y1 = std::min(last, p.t.max_y);
     for (int py = std::max(first, p.t.min_y); py <= y1; ++py) {
       int x0, x1;
       RowSpan(p.t, py, &x0, &x1);
       if (x0 > x1) continue;
-      if (!(p.fast && FastSpan(state_, p.t, p.fp, table, py, x0, x1))) GeneralSpan(state_, p.t, py, x0, x1);
+      span(p, py, x0, x1);
     }
   }
 }
