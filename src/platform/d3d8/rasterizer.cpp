@@ -707,14 +707,24 @@ TAMSEL_AVX2 int GatherAvx2(const std::uint32_t* src, const int* xa, std::uint32_
 }
 
 // Vertical weighting of `columns` texel columns into v; returns how many it did.
+// v has room for eight entries past `columns`: the last few columns are read from a copy and
+// written as a whole group.
 TAMSEL_AVX2 int VerticalAvx2(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_t wy, std::uint32_t fill,
                              std::uint64_t* v, int columns) {
   const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i iyv = _mm256_set1_epi16(static_cast<short>(256 - wy)), wyv = _mm256_set1_epi16(static_cast<short>(wy));
+  std::uint32_t last_a[8] = {}, last_b[8] = {};
   int c = 0;
-  for (; c + 8 <= columns; c += 8) {
-    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra + c)), fill8);
-    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + c)), fill8);
+  for (; c < columns; c += 8) {
+    const std::uint32_t *pa = ra + c, *pb = rb + c;
+    if (columns - c < 8) {
+      std::copy_n(pa, columns - c, last_a);
+      std::copy_n(pb, columns - c, last_b);
+      pa = last_a;
+      pb = last_b;
+    }
+    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa)), fill8);
+    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb)), fill8);
     __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), iyv),
                                   _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)), wyv));
     __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), iyv),
@@ -722,7 +732,7 @@ TAMSEL_AVX2 int VerticalAvx2(const std::uint32_t* ra, const std::uint32_t* rb, s
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c), lo);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c + 4), hi);
   }
-  return c;
+  return columns;
 }
 
 // The smallest and largest column of a span.
@@ -893,7 +903,7 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   }
   const int columns = cmax - cmin + 1;
   thread_local std::vector<std::uint64_t> vbuf;
-  if (static_cast<int>(vbuf.size()) < columns) vbuf.resize(columns);
+  if (static_cast<int>(vbuf.size()) < columns + 8) vbuf.resize(static_cast<std::size_t>(columns) + 8);
   std::uint64_t* v = vbuf.data();
   const std::uint32_t iy = 256 - wy;
   int c = 0;
