@@ -762,16 +762,12 @@ TAMSEL_AVX2 void ColumnRangeAvx2(const int* xa, const int* xb, int count, int* l
 
 // Each vertically weighted column beside the one after it, channel by channel: pairs[2c] and
 // pairs[2c + 1] hold (v[c].b, v[c + 1].b, v[c].g, ...) for c below `columns`; the last column's
-// neighbour is `last_next`.
-inline void InterleavePair(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
-  auto lane = [](std::uint64_t x, int k) { return (x >> (16 * k)) & 0xFFFF; };
-  out[0] = lane(a, 0) | (lane(b, 0) << 16) | (lane(a, 1) << 32) | (lane(b, 1) << 48);
-  out[1] = lane(a, 2) | (lane(b, 2) << 16) | (lane(a, 3) << 32) | (lane(b, 3) << 48);
-}
-
-TAMSEL_AVX2 void PairsAvx2(const std::uint64_t* v, int columns, std::uint64_t last_next, std::uint64_t* pairs) {
+// neighbour is `last_next`. v has room for eight entries past `columns`, and pairs for four
+// columns past them: the last group runs whole, its pairs past the span unused.
+TAMSEL_AVX2 void PairsAvx2(std::uint64_t* v, int columns, std::uint64_t last_next, std::uint64_t* pairs) {
+  v[columns] = last_next;
   int c = 0;
-  for (; c + 5 <= columns; c += 4) {
+  for (; c < columns; c += 4) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + c));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + c + 1));
     __m256i lo = _mm256_unpacklo_epi16(a, b);  // pairs c, c + 2
@@ -779,7 +775,6 @@ TAMSEL_AVX2 void PairsAvx2(const std::uint64_t* v, int columns, std::uint64_t la
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * c), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * c + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
   }
-  for (; c < columns; ++c) InterleavePair(v[c], c + 1 < columns ? v[c + 1] : last_next, pairs + 2 * c);
 }
 
 // Four pixels from their column pairs (pairs indexed by texel column) with one multiply-add a
@@ -939,7 +934,7 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   if (avx2) {
     // Pairs by texel column; a wrapping span that reaches the last column pairs it with column 0.
     thread_local std::vector<std::uint64_t> pairs;
-    if (static_cast<int>(pairs.size()) < 2 * width) pairs.resize(2 * static_cast<std::size_t>(width));
+    if (static_cast<int>(pairs.size()) < 2 * width + 8) pairs.resize(2 * static_cast<std::size_t>(width) + 8);
     std::uint64_t last_next = wrap && cmin == 0 && cmax == width - 1 ? v[0] : v[columns - 1];
     PairsAvx2(v, columns, last_next, pairs.data() + 2 * static_cast<std::size_t>(cmin));
     i = PairSpanAvx2(pairs.data(), xa, wpair, dst, count, p);
