@@ -171,4 +171,13 @@ inline std::uint32_t Div255(std::uint32_t x) {
   return (x + (x >> 8)) >> 8;
 }
 
+// An interpolated channel value rounded half away from zero and held to 0..255: what
+// clamp(lround(v), 0, 255) gives for every finite v (NaN gives 0), without the library call.
+inline std::uint32_t ChannelOf(double v) {
+  if (!(v >= 0.5)) return 0;
+  if (v >= 255.0) return 255;
+  const auto whole = static_cast<std::uint32_t>(v);  // floor: v is positive here
+  return whole + (v - static_cast<double>(whole) >= 0.5 ? 1u : 0u);
+}
+
 }  // namespace platform::d3d8

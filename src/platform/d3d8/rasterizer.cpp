@@ -342,8 +342,7 @@ std::uint32_t ShadePixel(const RasterState& st, const Triangle& t, int px, int p
     diffuse = t.flat;
   } else {
     for (int c = 0; c < 4; ++c) {
-      double v = (t.color[c].Row(y) + t.color[c].b * x) * inv_w;
-      diffuse.c[c] = static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L));
+      diffuse.c[c] = ChannelOf((t.color[c].Row(y) + t.color[c].b * x) * inv_w);
     }
   }
   if (st.pixel_shader) {
@@ -416,8 +415,8 @@ void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x
 }
 
 // ---- Specialised span loops for the common 2-D draw ----
-// Pre-transformed (any rhw: projected draws sample per pixel), one colour, stage 0 texture
-// (A8R8G8B8 or X8R8G8B8, or
+// Pre-transformed (any rhw: projected draws sample per pixel), one colour (or, unprojected, a
+// colour interpolated per pixel), stage 0 texture (A8R8G8B8 or X8R8G8B8, or
 // none: a row of opaque white texels, as an unbound texture reads) modulated by (or selected
 // over) the diffuse colour, stage 1 off, no pixel shader, blending off or SRCALPHA/INVSRCALPHA,
 // a 32-bit target.
@@ -433,6 +432,9 @@ struct FastParams {
   bool linear;
   bool untextured;    // stage 0 has no texture
   bool perspective;   // the vertices' rhw differ
+  bool gradient;      // the colour differs between the vertices: worked out per pixel
+  bool select_color;  // the stage takes the texture colour alone
+  bool select_alpha;  // the stage takes the texture alpha alone
 };
 
 inline std::uint32_t CombineTexel(std::uint32_t tex, const FastParams& p) {
@@ -481,6 +483,8 @@ struct ColumnTable {
   std::vector<std::uint32_t> wpair;
 };
 
+constexpr int kColumnPadding = 8;
+
 bool AxisAligned(const Triangle& t) { return t.tex[0][0].c == 0.0 && t.tex[0][1].b == 0.0; }
 
 // Whether `table` gives the triangle's columns exactly as a table built for it would.
@@ -502,13 +506,24 @@ void BuildColumnTable(const Triangle& t, const StageState& stage, bool linear, C
   table->width = width;
   table->address_u = stage.address_u;
   table->linear = linear;
-  table->xa.resize(n);
+  // Entries run on past the last column, repeating it, so that a last group of eight pixels
+  // reads inside the table.
+  table->xa.resize(n + kColumnPadding);
   if (linear) {
-    table->xb.resize(n);
-    table->w4.resize(n);
-    table->wpair.resize(n);
+    table->xb.resize(n + kColumnPadding);
+    table->w4.resize(n + kColumnPadding);
+    table->wpair.resize(n + kColumnPadding);
   }
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n + kColumnPadding; ++i) {
+    if (i >= n) {
+      table->xa[i] = table->xa[n - 1];
+      if (linear) {
+        table->xb[i] = table->xb[n - 1];
+        table->w4[i] = table->w4[n - 1];
+        table->wpair[i] = table->wpair[n - 1];
+      }
+      continue;
+    }
     double tu = row_u + pu.b * static_cast<double>(t.min_x + i);
     if (linear) {
       std::int64_t fx = LinearPosition(tu);
@@ -623,9 +638,11 @@ TAMSEL_AVX2 inline __m256i Div255Avx2(__m256i x) {
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
-TAMSEL_AVX2 inline __m256i ModulateBlendAvx2(__m256i s, __m256i d, const Avx2Constants& k) {
-  if (k.modulate) s = Div255Avx2(_mm256_mullo_epi16(s, k.diffuse));
-  if (!k.blend) return s;
+TAMSEL_AVX2 inline __m256i ModulateAvx2(__m256i s, const Avx2Constants& k) {
+  return k.modulate ? Div255Avx2(_mm256_mullo_epi16(s, k.diffuse)) : s;
+}
+
+TAMSEL_AVX2 inline __m256i BlendOverAvx2(__m256i s, __m256i d) {
   __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
   __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
   return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
@@ -633,14 +650,26 @@ TAMSEL_AVX2 inline __m256i ModulateBlendAvx2(__m256i s, __m256i d, const Avx2Con
 
 // Pixels 0-3 and 4-7 as 16-bit channels in r0 and r1: modulate, blend over dst, store.
 TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, const Avx2Constants& k) {
-  __m256i d0 = r0, d1 = r1;
+  r0 = ModulateAvx2(r0, k);
+  r1 = ModulateAvx2(r1, k);
   if (k.blend) {
-    __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
-    d0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
-    d1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
+    // Eight opaque source pixels blend to themselves and eight clear ones leave the target as
+    // it is (the blend sums give exactly that), so such groups skip the sums.
+    const __m256i s = _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alpha = _mm256_and_si256(s, alpha_mask);
+    if (_mm256_testc_si256(alpha, alpha_mask)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(s, k.keep_mask));
+      return;
+    }
+    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
+    if (_mm256_testz_si256(alpha, alpha)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(d, k.keep_mask));
+      return;
+    }
+    r0 = BlendOverAvx2(r0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)));
+    r1 = BlendOverAvx2(r1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)));
   }
-  r0 = ModulateBlendAvx2(r0, d0, k);
-  r1 = ModulateBlendAvx2(r1, d1, k);
   __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(out, k.keep_mask));
 }
@@ -678,14 +707,24 @@ TAMSEL_AVX2 int GatherAvx2(const std::uint32_t* src, const int* xa, std::uint32_
 }
 
 // Vertical weighting of `columns` texel columns into v; returns how many it did.
+// v has room for eight entries past `columns`: the last few columns are read from a copy and
+// written as a whole group.
 TAMSEL_AVX2 int VerticalAvx2(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_t wy, std::uint32_t fill,
                              std::uint64_t* v, int columns) {
   const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i iyv = _mm256_set1_epi16(static_cast<short>(256 - wy)), wyv = _mm256_set1_epi16(static_cast<short>(wy));
+  std::uint32_t last_a[8] = {}, last_b[8] = {};
   int c = 0;
-  for (; c + 8 <= columns; c += 8) {
-    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra + c)), fill8);
-    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + c)), fill8);
+  for (; c < columns; c += 8) {
+    const std::uint32_t *pa = ra + c, *pb = rb + c;
+    if (columns - c < 8) {
+      std::copy_n(pa, columns - c, last_a);
+      std::copy_n(pb, columns - c, last_b);
+      pa = last_a;
+      pb = last_b;
+    }
+    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa)), fill8);
+    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb)), fill8);
     __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), iyv),
                                   _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)), wyv));
     __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), iyv),
@@ -693,7 +732,7 @@ TAMSEL_AVX2 int VerticalAvx2(const std::uint32_t* ra, const std::uint32_t* rb, s
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c), lo);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c + 4), hi);
   }
-  return c;
+  return columns;
 }
 
 // The smallest and largest column of a span.
@@ -723,16 +762,12 @@ TAMSEL_AVX2 void ColumnRangeAvx2(const int* xa, const int* xb, int count, int* l
 
 // Each vertically weighted column beside the one after it, channel by channel: pairs[2c] and
 // pairs[2c + 1] hold (v[c].b, v[c + 1].b, v[c].g, ...) for c below `columns`; the last column's
-// neighbour is `last_next`.
-inline void InterleavePair(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
-  auto lane = [](std::uint64_t x, int k) { return (x >> (16 * k)) & 0xFFFF; };
-  out[0] = lane(a, 0) | (lane(b, 0) << 16) | (lane(a, 1) << 32) | (lane(b, 1) << 48);
-  out[1] = lane(a, 2) | (lane(b, 2) << 16) | (lane(a, 3) << 32) | (lane(b, 3) << 48);
-}
-
-TAMSEL_AVX2 void PairsAvx2(const std::uint64_t* v, int columns, std::uint64_t last_next, std::uint64_t* pairs) {
+// neighbour is `last_next`. v has room for eight entries past `columns`, and pairs for four
+// columns past them: the last group runs whole, its pairs past the span unused.
+TAMSEL_AVX2 void PairsAvx2(std::uint64_t* v, int columns, std::uint64_t last_next, std::uint64_t* pairs) {
+  v[columns] = last_next;
   int c = 0;
-  for (; c + 5 <= columns; c += 4) {
+  for (; c < columns; c += 4) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + c));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + c + 1));
     __m256i lo = _mm256_unpacklo_epi16(a, b);  // pairs c, c + 2
@@ -740,7 +775,6 @@ TAMSEL_AVX2 void PairsAvx2(const std::uint64_t* v, int columns, std::uint64_t la
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * c), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * c + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
   }
-  for (; c < columns; ++c) InterleavePair(v[c], c + 1 < columns ? v[c + 1] : last_next, pairs + 2 * c);
 }
 
 // Four pixels from their column pairs (pairs indexed by texel column) with one multiply-add a
@@ -769,6 +803,16 @@ TAMSEL_AVX2 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const st
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     Store8Avx2(PairHorizontal4(pairs, xa + i, wpair + i), PairHorizontal4(pairs, xa + i + 4, wpair + i + 4), dst + i, k);
+  }
+  if (i < count) {
+    // The last few pixels on a copy; the lanes past the span read padding or later columns
+    // of the table (texel columns, so inside the pairs) and are dropped.
+    std::uint32_t part[8] = {};
+    const int n = count - i;
+    std::copy_n(dst + i, n, part);
+    Store8Avx2(PairHorizontal4(pairs, xa + i, wpair + i), PairHorizontal4(pairs, xa + i + 4, wpair + i + 4), part, k);
+    std::copy_n(part, n, dst + i);
+    i = count;
   }
   return i;
 }
@@ -835,6 +879,13 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   int cmin = xa[0], cmax = xa[0];
 #if defined(__x86_64__)
   const bool avx2 = UseAvx2();
+#endif
+  if (!wrap) {
+    // Clamped columns follow the pixels in one direction: the ends of the span bound them.
+    cmin = std::min({xa[0], xa[count - 1], xb[0], xb[count - 1]});
+    cmax = std::max({xa[0], xa[count - 1], xb[0], xb[count - 1]});
+  } else
+#if defined(__x86_64__)
   if (avx2) {
     ColumnRangeAvx2(xa, xb, count, &cmin, &cmax);
   } else
@@ -847,7 +898,7 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   }
   const int columns = cmax - cmin + 1;
   thread_local std::vector<std::uint64_t> vbuf;
-  if (static_cast<int>(vbuf.size()) < columns) vbuf.resize(columns);
+  if (static_cast<int>(vbuf.size()) < columns + 8) vbuf.resize(static_cast<std::size_t>(columns) + 8);
   std::uint64_t* v = vbuf.data();
   const std::uint32_t iy = 256 - wy;
   int c = 0;
@@ -883,7 +934,7 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   if (avx2) {
     // Pairs by texel column; a wrapping span that reaches the last column pairs it with column 0.
     thread_local std::vector<std::uint64_t> pairs;
-    if (static_cast<int>(pairs.size()) < 2 * width) pairs.resize(2 * static_cast<std::size_t>(width));
+    if (static_cast<int>(pairs.size()) < 2 * width + 8) pairs.resize(2 * static_cast<std::size_t>(width) + 8);
     std::uint64_t last_next = wrap && cmin == 0 && cmax == width - 1 ? v[0] : v[columns - 1];
     PairsAvx2(v, columns, last_next, pairs.data() + 2 * static_cast<std::size_t>(cmin));
     i = PairSpanAvx2(pairs.data(), xa, wpair, dst, count, p);
@@ -911,9 +962,69 @@ void BilinearSpan(const std::uint32_t* ra, const std::uint32_t* rb, std::uint32_
   }
 }
 
+// One row of an affine draw that is not axis-aligned: its texel coordinates and (for an
+// interpolated colour) its colour channels, each a value at column 0 and a step a column.
+struct SlantedRow {
+  double row_u = 0, step_u = 0, row_v = 0, step_v = 0;
+  double row_c[4] = {}, step_c[4] = {};
+  int first_c = 0, last_c = 0;  // the channels the colour modulates
+};
+
+SlantedRow MakeSlantedRow(const Triangle& t, const FastParams& p, int py) {
+  const double y = py;
+  SlantedRow row;
+  row.row_u = t.tex[0][0].Row(y);
+  row.step_u = t.tex[0][0].b;
+  row.row_v = t.tex[0][1].Row(y);
+  row.step_v = t.tex[0][1].b;
+  if (p.gradient) {
+    for (int c = 0; c < 4; ++c) {
+      row.row_c[c] = t.color[c].Row(y);
+      row.step_c[c] = t.color[c].b;
+    }
+    row.first_c = p.select_color ? 3 : 0;
+    row.last_c = p.select_alpha ? 3 : 4;
+  }
+  return row;
+}
+
+// The first pixels of a slanted span drawn eight at a time where the processor allows, to the
+// bit as the per-pixel loops below; returns how many it did.
+int SlantedSpanWide(const StageState& stage, const SlantedRow& row, int x0, std::uint32_t* dst, int count,
+                    const FastParams& p);
+
+// A draw whose colour is interpolated: each pixel's colour worked out from the colour planes
+// as the per-pixel path does, then the texel (or white) combined and blended as above.
+void GradientSpan(const RasterState& st, const Triangle& t, const FastParams& p, int py, int x0, int x1) {
+  const StageState& stage = st.stages[0];
+  const SlantedRow row = MakeSlantedRow(t, p, py);
+  const std::uint32_t fill = p.texture_alpha ? 0u : 0xFF000000u;
+  auto* dst = reinterpret_cast<std::uint32_t*>(st.target->Row(py));
+  int px = x0;
+  if (!p.untextured) px += SlantedSpanWide(stage, row, x0, dst + x0, x1 - x0 + 1, p);
+  for (; px <= x1; ++px) {
+    const double x = px;
+    std::uint32_t texel = 0xFFFFFFFFu;
+    if (!p.untextured) {
+      const double tu = row.row_u + row.step_u * x, tv = row.row_v + row.step_v * x;
+      texel = p.linear ? SampleLinear32(*stage.texture, stage.address_u, stage.address_v, tu, tv, fill)
+                       : SamplePoint32(*stage.texture, stage.address_u, stage.address_v, tu, tv, fill);
+    }
+    Rgba s = Unpack(texel);
+    for (int c = row.first_c; c < row.last_c; ++c) {
+      s.c[c] = Div255(s.c[c] * ChannelOf(row.row_c[c] + row.step_c[c] * x));
+    }
+    dst[px] = FinishPixel(Pack(s), dst + px, p);
+  }
+}
+
 // Returns false when the span needs the general path after all.
 bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, const ColumnTable* table, int py,
               int x0, int x1) {
+  if (p.gradient) {
+    GradientSpan(st, t, p, py, x0, x1);
+    return true;
+  }
   if (p.untextured) {
     thread_local std::vector<std::uint32_t> white;
     const int count = x1 - x0 + 1;
@@ -985,7 +1096,7 @@ bool FastSpan(const RasterState& st, const Triangle& t, const FastParams& p, con
     return true;
   }
   const std::uint32_t alpha_fill = p.texture_alpha ? 0u : 0xFF000000u;
-  for (int i = 0; i < count; ++i) {
+  for (int i = SlantedSpanWide(stage, MakeSlantedRow(t, p, py), x0, dst, count, p); i < count; ++i) {
     double x = x0 + i;
     double tu = row_u + pu.b * x, tv = row_v + pv.b * x;
     std::uint32_t texel = p.linear ? SampleLinear32(tex, stage.address_u, stage.address_v, tu, tv, alpha_fill)
@@ -1250,6 +1361,107 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
   }
   return i;
 }
+
+TAMSEL_AVX2 inline __m256i AddressAnyLanes(__m256i i, int size, bool wrap) {
+  return wrap ? AddressLanes<true>(i, size) : AddressLanes<false>(i, size);
+}
+
+// ChannelOf, four at a time.
+TAMSEL_AVX2 inline __m128i ChannelLanes(__m256d v) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d whole = _mm256_floor_pd(v);
+  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, whole), half, _CMP_GE_OQ), _mm256_set1_pd(1.0));
+  __m256d r = _mm256_min_pd(_mm256_add_pd(whole, up), _mm256_set1_pd(255.0));
+  r = _mm256_and_pd(r, _mm256_cmp_pd(v, half, _CMP_GE_OQ));
+  return _mm256_cvttpd_epi32(r);
+}
+
+// The slanted span eight pixels a step: the positions in double as the per-pixel loops have
+// them, the texels and bilinear sums of SampleLinear32 / SamplePoint32, the colour of
+// ChannelOf, then the span loops' modulation and blend. A group whose positions are out of
+// range ends the run. A last group of fewer than eight works on a copy of its pixels.
+template <bool kLinear, bool kGradient>
+TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, int x0, std::uint32_t* dst, int count,
+                                const FastParams& p) {
+  const PixelStore& tex = *stage.texture;
+  if (tex.pitch % 4 != 0 || static_cast<std::int64_t>(tex.pitch / 4) * tex.height > 0x7FFFFFFF) return 0;
+  const bool wrap_u = stage.address_u == D3DTADDRESS_WRAP, wrap_v = stage.address_v == D3DTADDRESS_WRAP;
+  const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
+  const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4);
+  const __m256i fill = _mm256_set1_epi32(p.texture_alpha ? 0 : static_cast<int>(0xFF000000u));
+  Avx2Constants k = MakeAvx2Constants(p);
+  if constexpr (kGradient) k.modulate = false;
+  const __m256d ru = _mm256_set1_pd(row.row_u), su = _mm256_set1_pd(row.step_u);
+  const __m256d rv = _mm256_set1_pd(row.row_v), sv = _mm256_set1_pd(row.step_v);
+  const __m256d half = _mm256_set1_pd(0.5), steps = _mm256_set1_pd(256.0);
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  std::uint32_t part[8] = {};
+  int i = 0;
+  for (; i < count; i += 8) {
+    const int n = std::min(8, count - i);
+    std::uint32_t* out = dst + i;
+    if (n < 8) {
+      std::copy_n(dst + i, n, part);
+      out = part;
+    }
+    const __m256d xlo = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x0 + i), lane));
+    const __m256d xhi = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x0 + i + 4), lane));
+    __m256d ulo = _mm256_add_pd(ru, _mm256_mul_pd(su, xlo)), uhi = _mm256_add_pd(ru, _mm256_mul_pd(su, xhi));
+    __m256d vlo = _mm256_add_pd(rv, _mm256_mul_pd(sv, xlo)), vhi = _mm256_add_pd(rv, _mm256_mul_pd(sv, xhi));
+    if constexpr (kLinear) {
+      ulo = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(ulo, half), steps), half);
+      uhi = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(uhi, half), steps), half);
+      vlo = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vlo, half), steps), half);
+      vhi = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vhi, half), steps), half);
+    }
+    __m256i fx, fy;
+    if (!FloorLanes(ulo, uhi, &fx) || !FloorLanes(vlo, vhi, &fy)) break;
+    __m256i texels;
+    if constexpr (kLinear) {
+      const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+      const __m256i cx = _mm256_srai_epi32(fx, 8), cy = _mm256_srai_epi32(fy, 8);
+      const __m256i xa = AddressAnyLanes(cx, tex.width, wrap_u);
+      const __m256i xb = AddressAnyLanes(_mm256_add_epi32(cx, one), tex.width, wrap_u);
+      const __m256i ra = _mm256_mullo_epi32(AddressAnyLanes(cy, tex.height, wrap_v), pitch);
+      const __m256i rb = _mm256_mullo_epi32(AddressAnyLanes(_mm256_add_epi32(cy, one), tex.height, wrap_v), pitch);
+      const __m256i t00 = FetchLanes(base, _mm256_add_epi32(ra, xa), fill);
+      const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill);
+      const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill);
+      const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill);
+      const __m256i wx = _mm256_and_si256(fx, weight), wy = _mm256_and_si256(fy, weight);
+      const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
+      texels = _mm256_setzero_si256();
+      for (int shift = 0; shift < 32; shift += 8) {
+        texels = _mm256_or_si256(texels, BilinearChannel(t00, t10, t01, t11, wx, ix, wy, iy, shift));
+      }
+    } else {
+      const __m256i ya = _mm256_mullo_epi32(AddressAnyLanes(fy, tex.height, wrap_v), pitch);
+      texels = FetchLanes(base, _mm256_add_epi32(ya, AddressAnyLanes(fx, tex.width, wrap_u)), fill);
+    }
+    if constexpr (kGradient) {
+      // Channels the colour leaves alone are modulated by 255, which changes nothing.
+      static constexpr int kShift[4] = {16, 8, 0, 24};
+      __m256i colour = _mm256_set1_epi32(-1);
+      for (int c = row.first_c; c < row.last_c; ++c) {
+        const __m256d rc = _mm256_set1_pd(row.row_c[c]), sc = _mm256_set1_pd(row.step_c[c]);
+        const __m256i value = _mm256_set_m128i(ChannelLanes(_mm256_add_pd(rc, _mm256_mul_pd(sc, xhi))),
+                                               ChannelLanes(_mm256_add_pd(rc, _mm256_mul_pd(sc, xlo))));
+        const __m128i shift = _mm_cvtsi32_si128(kShift[c]);
+        colour = _mm256_or_si256(_mm256_andnot_si256(_mm256_sll_epi32(_mm256_set1_epi32(255), shift), colour),
+                                 _mm256_sll_epi32(value, shift));
+      }
+      const __m256i r0 = Div255Avx2(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(texels)),
+                                                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(colour))));
+      const __m256i r1 = Div255Avx2(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(texels, 1)),
+                                                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(colour, 1))));
+      Store8Avx2(r0, r1, out, k);
+    } else {
+      Store8Avx2(texels, out, k);
+    }
+    if (n < 8) std::copy_n(part, n, dst + i);
+  }
+  return std::min(i, count);
+}
 #endif
 
 template <bool kLinear>
@@ -1288,6 +1500,23 @@ void SampleBatch32(const StageState& s, const float* u, const float* v, int coun
   } else {
     run(std::false_type{}, std::false_type{});
   }
+}
+
+int SlantedSpanWide(const StageState& stage, const SlantedRow& row, int x0, std::uint32_t* dst, int count,
+                    const FastParams& p) {
+#if defined(__x86_64__)
+  if (UseAvx2()) {
+    if (p.linear) {
+      return p.gradient ? SlantedSpanAvx2<true, true>(stage, row, x0, dst, count, p)
+                        : SlantedSpanAvx2<true, false>(stage, row, x0, dst, count, p);
+    }
+    return p.gradient ? SlantedSpanAvx2<false, true>(stage, row, x0, dst, count, p)
+                      : SlantedSpanAvx2<false, false>(stage, row, x0, dst, count, p);
+  }
+#else
+  (void)stage, (void)row, (void)x0, (void)dst, (void)count, (void)p;
+#endif
+  return 0;
 }
 
 void ShaderSampleBatch(void* context, int stage, const float* u, const float* v, int count, float* const rgba[4]) {
@@ -1425,7 +1654,7 @@ bool IsDiffuseArg(DWORD a) { return (a & 0xF) == D3DTA_DIFFUSE || (a & 0xF) == D
 // Whether the draw fits the specialised loops, and with which parameters.
 bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
   if (!g_fast_paths.load(std::memory_order_relaxed)) return false;
-  if (st.pixel_shader || !t.flat_color) return false;
+  if (st.pixel_shader || (!t.flat_color && !t.affine)) return false;
   D3DFORMAT tf = st.target->format;
   if (tf != D3DFMT_X8R8G8B8 && tf != D3DFMT_A8R8G8B8) return false;
   if (st.blend && !(st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA)) return false;
@@ -1444,11 +1673,14 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
                    ((IsTextureArg(s0.alpha_arg1) && IsDiffuseArg(s0.alpha_arg2)) ||
                     (IsTextureArg(s0.alpha_arg2) && IsDiffuseArg(s0.alpha_arg1)));
   if (!(color_select || color_mod) || !(alpha_select || alpha_mod)) return false;
-  p->diffuse = t.flat;
+  p->gradient = !t.flat_color;
+  p->select_color = color_select;
+  p->select_alpha = alpha_select;
+  p->diffuse = p->gradient ? Rgba{{255, 255, 255, 255}} : t.flat;
   if (color_select) p->diffuse.c[0] = p->diffuse.c[1] = p->diffuse.c[2] = 255;
   if (alpha_select) p->diffuse.c[3] = 255;
   bool white = p->diffuse.c[0] == 255 && p->diffuse.c[1] == 255 && p->diffuse.c[2] == 255 && p->diffuse.c[3] == 255;
-  p->combine = white ? Combine::kSelect : Combine::kModulate;
+  p->combine = white && !p->gradient ? Combine::kSelect : Combine::kModulate;
   p->blend = st.blend;
   p->target_alpha = tf == D3DFMT_A8R8G8B8;
   p->texture_alpha = untextured || s0.texture->format == D3DFMT_A8R8G8B8;
@@ -1469,7 +1701,25 @@ struct PreparedTriangle {
   // The table drawn with: its own, or one of an earlier triangle of the batch that fits (the
   // layers of a frame and the two halves of a quad mostly share theirs).
   const ColumnTable* use_table = nullptr;
+  // Whether the next triangle is drawn exactly as this one would draw its pixels (the two
+  // halves of a quad, mostly): their spans of a row may then be drawn as one.
+  bool joins_next = false;
 };
+
+// Whether a span of q's pixels drawn with p's set-up (and the other way round) gives q's pixels.
+bool SameSetUp(const PreparedTriangle& p, const PreparedTriangle& q) {
+  if (!p.fast || !q.fast || p.fp.gradient || q.fp.gradient || p.fp.perspective || q.fp.perspective) return false;
+  if (p.use_table != q.use_table || !p.t.flat_color || !q.t.flat_color) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (p.t.flat.c[c] != q.t.flat.c[c]) return false;
+  }
+  if (p.fp.untextured) return true;
+  for (int k = 0; k < 2; ++k) {
+    const Plane &a = p.t.tex[0][k], &b = q.t.tex[0][k];
+    if (a.a != b.a || a.b != b.b || a.c != b.c) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -1529,7 +1779,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     if (!SetUp(state_, a, b, c, &p.t)) continue;
     p.fast = FastParamsFor(state_, p.t, &p.fp);
     // Scaled axis-aligned draws look their texel columns up, worked out once here.
-    p.has_table = p.fast && !p.fp.untextured && !p.fp.perspective && AxisAligned(p.t) &&
+    p.has_table = p.fast && !p.fp.untextured && !p.fp.perspective && !p.fp.gradient && AxisAligned(p.t) &&
                   !(p.t.tex[0][0].b == 1.0 && !p.fp.linear);
     if (triangles_->count == 0) {
       min_y_ = p.t.min_y;
@@ -1551,6 +1801,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
   for (std::size_t i = 0; i < triangles_->count; ++i) {
     PreparedTriangle& p = items[i];
     p.use_table = nullptr;
+    p.joins_next = false;
     if (!p.has_table) continue;
     if (before != nullptr && TableServes(*before, p.t, stage, p.fp.linear)) {
       p.use_table = before;
@@ -1560,19 +1811,41 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     }
     before = p.use_table;
   }
+  for (std::size_t i = 0; i + 1 < triangles_->count; ++i) {
+    if (SameSetUp(items[i], items[i + 1])) items[i++].joins_next = true;
+  }
   return triangles_->count > 0;
 }
 
 void PreparedDraw::DrawRows(int first, int last) const {
+  const auto span = [this](const PreparedTriangle& p, int py, int x0, int x1) {
+    if (!(p.fast && FastSpan(state_, p.t, p.fp, p.use_table, py, x0, x1))) GeneralSpan(state_, p.t, py, x0, x1);
+  };
   for (std::size_t i = 0; i < triangles_->count; ++i) {
     const PreparedTriangle& p = triangles_->items[i];
-    const ColumnTable* table = p.use_table;
+    if (p.joins_next) {
+      // Rows where the two spans meet are drawn as one; the rest each on its own, in order.
+      const PreparedTriangle& q = triangles_->items[++i];
+      const int y1 = std::min(last, std::max(p.t.max_y, q.t.max_y));
+      for (int py = std::max(first, std::min(p.t.min_y, q.t.min_y)); py <= y1; ++py) {
+        int a0 = 0, a1 = -1, b0 = 0, b1 = -1;
+        if (py >= p.t.min_y && py <= p.t.max_y) RowSpan(p.t, py, &a0, &a1);
+        if (py >= q.t.min_y && py <= q.t.max_y) RowSpan(q.t, py, &b0, &b1);
+        if (a0 <= a1 && b0 <= b1 && (a1 + 1 == b0 || b1 + 1 == a0)) {
+          span(p, py, std::min(a0, b0), std::max(a1, b1));
+          continue;
+        }
+        if (a0 <= a1) span(p, py, a0, a1);
+        if (b0 <= b1) span(q, py, b0, b1);
+      }
+      continue;
+    }
     const int y1 = std::min(last, p.t.max_y);
     for (int py = std::max(first, p.t.min_y); py <= y1; ++py) {
       int x0, x1;
       RowSpan(p.t, py, &x0, &x1);
       if (x0 > x1) continue;
-      if (!(p.fast && FastSpan(state_, p.t, p.fp, table, py, x0, x1))) GeneralSpan(state_, p.t, py, x0, x1);
+      span(p, py, x0, x1);
     }
   }
 }

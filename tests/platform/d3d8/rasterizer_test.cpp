@@ -1,4 +1,5 @@
 // Rasterizer rules, proven on small targets by exact pixel values.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/d3d8/pixel_format.h"
@@ -532,6 +533,133 @@ TEST_F(RasterTest, UntexturedDrawsTakeTheSpanLoopsToo) {
     level->Release();
     rt->Release();
   }
+}
+
+TEST_F(RasterTest, OpaqueAndClearRunsBlendAsEveryPixel) {
+  // Wide runs of opaque and of clear texels (the loops take whole groups of them at once), with
+  // a soft edge between, drawn unscaled, magnified and shifted over both target formats.
+  MakeDevice(160, 96, D3DFMT_X8R8G8B8);
+  std::vector<std::uint32_t> texels(48 * 12);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const std::uint32_t a = x < 20 ? 255u : (x < 24 ? 255u - static_cast<std::uint32_t>(x - 19) * 50 : 0u);
+      const auto rgb = static_cast<std::uint32_t>((x * 2654435761u + y * 40503u) & 0xFFFFFF);
+      texels[static_cast<std::size_t>(y) * 48 + x] = (a << 24) | rgb;
+    }
+  }
+  struct Geometry {
+    float x0, y0, x1, y1;
+  } shapes[] = {{3, 2, 51, 14}, {1, 20, 157, 90}, {30.25f, 5.5f, 90.75f, 60.5f}};
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    IDirect3DTexture8* rt = TargetTexture(target, 160, 96, 0);
+    IDirect3DSurface8* level = nullptr;
+    rt->GetSurfaceLevel(0, &level);
+    IDirect3DTexture8* t = MakeTexture(48, 12, D3DFMT_A8R8G8B8, texels);
+    for (const Geometry& g : shapes) {
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        for (DWORD diffuse : {0xFFFFFFFFu, 0xFFC08040u}) {
+          std::vector<std::uint32_t> results[3];
+          for (int fast = 0; fast < 3; ++fast) {
+            platform::SetD3D8FastPathEnabled(fast != 0);
+            platform::SetD3D8WideVectorsAllowed(fast == 2);
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+            Bind(t, filter);
+            SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            DrawQuad(g.x0, g.y0, g.x1, g.y1, diffuse);
+            results[fast] = platform::ReadD3D8Surface(level);
+          }
+          platform::SetD3D8WideVectorsAllowed(true);
+          ASSERT_EQ(results[0], results[1]) << "SSE2, target " << target << " shape " << (&g - shapes) << " filter "
+                                            << filter << std::hex << " diffuse " << diffuse;
+          ASSERT_EQ(results[0], results[2]) << "AVX2, target " << target << " shape " << (&g - shapes) << " filter "
+                                            << filter << std::hex << " diffuse " << diffuse;
+        }
+      }
+    }
+    device_->SetTexture(0, nullptr);
+    t->Release();
+    level->Release();
+    rt->Release();
+  }
+}
+
+TEST_F(RasterTest, TurnedAndInterpolatedDrawsTakeTheSpanLoopsToo) {
+  // Turned quads of one colour or with corners of different colours (a streak fading in along
+  // its length), textured or not, clamped or wrapped, come out of the span loops (with and
+  // without AVX2) as of the per-pixel path.
+  MakeDevice(128, 96, D3DFMT_X8R8G8B8);
+  std::vector<std::uint32_t> texels(40 * 8);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    const auto rgb = static_cast<std::uint32_t>((i * 2654435761u) & 0xFFFFFF);
+    texels[i] = (static_cast<std::uint32_t>(i * 53 % 256) << 24) | rgb;
+  }
+  struct Corner {
+    float x, y;
+  };
+  const Corner shapes[][4] = {{{5.5f, 40.25f}, {110.75f, 3}, {12, 52.5f}, {117.25f, 15.5f}},  // turned
+                              {{-20, 70}, {90, 90}, {-14, 60}, {96, 80.5f}},                   // past the edge
+                              {{8, 8}, {48, 8}, {8, 16}, {48, 16}}};                           // unscaled, straight
+  const DWORD colours[][2] = {{0x00FFFFFFu, 0xC8FFFFFFu}, {0x80FF2040u, 0xFF10E0C0u}, {0xC0FFE0D0u, 0xC0FFE0D0u}};
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    IDirect3DTexture8* rt = TargetTexture(target, 128, 96, 0);
+    IDirect3DSurface8* level = nullptr;
+    rt->GetSurfaceLevel(0, &level);
+    IDirect3DTexture8* t = MakeTexture(40, 8, D3DFMT_A8R8G8B8, texels);
+    for (const auto& shape : shapes) {
+      for (const auto& colour : colours) {
+        for (int textured = 0; textured < 2; ++textured) {
+          for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            for (int variant = 0; variant < 3; ++variant) {
+              const DWORD alpha_op = variant == 1 ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE;
+              const DWORD address = variant == 2 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+              std::vector<std::uint32_t> results[3];
+              for (int fast = 0; fast < 3; ++fast) {
+                platform::SetD3D8FastPathEnabled(fast != 0);
+                platform::SetD3D8WideVectorsAllowed(fast == 2);
+                device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+                Bind(textured ? t : nullptr, filter, address);
+                device_->SetTextureStageState(0, D3DTSS_ALPHAOP, alpha_op);
+                SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+                TexturedVertex q[4];
+                for (int i = 0; i < 4; ++i) {
+                  q[i] = {shape[i].x, shape[i].y, 0, 1, colour[i & 1], (i & 1) ? 1.4f : -0.3f, (i & 2) ? 1.2f : -0.1f};
+                }
+                ASSERT_EQ(device_->SetVertexShader(0x144), D3D_OK);
+                ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
+                results[fast] = platform::ReadD3D8Surface(level);
+              }
+              platform::SetD3D8WideVectorsAllowed(true);
+              for (int fast = 1; fast < 3; ++fast) {
+                ASSERT_EQ(results[0], results[fast]) << "target " << target << " shape " << (&shape - shapes)
+                                                     << " colour " << (&colour - colours) << " textured " << textured
+                                                     << " filter " << filter << " variant " << variant << " wide "
+                                                     << (fast == 2);
+              }
+            }
+          }
+        }
+      }
+    }
+    device_->SetTexture(0, nullptr);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    t->Release();
+    level->Release();
+    rt->Release();
+  }
+}
+
+TEST(RasterArithmetic, ChannelRoundingMatchesTheLibrary) {
+  // Half away from zero and held to 0..255, at the halves, just beside them and far out.
+  const double cases[] = {-1e9, -0.5, -0.49, 0.0, 0.49999999999999994, 0.5, 1.4999999999999998, 1.5, 2.5,
+                          127.49999999999999, 127.5, 254.49999999999997, 254.5, 254.9, 255.0, 255.5, 1e12};
+  for (double v : cases) {
+    EXPECT_EQ(platform::d3d8::ChannelOf(v), static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L))) << v;
+  }
+  for (int i = -4096; i <= 4096 * 70; ++i) {
+    const double v = i / 1024.0 + 1e-7 * (i % 7);
+    ASSERT_EQ(platform::d3d8::ChannelOf(v), static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L))) << v;
+  }
+  EXPECT_EQ(platform::d3d8::ChannelOf(std::nan("")), 0u);
 }
 
 TEST(RasterArithmetic, RoundedDivisionBy255) {

@@ -1,6 +1,7 @@
 // The sand and rain layers: the grain step in 1/16 pixel along a direction in 1/512 turns,
 // spawning by budget and dropping what leaves the field, the burst's fades, the streak
-// placement, and frames drawn from seeded fields, batched as they are or one picture at a time.
+// placement, and frames drawn from seeded fields, batched as they are or one picture at a time,
+// through the device's span loops or pixel by pixel.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "gfx3d/matrix.h"
 #include "layer_fixture.h"
 #include "objects/motion_texture.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
 #include "talk/layers/talk_cg_image_rain.h"
 #include "talk/layers/talk_cg_image_sand.h"
 
@@ -348,6 +350,52 @@ TEST_F(SandRainTest, FieldDrawnAtOnceMatchesOneDrawPerPicture) {
   }
   EndFrame();
   EXPECT_EQ(frame(), sandBatched);
+  EXPECT_NE(LitPixels(), 0);
+}
+
+}  // namespace
+}  // namespace talklayerstest
+
+namespace talklayerstest {
+namespace {
+
+// Seeded fields as the benchmark draws them (sand straight and turned, rain, the burst with
+// streaks still fading in): the device's span loops give the frame of its per-pixel path.
+TEST_F(SandRainTest, FieldsDrawnThroughTheSpanLoopsMatchThePerPixelPath) {
+  const auto frame = [&](ITalkCgImageTaskBase* layer, bool spans) {
+    platform::SetD3D8FastPathEnabled(spans);
+    DrawOne(layer);
+    platform::SetD3D8FastPathEnabled(true);
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  for (int rotation : {0, 5}) {
+    CTalkCgImageSand sand;
+    Prepare(&sand);
+    sand.GetRandomGenerator().SetSeed(31 + rotation);
+    ASSERT_TRUE(sand.Create(48, rotation, 600));
+    const std::vector<DWORD> spans = frame(&sand, true);
+    EXPECT_EQ(spans, frame(&sand, false)) << "sand turned " << rotation;
+    EXPECT_NE(LitPixels(), 0);
+  }
+  CTalkCgImageRain rain;
+  Prepare(&rain);
+  rain.GetRandomGenerator().SetSeed(41);
+  ASSERT_TRUE(rain.Create(400, 0, 2000));
+  const std::vector<DWORD> rainSpans = frame(&rain, true);
+  EXPECT_EQ(rainSpans, frame(&rain, false));
+  CTalkCgImageRainEx burst;
+  Prepare(&burst);
+  burst.GetRandomGenerator().SetSeed(43);
+  ASSERT_TRUE(burst.Create(300, 1000, 48, 32));
+  int fading = 0;
+  for (const RainDrop& d : burst.GetDrops()) fading += d.fadeStart < 200 && d.fadeEnd > 0 ? 1 : 0;
+  EXPECT_GT(fading, 0);
+  const std::vector<DWORD> burstSpans = frame(&burst, true);
+  EXPECT_EQ(burstSpans, frame(&burst, false));
   EXPECT_NE(LitPixels(), 0);
 }
 
