@@ -1246,10 +1246,14 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
     if constexpr (kLinear) {
       const __m256i wx = _mm256_and_si256(fx, weight);
       if (!_mm256_testz_si256(_mm256_or_si256(wx, wy), _mm256_or_si256(wx, wy))) {
+        // Texels of weight 0 in every lane (the second row where all wy are 0, the second
+        // column where all wx are), are not fetched: any texel there adds nothing.
+        const bool second_row = !_mm256_testz_si256(wy, wy), second_column = !_mm256_testz_si256(wx, wx);
         const __m256i xb = AddressLanes<kWrapU>(_mm256_add_epi32(x0, one), tex.width);
-        const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill8, texel_count);
-        const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill8, texel_count);
-        const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill8, texel_count);
+        const __m256i t10 = second_column ? FetchLanes(base, _mm256_add_epi32(ra, xb), fill8, texel_count) : texels;
+        const __m256i t01 = second_row ? FetchLanes(base, _mm256_add_epi32(rb, xa), fill8, texel_count) : texels;
+        const __m256i t11 =
+            second_row && second_column ? FetchLanes(base, _mm256_add_epi32(rb, xb), fill8, texel_count) : t01;
         const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
         __m256i out = _mm256_setzero_si256();
         for (int shift = 0; shift < 32; shift += 8) {
