@@ -1,8 +1,10 @@
 #include "platform/d3d8/shader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -598,6 +600,10 @@ struct BatchOp {
   ShaderOp op = ShaderOp::kNop;
   bool saturate = false;
   bool paired = false;  // computed with the next operation before either stores
+  // Computed straight into the destination rows: an operation alone whose components read no
+  // row an earlier component writes, whose values stay inside the register range (so storing
+  // clamps nothing) and that is not saturated.
+  bool direct = false;
   int mask = 0;
   int stage = 0;        // tex and texld
   int source_count = 0;
@@ -655,9 +661,45 @@ int ReadMask(ShaderOp op, int mask) {
 
 }  // namespace
 
+namespace {
+
+// The largest magnitude a source component can have, from the bounds of the rows.
+double SourceBound(const double* bound, const BatchSource& s, int component) {
+  const double b = bound[s.row[component]];
+  switch (s.modifier) {
+    case SrcMod::kComplement: return 1.0 + b;
+    case SrcMod::kBx2: return 2.0 * b + 1.0;
+    default: return b;
+  }
+}
+
+// The largest magnitude of component c of an arithmetic result; infinity where not worked out.
+double ResultBound(const double* bound, const BatchOp& op, int c) {
+  const auto src = [&](int j) { return SourceBound(bound, op.source[j], c); };
+  switch (op.op) {
+    case ShaderOp::kMov: return src(0);
+    case ShaderOp::kAdd:
+    case ShaderOp::kSub: return src(0) + src(1);
+    case ShaderOp::kMul: return src(0) * src(1);
+    case ShaderOp::kMad: return src(0) * src(1) + src(2);
+    default: return HUGE_VAL;  // direct only for the operations above
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgram& program) {
   auto out = std::make_shared<CompiledPixelShader>();
   const bool ps14 = program.minor == 4;
+  // Bounds of the rows' magnitudes as the program runs: rows read before any write hold 0,
+  // sampled colours, the diffuse colour and the clamped constants lie in [-1, 1], coordinates
+  // are unbounded. A constant that is not a number gives a lane that is not one either way.
+  double bound[128];
+  std::fill_n(bound, 128, 0.0);
+  std::fill_n(bound + PixelBatch::kDiffuseRow, 4, 1.0);
+  std::fill_n(bound + kConstRow, 32, 1.0);
+  std::fill_n(bound + PixelBatch::kCoordRow, 16, HUGE_VAL);
+  bound[kOneRow] = 1.0;
   bool written[128] = {};
   bool zeroed[128] = {};
   bool constant[128] = {};
@@ -673,6 +715,7 @@ std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgra
   };
   const auto& code = program.instructions;
   std::vector<std::uint16_t> pending;  // rows a pair writes after both have read
+  std::vector<std::pair<std::uint16_t, double>> pair_bounds;  // and their bounds
   for (std::size_t i = 0; i < code.size(); ++i) {
     const ShaderInstruction& ins = code[i];
     BatchOp op;
@@ -698,9 +741,42 @@ std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgra
       case ShaderOp::kTex:
         if (second) break;
         out->coord_mask |= 1 << ins.dest.index;
-        for (int c = 0; c < 4; ++c) written[kTextureRow + 4 * ins.dest.index + c] = true;
+        for (int c = 0; c < 4; ++c) {
+          written[kTextureRow + 4 * ins.dest.index + c] = true;
+          bound[kTextureRow + 4 * ins.dest.index + c] = 1.0;
+        }
         break;
       default: {
+        if (!op.paired && !second && !op.saturate) {
+          op.direct = true;
+          for (int c = 0; c < 4; ++c) {
+            if (!(op.mask & (1 << c))) continue;
+            // Below the range by more than any rounding of these few steps.
+            op.direct &= ResultBound(bound, op, c) < kShaderRange * 0.999;
+            for (int later = c + 1; later < 4; ++later) {
+              if (!(op.mask & (1 << later))) continue;
+              for (int j = 0; j < ins.source_count; ++j) op.direct &= op.source[j].row[later] != op.dest[c];
+            }
+          }
+        }
+        {
+          double results[4];
+          for (int c = 0; c < 4; ++c) results[c] = std::min(ResultBound(bound, op, c), static_cast<double>(kShaderRange));
+          if (second) {
+            // The pair's first operation wrote before the bounds of this one were read: work
+            // both out from the rows before the pair.
+            for (double& r : results) r = kShaderRange;
+          }
+          for (int c = 0; c < 4; ++c) {
+            if (!(op.mask & (1 << c))) continue;
+            const double r = ins.op == ShaderOp::kTexld ? 1.0 : results[c];
+            pair_bounds.push_back({op.dest[c], op.saturate ? std::min(r, 1.0) : r});
+          }
+          if (!op.paired) {
+            for (const auto& [row, b] : pair_bounds) bound[row] = b;
+            pair_bounds.clear();
+          }
+        }
         const int reads = ReadMask(ins.op, op.mask);
         for (int j = 0; j < ins.source_count; ++j) {
           for (int c = 0; c < 4; ++c) {
@@ -830,6 +906,35 @@ TAMSEL_BATCH_INLINE void DotRow(PixelBatch* b, const BatchOp& op) {
   }
 }
 
+// Eight lanes of a row; the operators are the float operations lane by lane.
+typedef float BatchLanes __attribute__((vector_size(32)));
+
+// A direct operation's component, eight lanes a step: each step reads its lanes of the sources
+// before it writes them, so the destination may be one of them.
+TAMSEL_BATCH_INLINE void ComputeDirectRow(PixelBatch* b, const BatchOp& op, int c) {
+  const float* s0 = ModifiedRow(b, op.source[0], c, 0);
+  const float* s1 = op.source_count > 1 ? ModifiedRow(b, op.source[1], c, 1) : s0;
+  const float* s2 = op.source_count > 2 ? ModifiedRow(b, op.source[2], c, 2) : s0;
+  float* dest = b->rows[op.dest[c]];
+  for (int i = 0; i < kPixelBatch; i += 8) {
+    BatchLanes x, y, z;
+    std::memcpy(&x, s0 + i, sizeof x);
+    std::memcpy(&y, s1 + i, sizeof y);
+    std::memcpy(&z, s2 + i, sizeof z);
+    switch (op.op) {
+      case ShaderOp::kAdd: x = x + y; break;
+      case ShaderOp::kSub: x = x - y; break;
+      case ShaderOp::kMul: x = x * y; break;
+      case ShaderOp::kMad:
+        x = x * y;
+        x = x + z;
+        break;
+      default: break;  // mov
+    }
+    std::memcpy(dest + i, &x, sizeof x);
+  }
+}
+
 // Store: saturate when asked, then the range of ps.1.x registers.
 TAMSEL_BATCH_INLINE void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
   for (int i = 0; i < kPixelBatch; ++i) {
@@ -897,6 +1002,12 @@ TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, Pixe
       }
       default:
         break;
+    }
+    if (op.direct) {
+      for (int c = 0; c < 4; ++c) {
+        if (op.mask & (1 << c)) ComputeDirectRow(b, op, c);
+      }
+      continue;
     }
     const int n = op.paired ? 2 : 1;
     for (int j = 0; j < n; ++j) {

@@ -431,6 +431,9 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
   const std::string kPsAll14 =
       "ps.1.4\ntexcrd r2.rgb, t0.xyz\ntexld r3, t1\ndp4 r4, r3_bx2, c0\ncmp r5, r4, r3, -r2\nadd r1.rg, r1, "
       "c1\nphase\ntexld r0, r2\nlrp r0, c1, r0, r5\nmad_sat r0.a, r0, c2, r1.g\n";
+  // Sums that pass the register range at the fourth add: its result is clamped before the scaling.
+  const std::string kPsRange =
+      "ps.1.1\nadd r0, c0, c0\nadd r0, r0, r0\nadd r0, r0, r0\nadd r0, r0, r0\nmul r0, r0, c1\n";
   struct Case {
     const char* name;
     const std::string* program;
@@ -463,6 +466,7 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       {"four taps, straight rows, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, 0, 0, true},
       {"four taps, far coordinates", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0, false,
        5.0e5f},
+      {"range clamps between operations", &kPsRange, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, 0, 0},
       {"four taps, rows at texel centres", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false,
        D3DBLEND_ONE, D3DBLEND_ONE, true, 0.0f, 1},
       {"four taps, columns at texel centres", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0,
