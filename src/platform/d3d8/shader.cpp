@@ -619,6 +619,10 @@ struct CompiledPixelShader {
   std::vector<std::uint16_t> const_rows;  // constants the program reads
   int coord_mask = 0;
   bool reads_diffuse = false;
+  // Where the program ends in a sum of products into r0 (mul r0, a, b, then mad r0, x, y, r0,
+  // all direct): the first of those operations, run eight lanes at a time with r0 held between
+  // them. ops.size() where it does not.
+  std::size_t sum_start = 0;
 };
 
 namespace {
@@ -796,6 +800,41 @@ std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgra
     out->ops.push_back(op);
   }
   for (int c = 0; c < 4; ++c) read(static_cast<std::uint16_t>(kTempRow + c));  // r0 is the output
+  // The sum of products at the end, found from the back.
+  const auto into_r0 = [](const BatchOp& op) {
+    if (!op.direct || op.mask != 0xF) return false;
+    for (int c = 0; c < 4; ++c) {
+      if (op.dest[c] != kTempRow + c) return false;
+      for (int j = 0; j < op.source_count; ++j) {
+        if (op.source[j].modifier != SrcMod::kNone) return false;
+      }
+    }
+    return true;
+  };
+  // Only the accumulated r0 component itself may be read: the sum runs one component at a time.
+  const auto reads_r0 = [](const BatchSource& s) {
+    for (std::uint16_t row : s.row) {
+      if (row < kTempRow + 4) return true;
+    }
+    return false;
+  };
+  std::size_t start = out->ops.size();
+  while (start > 0) {
+    const BatchOp& op = out->ops[start - 1];
+    bool adds = op.op == ShaderOp::kMad && into_r0(op);
+    for (int c = 0; c < 4 && adds; ++c) {
+      adds = op.source[2].row[c] == kTempRow + c && !reads_r0(op.source[0]) && !reads_r0(op.source[1]);
+    }
+    if (!adds) break;
+    --start;
+  }
+  out->sum_start = out->ops.size();
+  if (start > 0 && start < out->ops.size()) {
+    const BatchOp& head = out->ops[start - 1];
+    bool fits = head.op == ShaderOp::kMul && into_r0(head);
+    fits = fits && !reads_r0(head.source[0]) && !reads_r0(head.source[1]);
+    if (fits) out->sum_start = start - 1;
+  }
   for (int row = 0; row < 128; ++row) {
     if (constant[row]) out->const_rows.push_back(static_cast<std::uint16_t>(row));
   }
@@ -971,11 +1010,31 @@ __attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uin
 }
 #endif
 
+// The sum of products ending a program: r0 = a * b, then r0 = x * y + r0 for each operation
+// after, the same float steps as the operations one by one, r0 kept in registers.
+TAMSEL_BATCH_INLINE void RunProductSum(const BatchOp* ops, std::size_t n, PixelBatch* b) {
+  for (int c = 0; c < 4; ++c) {
+    for (int i = 0; i < kPixelBatch; i += 8) {
+      BatchLanes r, x, y;
+      std::memcpy(&x, b->rows[ops[0].source[0].row[c]] + i, sizeof x);
+      std::memcpy(&y, b->rows[ops[0].source[1].row[c]] + i, sizeof y);
+      r = x * y;
+      for (std::size_t k = 1; k < n; ++k) {
+        std::memcpy(&x, b->rows[ops[k].source[0].row[c]] + i, sizeof x);
+        std::memcpy(&y, b->rows[ops[k].source[1].row[c]] + i, sizeof y);
+        x = x * y;
+        r = x + r;
+      }
+      std::memcpy(b->rows[kTempRow + c] + i, &r, sizeof r);
+    }
+  }
+}
+
 template <bool kWide>
 TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
   for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
   const auto& ops = cp.ops;
-  for (std::size_t k = 0; k < ops.size(); ++k) {
+  for (std::size_t k = 0; k < cp.sum_start; ++k) {
     const BatchOp& op = ops[k];
     switch (op.op) {
       case ShaderOp::kNop:
@@ -1025,6 +1084,7 @@ TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, Pixe
     }
     k += static_cast<std::size_t>(n - 1);
   }
+  if (cp.sum_start < ops.size()) RunProductSum(ops.data() + cp.sum_start, ops.size() - cp.sum_start, b);
   // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255); a lane that
   // is not a number packs as 0.
   alignas(32) std::uint32_t packed[kPixelBatch] = {};

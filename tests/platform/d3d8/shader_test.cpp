@@ -434,6 +434,10 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
   // Sums that pass the register range at the fourth add: its result is clamped before the scaling.
   const std::string kPsRange =
       "ps.1.1\nadd r0, c0, c0\nadd r0, r0, r0\nadd r0, r0, r0\nadd r0, r0, r0\nmul r0, r0, c1\n";
+  // Products summed into r0 at the end, swizzled; and a sum that reads another component of r0.
+  const std::string kPsSum =
+      "ps.1.1\ntex t0\ntex t1\nmov r1, c2\nmul r0, t0.bgra, c0\nmad r0, t1, c1.a, r0\nmad r0, r1, t0, r0\n";
+  const std::string kPsSumCrossed = "ps.1.1\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, r0.a, r0\n";
   struct Case {
     const char* name;
     const std::string* program;
@@ -466,6 +470,9 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       {"four taps, straight rows, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, 0, 0, true},
       {"four taps, far coordinates", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0, false,
        5.0e5f},
+      {"sum of products", &kPsSum, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, D3DBLEND_ONE,
+       D3DBLEND_ONE},
+      {"sum reading across r0", &kPsSumCrossed, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, 0, 0},
       {"range clamps between operations", &kPsRange, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, 0, 0},
       {"four taps, rows at texel centres", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false,
        D3DBLEND_ONE, D3DBLEND_ONE, true, 0.0f, 1},
