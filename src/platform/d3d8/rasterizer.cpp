@@ -1334,6 +1334,11 @@ void ShaderSampleBatch(void* context, int stage, const float* u, const float* v,
 // (row + b * x) * inv_w[i] at x = start + i, in float; inv_w null for an affine draw, whose
 // factor 1 changes nothing.
 void PlaneCoords(double row, double b, int start, const double* inv_w, int n, float* out) {
+  // Constant along the row (b is 0, so b * x is 0 and row + 0 is row unless row is 0 itself).
+  if (b == 0.0 && inv_w == nullptr && row != 0.0) {
+    std::fill_n(out, n, static_cast<float>(row));
+    return;
+  }
   int i = 0;
 #if defined(__x86_64__)
   if (UseAvx2()) i = PlaneCoordsAvx2(row, b, start, inv_w, n, out);
