@@ -35,7 +35,7 @@ inline bool SurfaceBytesMeet(const BYTE* a, int pitchA, int rowsA, const BYTE* b
 // is reached once a group rather than once a pixel. Each pixel is written once either way, so
 // the picture is the same unless the source lies in the destination; then the columns are
 // written as they are walked.
-constexpr int kZyamiZyami2Group = 16;
+constexpr int kZyamiZyami2Group = 128;
 
 // The loop over any generator: randomSource() yields an object with GetRandom(n), and is called
 // only once the call is known to draw.
