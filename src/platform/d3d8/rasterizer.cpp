@@ -1164,14 +1164,13 @@ TAMSEL_AVX2 inline __m256i BilinearChannel(__m256i t00, __m256i t10, __m256i t01
   return _mm256_sll_epi32(_mm256_and_si256(sum, m), count);
 }
 
-// n / 255 in float for n in 0..255: n * (1 / 255) in double, rounded to float, is that value
-// for every n (and takes a fraction of the division's time).
+// n / 255 in float for n in 0..255, in float steps: n * 0x1.01p-8 is exact (nine significant
+// bits by eight), and adding n * 0x1.010102p-24, the rest of 1 / 255, rounds to the quotient's
+// float for every n (no n / 255 lies near a rounding midpoint); fused or not, the sum is the same.
 TAMSEL_AVX2 inline __m256 UnitLanes(__m256i channel) {
-  const __m256i n = _mm256_and_si256(channel, _mm256_set1_epi32(255));
-  const __m256d step = _mm256_set1_pd(1.0 / 255.0);
-  const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), step));
-  const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), step));
-  return _mm256_set_m128(hi, lo);
+  const __m256 n = _mm256_cvtepi32_ps(_mm256_and_si256(channel, _mm256_set1_epi32(255)));
+  const __m256 high = _mm256_mul_ps(n, _mm256_set1_ps(0x1.01p-8f));
+  return _mm256_add_ps(high, _mm256_mul_ps(n, _mm256_set1_ps(0x1.010102p-24f)));
 }
 
 TAMSEL_AVX2 inline void StoreUnitLanes(__m256i texels, float* const rgba[4], int i) {
