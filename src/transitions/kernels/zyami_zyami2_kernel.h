@@ -58,18 +58,22 @@ bool ZyamiZyami2Loop(RandomSource&& randomSource, const KernelArgs& a) {
       SurfaceBytesMeet(a.destBits, a.destPitch, a.destHeight, a.sourcePlane, a.sourcePlanePitch, a.sourceHeight) ||
       SurfaceBytesMeet(a.destPlane, a.destPlanePitch, a.destHeight, a.sourcePlane, a.sourcePlanePitch,
                        a.sourceHeight);
+  // Walks the next column's runs: put(dy, sy) for every destination row written and its source row.
+  const auto walkColumn = [&](auto&& put) {
+    WalkNoiseSmearLine(random, w, height, [&](int start, int run) {
+      const int sy = f.sourceRect.top + start + run / 2;
+      if (sy < 0 || sy >= a.sourceHeight) return;
+      int first, last;
+      ClipNoiseSmearSpan(f.at.y + start, run, low, high, &first, &last);
+      for (int dy = first; dy < last; ++dy) put(dy, sy);
+    });
+  };
   if (inPlace || high <= low) {
     for (int k = 0; k < width; ++k) {
       // Row 0 of the column on both sides; the put reaches a row by its absolute number.
       c.SetDestPosFor<Dst>(f.at.x + k, 0);
       c.SetSourcePosFor<Src>(f.sourceRect.left + k, 0);
-      WalkNoiseSmearLine(random, w, height, [&](int start, int run) {
-        const int sy = f.sourceRect.top + start + run / 2;
-        if (sy < 0 || sy >= a.sourceHeight) return;
-        int first, last;
-        ClipNoiseSmearSpan(f.at.y + start, run, low, high, &first, &last);
-        for (int dy = first; dy < last; ++dy) ZyamiZyami2PutPixel<Dst, Src>(c, 255, 0, dy, 0, sy);
-      });
+      walkColumn([&](int dy, int sy) { ZyamiZyami2PutPixel<Dst, Src>(c, 255, 0, dy, 0, sy); });
     }
     return true;
   }
@@ -80,13 +84,7 @@ bool ZyamiZyami2Loop(RandomSource&& randomSource, const KernelArgs& a) {
     const int n = std::min(kGroup, width - k0);
     std::fill(sourceRows.begin(), sourceRows.end(), -1);
     for (int g = 0; g < n; ++g) {
-      WalkNoiseSmearLine(random, w, height, [&](int start, int run) {
-        const int sy = f.sourceRect.top + start + run / 2;
-        if (sy < 0 || sy >= a.sourceHeight) return;
-        int first, last;
-        ClipNoiseSmearSpan(f.at.y + start, run, low, high, &first, &last);
-        for (int dy = first; dy < last; ++dy) sourceRows[static_cast<std::size_t>(dy - low) * kGroup + g] = sy;
-      });
+      walkColumn([&](int dy, int sy) { sourceRows[static_cast<std::size_t>(dy - low) * kGroup + g] = sy; });
     }
     for (int dy = low; dy < high; ++dy) {
       const int* row = &sourceRows[static_cast<std::size_t>(dy - low) * kGroup];
