@@ -12,6 +12,8 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
 namespace {
 
+bool g_skip_empty_draws = true;
+
 // Four taps: each coordinate set is the vertex's coordinate moved by its offset (c0-c3) and
 // clamped to the picture's area (c4-c5); the pixel shader weighs the four texels (c0-c3).
 const char kBlurVertexShader[] =
@@ -128,12 +130,17 @@ bool BlurPass(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source,
     if (k > radius) break;
     float vc[6][4] = {};
     float pc[4][4] = {};
+    double total = 0.0;
     for (int j = 0; j < 4; ++j) {
       vc[j][vertical ? 1 : 0] = static_cast<float>(k + j) * step;
       const int i = std::abs(k + j);
       const float weight = i > radius ? 0.0f : w[i] / sum;
       for (float& c : pc[j]) c = weight;
+      total += weight;
     }
+    // Texels are at most 1, so a draw whose weights stay below half a step writes 0 to every
+    // channel: adding it changes nothing, and the next draw may overwrite in its place.
+    if (g_skip_empty_draws && total * 255.0 < 0.49) continue;
     vc[5][0] = du;
     vc[5][1] = dv;
     device->SetVertexShaderConstant(vc);
@@ -147,6 +154,8 @@ bool BlurPass(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source,
 }
 
 }  // namespace
+
+void SetGaussianBlurSkipsEmptyDraws(bool skip) { g_skip_empty_draws = skip; }
 
 bool GaussianBlurHorizontal(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, double amount) {
   return BlurPass(device, destination, source, amount, false);

@@ -17,6 +17,8 @@ class CD3DDevice;
 bool GaussianBlurHorizontal(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, double amount);
 // The same along y.
 bool GaussianBlurVertical(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, double amount);
+// For tests: whether draws that add nothing are left out (the default) or drawn.
+void SetGaussianBlurSkipsEmptyDraws(bool skip);
 // Copies the source (any texture of any size) stretched into a pooled render texture of the
 // destination's image size, then blurs that along x into the destination. Callers follow it
 // with GaussianBlurVertical for a blur in both directions.

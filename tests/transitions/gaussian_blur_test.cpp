@@ -66,6 +66,7 @@ std::vector<DWORD> ReferencePass(const std::vector<DWORD>& src, int w, int h, do
 class GaussianBlurTest : public TransTest {
  protected:
   void TearDown() override {
+    SetGaussianBlurSkipsEmptyDraws(true);
     for (CD3DTexture* t : taken_) device_->ReleasePoolTexture(t);
     taken_.clear();
     sources_.clear();
@@ -156,6 +157,36 @@ TEST_F(GaussianBlurTest, PassesMatchTheWeightsOfTheAmount) {
   }
 }
 
+// A draw whose weights add up to less than half a step is left out: the last one of amount 4
+// (its far tap alone), the first and the last of 14 (the first then overwrites in its place).
+// The pictures are those of every draw, byte for byte.
+TEST_F(GaussianBlurTest, DrawsThatAddNothingAreLeftOutWithTheSamePicture) {
+  const int w = 64, h = 48;
+  CD3DTexture* source = Source(w, h, Noise(w, h));
+  const struct {
+    double amount;
+    int left_out;
+  } cases[] = {{4.0, 1}, {14.0, 2}};
+  for (const auto& [amount, left_out] : cases) {
+    for (bool vertical : {false, true}) {
+      std::vector<DWORD> pictures[2];
+      int draws[2] = {};
+      for (int every = 0; every < 2; ++every) {
+        SetGaussianBlurSkipsEmptyDraws(every == 0);
+        CD3DTexture* target = Target(w, h);
+        platform::SetD3D8DrawLog(true);
+        platform::ClearD3D8DrawLog();
+        ASSERT_TRUE(vertical ? GaussianBlurVertical(device_, target, source, amount)
+                             : GaussianBlurHorizontal(device_, target, source, amount));
+        draws[every] = ShaderDraws();
+        pictures[every] = Read(target);
+      }
+      EXPECT_EQ(draws[0], draws[1] - left_out) << amount;
+      EXPECT_EQ(pictures[0], pictures[1]) << "amount " << amount << (vertical ? " down" : " across");
+    }
+  }
+}
+
 TEST_F(GaussianBlurTest, PassesLeaveTheDeviceAsTheyFoundIt) {
   CD3DTexture* source = Source(16, 16, Noise(16, 16));
   CD3DTexture* target = Target(16, 16);
@@ -208,7 +239,9 @@ TEST_F(GaussianBlurTest, CopyStretchesAnyPictureFirst) {
 
 TEST_F(GaussianBlurTest, BlurTransitionsBlurQuarterSizeCopiesByTheLevel) {
   // Passes of 4-tap draws: amount L x 24 / 1024 for the outgoing picture and (1024 - L) x 24 /
-  // 1024 for the incoming one, radius 3 x amount; Blur3 runs both directions.
+  // 1024 for the incoming one, radius 3 x amount; Blur3 runs both directions. Every draw is
+  // counted, those that add nothing too.
+  SetGaussianBlurSkipsEmptyDraws(false);
   MakeScenes();
   const struct {
     TransAxis axis;

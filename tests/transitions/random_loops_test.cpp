@@ -88,6 +88,28 @@ TEST(RandomLoops, SeededGeneratorDrawsTheModelsPicture) {
   CheckSeeded<D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5>(true, true, 7);
 }
 
+// The column smear writes its columns in groups: pictures wider than two groups, clipped at
+// both sides, are still the model's, and the generator ends where the model's does.
+TEST(RandomLoops, ColumnSmearAcrossColumnGroupsDrawsTheModelsPicture) {
+  const Geometry geometries[] = {
+      {600, 5, 1, RECT{2, 0, 297, 9}, RECT{3, 0, 290, 10}},
+      {100, -3, -2, RECT{0, 0, 300, 9}},
+  };
+  std::mt19937 rng(11);
+  for (const Geometry& g : geometries) {
+    MemorySurface src(D3DFMT_X8R8G8B8, 300, 9), dest(D3DFMT_X8R8G8B8, 301, 11), want(D3DFMT_X8R8G8B8, 301, 11);
+    Randomize(src, rng);
+    Randomize(dest, rng);
+    CopyInto(want, dest);
+    Math::CRandom ours(3), model(3);
+    int built = 0;
+    ApplyTakes(want, src, ModelTakes(Loop::kColumns, model, 301, 11, 300, 9, g));
+    ASSERT_TRUE((RunLoop<D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8>(Loop::kColumns, ours, &built, dest, src, g)));
+    ExpectSame(dest, want, "columns, level " + std::to_string(g.level));
+    EXPECT_EQ(ours.GenRand(), model.GenRand());
+  }
+}
+
 // The next call of a loop draws fresh numbers, so at a level below 1023 the picture changes.
 TEST(RandomLoops, TwoCallsWithTheSameArgumentsDiffer) {
   for (Loop loop : kLoops) {

@@ -1235,13 +1235,20 @@ TAMSEL_AVX2 inline __m256i AddressLanes(__m256i i, int size) {
   }
 }
 
-// Texels at `index` (in texels from the first row), with the alpha fill; eight neighbours in
-// a row (an unscaled draw) in one load.
-TAMSEL_AVX2 inline __m256i FetchLanes(const std::uint32_t* base, __m256i index, __m256i fill) {
+// Texels at `index` (in texels from the first row, below `count`), with the alpha fill; eight
+// neighbours in a row (an unscaled draw) in one load, eight within the eight texels from the
+// first lane's (a slightly scaled one) in one load and a shuffle.
+TAMSEL_AVX2 inline __m256i FetchLanes(const std::uint32_t* base, __m256i index, __m256i fill, int count) {
   const int first = _mm256_cvtsi256_si32(index);
   const __m256i row = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(row, index)) == -1) {
     return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first)), fill);
+  }
+  const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
+  const __m256i seven = _mm256_set1_epi32(7);
+  if (first <= count - 8 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(offset, seven), offset)) == -1) {
+    const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first));
+    return _mm256_or_si256(_mm256_permutevar8x32_epi32(window, offset), fill);
   }
   alignas(32) int at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
@@ -1268,14 +1275,13 @@ TAMSEL_AVX2 inline __m256i BilinearChannel(__m256i t00, __m256i t10, __m256i t01
   return _mm256_sll_epi32(_mm256_and_si256(sum, m), count);
 }
 
-// n / 255 in float for n in 0..255: n * (1 / 255) in double, rounded to float, is that value
-// for every n (and takes a fraction of the division's time).
+// n / 255 in float for n in 0..255, in float steps: n * 0x1.01p-8 is exact (nine significant
+// bits by eight), and adding n * 0x1.010102p-24, the rest of 1 / 255, rounds to the quotient's
+// float for every n (no n / 255 lies near a rounding midpoint); fused or not, the sum is the same.
 TAMSEL_AVX2 inline __m256 UnitLanes(__m256i channel) {
-  const __m256i n = _mm256_and_si256(channel, _mm256_set1_epi32(255));
-  const __m256d step = _mm256_set1_pd(1.0 / 255.0);
-  const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), step));
-  const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), step));
-  return _mm256_set_m128(hi, lo);
+  const __m256 n = _mm256_cvtepi32_ps(_mm256_and_si256(channel, _mm256_set1_epi32(255)));
+  const __m256 high = _mm256_mul_ps(n, _mm256_set1_ps(0x1.01p-8f));
+  return _mm256_add_ps(high, _mm256_mul_ps(n, _mm256_set1_ps(0x1.010102p-24f)));
 }
 
 TAMSEL_AVX2 inline void StoreUnitLanes(__m256i texels, float* const rgba[4], int i) {
@@ -1317,13 +1323,18 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
     return 0;
   }
   const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
+  const int texel_count = tex.pitch > 0 ? tex.pitch / 4 * tex.height : 0;
   const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
   // The texture rows (first and second, in texels from the first row) and their weight; a batch
   // on one row (an axis-aligned draw) finds them once.
   __m256i ra{}, rb{}, wy{};
   bool one_row = true;
-  for (int k = 1; k < count; ++k) one_row &= v[k] == v[0];
+  int k = 1;
+  for (const __m256 first = _mm256_set1_ps(v[0]); one_row && k + 8 <= count; k += 8) {
+    one_row = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(v + k), first, _CMP_EQ_OQ)) == 0xFF;
+  }
+  for (; one_row && k < count; ++k) one_row = v[k] == v[0];
   if (one_row) {
     float same[8];
     std::fill_n(same, 8, v[0]);
@@ -1341,14 +1352,18 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
     }
     const __m256i x0 = kLinear ? _mm256_srai_epi32(fx, 8) : fx;
     const __m256i xa = AddressLanes<kWrapU>(x0, tex.width);
-    __m256i texels = FetchLanes(base, _mm256_add_epi32(ra, xa), fill8);
+    __m256i texels = FetchLanes(base, _mm256_add_epi32(ra, xa), fill8, texel_count);
     if constexpr (kLinear) {
       const __m256i wx = _mm256_and_si256(fx, weight);
       if (!_mm256_testz_si256(_mm256_or_si256(wx, wy), _mm256_or_si256(wx, wy))) {
+        // Texels of weight 0 in every lane (the second row where all wy are 0, the second
+        // column where all wx are), are not fetched: any texel there adds nothing.
+        const bool second_row = !_mm256_testz_si256(wy, wy), second_column = !_mm256_testz_si256(wx, wx);
         const __m256i xb = AddressLanes<kWrapU>(_mm256_add_epi32(x0, one), tex.width);
-        const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill8);
-        const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill8);
-        const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill8);
+        const __m256i t10 = second_column ? FetchLanes(base, _mm256_add_epi32(ra, xb), fill8, texel_count) : texels;
+        const __m256i t01 = second_row ? FetchLanes(base, _mm256_add_epi32(rb, xa), fill8, texel_count) : texels;
+        const __m256i t11 =
+            second_row && second_column ? FetchLanes(base, _mm256_add_epi32(rb, xb), fill8, texel_count) : t01;
         const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
         __m256i out = _mm256_setzero_si256();
         for (int shift = 0; shift < 32; shift += 8) {
@@ -1547,6 +1562,11 @@ void ShaderSampleBatch(void* context, int stage, const float* u, const float* v,
 // (row + b * x) * inv_w[i] at x = start + i, in float; inv_w null for an affine draw, whose
 // factor 1 changes nothing.
 void PlaneCoords(double row, double b, int start, const double* inv_w, int n, float* out) {
+  // Constant along the row (b is 0, so b * x is 0 and row + 0 is row unless row is 0 itself).
+  if (b == 0.0 && inv_w == nullptr && row != 0.0) {
+    std::fill_n(out, n, static_cast<float>(row));
+    return;
+  }
   int i = 0;
 #if defined(__x86_64__)
   if (UseAvx2()) i = PlaneCoordsAvx2(row, b, start, inv_w, n, out);
@@ -1631,8 +1651,19 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
           dst[i] = BlendOver(colours[i], d, target_alpha);
         }
         break;
-      case Write::kAdd:
-        for (int i = 0; i < n; ++i) {
+      case Write::kAdd: {
+        int i = 0;
+#if defined(__SSE2__)
+        // Each channel min(255, source + destination): the saturating byte add, four pixels a step.
+        const __m128i alpha = _mm_set1_epi32(target_alpha ? 0 : static_cast<int>(0xFF000000u));
+        const __m128i keep = _mm_set1_epi32(target_alpha ? -1 : 0x00FFFFFF);
+        for (; i + 4 <= n; i += 4) {
+          const __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), alpha);
+          const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(_mm_adds_epu8(c, d), keep));
+        }
+#endif
+        for (; i < n; ++i) {
           const std::uint32_t d = target_alpha ? dst[i] : dst[i] | 0xFF000000u;
           std::uint32_t sum = 0;
           for (int shift = 0; shift < 32; shift += 8) {
@@ -1641,6 +1672,7 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
           dst[i] = target_alpha ? sum : sum & 0x00FFFFFFu;
         }
         break;
+      }
       case Write::kGeneral:
         for (int i = 0; i < n; ++i) WritePixel(st, p + i * target.bytes_per_texel, colours[i]);
         break;

@@ -1,8 +1,10 @@
 #include "platform/d3d8/shader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -598,6 +600,10 @@ struct BatchOp {
   ShaderOp op = ShaderOp::kNop;
   bool saturate = false;
   bool paired = false;  // computed with the next operation before either stores
+  // Computed straight into the destination rows: an operation alone whose components read no
+  // row an earlier component writes, whose values stay inside the register range (so storing
+  // clamps nothing) and that is not saturated.
+  bool direct = false;
   int mask = 0;
   int stage = 0;        // tex and texld
   int source_count = 0;
@@ -613,6 +619,10 @@ struct CompiledPixelShader {
   std::vector<std::uint16_t> const_rows;  // constants the program reads
   int coord_mask = 0;
   bool reads_diffuse = false;
+  // Where the program ends in a sum of products into r0 (mul r0, a, b, then mad r0, x, y, r0,
+  // all direct): the first of those operations, run eight lanes at a time with r0 held between
+  // them. ops.size() where it does not.
+  std::size_t sum_start = 0;
 };
 
 namespace {
@@ -655,9 +665,45 @@ int ReadMask(ShaderOp op, int mask) {
 
 }  // namespace
 
+namespace {
+
+// The largest magnitude a source component can have, from the bounds of the rows.
+double SourceBound(const double* bound, const BatchSource& s, int component) {
+  const double b = bound[s.row[component]];
+  switch (s.modifier) {
+    case SrcMod::kComplement: return 1.0 + b;
+    case SrcMod::kBx2: return 2.0 * b + 1.0;
+    default: return b;
+  }
+}
+
+// The largest magnitude of component c of an arithmetic result; infinity where not worked out.
+double ResultBound(const double* bound, const BatchOp& op, int c) {
+  const auto src = [&](int j) { return SourceBound(bound, op.source[j], c); };
+  switch (op.op) {
+    case ShaderOp::kMov: return src(0);
+    case ShaderOp::kAdd:
+    case ShaderOp::kSub: return src(0) + src(1);
+    case ShaderOp::kMul: return src(0) * src(1);
+    case ShaderOp::kMad: return src(0) * src(1) + src(2);
+    default: return HUGE_VAL;  // direct only for the operations above
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgram& program) {
   auto out = std::make_shared<CompiledPixelShader>();
   const bool ps14 = program.minor == 4;
+  // Bounds of the rows' magnitudes as the program runs: rows read before any write hold 0,
+  // sampled colours, the diffuse colour and the clamped constants lie in [-1, 1], coordinates
+  // are unbounded. A constant that is not a number gives a lane that is not one either way.
+  double bound[128];
+  std::fill_n(bound, 128, 0.0);
+  std::fill_n(bound + PixelBatch::kDiffuseRow, 4, 1.0);
+  std::fill_n(bound + kConstRow, 32, 1.0);
+  std::fill_n(bound + PixelBatch::kCoordRow, 16, HUGE_VAL);
+  bound[kOneRow] = 1.0;
   bool written[128] = {};
   bool zeroed[128] = {};
   bool constant[128] = {};
@@ -673,6 +719,7 @@ std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgra
   };
   const auto& code = program.instructions;
   std::vector<std::uint16_t> pending;  // rows a pair writes after both have read
+  std::vector<std::pair<std::uint16_t, double>> pair_bounds;  // and their bounds
   for (std::size_t i = 0; i < code.size(); ++i) {
     const ShaderInstruction& ins = code[i];
     BatchOp op;
@@ -698,9 +745,42 @@ std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgra
       case ShaderOp::kTex:
         if (second) break;
         out->coord_mask |= 1 << ins.dest.index;
-        for (int c = 0; c < 4; ++c) written[kTextureRow + 4 * ins.dest.index + c] = true;
+        for (int c = 0; c < 4; ++c) {
+          written[kTextureRow + 4 * ins.dest.index + c] = true;
+          bound[kTextureRow + 4 * ins.dest.index + c] = 1.0;
+        }
         break;
       default: {
+        if (!op.paired && !second && !op.saturate) {
+          op.direct = true;
+          for (int c = 0; c < 4; ++c) {
+            if (!(op.mask & (1 << c))) continue;
+            // Below the range by more than any rounding of these few steps.
+            op.direct &= ResultBound(bound, op, c) < kShaderRange * 0.999;
+            for (int later = c + 1; later < 4; ++later) {
+              if (!(op.mask & (1 << later))) continue;
+              for (int j = 0; j < ins.source_count; ++j) op.direct &= op.source[j].row[later] != op.dest[c];
+            }
+          }
+        }
+        {
+          double results[4];
+          for (int c = 0; c < 4; ++c) results[c] = std::min(ResultBound(bound, op, c), static_cast<double>(kShaderRange));
+          if (second) {
+            // The pair's first operation wrote before the bounds of this one were read: work
+            // both out from the rows before the pair.
+            for (double& r : results) r = kShaderRange;
+          }
+          for (int c = 0; c < 4; ++c) {
+            if (!(op.mask & (1 << c))) continue;
+            const double r = ins.op == ShaderOp::kTexld ? 1.0 : results[c];
+            pair_bounds.push_back({op.dest[c], op.saturate ? std::min(r, 1.0) : r});
+          }
+          if (!op.paired) {
+            for (const auto& [row, b] : pair_bounds) bound[row] = b;
+            pair_bounds.clear();
+          }
+        }
         const int reads = ReadMask(ins.op, op.mask);
         for (int j = 0; j < ins.source_count; ++j) {
           for (int c = 0; c < 4; ++c) {
@@ -720,6 +800,41 @@ std::shared_ptr<const CompiledPixelShader> CompilePixelShader(const ShaderProgra
     out->ops.push_back(op);
   }
   for (int c = 0; c < 4; ++c) read(static_cast<std::uint16_t>(kTempRow + c));  // r0 is the output
+  // The sum of products at the end, found from the back.
+  const auto into_r0 = [](const BatchOp& op) {
+    if (!op.direct || op.mask != 0xF) return false;
+    for (int c = 0; c < 4; ++c) {
+      if (op.dest[c] != kTempRow + c) return false;
+      for (int j = 0; j < op.source_count; ++j) {
+        if (op.source[j].modifier != SrcMod::kNone) return false;
+      }
+    }
+    return true;
+  };
+  // Only the accumulated r0 component itself may be read: the sum runs one component at a time.
+  const auto reads_r0 = [](const BatchSource& s) {
+    for (std::uint16_t row : s.row) {
+      if (row < kTempRow + 4) return true;
+    }
+    return false;
+  };
+  std::size_t start = out->ops.size();
+  while (start > 0) {
+    const BatchOp& op = out->ops[start - 1];
+    bool adds = op.op == ShaderOp::kMad && into_r0(op);
+    for (int c = 0; c < 4 && adds; ++c) {
+      adds = op.source[2].row[c] == kTempRow + c && !reads_r0(op.source[0]) && !reads_r0(op.source[1]);
+    }
+    if (!adds) break;
+    --start;
+  }
+  out->sum_start = out->ops.size();
+  if (start > 0 && start < out->ops.size()) {
+    const BatchOp& head = out->ops[start - 1];
+    bool fits = head.op == ShaderOp::kMul && into_r0(head);
+    fits = fits && !reads_r0(head.source[0]) && !reads_r0(head.source[1]);
+    if (fits) out->sum_start = start - 1;
+  }
   for (int row = 0; row < 128; ++row) {
     if (constant[row]) out->const_rows.push_back(static_cast<std::uint16_t>(row));
   }
@@ -830,6 +945,35 @@ TAMSEL_BATCH_INLINE void DotRow(PixelBatch* b, const BatchOp& op) {
   }
 }
 
+// Eight lanes of a row; the operators are the float operations lane by lane.
+typedef float BatchLanes __attribute__((vector_size(32)));
+
+// A direct operation's component, eight lanes a step: each step reads its lanes of the sources
+// before it writes them, so the destination may be one of them.
+TAMSEL_BATCH_INLINE void ComputeDirectRow(PixelBatch* b, const BatchOp& op, int c) {
+  const float* s0 = ModifiedRow(b, op.source[0], c, 0);
+  const float* s1 = op.source_count > 1 ? ModifiedRow(b, op.source[1], c, 1) : s0;
+  const float* s2 = op.source_count > 2 ? ModifiedRow(b, op.source[2], c, 2) : s0;
+  float* dest = b->rows[op.dest[c]];
+  for (int i = 0; i < kPixelBatch; i += 8) {
+    BatchLanes x, y, z;
+    std::memcpy(&x, s0 + i, sizeof x);
+    std::memcpy(&y, s1 + i, sizeof y);
+    std::memcpy(&z, s2 + i, sizeof z);
+    switch (op.op) {
+      case ShaderOp::kAdd: x = x + y; break;
+      case ShaderOp::kSub: x = x - y; break;
+      case ShaderOp::kMul: x = x * y; break;
+      case ShaderOp::kMad:
+        x = x * y;
+        x = x + z;
+        break;
+      default: break;  // mov
+    }
+    std::memcpy(dest + i, &x, sizeof x);
+  }
+}
+
 // Store: saturate when asked, then the range of ps.1.x registers.
 TAMSEL_BATCH_INLINE void StoreRow(const float* __restrict value, float* __restrict dest, bool saturate) {
   for (int i = 0; i < kPixelBatch; ++i) {
@@ -866,11 +1010,31 @@ __attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uin
 }
 #endif
 
+// The sum of products ending a program: r0 = a * b, then r0 = x * y + r0 for each operation
+// after, the same float steps as the operations one by one, r0 kept in registers.
+TAMSEL_BATCH_INLINE void RunProductSum(const BatchOp* ops, std::size_t n, PixelBatch* b) {
+  for (int c = 0; c < 4; ++c) {
+    for (int i = 0; i < kPixelBatch; i += 8) {
+      BatchLanes r, x, y;
+      std::memcpy(&x, b->rows[ops[0].source[0].row[c]] + i, sizeof x);
+      std::memcpy(&y, b->rows[ops[0].source[1].row[c]] + i, sizeof y);
+      r = x * y;
+      for (std::size_t k = 1; k < n; ++k) {
+        std::memcpy(&x, b->rows[ops[k].source[0].row[c]] + i, sizeof x);
+        std::memcpy(&y, b->rows[ops[k].source[1].row[c]] + i, sizeof y);
+        x = x * y;
+        r = x + r;
+      }
+      std::memcpy(b->rows[kTempRow + c] + i, &r, sizeof r);
+    }
+  }
+}
+
 template <bool kWide>
 TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, PixelBatch* b, std::uint32_t* out) {
   for (std::uint16_t row : cp.zero_rows) std::fill_n(b->rows[row], kPixelBatch, 0.0f);
   const auto& ops = cp.ops;
-  for (std::size_t k = 0; k < ops.size(); ++k) {
+  for (std::size_t k = 0; k < cp.sum_start; ++k) {
     const BatchOp& op = ops[k];
     switch (op.op) {
       case ShaderOp::kNop:
@@ -898,6 +1062,12 @@ TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, Pixe
       default:
         break;
     }
+    if (op.direct) {
+      for (int c = 0; c < 4; ++c) {
+        if (op.mask & (1 << c)) ComputeDirectRow(b, op, c);
+      }
+      continue;
+    }
     const int n = op.paired ? 2 : 1;
     for (int j = 0; j < n; ++j) {
       const BatchOp& cur = ops[k + j];
@@ -914,6 +1084,7 @@ TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, Pixe
     }
     k += static_cast<std::size_t>(n - 1);
   }
+  if (cp.sum_start < ops.size()) RunProductSum(ops.data() + cp.sum_start, ops.size() - cp.sum_start, b);
   // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255); a lane that
   // is not a number packs as 0.
   alignas(32) std::uint32_t packed[kPixelBatch] = {};

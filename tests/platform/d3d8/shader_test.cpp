@@ -431,6 +431,13 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
   const std::string kPsAll14 =
       "ps.1.4\ntexcrd r2.rgb, t0.xyz\ntexld r3, t1\ndp4 r4, r3_bx2, c0\ncmp r5, r4, r3, -r2\nadd r1.rg, r1, "
       "c1\nphase\ntexld r0, r2\nlrp r0, c1, r0, r5\nmad_sat r0.a, r0, c2, r1.g\n";
+  // Sums that pass the register range at the fourth add: its result is clamped before the scaling.
+  const std::string kPsRange =
+      "ps.1.1\nadd r0, c0, c0\nadd r0, r0, r0\nadd r0, r0, r0\nadd r0, r0, r0\nmul r0, r0, c1\n";
+  // Products summed into r0 at the end, swizzled; and a sum that reads another component of r0.
+  const std::string kPsSum =
+      "ps.1.1\ntex t0\ntex t1\nmov r1, c2\nmul r0, t0.bgra, c0\nmad r0, t1, c1.a, r0\nmad r0, r1, t0, r0\n";
+  const std::string kPsSumCrossed = "ps.1.1\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, r0.a, r0\n";
   struct Case {
     const char* name;
     const std::string* program;
@@ -441,6 +448,7 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
     DWORD src_blend, dst_blend;  // 0: no blend
     bool straight = false;       // an axis-aligned quad, stage 0 sampled at texel centres
     float far = 0.0f;            // added to every coordinate: positions past the vector loops' range
+    int centred = 0;             // every stage's rows (1) or columns (2) at texel centres, the other axis scaled
   } cases[] = {
       {"rule fade, over", &kPsA, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, D3DBLEND_SRCALPHA,
        D3DBLEND_INVSRCALPHA},
@@ -462,6 +470,16 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       {"four taps, straight rows, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, 0, 0, true},
       {"four taps, far coordinates", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0, false,
        5.0e5f},
+      {"sum of products", &kPsSum, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, D3DBLEND_ONE,
+       D3DBLEND_ONE},
+      {"sum reading across r0", &kPsSumCrossed, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, 0, 0},
+      {"range clamps between operations", &kPsRange, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, 0, 0},
+      {"four taps, rows at texel centres", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, false,
+       D3DBLEND_ONE, D3DBLEND_ONE, true, 0.0f, 1},
+      {"four taps, columns at texel centres", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0,
+       true, 0.0f, 2},
+      {"four taps, rows at texel centres, point", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false,
+       D3DBLEND_ONE, D3DBLEND_ONE, true, 0.0f, 1},
   };
   auto noise = [](std::uint32_t i) {
     i = i * 2654435761u + 0x9E3779B9u;
@@ -528,6 +546,14 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
           for (int s = 0; s < 4; ++s) {
             q[i].t[s][0] = ((i & 1 ? 37.0f : 0.0f) + 0.5f) / 16.0f + 0.07f * s;
             q[i].t[s][1] = ((i & 2 ? 29.0f : 0.0f) + 0.5f) / 16.0f - 0.05f * s;
+          }
+        }
+        if (c.centred != 0) {
+          // Nine texels a ten pixels along the scaled axis: neighbours a step apart or repeated.
+          const float u = ((i & 1 ? 37.0f : 0.0f) + 0.5f) / 16.0f, v = ((i & 2 ? 29.0f : 0.0f) + 0.5f) / 16.0f;
+          for (int s = 0; s < 4; ++s) {
+            q[i].t[s][0] = c.centred == 1 ? u * 0.9f + 0.07f * s : u;
+            q[i].t[s][1] = c.centred == 2 ? v * 0.9f - 0.05f * s : v;
           }
         }
         for (auto& t : q[i].t) {
