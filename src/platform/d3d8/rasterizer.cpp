@@ -1403,6 +1403,7 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
   const bool wrap_u = stage.address_u == D3DTADDRESS_WRAP, wrap_v = stage.address_v == D3DTADDRESS_WRAP;
   const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
   const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4);
+  const int texel_count = tex.pitch > 0 ? tex.pitch / 4 * tex.height : 0;
   const __m256i fill = _mm256_set1_epi32(p.texture_alpha ? 0 : static_cast<int>(0xFF000000u));
   Avx2Constants k = MakeAvx2Constants(p);
   if constexpr (kGradient) k.modulate = false;
@@ -1439,10 +1440,10 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
       const __m256i xb = AddressAnyLanes(_mm256_add_epi32(cx, one), tex.width, wrap_u);
       const __m256i ra = _mm256_mullo_epi32(AddressAnyLanes(cy, tex.height, wrap_v), pitch);
       const __m256i rb = _mm256_mullo_epi32(AddressAnyLanes(_mm256_add_epi32(cy, one), tex.height, wrap_v), pitch);
-      const __m256i t00 = FetchLanes(base, _mm256_add_epi32(ra, xa), fill);
-      const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill);
-      const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill);
-      const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill);
+      const __m256i t00 = FetchLanes(base, _mm256_add_epi32(ra, xa), fill, texel_count);
+      const __m256i t10 = FetchLanes(base, _mm256_add_epi32(ra, xb), fill, texel_count);
+      const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill, texel_count);
+      const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill, texel_count);
       const __m256i wx = _mm256_and_si256(fx, weight), wy = _mm256_and_si256(fy, weight);
       const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
       texels = _mm256_setzero_si256();
@@ -1451,7 +1452,7 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
       }
     } else {
       const __m256i ya = _mm256_mullo_epi32(AddressAnyLanes(fy, tex.height, wrap_v), pitch);
-      texels = FetchLanes(base, _mm256_add_epi32(ya, AddressAnyLanes(fx, tex.width, wrap_u)), fill);
+      texels = FetchLanes(base, _mm256_add_epi32(ya, AddressAnyLanes(fx, tex.width, wrap_u)), fill, texel_count);
     }
     if constexpr (kGradient) {
       // Channels the colour leaves alone are modulated by 255, which changes nothing.
