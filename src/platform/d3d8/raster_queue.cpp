@@ -120,9 +120,6 @@ void RasterQueue::DependOn(const PixelStore* writes, const RasterState* reads) {
 void RasterQueue::Add(const Command& command, const PixelStore* writes, std::int64_t area) {
   commands_.push_back(command);
   AddOnce(&writes_, writes);
-  // Once the batch is worth sharing, the threads are woken while the rest is recorded, so
-  // that they are already running when it is handed over.
-  if (area_ < kSmallBatch && area_ + area >= kSmallBatch) PrepareRasterThreads(RasterThreadCount());
   area_ += area;
   if (commands_.size() >= kMaxBatch) Run();
 }

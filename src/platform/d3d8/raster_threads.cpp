@@ -101,14 +101,6 @@ class Pool {
     return *pool;
   }
 
-  void Prepare(int threads) {
-    std::unique_lock<std::mutex> one_batch(run_mutex_, std::try_to_lock);
-    if (!one_batch.owns_lock() || stopped_) return;
-    const int helpers = std::min(threads, kMaxThreads) - 1;
-    EnsureWorkers(helpers);
-    for (int i = 0; i < helpers; ++i) Wake(workers_[i].get());
-  }
-
   void Run(int threads, int tasks, const std::function<void(int)>& task) {
     std::lock_guard<std::mutex> one_batch(run_mutex_);
     const int helpers = stopped_ ? 0 : std::min(threads, tasks) - 1;
@@ -212,10 +204,6 @@ int RasterThreadCount() {
 }
 
 void SetRasterThreads(int threads) { g_pinned_threads = std::max(0, threads); }
-
-void PrepareRasterThreads(int threads) {
-  if (threads > 1) Pool::Get().Prepare(threads);
-}
 
 void RunRasterTasks(int threads, int tasks, const std::function<void(int)>& task) {
   if (tasks <= 0) return;

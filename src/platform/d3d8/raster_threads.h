@@ -13,10 +13,6 @@ int RasterThreadCount();
 // Pins the thread count (0 = automatic again).
 void SetRasterThreads(int threads);
 
-// Wakes the threads a batch on `threads` threads would use, ahead of one: they look for it a
-// short while before they sleep again. Does nothing while a batch runs.
-void PrepareRasterThreads(int threads);
-
 // Runs task(0) .. task(tasks - 1) on up to `threads` threads, the caller being one of them,
 // and returns when every task is done. Tasks are claimed in order, one at a time.
 void RunRasterTasks(int threads, int tasks, const std::function<void(int)>& task);

@@ -1,13 +1,10 @@
 // Drawing waits for the next synchronisation point and is then done in row bands on every
 // thread: the pixels must not depend on the thread count nor on when the work is done, and
 // whatever reads or changes texels in between must see exactly the drawing before it.
-#include <atomic>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/d3d8/d3dx8.h"
-#include "platform/d3d8/raster_threads.h"
 #include "test_support.h"
 
 namespace d3d8test {
@@ -240,26 +237,6 @@ TEST_F(RasterQueueTest, ReadersAndWritersOfTexelsSeeTheDrawingBeforeThem) {
   copy->Release();
   back->Release();
   t->Release();
-}
-
-// Threads are woken ahead of batches from another thread while batches are handed over, some
-// while the threads are still looking for work and some after they have gone to sleep: every
-// task runs exactly once and no batch waits for ever.
-TEST(RasterThreads, WakingAheadWhileBatchesRunLosesNoTask) {
-  std::atomic<bool> stop{false};
-  std::thread waker([&] {
-    while (!stop.load()) platform::d3d8::PrepareRasterThreads(8);
-  });
-  constexpr int kTasks = 37;
-  for (int round = 0; round < 3000; ++round) {
-    std::vector<std::atomic<int>> hits(kTasks);
-    if (round % 3 == 0) platform::d3d8::PrepareRasterThreads(8);
-    if (round % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    platform::d3d8::RunRasterTasks(8, kTasks, [&](int i) { hits[i].fetch_add(1); });
-    for (int i = 0; i < kTasks; ++i) ASSERT_EQ(hits[i].load(), 1) << "round " << round << " task " << i;
-  }
-  stop.store(true);
-  waker.join();
 }
 
 }  // namespace
