@@ -21,6 +21,18 @@ constexpr int kMaxThreads = 64;
 
 std::atomic<int> g_pinned_threads{0};
 
+// The processors the process may run on, in order.
+std::vector<int> AllowedProcessors() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  }
+  return cpus;
+}
+
 int ProcessorsAvailable() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -86,6 +98,11 @@ bool SpinUntil(Done done, std::int64_t budget) {
   }
 }
 
+// Each worker is kept on one processor, worker k on the k-th the process may use, and a
+// batch leaves asleep the worker on the processor the caller is on. Woken on whichever
+// processor its waker prefers, a worker otherwise often lands on a busy one (another
+// worker's, the caller's) and waits there a millisecond or more for the balancer, until
+// after its batch is over.
 // Workers sleep between batches, each on its own word, so that waking them is one call each
 // and none waits for another to take a lock; a worker still looking for work needs no call.
 // A worker that wakes enters the batch only while it is open; the caller, once out of tasks,
@@ -104,12 +121,20 @@ class Pool {
   void Run(int threads, int tasks, const std::function<void(int)>& task) {
     std::lock_guard<std::mutex> one_batch(run_mutex_);
     const int helpers = stopped_ ? 0 : std::min(threads, tasks) - 1;
-    EnsureWorkers(helpers);
+    if (helpers > 0) EnsureWorkers(helpers + 1);
     task_ = &task;
     tasks_ = tasks;
     next_.store(0, std::memory_order_relaxed);
     open_.store(true);
-    for (int i = 0; i < helpers; ++i) Wake(workers_[i].get());
+    const int here = sched_getcpu();
+    int woken = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < workers_.size() && woken < helpers; ++i) {
+        if ((workers_[i]->cpu == here) != (pass == 1)) continue;
+        Wake(workers_[i].get());
+        ++woken;
+      }
+    }
     Claim(task, tasks);
     open_.store(false);
     if (!SpinUntil([this] { return inside_.load() == 0; }, kCallerSpinNs)) {
@@ -125,6 +150,7 @@ class Pool {
     std::atomic<std::uint32_t> wake{0};
     std::atomic<bool> asleep{false};
     std::atomic<bool> quit{false};
+    int cpu = -1;  // the processor it is kept on; -1: any
     std::thread thread;
   };
 
@@ -159,10 +185,21 @@ class Pool {
   }
 
   void EnsureWorkers(int count) {
+    if (workers_.empty()) processors_ = AllowedProcessors();
     while (static_cast<int>(workers_.size()) < count) {
-      workers_.push_back(std::make_unique<Worker>());
-      Worker* w = workers_.back().get();
-      w->thread = std::thread([this, w] { Work(w); });
+      auto w = std::make_unique<Worker>();
+      if (processors_.size() > 1) w->cpu = processors_[workers_.size() % processors_.size()];
+      Worker* worker = w.get();
+      workers_.push_back(std::move(w));
+      worker->thread = std::thread([this, worker] {
+        if (worker->cpu >= 0) {
+          cpu_set_t one;
+          CPU_ZERO(&one);
+          CPU_SET(worker->cpu, &one);
+          sched_setaffinity(0, sizeof(one), &one);
+        }
+        Work(worker);
+      });
     }
   }
 
@@ -187,6 +224,7 @@ class Pool {
   std::mutex run_mutex_;  // one batch at a time; guards workers_ and stopped_
   bool stopped_ = false;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<int> processors_;  // the processors workers are kept on, in order
   const std::function<void(int)>* task_ = nullptr;
   int tasks_ = 0;
   // Each on a line of its own: the workers look at next_ and inside_ all the time.
