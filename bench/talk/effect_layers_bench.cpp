@@ -80,16 +80,7 @@ Stage& TheStage() {
 
 // The talk scene: background, two characters left and right.
 void Scene(CTalkCgImageManager* manager) {
-  const struct {
-    int layer;
-    const char* file;
-    int x;
-  } kPictures[] = {{100, "bg.bmp", 0}, {10, "chara_a.bmp", 80}, {11, "chara_b.bmp", 720}};
-  for (const auto& p : kPictures) {
-    manager->LoadImage(p.layer, true, p.file);
-    manager->SetPosition(p.layer, p.x, 20);
-    manager->FinishShow(p.layer);
-  }
+  Stage::Show(manager, {{100, "bg.bmp", 0}, {10, "chara_a.bmp", 80}, {11, "chara_b.bmp", 720}}, 20);
 }
 
 ParticleInitializeInfo Particles(int rate, float speed) {

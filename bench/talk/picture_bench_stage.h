@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,21 @@ struct PictureBenchStage : BenchStage {
     config.SetSetting(LumoGameSDK4th::GameLibrary::kConfigScreenEffects, 1);
   }
   ~PictureBenchStage() { pool.Clear(); }
+
+  // Loads, places and shows pictures at once, each {layer, file, x} on row y.
+  struct Shown {
+    int layer;
+    const char* file;
+    int x;
+  };
+  static void Show(LumoGameSDK4th::GameLibrary::CTalkCgImageManager* manager, std::initializer_list<Shown> pictures,
+                   int y) {
+    for (const Shown& p : pictures) {
+      manager->LoadImage(p.layer, true, p.file);
+      manager->SetPosition(p.layer, p.x, y);
+      manager->FinishShow(p.layer);
+    }
+  }
 
   // One whole frame of the manager: update, draw and present.
   void Frame(LumoGameSDK4th::GameLibrary::CTalkCgImageManager* manager) {

@@ -52,16 +52,7 @@ Stage& TheStage() {
 }
 
 void Scene(CTalkCgImageManager* manager) {
-  const struct {
-    int layer;
-    const char* file;
-    int x;
-  } pictures[] = {{100, "bg\\bg.bmp", 0}, {200, "chara\\a.bmp", 120}, {201, "chara\\b.bmp", 680}};
-  for (const auto& p : pictures) {
-    manager->LoadImage(p.layer, true, p.file);
-    manager->SetPosition(p.layer, p.x, 40);
-    manager->FinishShow(p.layer);
-  }
+  Stage::Show(manager, {{100, "bg\\bg.bmp", 0}, {200, "chara\\a.bmp", 120}, {201, "chara\\b.bmp", 680}}, 40);
 }
 
 enum Effect { kNone, kRain, kRainEx, kSand, kNoise, kScroll, kAura };

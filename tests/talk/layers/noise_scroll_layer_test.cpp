@@ -27,6 +27,16 @@ class NoiseLayerTest : public LayerTest {
     dir_.Write(name + ".bmp", picture.Bmp());
     dir_.Write(name + ".alp", picture.Alp());
   }
+  std::unique_ptr<CTalkCgImageScroll> MakeScroll(bool horizontal) {
+    std::unique_ptr<CTalkCgImageScroll> layer;
+    if (horizontal) {
+      layer = std::make_unique<CTalkCgImageScrollX>();
+    } else {
+      layer = std::make_unique<CTalkCgImageScrollY>();
+    }
+    Prepare(layer.get());
+    return layer;
+  }
   void DrawPoint(ITalkCgImageTaskBase* layer) {
     BeginFrame(0xFF000000u);
     LumoGameSDK4th::GameBase::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
@@ -132,13 +142,7 @@ TEST_F(NoiseLayerTest, ScrollPositionWrapsWithinOnePeriod) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.horizontal ? "x" : "y") << " speed " << c.speed);
-    std::unique_ptr<CTalkCgImageScroll> layer;
-    if (c.horizontal) {
-      layer = std::make_unique<CTalkCgImageScrollX>();
-    } else {
-      layer = std::make_unique<CTalkCgImageScrollY>();
-    }
-    Prepare(layer.get());
+    std::unique_ptr<CTalkCgImageScroll> layer = MakeScroll(c.horizontal);
     ASSERT_TRUE(layer->Create("strip.bmp", c.speed));
     for (float want : c.positions) {
       layer->Update();
@@ -174,13 +178,7 @@ TEST_F(NoiseLayerTest, ScrollDrawsFourCopiesWithoutASeam) {
     SCOPED_TRACE(c.name);
     config_.SetScreenSize(c.screenWidth, 720);
     config_.SetSetting(kConfigScreenEffects, c.effects);
-    std::unique_ptr<CTalkCgImageScroll> layer;
-    if (c.horizontal) {
-      layer = std::make_unique<CTalkCgImageScrollX>();
-    } else {
-      layer = std::make_unique<CTalkCgImageScrollY>();
-    }
-    Prepare(layer.get());
+    std::unique_ptr<CTalkCgImageScroll> layer = MakeScroll(c.horizontal);
     ASSERT_TRUE(layer->Create("strip.bmp", 0.5f));
     layer->SetPosition(c.horizontal ? 3 : 0, c.horizontal ? 0 : 3);
     layer->SetBright(c.bright);
