@@ -1739,8 +1739,25 @@ struct PreparedTriangle {
   bool joins_next = false;
 };
 
+bool SamePlane(const Plane& a, const Plane& b) { return a.a == b.a && a.b == b.b && a.c == b.c; }
+
+// Whether the general loops (ShadePixel, ShaderSpan) give every pixel of q from p's planes: they
+// read nothing else of a triangle.
+bool SameShading(const Triangle& p, const Triangle& q) {
+  if (p.affine != q.affine || p.flat_color != q.flat_color) return false;
+  if (!p.affine && !SamePlane(p.w, q.w)) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (p.flat_color ? p.flat.c[c] != q.flat.c[c] : !SamePlane(p.color[c], q.color[c])) return false;
+  }
+  for (int s = 0; s < kMaxStages; ++s) {
+    if (!SamePlane(p.tex[s][0], q.tex[s][0]) || !SamePlane(p.tex[s][1], q.tex[s][1])) return false;
+  }
+  return true;
+}
+
 // Whether a span of q's pixels drawn with p's set-up (and the other way round) gives q's pixels.
 bool SameSetUp(const PreparedTriangle& p, const PreparedTriangle& q) {
+  if (!p.fast && !q.fast) return SameShading(p.t, q.t);
   if (!p.fast || !q.fast || p.fp.gradient || q.fp.gradient || p.fp.perspective || q.fp.perspective) return false;
   if (p.use_table != q.use_table || !p.t.flat_color || !q.t.flat_color) return false;
   for (int c = 0; c < 4; ++c) {

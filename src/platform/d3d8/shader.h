@@ -103,7 +103,7 @@ void RunPixelShader(const ShaderProgram& program, const PixelShaderInput& input,
 // and the loops vectorise. Every operation is the interpreter's, in the same order on the same
 // float values: a batch gives exactly the colours RunPixelShader gives pixel by pixel.
 
-constexpr int kPixelBatch = 32;
+constexpr int kPixelBatch = 64;
 
 struct PixelBatch {
   // Rows of the register file; the caller fills the coordinate and diffuse rows through the

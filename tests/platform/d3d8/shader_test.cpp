@@ -1,5 +1,6 @@
 // The assembler and the interpreters, on the SDK's shader texts: each run on small pictures
 // and compared with the result worked out from the instruction semantics.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -580,6 +581,93 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       if (t) t->Release();
     }
     background->Release();
+  }
+}
+
+TEST_F(ShaderTest, QuadHalvesDrawnTogetherGiveEachTrianglesPixels) {
+  // A quad of one strip against its two triangles drawn one by one: where the halves share every
+  // plane, their spans of a row are drawn as one, and must give the same pixels.
+  const std::string kPs = "ps.1.1\ntex t0\ntex t1\nmul r0, t0, v0\nmad r0, t1, c0, r0\n";
+  struct Case {
+    const char* name;
+    float skew;          // the fourth corner's coordinates moved off the parallelogram
+    bool gradient;       // a colour per corner (on the parallelogram) rather than one
+    bool projected;      // rhw differs per corner
+    DWORD filter;
+  } cases[] = {
+      {"parallelogram, one colour", 0.0f, false, false, D3DTEXF_POINT},
+      {"parallelogram, colour gradient, linear", 0.0f, true, false, D3DTEXF_LINEAR},
+      {"coordinates off the parallelogram", 0.375f, false, false, D3DTEXF_LINEAR},
+      {"projected", 0.0f, true, true, D3DTEXF_POINT},
+  };
+  std::vector<std::uint32_t> pixels(16 * 16);
+  for (std::uint32_t i = 0; i < 256; ++i) pixels[i] = (i * 2654435761u) ^ 0x5A3C0F96u;
+  const float consts[4] = {0.375f, 0.5f, 0.625f, 0.25f};
+  for (const Case& c : cases) {
+    MakeDevice(80, 40, D3DFMT_A8R8G8B8);
+    IDirect3DTexture8* texture = MakeTexture(16, 16, D3DFMT_A8R8G8B8, pixels);
+    DWORD ps = PixelShader(kPs);
+    struct V {
+      float x, y, z, rhw;
+      DWORD diffuse;
+      float t[2][2];
+    } q[4];
+    // Corners 0, 1, 2 and 3 = 1 + 2 - 0, everything on one plane unless skewed or projected.
+    const float xs[3] = {2.0f, 66.0f, 10.0f}, ys[3] = {1.0f, 1.0f, 33.0f};
+    const float us[3] = {-0.25f, 1.75f, 0.25f}, vs[3] = {0.0f, 0.5f, 1.25f};
+    const DWORD colours[3] = {0xFF204030u, 0xC0806040u, 0x8090A010u};
+    for (int i = 0; i < 4; ++i) {
+      const auto at = [i](const float* f) { return i < 3 ? f[i] : f[1] + f[2] - f[0]; };
+      DWORD colour = colours[0];
+      if (c.gradient && i < 3) colour = colours[i];
+      if (c.gradient && i == 3) {
+        colour = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const auto channel = [shift](DWORD argb) { return static_cast<int>((argb >> shift) & 255); };
+          const int ch = channel(colours[1]) + channel(colours[2]) - channel(colours[0]);
+          colour |= static_cast<DWORD>(std::clamp(ch, 0, 255)) << shift;
+        }
+      }
+      q[i] = V{at(xs), at(ys), 0.5f, c.projected ? 0.5f + 0.25f * i : 1.0f, colour, {}};
+      for (int s = 0; s < 2; ++s) {
+        q[i].t[s][0] = at(us) + 0.125f * s + (i == 3 ? c.skew : 0.0f);
+        q[i].t[s][1] = at(vs) - 0.0625f * s;
+      }
+    }
+    std::vector<std::uint32_t> frames[2];
+    for (int split = 0; split < 2; ++split) {
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+      for (int s = 0; s < 2; ++s) {
+        device_->SetTexture(s, texture);
+        device_->SetTextureStageState(s, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        device_->SetTextureStageState(s, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+        device_->SetTextureStageState(s, D3DTSS_MAGFILTER, c.filter);
+        device_->SetTextureStageState(s, D3DTSS_MINFILTER, c.filter);
+      }
+      device_->SetPixelShaderConstant(0, consts, 1);
+      device_->SetPixelShader(ps);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | (2 << D3DFVF_TEXCOUNT_SHIFT)), D3D_OK);
+      if (split == 0) {
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V)), D3D_OK) << c.name;
+      } else {
+        // The strip's triangles: 0 1 2, then 2 1 3 (its second runs the other way round).
+        const V first[3] = {q[0], q[1], q[2]}, second[3] = {q[2], q[1], q[3]};
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, first, sizeof(V)), D3D_OK) << c.name;
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, second, sizeof(V)), D3D_OK) << c.name;
+      }
+      frames[split] = Target();
+    }
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i) {
+      ASSERT_EQ(frames[0][i], frames[1][i]) << c.name << " pixel " << i % 80 << "," << i / 80;
+      drawn += frames[0][i] != 0xFF102030u;
+    }
+    EXPECT_GT(drawn, frames[0].size() / 2) << c.name;
+    device_->SetPixelShader(0);
+    for (int s = 0; s < 2; ++s) device_->SetTexture(s, nullptr);
+    texture->Release();
   }
 }
 
