@@ -65,13 +65,37 @@ bool DrawCrossFade(CD3DDevice* device, ITexture* from, ITexture* to, int level) 
   return to->Draw(0.0f, 0.0f, TransAlphaColor(level >> 2)) && drawn;
 }
 
-bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, CD3DTexture* texture) {
+namespace {
+
+bool SameSize(Graphics2D::ISurface* surface, const SIZE& size) {
+  SIZE have{};
+  surface->GetSize(&have);
+  return have.cx == size.cx && have.cy == size.cy;
+}
+
+bool RunKernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, CD3DTexture* texture,
+                   CD3DSurface* copy) {
   const SIZE size = picture->GetSize();
-  CD3DSurface surface;
-  if (!surface.Create(picture->GetFormat(), size.cx, size.cy)) return false;
-  if (!texture->Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) return false;
-  if (!CopyTextureToSurface(picture, &surface, 0, 0, 0, 0, size.cx, size.cy) || !texture->Clear()) return false;
-  return kernel(&surface, texture, level, 0, 0);
+  if (!copy->IsCreated() || copy->GetFormat() != picture->GetFormat() || !SameSize(copy, size)) {
+    if (!copy->Create(picture->GetFormat(), size.cx, size.cy)) return false;
+  }
+  if (!texture->IsCreated() || texture->GetFormat() != format || !SameSize(texture, size)) {
+    if (!texture->Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) return false;
+  }
+  if (!CopyTextureToSurface(picture, copy, 0, 0, 0, 0, size.cx, size.cy) || !texture->Clear()) return false;
+  return kernel(copy, texture, level, 0, 0);
+}
+
+}  // namespace
+
+bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, CD3DTexture* texture) {
+  CD3DSurface copy;
+  texture->Release();
+  return RunKernelCopy(picture, format, kernel, level, texture, &copy);
+}
+
+bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, KernelCopyStore* store) {
+  return RunKernelCopy(picture, format, kernel, level, &store->texture, &store->copy);
 }
 
 CD3DTexture* TakePoolTexture(CD3DDevice* device, D3DFORMAT format, bool keep, int width, int height) {

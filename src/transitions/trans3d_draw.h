@@ -37,6 +37,16 @@ using TransKernel = bool (*)(Graphics2D::ISurface* source, Graphics2D::ISurface*
 // in the picture's size and the format (managed pool). False when a step fails.
 bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, CD3DTexture* texture);
 
+// The picture's copy and the texture the loop draws into, kept by a transition that runs its
+// loop every frame: made again only when the picture's size or format changes, so that a frame
+// costs no fresh memory (a whole-screen pair is many megabytes to zero and map in).
+struct KernelCopyStore {
+  CD3DSurface copy;
+  CD3DTexture texture;
+};
+// KernelCopy into store->texture, with the store's copy.
+bool KernelCopy(ITexture* picture, D3DFORMAT format, TransKernel kernel, int level, KernelCopyStore* store);
+
 // A texture of the device's pool, made usable (a kept one whose memory went with a lost device is
 // made again); null, with nothing taken, when there is none.
 CD3DTexture* TakePoolTexture(CD3DDevice* device, D3DFORMAT format, bool keep, int width, int height);

@@ -69,8 +69,8 @@ bool DrawNoiseShader(bool columns, ShaderZyami* shader, Math::CRandom* random, C
 
 }  // namespace
 
-bool DrawTransZyamiZyami(bool columns, ShaderZyami* shader, Math::CRandom* random, CD3DDevice* device,
-                         ITexture* from, ITexture* to, int level) {
+bool DrawTransZyamiZyami(bool columns, ShaderZyami* shader, KernelCopyStore* store, Math::CRandom* random,
+                         CD3DDevice* device, ITexture* from, ITexture* to, int level) {
   CD3DDeviceCaps* caps = device != nullptr ? device->GetDeviceCaps() : nullptr;
   if (caps == nullptr || from == nullptr || to == nullptr) return false;
   bool result = false;
@@ -83,10 +83,9 @@ bool DrawTransZyamiZyami(bool columns, ShaderZyami* shader, Math::CRandom* rando
   }
   // The loops smear over 1024 - level pixels: up to 256 at the middle.
   const int smear = incoming ? (level - 512) / 2 + 768 : 1024 - level / 2;
-  CD3DTexture texture;
   const TransKernel kernel = columns ? &Graphics2D::ZyamiZyami2Blit : &Graphics2D::ZyamiZyami1Blit;
-  if (!KernelCopy(picture, picture->GetFormat(), kernel, smear, &texture)) return false;
-  return texture.Draw(0.0f, 0.0f, kTransOpaque);
+  if (!KernelCopy(picture, picture->GetFormat(), kernel, smear, store)) return false;
+  return store->texture.Draw(0.0f, 0.0f, kTransOpaque);
 }
 
 Math::CRandom& CTrans3DZyamiZyami1::GetRandom() {

@@ -6,37 +6,41 @@
 
 #include "core/random.h"
 #include "transitions/trans3d_base.h"
+#include "transitions/trans3d_draw.h"
 #include "transitions/trans3d_shader.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
-// columns: variant 2. The generator feeds the noise of the shader path.
-bool DrawTransZyamiZyami(bool columns, ShaderZyami* shader, Math::CRandom* random, CD3DDevice* device,
-                         ITexture* from, ITexture* to, int level);
+// columns: variant 2. The generator feeds the noise of the shader path; the store keeps the
+// software path's copy and texture.
+bool DrawTransZyamiZyami(bool columns, ShaderZyami* shader, KernelCopyStore* store, Math::CRandom* random,
+                         CD3DDevice* device, ITexture* from, ITexture* to, int level);
 
 class CTrans3DZyamiZyami1 : public ITrans3DBase {
  public:
   int GetDrawKind() override { return kTransDrawFromTo; }
   bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override {
-    return DrawTransZyamiZyami(false, &shader_, &GetRandom(), device, from, to, level);
+    return DrawTransZyamiZyami(false, &shader_, &store_, &GetRandom(), device, from, to, level);
   }
   // The class's generator, made on first use, seeded from the clock.
   static Math::CRandom& GetRandom();
 
  private:
   ShaderZyami shader_;
+  KernelCopyStore store_;
 };
 
 class CTrans3DZyamiZyami2 : public ITrans3DBase {
  public:
   int GetDrawKind() override { return kTransDrawFromTo; }
   bool DrawFromTo(CD3DDevice* device, ITexture* from, ITexture* to, int level) override {
-    return DrawTransZyamiZyami(true, &shader_, &GetRandom(), device, from, to, level);
+    return DrawTransZyamiZyami(true, &shader_, &store_, &GetRandom(), device, from, to, level);
   }
   static Math::CRandom& GetRandom();
 
  private:
   ShaderZyami shader_;
+  KernelCopyStore store_;
 };
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

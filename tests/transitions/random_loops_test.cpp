@@ -175,6 +175,26 @@ TEST(RandomLoops, EveryFormatPairThroughTheChain) {
   }
 }
 
+// Between formats without alpha the opaque write leaves a pixel whose colour already matches,
+// unused top byte included; the column smear's row-by-row write of a whole group does the same.
+TEST(RandomLoops, ColumnSmearLeavesPixelsWhoseColourAlreadyMatches) {
+  const int w = 150, h = 9;  // more columns than one group
+  MemorySurface src(D3DFMT_X8R8G8B8, w, h), dest(D3DFMT_X8R8G8B8, w, h), want(D3DFMT_X8R8G8B8, w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Even columns hold one colour all the way down, so every write there matches.
+      const DWORD colour = x % 2 == 0 ? static_cast<DWORD>(x) * 0x010203u : static_cast<DWORD>(x * 31 + y) * 0x050301u;
+      src.SetWord(x, y, 0x34000000u | (colour & 0x00FFFFFFu));
+      dest.SetWord(x, y, x % 2 == 0 ? colour & 0x00FFFFFFu : 0x12000000u);
+    }
+  }
+  CopyInto(want, dest);
+  PassingRandom random;
+  ApplyTakes(want, src, ModelTakes(Loop::kColumns, random, w, h, w, h, {1024, 0, 0, RECT{0, 0, w, h}}));
+  ASSERT_TRUE(ZyamiZyami2Blit(&src, &dest, 1024, 0, 0));
+  ExpectSame(dest, want, "columns");
+}
+
 // The chain's refusals are the shared ones: the random families refuse as the reveals do.
 TEST(RandomLoops, ChainRefusesWhatItCannotDraw) {
   const BlitFn blits[] = {&Bit3Blit, &ZyamiZyami1Blit, &ZyamiZyami2Blit};

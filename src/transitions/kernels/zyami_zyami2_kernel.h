@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "transitions/kernels/kernel_chain.h"
@@ -79,6 +80,8 @@ bool ZyamiZyami2Loop(RandomSource&& randomSource, const KernelArgs& a) {
   }
   // The source row of each destination pixel of the group, -1 where none is written.
   constexpr int kGroup = kZyamiZyami2Group;
+  bool plainCopy = false;
+  if constexpr (Dst == Src && Dst == D3DFMT_X8R8G8B8) plainCopy = c.m_Mode == BlendMode_Opacity;
   std::vector<int> sourceRows(static_cast<std::size_t>(high - low) * kGroup);
   for (int k0 = 0; k0 < width; k0 += kGroup) {
     const int n = std::min(kGroup, width - k0);
@@ -88,6 +91,21 @@ bool ZyamiZyami2Loop(RandomSource&& randomSource, const KernelArgs& a) {
     }
     for (int dy = low; dy < high; ++dy) {
       const int* row = &sourceRows[static_cast<std::size_t>(dy - low) * kGroup];
+      if (plainCopy) {
+        // What the opaque write does between two formats without alpha: the source pixel as it
+        // is, unless the colours already match.
+        c.SetDestPosFor<Dst>(f.at.x + k0, dy);
+        BYTE* dest = c.m_DestRow;
+        const BYTE* source = c.m_SourceBits + static_cast<std::ptrdiff_t>(f.sourceRect.left + k0) * 4;
+        for (int g = 0; g < n; ++g) {
+          if (row[g] < 0) continue;
+          DWORD pixel, there;
+          std::memcpy(&pixel, source + static_cast<std::ptrdiff_t>(row[g]) * c.m_SourcePitch + g * 4, 4);
+          std::memcpy(&there, dest + g * 4, 4);
+          if (((pixel ^ there) & 0x00FFFFFFu) != 0) std::memcpy(dest + g * 4, &pixel, 4);
+        }
+        continue;
+      }
       for (int g = 0; g < n; ++g) {
         if (row[g] < 0) continue;
         c.SetDestPosFor<Dst>(f.at.x + k0 + g, 0);
