@@ -192,8 +192,10 @@ void RasterQueue::Run() {
   const int threads = area_ < kSmallBatch ? 1 : RasterThreadCount();
   // A dozen bands a thread, so that the last band (or a thread that wakes late) holds the
   // others up little; a band's rows of the target stay in the cache through every command of
-  // the batch, which also makes one thread faster than drawing each command whole.
-  const int band_rows = std::clamp((rows + threads * 12 - 1) / (threads * 12), 4, 16);
+  // the batch, which also makes one thread faster than drawing each command whole. Bands of
+  // two rows keep a small target (a quarter-size picture) shared evenly; single rows lose more
+  // to reading the same texture rows twice than they gain.
+  const int band_rows = std::clamp((rows + threads * 12 - 1) / (threads * 12), 2, 16);
   const int bands = (rows + band_rows - 1) / band_rows;
   RunRasterTasks(threads, bands, [&](int band) {
     const int first = y0 + band * band_rows;
