@@ -1218,6 +1218,30 @@ TAMSEL_AVX2 inline bool PositionLanes(const float* t, double size, __m256i* out)
   return FloorLanes(lo, hi, out);
 }
 
+// PositionLanes in float, eight lanes a step, for a power-of-two size: t * size is then exact
+// in float as in double, and so are the bilinear position's steps (- 0.5, * 256, + 0.5) while
+// |t * size| < 2^15, so the floors are the same. False, with nothing done, where a lane is
+// past that (or not a number); PositionLanes then decides.
+template <bool kLinear>
+TAMSEL_AVX2 inline bool PositionLanesFloat(const float* t, float size, __m256i* out) {
+  __m256 x = _mm256_mul_ps(_mm256_loadu_ps(t), _mm256_set1_ps(size));
+  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+  if (_mm256_movemask_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(32768.0f), _CMP_LT_OQ)) != 0xFF) return false;
+  if constexpr (kLinear) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    x = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(x, half), _mm256_set1_ps(256.0f)), half);
+  }
+  *out = _mm256_cvttps_epi32(_mm256_floor_ps(x));
+  return true;
+}
+
+// Either way, the float one where the size allows.
+template <bool kLinear>
+TAMSEL_AVX2 inline bool AnyPositionLanes(const float* t, int size, bool power_of_two, __m256i* out) {
+  return (power_of_two && PositionLanesFloat<kLinear>(t, static_cast<float>(size), out)) ||
+         PositionLanes<kLinear>(t, size, out);
+}
+
 // i - size * floor(i / size): exact in double for indices of this size, so WrapIndex's value.
 TAMSEL_AVX2 inline __m128i WrapHalf(__m128i i, __m256d size) {
   const __m256d d = _mm256_cvtepi32_pd(i);
@@ -1324,6 +1348,8 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
   }
   const auto* base = reinterpret_cast<const std::uint32_t*>(tex.Row(0));
   const int texel_count = tex.pitch > 0 ? tex.pitch / 4 * tex.height : 0;
+  const bool pow2_w = tex.width > 0 && (tex.width & (tex.width - 1)) == 0;
+  const bool pow2_h = tex.height > 0 && (tex.height & (tex.height - 1)) == 0;
   const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
   // The texture rows (first and second, in texels from the first row) and their weight; a batch
@@ -1339,15 +1365,15 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
     float same[8];
     std::fill_n(same, 8, v[0]);
     __m256i fy;
-    if (!PositionLanes<kLinear>(same, tex.height, &fy)) return 0;
+    if (!AnyPositionLanes<kLinear>(same, tex.height, pow2_h, &fy)) return 0;
     RowLanes<kLinear, kWrapV>(fy, tex.height, pitch, &ra, &rb, &wy);
   }
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i fx, fy;
-    if (!PositionLanes<kLinear>(u + i, tex.width, &fx)) break;
+    if (!AnyPositionLanes<kLinear>(u + i, tex.width, pow2_w, &fx)) break;
     if (!one_row) {
-      if (!PositionLanes<kLinear>(v + i, tex.height, &fy)) break;
+      if (!AnyPositionLanes<kLinear>(v + i, tex.height, pow2_h, &fy)) break;
       RowLanes<kLinear, kWrapV>(fy, tex.height, pitch, &ra, &rb, &wy);
     }
     const __m256i x0 = kLinear ? _mm256_srai_epi32(fx, 8) : fx;

@@ -471,6 +471,11 @@ TEST_F(ShaderTest, CompiledProgramsGiveTheInterpretersPixels) {
       {"four taps, straight rows, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP, false, 0, 0, true},
       {"four taps, far coordinates", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0, 0, false,
        5.0e5f},
+      // Positions just inside the range the float position loops take (2^15 texels).
+      {"four taps, coordinates near 2^15 texels", &kPsC, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, 0,
+       0, false, 2045.0f},
+      {"four taps, coordinates near 2^15 texels, point", &kPsC, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP,
+       false, 0, 0, false, 2045.0f},
       {"sum of products", &kPsSum, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, false, D3DBLEND_ONE,
        D3DBLEND_ONE},
       {"sum reading across r0", &kPsSumCrossed, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP, false, 0, 0},
