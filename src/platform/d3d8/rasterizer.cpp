@@ -142,6 +142,8 @@ struct Plane {
   double Row(double y) const { return a + c * y; }
 };
 
+inline bool SamePlane(const Plane& a, const Plane& b) { return a.a == b.a && a.b == b.b && a.c == b.c; }
+
 // Fixed-point edge: E(x, y) = A * x + B * y + C with x, y in 1/256 pixel; drawn when E + bias >= 0.
 struct Edge {
   std::int64_t a, b, c;
@@ -1631,6 +1633,18 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
   const bool target_alpha = target.format == D3DFMT_A8R8G8B8;
   const double y = py;
   std::uint8_t* row = target.Row(py);
+  // A coordinate whose plane an earlier stage has too (taps offset along the other axis) is
+  // copied from that stage's row rather than worked out again: -1 where none has.
+  int same_as[kMaxStages][2];
+  for (int s = 0; s < kMaxStages; ++s) {
+    for (int k = 0; k < 2; ++k) {
+      same_as[s][k] = -1;
+      if (!(coord_mask & (1 << s)) || s >= st.coord_sets) continue;
+      for (int e = 0; e < s && same_as[s][k] < 0; ++e) {
+        if ((coord_mask & (1 << e)) && e < st.coord_sets && SamePlane(t.tex[e][k], t.tex[s][k])) same_as[s][k] = e;
+      }
+    }
+  }
   double inv_w[kPixelBatch];
   std::uint32_t colours[kPixelBatch];
   for (int start = x0; start <= x1; start += kPixelBatch) {
@@ -1647,10 +1661,15 @@ void ShaderSpan(const RasterState& st, const Triangle& t, int py, int x0, int x1
         std::fill_n(v, n, 0.0f);
         continue;
       }
-      const Plane& pu = t.tex[s][0];
-      const Plane& pv = t.tex[s][1];
-      PlaneCoords(pu.Row(y), pu.b, start, t.affine ? nullptr : inv_w, n, u);
-      PlaneCoords(pv.Row(y), pv.b, start, t.affine ? nullptr : inv_w, n, v);
+      for (int k = 0; k < 2; ++k) {
+        float* out = k == 0 ? u : v;
+        if (same_as[s][k] >= 0) {
+          std::copy_n(batch.Coords(same_as[s][k], k), n, out);
+          continue;
+        }
+        const Plane& plane = t.tex[s][k];
+        PlaneCoords(plane.Row(y), plane.b, start, t.affine ? nullptr : inv_w, n, out);
+      }
     }
     if (diffuse) {
       for (int i = 0; i < n; ++i) {
@@ -1764,8 +1783,6 @@ struct PreparedTriangle {
   // halves of a quad, mostly): their spans of a row may then be drawn as one.
   bool joins_next = false;
 };
-
-bool SamePlane(const Plane& a, const Plane& b) { return a.a == b.a && a.b == b.b && a.c == b.c; }
 
 // Whether the general loops (ShadePixel, ShaderSpan) give every pixel of q from p's planes: they
 // read nothing else of a triangle.

@@ -850,6 +850,15 @@ bool PixelShaderReadsDiffuse(const ShaderProgram& program) {
 }
 
 void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4], PixelBatch* batch) {
+  // The spans of one draw come here one after another with the same program and constants.
+  const bool given = constants != nullptr;
+  if (program.compiled && batch->prepared == program.compiled && batch->prepared_constants_given == given &&
+      (!given || std::memcmp(batch->prepared_constants, constants, sizeof batch->prepared_constants) == 0)) {
+    return;
+  }
+  batch->prepared = program.compiled;
+  batch->prepared_constants_given = given;
+  if (given) std::memcpy(batch->prepared_constants, constants, sizeof batch->prepared_constants);
   std::fill_n(batch->rows[kZeroRow], kPixelBatch, 0.0f);
   std::fill_n(batch->rows[kOneRow], kPixelBatch, 1.0f);
   if (!program.compiled) return;

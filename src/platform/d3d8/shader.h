@@ -116,6 +116,10 @@ struct PixelBatch {
   void* context = nullptr;
   // Run with AVX2 (set only where the processor has it); the same values either way.
   bool wide = false;
+  // The program and constants the fixed rows were last loaded for (PreparePixelBatch).
+  std::shared_ptr<const CompiledPixelShader> prepared;
+  bool prepared_constants_given = false;
+  float prepared_constants[8][4] = {};
 
   static constexpr int kDiffuseRow = 48;
   static constexpr int kCoordRow = 88;
@@ -126,7 +130,8 @@ struct PixelBatch {
 int PixelShaderCoordMask(const ShaderProgram& program);
 bool PixelShaderReadsDiffuse(const ShaderProgram& program);
 // Loads the constants (c0-c7, already clamped) and the fixed rows; once for any number of
-// batches drawn with the same constants.
+// batches drawn with the same constants (a batch already loaded for the same program and
+// constants is left as it is).
 void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4], PixelBatch* batch);
 // Runs the program on the first `count` pixels of the batch; out[i] = r0 saturated, each
 // channel rounded to 8 bits (half away from zero) as 0xAARRGGBB.
