@@ -1021,21 +1021,32 @@ __attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uin
 
 // The sum of products ending a program: r0 = a * b, then r0 = x * y + r0 for each operation
 // after, the same float steps as the operations one by one, r0 kept in registers.
+// The whole row's lanes are summed side by side, so that the additions of one group do not wait
+// for each other's.
 TAMSEL_BATCH_INLINE void RunProductSum(const BatchOp* ops, std::size_t n, PixelBatch* b) {
+  constexpr int kGroups = kPixelBatch / 8;
   for (int c = 0; c < 4; ++c) {
-    for (int i = 0; i < kPixelBatch; i += 8) {
-      BatchLanes r, x, y;
-      std::memcpy(&x, b->rows[ops[0].source[0].row[c]] + i, sizeof x);
-      std::memcpy(&y, b->rows[ops[0].source[1].row[c]] + i, sizeof y);
-      r = x * y;
-      for (std::size_t k = 1; k < n; ++k) {
-        std::memcpy(&x, b->rows[ops[k].source[0].row[c]] + i, sizeof x);
-        std::memcpy(&y, b->rows[ops[k].source[1].row[c]] + i, sizeof y);
-        x = x * y;
-        r = x + r;
-      }
-      std::memcpy(b->rows[kTempRow + c] + i, &r, sizeof r);
+    BatchLanes r[kGroups];
+    const float* a = b->rows[ops[0].source[0].row[c]];
+    const float* m = b->rows[ops[0].source[1].row[c]];
+    for (int g = 0; g < kGroups; ++g) {
+      BatchLanes x, y;
+      std::memcpy(&x, a + 8 * g, sizeof x);
+      std::memcpy(&y, m + 8 * g, sizeof y);
+      r[g] = x * y;
     }
+    for (std::size_t k = 1; k < n; ++k) {
+      a = b->rows[ops[k].source[0].row[c]];
+      m = b->rows[ops[k].source[1].row[c]];
+      for (int g = 0; g < kGroups; ++g) {
+        BatchLanes x, y;
+        std::memcpy(&x, a + 8 * g, sizeof x);
+        std::memcpy(&y, m + 8 * g, sizeof y);
+        x = x * y;
+        r[g] = x + r[g];
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) std::memcpy(b->rows[kTempRow + c] + 8 * g, &r[g], sizeof r[g]);
   }
 }
 
@@ -1096,14 +1107,15 @@ TAMSEL_BATCH_INLINE void RunBatch(const CompiledPixelShader& cp, int count, Pixe
   if (cp.sum_start < ops.size()) RunProductSum(ops.data() + cp.sum_start, ops.size() - cp.sum_start, b);
   // r0 saturated, x 255, rounded half away from zero (lround of a value in 0..255); a lane that
   // is not a number packs as 0.
-  alignas(32) std::uint32_t packed[kPixelBatch] = {};
 #if defined(__x86_64__)
   if constexpr (kWide) {
-    PackRowsAvx2(b, packed);
-    std::copy_n(packed, count, out);
+    alignas(32) std::uint32_t words[kPixelBatch];
+    PackRowsAvx2(b, words);
+    std::copy_n(words, count, out);
     return;
   }
 #endif
+  alignas(32) std::uint32_t packed[kPixelBatch] = {};
   for (int c = 0; c < 4; ++c) {
     const float* r = b->rows[kTempRow + c];
     const int shift = c == 3 ? 24 : 16 - 8 * c;
