@@ -1285,20 +1285,27 @@ TAMSEL_AVX2 inline __m256i FetchLanes(const std::uint32_t* base, __m256i index, 
   return _mm256_or_si256(texels, fill);
 }
 
-// Channel `shift` of four texels weighed as Bilinear weighs it.
-TAMSEL_AVX2 inline __m256i BilinearChannel(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx,
-                                           __m256i ix, __m256i wy, __m256i iy, int shift) {
+// Channel `shift` of four texels weighed as Bilinear weighs it, as a value 0..255 a lane. The
+// weights pair as a * (256 - w) + b * w = a * 256 + (b - a) * w: the same integers, one
+// product each.
+TAMSEL_AVX2 inline __m256i BilinearValue(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i wy,
+                                         int shift) {
   const __m128i count = _mm_cvtsi32_si128(shift);
   const __m256i m = _mm256_set1_epi32(255);
   const __m256i c00 = _mm256_and_si256(_mm256_srl_epi32(t00, count), m);
   const __m256i c10 = _mm256_and_si256(_mm256_srl_epi32(t10, count), m);
   const __m256i c01 = _mm256_and_si256(_mm256_srl_epi32(t01, count), m);
   const __m256i c11 = _mm256_and_si256(_mm256_srl_epi32(t11, count), m);
-  const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(c00, ix), _mm256_mullo_epi32(c10, wx));
-  const __m256i low = _mm256_add_epi32(_mm256_mullo_epi32(c01, ix), _mm256_mullo_epi32(c11, wx));
-  __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, iy), _mm256_mullo_epi32(low, wy));
-  sum = _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(0x8000)), 16);
-  return _mm256_sll_epi32(_mm256_and_si256(sum, m), count);
+  const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(c00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c10, c00), wx));
+  const __m256i low = _mm256_add_epi32(_mm256_slli_epi32(c01, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c11, c01), wx));
+  const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(low, top), wy));
+  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(0x8000)), 16);
+}
+
+// The same, back in its place of the texel.
+TAMSEL_AVX2 inline __m256i BilinearChannel(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i wy,
+                                           int shift) {
+  return _mm256_sll_epi32(BilinearValue(t00, t10, t01, t11, wx, wy, shift), _mm_cvtsi32_si128(shift));
 }
 
 // n / 255 in float for n in 0..255, in float steps: n * 0x1.01p-8 is exact (nine significant
@@ -1353,7 +1360,7 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
   const bool pow2_w = tex.width > 0 && (tex.width & (tex.width - 1)) == 0;
   const bool pow2_h = tex.height > 0 && (tex.height & (tex.height - 1)) == 0;
   const __m256i pitch = _mm256_set1_epi32(tex.pitch / 4), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+  const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255);
   // The texture rows (first and second, in texels from the first row) and their weight; a batch
   // on one row (an axis-aligned draw) finds them once.
   __m256i ra{}, rb{}, wy{};
@@ -1392,12 +1399,12 @@ TAMSEL_AVX2 int SampleBatch32Avx2(const PixelStore& tex, const float* u, const f
         const __m256i t01 = second_row ? FetchLanes(base, _mm256_add_epi32(rb, xa), fill8, texel_count) : texels;
         const __m256i t11 =
             second_row && second_column ? FetchLanes(base, _mm256_add_epi32(rb, xb), fill8, texel_count) : t01;
-        const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
-        __m256i out = _mm256_setzero_si256();
-        for (int shift = 0; shift < 32; shift += 8) {
-          out = _mm256_or_si256(out, BilinearChannel(texels, t10, t01, t11, wx, ix, wy, iy, shift));
+        // Each channel's value goes to its row as it is, without packing it into a texel first.
+        static constexpr int kShift[4] = {16, 8, 0, 24};
+        for (int c = 0; c < 4; ++c) {
+          _mm256_storeu_ps(rgba[c] + i, UnitLanes(BilinearValue(texels, t10, t01, t11, wx, wy, kShift[c])));
         }
-        texels = out;
+        continue;
       }
     }
     StoreUnitLanes(texels, rgba, i);
@@ -1462,7 +1469,7 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
     if (!FloorLanes(ulo, uhi, &fx) || !FloorLanes(vlo, vhi, &fy)) break;
     __m256i texels;
     if constexpr (kLinear) {
-      const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+      const __m256i one = _mm256_set1_epi32(1), weight = _mm256_set1_epi32(255);
       const __m256i cx = _mm256_srai_epi32(fx, 8), cy = _mm256_srai_epi32(fy, 8);
       const __m256i xa = AddressAnyLanes(cx, tex.width, wrap_u);
       const __m256i xb = AddressAnyLanes(_mm256_add_epi32(cx, one), tex.width, wrap_u);
@@ -1473,10 +1480,9 @@ TAMSEL_AVX2 int SlantedSpanAvx2(const StageState& stage, const SlantedRow& row, 
       const __m256i t01 = FetchLanes(base, _mm256_add_epi32(rb, xa), fill, texel_count);
       const __m256i t11 = FetchLanes(base, _mm256_add_epi32(rb, xb), fill, texel_count);
       const __m256i wx = _mm256_and_si256(fx, weight), wy = _mm256_and_si256(fy, weight);
-      const __m256i ix = _mm256_sub_epi32(full, wx), iy = _mm256_sub_epi32(full, wy);
       texels = _mm256_setzero_si256();
       for (int shift = 0; shift < 32; shift += 8) {
-        texels = _mm256_or_si256(texels, BilinearChannel(t00, t10, t01, t11, wx, ix, wy, iy, shift));
+        texels = _mm256_or_si256(texels, BilinearChannel(t00, t10, t01, t11, wx, wy, shift));
       }
     } else {
       const __m256i ya = _mm256_mullo_epi32(AddressAnyLanes(fy, tex.height, wrap_v), pitch);
