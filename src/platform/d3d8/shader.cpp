@@ -1020,9 +1020,9 @@ __attribute__((target("avx2"))) inline void PackRowsAvx2(PixelBatch* b, std::uin
 #endif
 
 // The sum of products ending a program: r0 = a * b, then r0 = x * y + r0 for each operation
-// after, the same float steps as the operations one by one, r0 kept in registers.
-// The whole row's lanes are summed side by side, so that the additions of one group do not wait
-// for each other's.
+// after, the same float steps as the operations one by one, r0 kept in registers. The batch's
+// groups of eight are summed side by side, so that one group's additions do not wait on each
+// other.
 TAMSEL_BATCH_INLINE void RunProductSum(const BatchOp* ops, std::size_t n, PixelBatch* b) {
   constexpr int kGroups = kPixelBatch / 8;
   for (int c = 0; c < 4; ++c) {
