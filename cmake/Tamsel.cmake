@@ -14,6 +14,11 @@ else()
   target_compile_definitions(tamsel_options INTERFACE TAMSEL_LITERALS_UTF8=1)
   target_compile_options(tamsel_options INTERFACE -Wno-multichar -Wno-invalid-source-encoding)
 endif()
+if(TAMSEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # In a batch every source is an included file, and g++ then takes a class that uses a
+  # file-local type for one declared in a header.
+  target_compile_options(tamsel_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(TAMSEL_WERROR)
   target_compile_options(tamsel_options INTERFACE -Werror)
 endif()
@@ -30,6 +35,12 @@ if(TAMSEL_FUZZ)
   target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_link_libraries(tamsel_options INTERFACE Threads::Threads)
+# mold links the large sanitizer programs several times faster than ld; ld where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold TAMSEL_HAS_MOLD)
+if(TAMSEL_HAS_MOLD)
+  target_link_options(tamsel_options INTERFACE -fuse-ld=mold)
+endif()
 
 # tamsel_library(NAME DIRS dir... [DEPS target...] [PKG pkgconfig-module...])
 # A library made of every .cpp below the given folders of src/. A folder may gain files
@@ -69,11 +80,40 @@ endfunction()
 # tamsel_test(NAME SOURCES... LIBS target...): a GoogleTest program registered with CTest.
 # Each process of it keeps its named shared blocks and mutexes to itself and, unless told
 # otherwise, takes the headless backend (tests/test_process.cpp).
+#
+# With TAMSEL_TEST_SHARDS on (the README's test command) a program is registered as a few
+# shards, each one process running its share of the program's tests (GoogleTest sharding):
+# a process of a sanitizer build costs about a second to start and to check for leaks at its
+# end, which one process per test paid some 800 times. Otherwise every test is a CTest test of
+# its own, for picking tests by name.
+option(TAMSEL_TEST_SHARDS "Register each test program as a few sharded processes" OFF)
+set(TAMSEL_TESTS_PER_SHARD 16 CACHE STRING "About how many tests one shard runs")
 include(GoogleTest)
 function(tamsel_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_process.cpp)
   target_link_libraries(${name} PRIVATE tamsel_options ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "TAMSEL_BACKEND=headless;TAMSEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  set(env "TAMSEL_BACKEND=headless;TAMSEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  if(NOT TAMSEL_TEST_SHARDS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "${env}")
+    return()
+  endif()
+  # The number of shards follows the tests written in the sources (parameterised ones count once).
+  set(count 0)
+  foreach(src ${A_SOURCES})
+    get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(STRINGS ${src} tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH tests n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${TAMSEL_TESTS_PER_SHARD} - 1) / ${TAMSEL_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name})
+    set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()

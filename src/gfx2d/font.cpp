@@ -4,13 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "files/path_parts.h"
+
 namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 
 namespace {
 
 const char* const kFaceNames[] = {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝"};
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using File::detail::IsLeadByte;
 
 // The text without carriage returns, cut at line feeds. A lead byte takes the next byte as
 // its trail whatever it is, so a line feed right after a lead byte does not end the line.
@@ -21,7 +23,7 @@ std::vector<std::string> SplitLines(const char* text) {
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (IsLead(static_cast<unsigned char>(s[i]))) {
+    if (IsLeadByte(static_cast<unsigned char>(s[i]))) {
       ++i;
     } else if (s[i] == '\n') {
       lines.push_back(s.substr(start, i - start));

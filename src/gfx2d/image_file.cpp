@@ -6,6 +6,7 @@
 
 #include "core/debug_print.h"
 #include "files/file.h"
+#include "files/path_parts.h"
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 
@@ -15,7 +16,7 @@ namespace {
 
 std::atomic<std::int64_t> g_max_image_bytes{0x7FFFFFFF};
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using File::detail::IsLeadByte;
 
 // Positions (in whole characters, so a 0x5C trail byte is never a separator) of the last
 // separator and of the last dot after it; npos when absent.
@@ -24,7 +25,7 @@ void ScanPath(const std::string& path, size_t* last_separator, size_t* last_dot)
   *last_dot = std::string::npos;
   for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = path[i];
-    if (IsLead(c)) {
+    if (IsLeadByte(c)) {
       ++i;
       continue;
     }
@@ -40,7 +41,7 @@ void ScanPath(const std::string& path, size_t* last_separator, size_t* last_dot)
 std::string LowerAscii(std::string s) {
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = s[i];
-    if (IsLead(c)) {
+    if (IsLeadByte(c)) {
       ++i;
     } else if (c >= 'A' && c <= 'Z') {
       s[i] = static_cast<char>(c - 'A' + 'a');
@@ -55,7 +56,7 @@ std::string NormaliseSeparators(const std::string& path) {
   bool after_separator = false;
   for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = path[i];
-    if (IsLead(c) && i + 1 < path.size()) {
+    if (IsLeadByte(c) && i + 1 < path.size()) {
       out += path[i];
       out += path[++i];
       after_separator = false;

@@ -8,7 +8,7 @@ namespace LumoGameSDK4th::Base::Graphics::Graphics2D {
 
 namespace {
 
-constexpr RECT kZeroRect{0, 0, 0, 0};
+constexpr RECT kNothingBlitted{0, 0, 0, 0};
 
 // What a blit reads of one locked surface.
 struct LockedSide {
@@ -125,7 +125,7 @@ RECT GetBlitAffectedRect(ISurface* source, ISurface* dest, int x, int y, const R
                          const RECT& clipRect) {
   CSurfaceLocker destLock(dest);
   CSurfaceLocker sourceLock(source);
-  if (!CanBlit(source, dest, sourceRect, clipRect, destLock, sourceLock)) return kZeroRect;
+  if (!CanBlit(source, dest, sourceRect, clipRect, destLock, sourceLock)) return kNothingBlitted;
   SIZE ds{0, 0}, ss{0, 0};
   dest->GetSize(&ds);
   source->GetSize(&ss);
@@ -139,7 +139,7 @@ RECT GetBlitAffectedRect(ISurface* source, ISurface* dest, int x, int y, const R
 RECT DispatchBlitAffectedRect(D3DFORMAT destFormat, D3DFORMAT sourceFormat, int destWidth,
                               int destHeight, int sourceWidth, int sourceHeight, int x, int y,
                               const RECT& sourceRect, const RECT& clipRect) {
-  if (!IsPixelFormat(destFormat) || !IsPixelFormat(sourceFormat)) return kZeroRect;
+  if (!IsPixelFormat(destFormat) || !IsPixelFormat(sourceFormat)) return kNothingBlitted;
   return ComputeBlitAffectedRect(destWidth, destHeight, sourceWidth, sourceHeight, x, y,
                                  sourceRect, clipRect);
 }
@@ -149,7 +149,7 @@ RECT ComputeBlitAffectedRect(int destWidth, int destHeight, int sourceWidth, int
   POINT at{x, y};
   RECT source = sourceRect;
   if (!ClipBlitRects(at, source, clipRect, destWidth, destHeight, sourceWidth, sourceHeight)) {
-    return kZeroRect;
+    return kNothingBlitted;
   }
   return RECT{at.x, at.y, at.x + (source.right - source.left), at.y + (source.bottom - source.top)};
 }

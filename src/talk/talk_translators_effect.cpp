@@ -1,5 +1,6 @@
 // Effect commands. Every effect layer is put and removed at once, outside any transition.
 #include "talk/talk_manager.h"
+#include "talk/talk_translator_params.h"
 #include "talk/talk_translators.h"
 
 namespace LumoGameSDK4th::GameLibrary {
@@ -20,8 +21,8 @@ constexpr int kRainExPictureLayer = 114;
 constexpr int kZangekiTransition = 1;
 constexpr int kZangekiFrames = 20;
 
-CTalkCgImageManager* Pictures(CTalkManager* m) { return m->GetPictureManager(); }
-int P(const SCRIPT_COMMAND& c, int i) { return c.params[i]; }
+using translator_params::P;
+using translator_params::Pictures;
 
 // A weather goes with the picture layer of its own.
 void DeleteWeather(CTalkManager* m, int layer, int pictureLayer) {

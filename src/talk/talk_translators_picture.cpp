@@ -4,6 +4,7 @@
 
 #include "core/sin_table.h"
 #include "talk/talk_manager.h"
+#include "talk/talk_translator_params.h"
 #include "talk/talk_translators.h"
 #include "transitions/bitmap_fade_info.h"
 
@@ -35,9 +36,8 @@ constexpr int kSideAnime = 170;
 // How a command derives y from p2 for the centred modes.
 enum class PlaceY { kAsGiven, kStanding, kMiddle, kBottom };
 
-CTalkCgImageManager* Pictures(CTalkManager* m) { return m->GetPictureManager(); }
-
-int P(const SCRIPT_COMMAND& c, int i) { return c.params[i]; }
+using translator_params::P;
+using translator_params::Pictures;
 const char* S(const SCRIPT_COMMAND& c, int i) { return c.strings[i].c_str(); }
 
 // 0xFF000000 with the low bytes of three parameters as red, green and blue.

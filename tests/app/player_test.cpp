@@ -45,10 +45,13 @@ class Player : public ::testing::Test {
 
   static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-  // A copy of the game folder; `settings` replaces lines of cfg\init.ini when given.
+  // A copy of the game folder; `settings` replaces lines of cfg\init.ini when given. The
+  // game's data are linked, not copied (the folder is large); the player and its settings are
+  // real copies, since the player takes its folder from its own path and tests rewrite cfg.
   std::string Game(const std::string& name, const std::string& settings = "") {
     std::string dir = root_ + "/" + name;
-    Shell("cp -r '" TAMSEL_PLAYER_DIR "' '" + dir + "'");
+    Shell("mkdir '" + dir + "' && cp -rs '" TAMSEL_PLAYER_DIR "/.' '" + dir + "' && rm -r '" + dir + "/tamsel' '" +
+          dir + "/cfg' && cp -r '" TAMSEL_PLAYER_DIR "/tamsel' '" TAMSEL_PLAYER_DIR "/cfg' '" + dir + "'");
     if (!settings.empty()) {
       std::ofstream out(dir + "/cfg/init.ini", std::ios::binary);
       out << settings;

@@ -24,6 +24,9 @@ namespace audio_test {
 
 namespace Sound = LumoGameSDK4th::Base::Sound;
 
+// RMS of the fixtures' full-scale-half sine tone, the 0 dB of the level checks.
+inline const double kToneRms = 0.5 * 32767 / std::sqrt(2.0);
+
 inline HWND TestWindow() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5157)); }
 
 class ScratchFolder {

@@ -20,7 +20,6 @@ namespace {
 namespace AppFrame = LumoGameSDK4th::Base::AppFrame;
 using Sound::CSoundEx;
 
-const double kToneRms = 0.5 * 32767 / std::sqrt(2.0);
 
 double Db(double rms) { return 20 * std::log10(rms / kToneRms); }
 

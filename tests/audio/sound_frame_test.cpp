@@ -19,7 +19,6 @@ namespace AppFrame = LumoGameSDK4th::Base::AppFrame;
 using Sound::CDirectSoundManager;
 using Sound::CSoundEx;
 
-const double kToneRms = 0.5 * 32767 / std::sqrt(2.0);
 
 // Plays a tone at level 500 from inside its frame and applies the game's focus rule each
 // frame; the test moves it on through `stage`.

@@ -22,7 +22,6 @@ using Sound::CWaveSoundDS;
 using Sound::CWaveSoundDSStatic;
 using Sound::CWaveSoundDSStream;
 
-const double kToneRms = 0.5 * 32767 / std::sqrt(2.0);
 
 class WaveSoundTest : public SoundTest {
  protected:

@@ -6,6 +6,7 @@
 
 #include "../files/temp_folder.h"
 #include "bmp_fixture.h"
+#include "debug_lines.h"
 #include "gfx2d/direct_draw.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/kernel/com.h"
@@ -16,11 +17,6 @@ using namespace LumoGameSDK4th::Base::Graphics::Graphics2D;
 
 const HWND kWindow = reinterpret_cast<HWND>(0x7070);
 
-bool DebugSaid(const char* fragment) {
-  for (const std::string& line : platform::DebugOutputLines())
-    if (line.find(fragment) != std::string::npos) return true;
-  return false;
-}
 
 class DirectDrawLayer : public ::testing::Test {
  protected:

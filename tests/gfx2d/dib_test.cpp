@@ -16,7 +16,7 @@ namespace {
 
 using namespace LumoGameSDK4th::Base::Graphics::Graphics2D;
 
-HWND kWindow = reinterpret_cast<HWND>(0x5150);
+HWND kDibWindow = reinterpret_cast<HWND>(0x5150);
 
 // What a loaded pixel must hold: the file's pixel in its format (24-bit files and expanded
 // 8-bit ones R8G8B8, 32-bit ones X8R8G8B8), copied when the formats agree, else converted.
@@ -53,17 +53,17 @@ class SurfaceLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetDebugOutputEcho(false);
-    ASSERT_TRUE(CDirectDrawManager::GetInstance()->Initialize(kWindow));
+    ASSERT_TRUE(CDirectDrawManager::GetInstance()->Initialize(kDibWindow));
   }
   void TearDown() override {
-    CDirectDrawManager::GetInstance()->Uninitialize(kWindow);
+    CDirectDrawManager::GetInstance()->Uninitialize(kDibWindow);
     platform::SetDebugOutputEcho(true);
   }
   TempFolder dir_;
 };
 
 TEST_F(SurfaceLoadTest, EveryBitmapKindLoadsIntoEveryFormat) {
-  CDirectDraw* dd = CDirectDrawManager::GetInstance()->GetDirectDraw(kWindow);
+  CDirectDraw* dd = CDirectDrawManager::GetInstance()->GetDirectDraw(kDibWindow);
   const Loaded kinds[] = {
       {"CDIB", [] { return new CDIB; }, Any},
       {"CDIBSection", [] { return new CDIBSection; }, SectionFormats},
@@ -197,7 +197,7 @@ TEST_F(SurfaceLoadTest, MissingFilesRestoreAndTheInnerSurfaceChoice) {
   dd_wanted.SetUseDirectDraw(true);
   ASSERT_TRUE(dd_wanted.Create(4, 4, false, false, D3DFMT_R5G6B5, false));
   EXPECT_EQ(dd_wanted.GetInnerSurface()->GetKind(), 0) << "no DirectDraw for this owner";
-  dd_wanted.SetOwner(kWindow);
+  dd_wanted.SetOwner(kDibWindow);
   ASSERT_TRUE(dd_wanted.Create(4, 4, false, false, D3DFMT_R5G6B5, false));
   EXPECT_EQ(dd_wanted.GetInnerSurface()->GetKind(), 2);
   EXPECT_EQ(dd_wanted.GetKind(), 3);

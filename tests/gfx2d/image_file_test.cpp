@@ -6,17 +6,13 @@
 
 #include "../files/temp_folder.h"
 #include "bmp_fixture.h"
+#include "debug_lines.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
 
 using namespace LumoGameSDK4th::Base::Graphics::Graphics2D;
 
-bool DebugSaid(const char* fragment) {
-  for (const std::string& line : platform::DebugOutputLines())
-    if (line.find(fragment) != std::string::npos) return true;
-  return false;
-}
 
 class ImageFileTest : public ::testing::Test {
  protected:

@@ -12,9 +12,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // A decoded picture held in memory: bottom-up rows, optional alpha plane (top-down).
-class MemoryImage : public LumoGameSDK4th::Base::Graphics::Graphics2D::IImageFile {
+class FormatOnlyImage : public LumoGameSDK4th::Base::Graphics::Graphics2D::IImageFile {
  public:
-  MemoryImage(int w, int h, int bits) : w_(w), h_(h), bits_count_(bits) {
+  FormatOnlyImage(int w, int h, int bits) : w_(w), h_(h), bits_count_(bits) {
     pitch_ = ((w * (bits == 15 ? 16 : bits) / 8) + 3) & ~3;
     pixels_.assign(static_cast<std::size_t>(pitch_) * h, 0);
   }
@@ -106,7 +106,7 @@ TEST_F(SurfaceTest, SecondLockFailsAndKeepsTheFirst) {
 }
 
 TEST_F(SurfaceTest, PictureLoadsWithColourKeyAndAlphaPlane) {
-  MemoryImage image(3, 2, 24);
+  FormatOnlyImage image(3, 2, 24);
   image.Set(0, 0, 0x00, 0xFF, 0x00);  // the default key colour
   image.Set(1, 0, 0x10, 0x20, 0x30);
   image.Set(2, 1, 0xFF, 0x00, 0x00);
@@ -122,13 +122,13 @@ TEST_F(SurfaceTest, PictureLoadsWithColourKeyAndAlphaPlane) {
   EXPECT_EQ(surface.GetPixel(0, 0), 0xFF00FF00u);
 
   // The mask's blue channel becomes the alpha only.
-  MemoryImage mask(3, 2, 24);
+  FormatOnlyImage mask(3, 2, 24);
   mask.Set(1, 1, 0, 0, 0x40);
   ASSERT_TRUE(g3::LoadAlphaImageToSurface(&surface, &mask, D3DFMT_A8R8G8B8));
   EXPECT_EQ(surface.GetPixel(1, 1) >> 24, 0x40u);
 
   // A bit count the conversion does not know: made, unwritten, still true.
-  MemoryImage odd(2, 2, 8);
+  FormatOnlyImage odd(2, 2, 8);
   ASSERT_TRUE(g3::LoadImageToSurface(&surface, &odd, D3DFMT_A8R8G8B8, true));
   EXPECT_EQ(surface.GetPixel(0, 0), 0u);
   EXPECT_FALSE(g3::LoadImageToSurface(&surface, nullptr, D3DFMT_A8R8G8B8, true));

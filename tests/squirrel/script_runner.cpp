@@ -12,7 +12,7 @@ namespace {
 
 std::string g_out;
 
-void Print(HSQUIRRELVM, const SQChar* format, ...) {
+void CollectPrinted(HSQUIRRELVM, const SQChar* format, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, format);
@@ -27,7 +27,7 @@ std::string RunScriptText(const std::string& source, const std::string& name) {
   g_out.clear();
   HSQUIRRELVM v = sq_open(1024);
   sqstd_seterrorhandlers(v);
-  sq_setprintfunc(v, Print);
+  sq_setprintfunc(v, CollectPrinted);
   if (SQ_SUCCEEDED(sq_compilebuffer(v, source.data(), (SQInteger)source.size(), name.c_str(), SQTrue))) {
     sq_pushroottable(v);
     sq_call(v, 1, SQFalse, SQTrue);

@@ -15,12 +15,6 @@ using LumoGameSDK4th::Base::File::CArchive;
 
 namespace {
 
-std::vector<uint8_t> Unpacked(const std::string& path) {
-  CArchive archive(false);
-  EXPECT_TRUE(archive.Load(path.c_str())) << path;
-  return archive.GetBuffer();
-}
-
 class Listener : public INotifyUpdateConfig {
  public:
   explicit Listener(std::vector<int>* log, int id) : log_(log), id_(id) {}

@@ -22,12 +22,6 @@ std::vector<uint8_t> Store(CGameData& data) {
   return archive.GetBuffer();
 }
 
-std::vector<uint8_t> Unpacked(const std::string& path) {
-  CArchive archive(false);
-  EXPECT_TRUE(archive.Load(path.c_str())) << path;
-  return archive.GetBuffer();
-}
-
 // Seconds of a local date and time, for the test clock.
 int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};

@@ -22,11 +22,6 @@ Ranges RangesOf(const CScriptReadChecker& checker, size_t file = 0) {
   return out;
 }
 
-std::vector<uint8_t> Unpacked(const std::string& path) {
-  CArchive archive(false);
-  EXPECT_TRUE(archive.Load(path.c_str())) << path;
-  return archive.GetBuffer();
-}
 }  // namespace
 
 TEST(ScriptReadChecker, AddsGrowAndMergeRanges) {

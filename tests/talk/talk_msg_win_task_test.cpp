@@ -20,7 +20,7 @@ namespace {
 using namespace LumoGameSDK4th::GameLibrary;
 using LumoGameSDK4th::GameBase::CButton;
 
-constexpr uint32_t kWindowColor = 0x203060;
+constexpr uint32_t kTaskWindowColor = 0x203060;
 constexpr uint32_t kPlateColor = 0x40A040;
 constexpr uint32_t kButtonColor = 0xC04080;
 constexpr uint32_t kUnderColor = 0x30C0C0;
@@ -37,7 +37,7 @@ class MsgWinTest : public TalkWindowTest {
  protected:
   void SetUp() override {
     TalkWindowTest::SetUp();
-    WritePicture("sys/msgwin.bmp", 1280, 200, {kWindowColor});
+    WritePicture("sys/msgwin.bmp", 1280, 200, {kTaskWindowColor});
     WritePicture("sys/plate.bmp", 200, 60, {kPlateColor});
     WritePicture("sys/btn.bmp", 80, 200, {kButtonColor});
     WritePicture("sys/under.bmp", 80, 200, {kUnderColor});
@@ -193,7 +193,7 @@ TEST_F(MsgWinTest, TheWindowOpacitySettingFadesThePictureButNotTheButtons) {
   Present(0x000000, [&] { win.Draw(); });
   const DWORD half = Pixel(300, 300);
   for (int shift : {0, 8, 16}) {
-    const int expected = static_cast<int>((kWindowColor >> shift) & 0xFF) / 2;
+    const int expected = static_cast<int>((kTaskWindowColor >> shift) & 0xFF) / 2;
     EXPECT_NEAR(static_cast<int>((half >> shift) & 0xFF), expected, 1) << shift;
   }
   EXPECT_EQ(Pixel(55, 285), kButtonColor);  // the button at (50, 280), 40 x 20
@@ -312,7 +312,7 @@ TEST_F(MsgWinTest, AMessageWindowFrameWithATwoLineJapaneseMessage) {
   EXPECT_GT(line2, 400);
   EXPECT_GT(count(20, 264, 200, 290, name_colour), 100);
   EXPECT_EQ(count(0, 0, 640, 260, [](DWORD c) { return c != 0; }), 0);  // nothing above the window
-  EXPECT_EQ(Pixel(4, 350), kWindowColor);                                // the window itself
+  EXPECT_EQ(Pixel(4, 350), kTaskWindowColor);                                // the window itself
   EXPECT_EQ(Pixel(604, 334), 0xFF8000u);                                 // the mark's first cell
 }
 

@@ -11,10 +11,18 @@
 
 #include "../files/temp_folder.h"
 #include "adv_script_text.h"
+#include "files/archive.h"
 #include "platform/kernel/system.h"
 
 // A source written as u8"..." (UTF-8 whatever the narrow literals are compiled to).
 inline std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// The bytes of a saved record, unpacked as the record's reader sees them.
+inline std::vector<uint8_t> Unpacked(const std::string& path) {
+  LumoGameSDK4th::Base::File::CArchive archive(false);
+  EXPECT_TRUE(archive.Load(path.c_str())) << path;
+  return archive.GetBuffer();
+}
 
 inline std::vector<uint8_t> CompileScript(const std::string& source) {
   std::vector<uint8_t> out;

@@ -11,7 +11,7 @@ using namespace g3;
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
-constexpr DWORD kRed = 0xFF0000u, kBlue = 0x0000FFu, kGreen = 0x00FF00u;
+constexpr DWORD kBlurRed = 0xFF0000u, kBlurBlue = 0x0000FFu, kBlurGreen = 0x00FF00u;
 
 class MotionBlurTest : public TransTest {
  protected:
@@ -19,9 +19,9 @@ class MotionBlurTest : public TransTest {
     TransTest::SetUp();
     // Made with the window current, as its owner is: it registers for the device's walks.
     blur_ = std::make_unique<CMotionBlur3D>();
-    red_ = MakeSolid(0xFF000000u | kRed);
-    blue_ = MakeSolid(0xFF000000u | kBlue);
-    green_ = MakeSolid(0xFF000000u | kGreen);
+    red_ = MakeSolid(0xFF000000u | kBlurRed);
+    blue_ = MakeSolid(0xFF000000u | kBlurBlue);
+    green_ = MakeSolid(0xFF000000u | kBlurGreen);
   }
   void TearDown() override {
     blur_.reset();
@@ -47,22 +47,22 @@ TEST_F(MotionBlurTest, HistoryIsLaidOverEachFrame) {
     int strength;
     DWORD second;
   };
-  const DWORD three = Blend(kRed, Blend(kRed, Blend(kRed, kBlue, 64), 64), 64);
-  for (const Case& c : {Case{127, Blend(kRed, kBlue, 127)}, Case{128, three}, Case{0, kBlue}}) {
+  const DWORD three = Blend(kBlurRed, Blend(kBlurRed, Blend(kBlurRed, kBlurBlue, 64), 64), 64);
+  for (const Case& c : {Case{127, Blend(kBlurRed, kBlurBlue, 127)}, Case{128, three}, Case{0, kBlurBlue}}) {
     blur_->Start(c.strength);
     ASSERT_TRUE(blur_->IsActive());
     EXPECT_TRUE(blur_->IsHistoryInvalid());
-    EXPECT_EQ(Frame(red_.get()), kRed) << "the first frame only fills the history";
+    EXPECT_EQ(Frame(red_.get()), kBlurRed) << "the first frame only fills the history";
     EXPECT_EQ(Frame(blue_.get()), c.second) << c.strength;
     // The blended frame is the next history.
     const int a = c.strength;
-    const DWORD third = a < 128 ? Blend(c.second, kGreen, a)
-                                : Blend(c.second, Blend(c.second, Blend(c.second, kGreen, a / 2), a / 2), a / 2);
+    const DWORD third = a < 128 ? Blend(c.second, kBlurGreen, a)
+                                : Blend(c.second, Blend(c.second, Blend(c.second, kBlurGreen, a / 2), a / 2), a / 2);
     EXPECT_EQ(Frame(green_.get()), third) << c.strength;
   }
   blur_->Release();
   EXPECT_FALSE(blur_->IsActive());
-  EXPECT_EQ(Frame(red_.get()), kRed);
+  EXPECT_EQ(Frame(red_.get()), kBlurRed);
 }
 
 TEST_F(MotionBlurTest, FadeRunsTheStrengthDownAndEndsTheBlur) {
@@ -109,10 +109,10 @@ TEST_F(MotionBlurTest, AfterADeviceResetTheNextFrameOnlyRefillsTheHistory) {
   EXPECT_EQ(platform::D3D8DefaultPoolAliveAtLastReset(device_->GetDirect3DDevice8()), 0);
   EXPECT_TRUE(blur_->IsActive());
   EXPECT_EQ(blur_->GetStrength(), 127);
-  FillSolid(blue_.get(), 0xFF000000u | kBlue);
-  FillSolid(green_.get(), 0xFF000000u | kGreen);
-  EXPECT_EQ(Frame(blue_.get()), kBlue);
-  EXPECT_EQ(Frame(green_.get()), Blend(kBlue, kGreen, 127));
+  FillSolid(blue_.get(), 0xFF000000u | kBlurBlue);
+  FillSolid(green_.get(), 0xFF000000u | kBlurGreen);
+  EXPECT_EQ(Frame(blue_.get()), kBlurBlue);
+  EXPECT_EQ(Frame(green_.get()), Blend(kBlurBlue, kBlurGreen, 127));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace transitions_test {
 namespace {
 
-constexpr D3DFORMAT kX8 = D3DFMT_X8R8G8B8;
+constexpr D3DFORMAT kBlockX8 = D3DFMT_X8R8G8B8;
 
 bool Inside(const std::vector<RECT>& rects, int x, int y) {
   for (const RECT& r : rects)
@@ -39,11 +39,11 @@ TEST(RandomBlockLoop, BlocksAreCopiedByTheirNumbersInWalkOrder) {
       {"511 copies half the numbers", 16, 4, 511, {511, 512, 0x7FF, 0x1FF}, {{0, 0, 4, 4}, {12, 0, 16, 4}}},
   };
   for (const Case& c : cases) {
-    MemorySurface src(kX8, c.width, c.height), dest(kX8, c.width, c.height, false, 4);
+    MemorySurface src(kBlockX8, c.width, c.height), dest(kBlockX8, c.width, c.height, false, 4);
     Number(src);
     ScriptedRandom random{c.numbers};
     int built = 0;
-    ASSERT_TRUE((RunLoop<kX8, kX8>(Loop::kBlocks, random, &built, dest, src,
+    ASSERT_TRUE((RunLoop<kBlockX8, kBlockX8>(Loop::kBlocks, random, &built, dest, src,
                                   {c.level, 0, 0, RECT{0, 0, c.width, c.height}})))
         << c.name;
     EXPECT_EQ(built, 1) << c.name;
@@ -58,11 +58,11 @@ TEST(RandomBlockLoop, BlocksAreCopiedByTheirNumbersInWalkOrder) {
 // Clipping moves the grid with the clipped corner: point (-3, -1) starts the first block at
 // destination (0, 0) from source (3, 1).
 TEST(RandomBlockLoop, TheGridStartsAtTheClippedCorner) {
-  MemorySurface src(kX8, 12, 8), dest(kX8, 10, 10);
+  MemorySurface src(kBlockX8, 12, 8), dest(kBlockX8, 10, 10);
   Number(src);
   ScriptedRandom random{{0, 1, 1, 1, 1, 1}};  // 9 x 7 clipped: three blocks across, two down
   int built = 0;
-  ASSERT_TRUE((RunLoop<kX8, kX8>(Loop::kBlocks, random, &built, dest, src,
+  ASSERT_TRUE((RunLoop<kBlockX8, kBlockX8>(Loop::kBlocks, random, &built, dest, src,
                                 {0, -3, -1, RECT{0, 0, 12, 8}})));
   EXPECT_EQ(random.next, 6u);
   for (int y = 0; y < 10; ++y)

@@ -18,7 +18,7 @@ using namespace g3;
 using LumoGameSDK4th::Base::Graphics::Graphics2D::CBitmapFadeInfo;
 using LumoGameSDK4th::Base::Graphics::Graphics2D::CSurface;
 
-int Channel(DWORD c, int i) { return static_cast<int>((c >> (8 * i)) & 255); }
+int RuleChannel(DWORD c, int i) { return static_cast<int>((c >> (8 * i)) & 255); }
 
 // A grey rule picture whose alpha plane holds the same values.
 gfx3dtest::Picture Rule(int w, int h, const std::function<int(int, int)>& grey) {
@@ -147,10 +147,10 @@ TEST_F(RuleFadeTest, ShaderAndMaskPathsAgreeWithinOneStep) {
         const std::size_t at = static_cast<std::size_t>(y) * kWidth + x;
         const DWORD shader = frames[0][i][at], mask = frames[1][i][at];
         for (int c = 0; c < 3; ++c)
-          ASSERT_LE(std::abs(Channel(shader, c) - Channel(mask, c)), 1) << "level " << levels[i] << " at " << x << "," << y;
+          ASSERT_LE(std::abs(RuleChannel(shader, c) - RuleChannel(mask, c)), 1) << "level " << levels[i] << " at " << x << "," << y;
         // At the middle the edge is the rule value itself on both paths: alpha = rule.
         if (levels[i] == 512) {
-          const int g = Channel(rule.At(x, y), 0);
+          const int g = RuleChannel(rule.At(x, y), 0);
           ASSERT_EQ(shader & 0xFFFFFFu, Blend(Coded(1, x, y), Coded(2, x, y), g)) << x << "," << y;
           ASSERT_EQ(mask & 0xFFFFFFu, shader & 0xFFFFFFu) << x << "," << y;
         }

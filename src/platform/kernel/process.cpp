@@ -7,7 +7,7 @@
 #include "platform/kernel/text_encoding.h"
 
 namespace {
-std::mutex g_lock;
+std::mutex g_command_line_lock;
 std::string* g_command_line = new std::string;  // outlives every static that asks for it
 
 std::string Quoted(const std::string& s) {
@@ -17,7 +17,7 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 LPSTR GetCommandLineA() {
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<std::mutex> guard(g_command_line_lock);
   return g_command_line->data();
 }
 
@@ -31,12 +31,12 @@ void SetCommandLineFromArgs(int argc, char** argv) {
     line += ' ';
     line += Quoted(Utf8ToSjis(argv[i] != nullptr ? argv[i] : ""));
   }
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<std::mutex> guard(g_command_line_lock);
   *g_command_line = line;
 }
 
 void SetCommandLineForTest(const char* text) {
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<std::mutex> guard(g_command_line_lock);
   *g_command_line = text != nullptr ? text : "";
 }
 
