@@ -22,7 +22,7 @@ picgen::PictureSpec ParsePicgenLine(const std::string& line) {
   return spec;
 }
 
-picgen::Rgb PixelAt(CImageFile& image, int x, int y) {
+picgen::Rgb PicgenPixelAt(CImageFile& image, int x, int y) {
   SIZE size;
   image.GetSize(&size);
   const BYTE* p = image.GetBits() + static_cast<size_t>(size.cy - 1 - y) * image.GetPitch() + x * 3;
@@ -48,7 +48,7 @@ TEST(PicgenTest, ButtonSheetReadsBackCellByCell) {
   for (int row = 0; row < 5; ++row)
     for (int column = 0; column < 7; ++column) {
       const picgen::Rgb want = picgen::CellColour(spec, column, row);
-      const picgen::Rgb got = PixelAt(image, column * 30 + 26, row * 20 + 16);
+      const picgen::Rgb got = PicgenPixelAt(image, column * 30 + 26, row * 20 + 16);
       EXPECT_EQ(got, want) << column << "," << row;
       EXPECT_EQ(std::count(seen.begin(), seen.end(), want), 0) << column << "," << row;
       seen.push_back(want);
@@ -57,7 +57,7 @@ TEST(PicgenTest, ButtonSheetReadsBackCellByCell) {
   // The label is drawn in the upper half: some pixel there differs from the fill.
   bool labelled = false;
   for (int y = 3; y < 10 && !labelled; ++y)
-    for (int x = 3; x < 27 && !labelled; ++x) labelled = !(PixelAt(image, 30 + x, 20 + y) == picgen::CellColour(spec, 1, 1));
+    for (int x = 3; x < 27 && !labelled; ++x) labelled = !(PicgenPixelAt(image, 30 + x, 20 + y) == picgen::CellColour(spec, 1, 1));
   EXPECT_TRUE(labelled);
   // Rounded corners: each cell's corner pixels are cut away, its middle is opaque.
   ASSERT_NE(image.GetAlphaBits(), nullptr);
@@ -90,7 +90,7 @@ TEST(PicgenTest, PlanesAndRuleRamp) {
   CImageFile rule;
   ASSERT_TRUE(rule.Load("sys\\rule_000000.bmp"));
   for (int x : {0, 1, 128, 255}) {
-    EXPECT_EQ(PixelAt(rule, x, 5), (picgen::Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(x), static_cast<uint8_t>(x)}));
+    EXPECT_EQ(PicgenPixelAt(rule, x, 5), (picgen::Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(x), static_cast<uint8_t>(x)}));
     EXPECT_EQ(rule.GetAlphaBits()[5 * 256 + x], x);
   }
   // Rewritten without a plane, the stale ".alp" goes.
