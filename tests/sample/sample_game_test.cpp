@@ -5,10 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_initializer.h"
+#include "files/script_reader.h"
 #include "gfx2d/image_file.h"
 #include "picgen.h"
 #include "talk/config_data.h"
@@ -18,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using LumoGameSDK4th::Base::AppFrame::CInitializerScript;
+using LumoGameSDK4th::Base::File::CScriptReader;
 using LumoGameSDK4th::Base::Graphics::Graphics2D::CImageFile;
 using LumoGameSDK4th::GameLibrary::CConfigData;
 using LumoGameSDK4th::GameLibrary::CScriptCommandControl;
@@ -75,10 +81,55 @@ const char* const kSampleFiles[] = {
     "sys\\001.ogg", "sys\\002.ogg", "sys\\004.ogg", "bgm\\bgm09.ogg", "bgm\\bgm01.ogg", "bgm\\bgm02.ogg",
     "se\\se_531.ogg", "se\\se_533b.ogg", "se\\se_bun01.ogg", "se\\se_kin01.ogg", "se\\se_707.ogg", "se\\chime.wav",
     "voice\\hra0_0000.ogg", "voice\\hra9_0002.ogg",
+    // the opening movie (a loose file) and the first heroine's eye-blink control text
+    "movie\\op.avi", "chr\\chara_a_eye.txt", "chr\\chara_a_eye.bmp",
+    // the slash effect's sounds
+    "se\\se_kin02.ogg", "se\\se_bun02.ogg", "se\\se_nuke25.ogg", "se\\se_gusya.ogg", "se\\se_bakin.ogg",
 };
 
-const char* const kScripts[] = {"scr\\ep_00_00_00.txt", "scr\\ep_01_04_01.txt", "scr\\ep_01_04_02.txt",
-                                "scr\\ep_01_04_03.txt"};
+// Every story code the scenario plays, as "scr\ep_" CODE ".txt".
+const char* const kStoryCodes[] = {
+    "00_00_00", "01_01_00", "01_02_00", "01_03_00", "01_04_00", "01_04_01", "01_04_02", "01_04_03", "01_04_04",
+    "01_05_00", "01_05_01", "01_05_02", "01_05_03", "01_05_04", "01_06_00", "01_07_00", "01_07_01", "01_07_02",
+    "01_07_03", "01_08_00", "01_09_00", "01_09_01", "01_09_02", "01_10_00", "02_01_00", "02_01_01", "02_01_02",
+    "02_01_03", "02_01_04", "02_02_00", "02_03_00", "02_04_00", "02_04_01", "02_05_00", "02_05_01", "02_05_02",
+    "02_06_00", "02_07_00", "02_08_00", "02_09_00", "02_10_00", "02_11_00", "02_12_00", "02_13_00", "02_14_00",
+    "02_15_00", "02_15_01", "02_16_00", "02_16_01", "02_16_02", "02_17_00", "02_17_01", "03_01_00", "03_02_00",
+    "03_03_00", "03_04_00", "03_05_00", "03_06_00", "03_07_00", "03_08_00", "03_09_00", "03_10_00", "03_11_00",
+    "03_12_00", "03_13_00", "03_14_00", "03_15_00", "03_15_01", "03_15_02", "03_16_00", "03_17_00", "03_17_01",
+    "03_18_00", "03_18_01", "03_19_00", "04_01_00", "04_02_00", "04_03_00", "04_04_00", "04_05_00", "04_06_00",
+    "04_07_00", "04_08_00", "04_09_00", "04_10_00", "04_11_00", "04_05_01", "04_11_01", "05_01_00", "05_01_01",
+    "05_02_00", "05_02_01", "05_02_02", "05_03_00", "05_03_01", "05_03_02", "05_03_03", "05_04_00", "05_04_01",
+    "05_04_02", "05_04_03", "05_05_00", "05_06_00", "05_06_01", "05_07_00", "05_07_01", "05_07_02", "06_01_00",
+    "06_02_00", "06_02_01", "06_02_02", "06_03_00", "06_03_01", "06_04_00", "06_04_01", "06_04_02", "06_05_00",
+    "06_05_01", "06_06_00", "06_06_01", "06_07_00", "06_07_01", "06_08_00", "06_08_01", "06_08_02", "06_08_03",
+    "06_09_00", "06_09_00a", "06_09_00b", "06_09_00c", "06_09_01", "06_09_02", "06_09_03", "06_10_00", "06_10_01",
+    "06_10_02", "06_10_03", "06_11_00", "06_12_00", "06_12_01", "06_13_00", "06_13_01", "06_13_02", "06_13_03",
+    "06_14_00", "06_14_01", "06_15_00", "06_15_01", "06_15_02", "06_15_03", "06_15_04", "06_15_05", "06_15_06",
+    "06_15_07", "06_15_08", "07_00_00", "07_00_01", "07_00_02", "07_00_03", "07_00_04",
+};
+
+// The codes played from the extra content's folder ("sys_1\scr\") when it is present.
+const char* const kSys1Codes[] = {"03_17_00", "03_17_01", "06_08_01", "06_09_00b"};
+
+// The scene replays: each start step and the script whose end unlocks it (the script the
+// replay plays first).
+struct ReplayStep {
+  int step;
+  const char* code;
+};
+const ReplayStep kReplaySteps[] = {
+    {10000, "01_04_01"}, {10100, "01_05_01"}, {10200, "01_07_01"}, {10300, "02_01_01"}, {10400, "02_12_00"},
+    {10500, "03_04_00"}, {10600, "04_04_00"}, {10700, "05_02_01"}, {10800, "06_06_00"}, {10900, "06_09_03"},
+    {11000, "05_04_03"}, {11100, "03_17_00"}, {20000, "02_03_00"}, {20100, "03_07_00"}, {20200, "04_05_00"},
+    {20300, "04_06_00"}, {20400, "04_10_00"}, {20500, "04_11_01"}, {30000, "02_04_01"}, {30100, "05_07_01"},
+    {30200, "06_01_00"}, {30300, "06_02_01"}, {30400, "06_03_01"}, {30500, "06_04_01"}, {30600, "06_06_01"},
+    {30700, "06_09_02"}, {40000, "02_15_01"}, {40100, "02_16_00"}, {40200, "02_17_00"}, {40300, "05_01_01"},
+    {40400, "05_03_03"}, {40500, "05_06_01"}, {40600, "02_17_01"}, {50000, "06_04_02"}, {50100, "06_05_01"},
+    {50200, "06_07_01"}, {50300, "06_08_03"}, {50400, "06_09_01"}, {50500, "06_10_01"}, {50600, "06_12_01"},
+    {50700, "06_13_03"}, {60000, "06_10_03"}, {60100, "06_13_01"}, {60200, "06_14_01"}, {60300, "07_00_00"},
+    {60400, "07_00_02"}, {60500, "07_00_04"},
+};
 
 std::string HostName(const std::string& name) {
   std::string out = name;
@@ -146,42 +197,138 @@ TEST_F(SampleGame, SettingsAndListsReadAndNameOnlyFilesThatExist) {
   }
 
   CConfigData config;
-  ASSERT_EQ(config.GetCgSets().size(), 1u);
-  ASSERT_EQ(config.GetCgSets()[0].pictures.size(), 1u);
+  // Six gallery groups, the first with more sets than one page of 12; every picture exists.
+  std::map<int, int> sets_per_group;
+  for (const CConfigData::CgSet& set : config.GetCgSets()) {
+    ++sets_per_group[set.group];
+    EXPECT_TRUE(HasFile(set.texts[0])) << set.texts[0];
+    for (const CConfigData::CgPicture& picture : set.pictures) {
+      EXPECT_TRUE(HasFile(picture.file1)) << picture.file1;
+      EXPECT_EQ(picture.file1, picture.file2);
+    }
+  }
+  ASSERT_EQ(sets_per_group.size(), 6u);
+  EXPECT_EQ(sets_per_group.begin()->first, 0);
+  EXPECT_EQ(sets_per_group.rbegin()->first, 5);
+  EXPECT_GT(sets_per_group[0], 12);
   EXPECT_EQ(config.GetCgSets()[0].pictures[0].file1, "cg\\cg_000_000_000.bmp");
-  // The music room divides its columns by a third of the track count.
-  ASSERT_GE(config.GetSoundEntries().size(), 3u);
+  // The music room divides its columns by a third of the track count; every track names its
+  // sheets and five cells of its own column.
+  const auto& tracks = config.GetSoundEntries();
+  ASSERT_GE(tracks.size(), 3u);
   EXPECT_EQ(config.GetSoundFileName(0), "bgm\\bgm09.ogg");
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    EXPECT_TRUE(HasFile(tracks[i].fileName)) << tracks[i].fileName;
+    EXPECT_EQ(tracks[i].buttonPicture, "obj\\g000_001.bmp");
+    EXPECT_EQ(tracks[i].grid[0], static_cast<int>(tracks.size()));
+    EXPECT_EQ(tracks[i].cells[8], static_cast<int>(i));
+    EXPECT_EQ(tracks[i].cells[9], 4);
+  }
   EXPECT_EQ(config.GetVoiceType("voice\\hra0_0000.ogg"), 1);
+  EXPECT_EQ(config.GetVoiceType("voice\\hrd0_0001.ogg"), 4);
   EXPECT_EQ(config.GetVoiceType("voice\\hra9_0002.ogg"), 99);
 }
 
-// Each script loads with the player's loader, starts at its header, and every file it names
-// exists (a message's voice by the voice path rule).
-TEST_F(SampleGame, ScriptsLoadAndNameOnlyFilesThatExist) {
-  for (const char* script : kScripts) {
-    CScriptCommandControl control(nullptr);
-    ASSERT_TRUE(control.Load(script)) << script;
-    ASSERT_GT(control.GetCommandCount(), 1u) << script;
-    EXPECT_EQ(control.GetCommandAt(0)->id, 1u) << script;
-    int messages = 0;
-    for (size_t i = 0; i < control.GetCommandCount(); ++i) {
-      const SCRIPT_COMMAND& c = *control.GetCommandAt(i);
-      if (c.opcode == 5) {
-        ++messages;
-        const std::string& voice = c.strings[2];
-        if (voice != "voice\\.ogg") {
-          EXPECT_TRUE(HasFile("voice\\" + voice + ".ogg")) << script << " voice " << voice;
-        }
-        continue;
-      }
-      const std::string& file = c.strings[0];
-      if (!file.empty()) {
-        EXPECT_TRUE(HasFile(file)) << script << " names " << file;
-      }
-    }
-    EXPECT_GE(messages, 1) << script;
+// The replay list: every replay step of the scenario, in groups 0-5 by its first digit, each
+// unlocked by the script that replay plays first, with a thumbnail that exists.
+TEST_F(SampleGame, ReplayListHoldsEveryReplayStep) {
+  CScriptReader reader;
+  ASSERT_TRUE(reader.Load("cfg\\play_view2.ini"));
+  std::map<int, std::string> listed;
+  std::string t[10];
+  while (reader.ReadTokens(t, 10)) {
+    if (t[0].empty()) continue;
+    const int group = std::stoi(t[0]);
+    const int step = std::stoi(t[3]);
+    EXPECT_EQ(group, step / 10000 - 1) << step;
+    EXPECT_TRUE(HasFile(t[1])) << t[1];
+    EXPECT_TRUE(listed.emplace(step, t[4]).second) << "listed twice: " << step;
   }
+  EXPECT_EQ(listed.size(), std::size(kReplaySteps));
+  for (const ReplayStep& r : kReplaySteps)
+    EXPECT_EQ(listed[r.step], std::string("scr\\ep_") + r.code + ".txt") << r.step;
+}
+
+// Opcodes whose first string names a file in the game folder (a rule picture only with
+// transition 2; a particle layer names up to five pictures).
+bool NamesFile(const SCRIPT_COMMAND& c) {
+  switch (c.opcode) {
+    case 10: case 11: case 13: case 15: case 16: case 30: case 35: case 41: case 88: case 90: case 91: case 92:
+    case 94: case 95: case 97: case 100:
+      return true;
+    case 9:
+      return c.params[0] == 2;
+    default:
+      return false;
+  }
+}
+
+// What the scripts of one folder use, gathered while their files are checked.
+struct ScriptUse {
+  std::set<int> opcodes;
+  std::set<int> transitions;
+  std::set<int> voice_types;
+  int messages = 0;
+};
+
+// Loads a compiled script with the player's loader and checks that it starts at its header,
+// holds messages, and names only files that exist (a message's voice by the voice path rule).
+void CheckScript(const std::string& script, const CConfigData& config, ScriptUse* use) {
+  SCOPED_TRACE(script);
+  CScriptCommandControl control(nullptr);
+  ASSERT_TRUE(control.Load(script.c_str()));
+  ASSERT_GT(control.GetCommandCount(), 1u);
+  EXPECT_EQ(control.GetCommandAt(0)->id, 1u);
+  int messages = 0;
+  for (size_t i = 1; i < control.GetCommandCount(); ++i) {
+    const SCRIPT_COMMAND& c = *control.GetCommandAt(i);
+    use->opcodes.insert(static_cast<int>(c.opcode));
+    if (c.opcode == 9) use->transitions.insert(c.params[0]);
+    if (c.opcode == 5) {
+      ++messages;
+      const std::string& voice = c.strings[2];
+      if (voice != "voice\\.ogg") {
+        EXPECT_TRUE(HasFile("voice\\" + voice + ".ogg")) << voice;
+        use->voice_types.insert(config.GetVoiceType("voice\\" + voice + ".ogg"));
+      }
+      continue;
+    }
+    if (c.opcode == 48) {  // a list of voice names
+      std::istringstream names(c.strings[0]);
+      for (std::string name; names >> name;) EXPECT_TRUE(HasFile("voice\\" + name + ".ogg")) << name;
+    }
+    if (!NamesFile(c)) continue;
+    for (int s = 0; s < (c.opcode == 95 ? 5 : 1); ++s)
+      if (!c.strings[s].empty()) {
+        EXPECT_TRUE(HasFile(c.strings[s])) << "names " << c.strings[s];
+      }
+  }
+  EXPECT_GE(messages, script.ends_with("ep_staff.txt") ? 0 : 2);
+  use->messages += messages;
+}
+
+// Every story script and the staff roll load, name only files that exist, and together use
+// every command group of a scene.
+TEST_F(SampleGame, EveryStoryScriptLoadsAndNamesOnlyFilesThatExist) {
+  CConfigData config;
+  ScriptUse use;
+  for (const char* code : kStoryCodes) CheckScript(std::string("scr\\ep_") + code + ".txt", config, &use);
+  CheckScript("scr\\ep_staff.txt", config, &use);
+  // Nothing but these is compiled into scr\.
+  size_t compiled = 0;
+  for (const auto& entry : fs::directory_iterator("scr")) compiled += entry.path().extension() == ".txt";
+  EXPECT_EQ(compiled, std::size(kStoryCodes) + 1);
+
+  // Transitions: at least six kinds, the rule-picture fade among them.
+  EXPECT_GE(use.transitions.size(), 6u);
+  EXPECT_TRUE(use.transitions.count(2));
+  // Pictures, sounds, a movie, the effects, timed waits and the replay branch.
+  for (int op : {2, 5, 10, 11, 15, 19, 21, 22, 30, 32, 33, 35, 38, 41, 48, 50, 51, 53, 60, 71, 73, 82, 84, 86, 93, 95,
+                 100})
+    EXPECT_TRUE(use.opcodes.count(op)) << "no script uses opcode " << op;
+  // Voices of every heroine's type.
+  EXPECT_EQ(use.voice_types, (std::set<int>{1, 2, 3, 4}));
+
   // The prologue speaks with a Shift-JIS speaker name ("ユイ").
   CScriptCommandControl prologue(nullptr);
   ASSERT_TRUE(prologue.Load("scr\\ep_00_00_00.txt"));
@@ -189,6 +336,38 @@ TEST_F(SampleGame, ScriptsLoadAndNameOnlyFilesThatExist) {
   for (size_t i = 0; i < prologue.GetCommandCount(); ++i)
     named = named || prologue.GetCommandAt(i)->strings[0] == "\x83\x86\x83\x43";
   EXPECT_TRUE(named);
+}
+
+// The extra content is made beside the game folder as sys_1.pak: from a folder holding only the
+// archive, its scripts and lists load through the archive, and name files of the game folder.
+TEST_F(SampleGame, ExtraContentLoadsFromItsArchive) {
+  const fs::path game = fs::current_path();
+  fs::current_path(TAMSEL_SYS1_DIR);
+  ASSERT_TRUE(fs::is_regular_file("sys_1.pak"));
+  ASSERT_FALSE(fs::exists("sys_1")) << "a loose folder would hide the archive";
+  std::vector<std::string> scripts;
+  for (const char* code : kSys1Codes) scripts.push_back(std::string("sys_1\\scr\\ep_") + code + ".txt");
+  std::vector<std::unique_ptr<CScriptCommandControl>> loaded;
+  for (const std::string& script : scripts) {
+    loaded.push_back(std::make_unique<CScriptCommandControl>(nullptr));
+    EXPECT_TRUE(loaded.back()->Load(script.c_str())) << script;
+  }
+  for (const char* list : {"sys_1\\cfg\\cg_view.ini", "sys_1\\cfg\\play_view2.ini"}) {
+    CScriptReader reader;
+    EXPECT_TRUE(reader.Load(list)) << list;
+  }
+  fs::current_path(game);
+  int messages = 0;
+  for (const auto& control : loaded) {
+    for (size_t i = 1; i < control->GetCommandCount(); ++i) {
+      const SCRIPT_COMMAND& c = *control->GetCommandAt(i);
+      if (NamesFile(c) && !c.strings[0].empty()) {
+        EXPECT_TRUE(HasFile(c.strings[0])) << c.strings[0];
+      }
+      messages += c.opcode == 5;
+    }
+  }
+  EXPECT_GE(messages, 8);
 }
 
 // Every picture of the sample's picture tables loads at its size, its cells are whole, and it
