@@ -229,6 +229,24 @@ TEST_F(SampleGame, SettingsAndListsReadAndNameOnlyFilesThatExist) {
   EXPECT_EQ(config.GetVoiceType("voice\\hra9_0002.ogg"), 99);
 }
 
+// Both message-button files declare every button kind the talk scene acts on.
+TEST_F(SampleGame, MessageButtonFilesDeclareEveryKindTheTalkSceneUses) {
+  const std::set<std::string> kinds = {"Save",     "Load",    "BackSelection", "Skip",     "Auto",     "Config",
+                                       "Title",    "Exit",    "HideWin",       "BackText", "NextText", "Voice"};
+  for (const char* file : {"cfg\\msgbutton.ini", "cfg\\msgbutton_replay.ini"}) {
+    CScriptReader reader;
+    ASSERT_TRUE(reader.Load(file)) << file;
+    std::set<std::string> declared;
+    std::string t[2];
+    while (reader.ReadTokens(t, 2)) {
+      if (t[0] == "#inner" || t[0] == "#under") {
+        EXPECT_TRUE(declared.insert(t[1]).second) << file << " " << t[1];
+      }
+    }
+    EXPECT_EQ(declared, kinds) << file;
+  }
+}
+
 // The replay list: every replay step of the scenario, in groups 0-5 by its first digit, each
 // unlocked by the script that replay plays first, with a thumbnail that exists.
 TEST_F(SampleGame, ReplayListHoldsEveryReplayStep) {
