@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/app_initializer.h"
+#include "audio/audio_file.h"
+#include "files/file.h"
 #include "files/script_reader.h"
 #include "gfx2d/image_file.h"
 #include "picgen.h"
@@ -23,8 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using LumoGameSDK4th::Base::AppFrame::CInitializerScript;
+using LumoGameSDK4th::Base::File::CFile;
 using LumoGameSDK4th::Base::File::CScriptReader;
 using LumoGameSDK4th::Base::Graphics::Graphics2D::CImageFile;
+using LumoGameSDK4th::Base::Sound::CAudioFile;
 using LumoGameSDK4th::GameLibrary::CConfigData;
 using LumoGameSDK4th::GameLibrary::CScriptCommandControl;
 using LumoGameSDK4th::GameLibrary::SCRIPT_COMMAND;
@@ -138,7 +142,11 @@ std::string HostName(const std::string& name) {
   return out;
 }
 
-bool HasFile(const std::string& name) { return fs::is_regular_file(HostName(name)); }
+// Whether the player's file layer opens the name: a loose file or an archive member.
+bool HasFile(const std::string& name) {
+  CFile file;
+  return file.Load(name.c_str());
+}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -164,6 +172,14 @@ TEST_F(SampleGame, EveryNamedFileIsThereAndNoOverrideFolder) {
   EXPECT_FALSE(fs::exists("sys_1"));
   EXPECT_FALSE(fs::exists("sys_1.pak"));
   EXPECT_FALSE(fs::exists("save"));
+  // The effects live only in se.pak, one picture and its plane only in one-file archives, so
+  // reading them goes through the archive reader.
+  EXPECT_TRUE(fs::is_regular_file("se.pak"));
+  EXPECT_FALSE(fs::exists("se"));
+  EXPECT_TRUE(fs::is_regular_file(HostName("chr\\chara_b98109112.pak")));
+  EXPECT_TRUE(fs::is_regular_file(HostName("chr\\chara_b97108112.pak")));
+  EXPECT_FALSE(fs::exists(HostName("chr\\chara_b.bmp")));
+  EXPECT_FALSE(fs::exists(HostName("chr\\chara_b.alp")));
 }
 
 // Every file a settings or list file names (tokens with a known data extension) exists.
@@ -411,6 +427,28 @@ TEST_F(SampleGame, EveryPictureLoads) {
     }
   }
   EXPECT_GT(pictures, 100);
+}
+
+// Every sound of the table opens with the player's reader (the effects from se.pak) at its
+// length; music is there both under 3 s (one buffer) and from 3 s on (streamed).
+TEST_F(SampleGame, EverySoundOpensAtItsLength) {
+  std::istringstream table(ReadText(TAMSEL_SAMPLE_SOURCE_DIR "/sounds.txt"));
+  int sounds = 0, short_music = 0, long_music = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line.starts_with("//")) continue;
+    std::istringstream fields(line);
+    std::string name, kind;
+    double seconds = 0;
+    fields >> name >> kind >> seconds;
+    ++sounds;
+    CAudioFile sound;
+    ASSERT_TRUE(sound.Open(name.c_str())) << name;
+    EXPECT_NEAR(sound.GetTotalTime(), seconds, 0.05) << name;
+    if (name.starts_with("bgm\\")) (seconds < 3 ? short_music : long_music)++;
+  }
+  EXPECT_GT(sounds, 20);
+  EXPECT_GT(short_music, 0);
+  EXPECT_GT(long_music, 0);
 }
 
 }  // namespace
