@@ -14,22 +14,26 @@
 
 #include "app/app_initializer.h"
 #include "audio/audio_file.h"
+#include "files/archive.h"
 #include "files/file.h"
 #include "files/script_reader.h"
 #include "gfx2d/image_file.h"
 #include "picgen.h"
 #include "talk/config_data.h"
+#include "talk/game_data.h"
 #include "talk/script_command_control.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using LumoGameSDK4th::Base::AppFrame::CInitializerScript;
+using LumoGameSDK4th::Base::File::CArchive;
 using LumoGameSDK4th::Base::File::CFile;
 using LumoGameSDK4th::Base::File::CScriptReader;
 using LumoGameSDK4th::Base::Graphics::Graphics2D::CImageFile;
 using LumoGameSDK4th::Base::Sound::CAudioFile;
 using LumoGameSDK4th::GameLibrary::CConfigData;
+using LumoGameSDK4th::GameLibrary::CGameData;
 using LumoGameSDK4th::GameLibrary::CScriptCommandControl;
 using LumoGameSDK4th::GameLibrary::SCRIPT_COMMAND;
 
@@ -449,6 +453,85 @@ TEST_F(SampleGame, EverySoundOpensAtItsLength) {
   EXPECT_GT(sounds, 20);
   EXPECT_GT(short_music, 0);
   EXPECT_GT(long_music, 0);
+}
+
+// The save fixtures read back with the player's record code: the first start, everything seen,
+// heard and read, a slot open at each choice that decides an ending, and broken copies that
+// fail cleanly.
+TEST_F(SampleGame, SaveFixturesLoad) {
+  const std::string fixtures = TAMSEL_FIXTURES_DIR;
+  auto load_config = [](const std::string& path, CConfigData* config) {
+    CArchive archive(false);
+    if (!archive.Load(path.c_str())) return false;
+    config->Serialize(archive);
+    return true;
+  };
+  {
+    CConfigData config;
+    ASSERT_TRUE(load_config(fixtures + "/first_start/save/cfg.sav", &config));
+    EXPECT_EQ(config.GetGlobalData(4), 1);
+    EXPECT_EQ(config.GetGlobalData(2), 0);
+    EXPECT_EQ(config.GetSetting(50), 0);
+  }
+  {
+    CConfigData config;
+    ASSERT_TRUE(load_config(fixtures + "/complete/save/cfg.sav", &config));
+    ASSERT_TRUE(config.GetReadChecker().Load(fixtures + "/complete/save/read.sav"));
+    for (const CConfigData::CgSet& set : config.GetCgSets())
+      for (const CConfigData::CgPicture& picture : set.pictures) EXPECT_NE(config.GetCgSeenMark(picture.key), 0);
+    for (size_t i = 0; i < config.GetSoundEntries().size(); ++i)
+      EXPECT_NE(config.GetSoundHeardMark(static_cast<int>(i)), 0) << i;
+    for (int g = 400; g <= 403; ++g) EXPECT_EQ(config.GetGlobalData(g), 3);
+    for (const char* code : kStoryCodes) {
+      const std::string script = std::string("scr\\ep_") + code + ".txt";
+      EXPECT_TRUE(config.GetReadChecker().IsRead(0xFFFFFFFEu, script)) << script;
+      EXPECT_TRUE(config.GetReadChecker().IsRead(2, script)) << script;
+    }
+  }
+  // The choices that decide an ending, with the route and points they are met with.
+  const struct {
+    int step, route, points;
+    const char* picture;
+  } kSlots[] = {{1093, 1, 3, "obj\\l000_001.bmp"},
+                {2037, 2, 4, "obj\\l000_002.bmp"},
+                {2063, 2, 4, "obj\\l000_003.bmp"},
+                {3014, 3, 3, "obj\\l000_004.bmp"},
+                {5004, 4, 4, "obj\\l000_005.bmp"}};
+  int n = 0;
+  for (const auto& slot : kSlots) {
+    ++n;
+    for (const char* suffix : {"", "s"}) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/choices/save/save%03d%s.sav", n, suffix);
+      SCOPED_TRACE(name);
+      CGameData data;
+      ASSERT_TRUE(data.Load((fixtures + name).c_str()));
+      EXPECT_TRUE(data.saved);
+      EXPECT_FALSE(data.caption.empty());
+      EXPECT_LE(data.caption.size(), 30u);
+      EXPECT_EQ(data.GetSystemInt(100), 3);
+      EXPECT_EQ(data.GetSystemInt(101), slot.step);
+      EXPECT_EQ(data.GetSystemInt(130), 2);
+      EXPECT_EQ(data.GetSystemString(100), slot.picture);
+      EXPECT_TRUE(HasFile(data.GetSystemString(100)));
+      EXPECT_EQ(data.GetScenarioInt(5000), slot.route);
+      EXPECT_EQ(data.GetScenarioInt(5001), slot.points);
+      EXPECT_EQ(data.GetSystemInt(90), *suffix ? 1 : 0);
+    }
+  }
+  // Broken copies: the load fails and leaves a cleared record, or a reset configuration.
+  for (const char* name : {"/broken/save001_short.sav", "/broken/save001_corrupt.sav"}) {
+    CGameData data;
+    data.SetSystemInt(101, 77);
+    EXPECT_FALSE(data.Load((fixtures + name).c_str())) << name;
+    EXPECT_EQ(data.GetSystemInt(101), 0) << name;
+  }
+  for (const char* name : {"/broken/cfg_short.sav", "/broken/cfg_corrupt.sav"}) {
+    CConfigData config;
+    EXPECT_FALSE(load_config(fixtures + name, &config)) << name;
+  }
+  CConfigData config;
+  EXPECT_FALSE(config.GetReadChecker().Load(fixtures + "/broken/read_short.sav"));
 }
 
 }  // namespace
