@@ -408,9 +408,26 @@ TEST_F(SampleGame, ExtraContentLoadsFromItsArchive) {
   EXPECT_GE(messages, 8);
 }
 
-// Every picture of the sample's picture tables loads at its size, its cells are whole, and it
-// has an alpha plane exactly when its table gives one.
-TEST_F(SampleGame, EveryPictureLoads) {
+// Every picture of the sample's picture tables loads at its size, its cells are whole, it has an
+// alpha plane exactly when its table gives one, and each cell shows the colour the probe
+// manifest gives at its probe point.
+TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
+  struct ManifestProbe {
+    int x, y;
+    unsigned colour;
+  };
+  std::map<std::string, std::vector<ManifestProbe>> manifest;
+  std::istringstream manifest_text(ReadText(TAMSEL_MANIFEST));
+  for (std::string line; std::getline(manifest_text, line);) {
+    if (line.starts_with("//")) continue;
+    std::istringstream fields(line);
+    std::string name;
+    int column = 0, row = 0;
+    ManifestProbe probe{};
+    fields >> name >> column >> row >> probe.x >> probe.y >> std::hex >> probe.colour;
+    ASSERT_TRUE(fields) << line;
+    manifest[name].push_back(probe);
+  }
   int pictures = 0;
   for (const auto& entry : fs::directory_iterator(TAMSEL_SAMPLE_SOURCE_DIR "/pictures")) {
     if (entry.path().extension() != ".txt") continue;
@@ -428,6 +445,16 @@ TEST_F(SampleGame, EveryPictureLoads) {
       EXPECT_EQ(spec.width % spec.columns, 0) << spec.name;
       EXPECT_EQ(spec.height % spec.rows, 0) << spec.name;
       EXPECT_EQ(image.GetAlphaBits() != nullptr, spec.alpha != picgen::AlphaKind::kNone) << spec.name;
+      if (spec.fill != picgen::Fill::kCells) continue;
+      const auto& probes = manifest[spec.name];
+      EXPECT_EQ(probes.size(), static_cast<size_t>(spec.columns * spec.rows)) << spec.name;
+      const int bytes = image.GetBitCount() / 8;
+      for (const ManifestProbe& probe : probes) {
+        // Rows are kept as the bitmap stores them, bottom-up.
+        const BYTE* p = image.GetBits() + (spec.height - 1 - probe.y) * image.GetPitch() + probe.x * bytes;
+        const unsigned colour = (p[2] << 16) | (p[1] << 8) | p[0];
+        EXPECT_EQ(colour, probe.colour) << spec.name << " at " << probe.x << "," << probe.y;
+      }
     }
   }
   EXPECT_GT(pictures, 100);

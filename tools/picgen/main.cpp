@@ -1,6 +1,7 @@
 // picgen: writes the placeholder pictures of a table (picgen.h describes a line).
 //   picgen table TABLE OUTDIR        every picture of the table
 //   picgen one OUTDIR LINE...        one picture; the arguments are the tokens of a table line
+//   picgen manifest OUT TABLE...     the probe manifest of the tables' pictures (picgen.h)
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,7 +13,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: picgen table TABLE OUTDIR\n       picgen one OUTDIR NAME WxH CxR FILL ALPHA [TAG]\n");
+  std::fprintf(stderr, "usage: picgen table TABLE OUTDIR\n       picgen one OUTDIR NAME WxH CxR FILL ALPHA [TAG]\n"
+               "       picgen manifest OUT TABLE...\n");
   return 2;
 }
 
@@ -46,6 +48,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     return WriteAll(specs, argv[3]);
+  }
+  if (mode == "manifest" && argc >= 4) {
+    std::string manifest = "// picture column row x y RRGGBB: a point of each cell that shows its flat fill\n";
+    for (int i = 3; i < argc; ++i) {
+      std::ifstream in(argv[i], std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string errors;
+      specs.clear();
+      if (!in || !picgen::ParseTable(text, argv[i], &specs, &errors)) {
+        std::fprintf(stderr, "picgen: cannot read %s\n%s", argv[i], errors.c_str());
+        return 1;
+      }
+      for (const picgen::PictureSpec& spec : specs) manifest += picgen::ManifestLines(spec);
+    }
+    std::ofstream out(argv[2], std::ios::binary);
+    out << manifest;
+    return out ? 0 : 1;
   }
   if (mode == "one" && argc >= 4) {
     std::string line;

@@ -293,6 +293,27 @@ Rgb CellColour(const PictureSpec& spec, int column, int row) {
   return c;
 }
 
+std::vector<Probe> Probes(const PictureSpec& spec) {
+  std::vector<Probe> probes;
+  if (spec.fill != Fill::kCells) return probes;
+  const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
+  for (int row = 0; row < spec.rows; ++row)
+    for (int column = 0; column < spec.columns; ++column)
+      probes.push_back({column, row, column * cw + cw / 2, row * ch + ch * 3 / 4, CellColour(spec, column, row)});
+  return probes;
+}
+
+std::string ManifestLines(const PictureSpec& spec) {
+  std::string out;
+  char line[64];
+  for (const Probe& p : Probes(spec)) {
+    std::snprintf(line, sizeof line, " %d %d %d %d %02X%02X%02X\n", p.column, p.row, p.x, p.y, p.colour.r, p.colour.g,
+                  p.colour.b);
+    out += spec.name + line;
+  }
+  return out;
+}
+
 Picture Render(const PictureSpec& spec) {
   Picture p;
   p.width = spec.width;

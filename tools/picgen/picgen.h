@@ -70,6 +70,17 @@ Rgb CellColour(const PictureSpec& spec, int column, int row);
 
 Picture Render(const PictureSpec& spec);
 
+// A point of each cell that shows its flat fill: below the label, off the outline.
+struct Probe {
+  int column = 0, row = 0;
+  int x = 0, y = 0;  // in the picture, top-down
+  Rgb colour;
+};
+// Every cell's probe; none for a rule fill, which has no flat cells.
+std::vector<Probe> Probes(const PictureSpec& spec);
+// One manifest line a probe: "name column row x y RRGGBB".
+std::string ManifestLines(const PictureSpec& spec);
+
 // The bitmap file image: 14-byte file header, 40-byte info header, rows bottom-up padded to 4.
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture);
 
