@@ -117,6 +117,7 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
       {"a.bmp 10x10 1x1 #000000 frame:2", "alpha"},
       {"a.bmp 10x10 1x1 #000000 - tag!", "glyph"},
       {"a.bmp 10x10", "expected"},
+      {"a.bmp 10x10 1x1 #000000 - tag more", "expected"},
   };
   for (const Case& c : cases) {
     std::vector<picgen::PictureSpec> specs;
@@ -125,6 +126,10 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
     EXPECT_NE(errors.find("t.txt:3: "), std::string::npos) << errors;
     EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
   }
+  // Captions may stand before or after the tag; one a column.
+  const picgen::PictureSpec captioned = ParsePicgenLine("c.bmp 40x10 2x1 #000000 - jp=a|b TAG");
+  EXPECT_EQ(captioned.captions, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(captioned.tag, "TAG");
   // Pure green would vanish under a keyed load; the writer never fills a cell with it.
   const picgen::PictureSpec green = ParsePicgenLine("g.bmp 10x10 1x1 #00FF00 -");
   EXPECT_FALSE(picgen::CellColour(green, 0, 0) == (picgen::Rgb{0, 255, 0}));

@@ -449,11 +449,20 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
       const auto& probes = manifest[spec.name];
       EXPECT_EQ(probes.size(), static_cast<size_t>(spec.columns * spec.rows)) << spec.name;
       const int bytes = image.GetBitCount() / 8;
-      for (const ManifestProbe& probe : probes) {
-        // Rows are kept as the bitmap stores them, bottom-up.
-        const BYTE* p = image.GetBits() + (spec.height - 1 - probe.y) * image.GetPitch() + probe.x * bytes;
-        const unsigned colour = (p[2] << 16) | (p[1] << 8) | p[0];
-        EXPECT_EQ(colour, probe.colour) << spec.name << " at " << probe.x << "," << probe.y;
+      // Rows are kept as the bitmap stores them, bottom-up.
+      auto pixel = [&](int x, int y) {
+        const BYTE* p = image.GetBits() + (spec.height - 1 - y) * image.GetPitch() + x * bytes;
+        return static_cast<unsigned>((p[2] << 16) | (p[1] << 8) | p[0]);
+      };
+      for (const ManifestProbe& probe : probes)
+        EXPECT_EQ(pixel(probe.x, probe.y), probe.colour) << spec.name << " at " << probe.x << "," << probe.y;
+      // A captioned sheet shows ink in the lower left quarter of its first cell.
+      if (!spec.captions.empty() && !probes.empty()) {
+        const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
+        int ink = 0;
+        for (int y = ch / 2 + 1; y < ch - 1; ++y)
+          for (int x = 1; x < cw / 2; ++x) ink += pixel(x, y) != probes[0].colour;
+        EXPECT_GT(ink, 20) << spec.name << " has no caption drawn";
       }
     }
   }

@@ -207,11 +207,26 @@ bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::
   const std::vector<std::string_view> t = SplitTokens(line);
   *is_picture = false;
   if (t.empty()) return true;
-  if (t.size() < 5 || t.size() > 6) {
-    *error = "expected: name WxH CxR fill alpha [tag]";
+  PictureSpec s;
+  // Captions may follow anywhere after the alpha column.
+  std::vector<std::string_view> rest;
+  for (size_t i = 5; i < t.size(); ++i) {
+    if (!t[i].starts_with("jp=")) {
+      rest.push_back(t[i]);
+      continue;
+    }
+    std::string_view list = t[i].substr(3);
+    for (size_t start = 0;;) {
+      const size_t bar = list.find('|', start);
+      s.captions.emplace_back(list.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+      if (bar == std::string_view::npos) break;
+      start = bar + 1;
+    }
+  }
+  if (t.size() < 5 || rest.size() > 1) {
+    *error = "expected: name WxH CxR fill alpha [tag] [jp=caption|caption...]";
     return false;
   }
-  PictureSpec s;
   s.name = std::string(t[0]);
   std::string lower = s.name;
   for (char& c : lower)
@@ -242,7 +257,7 @@ bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::
     *error = "bad alpha (-, N, round:R, frame:W:N or rule): " + std::string(t[4]);
     return false;
   }
-  s.tag = t.size() == 6 ? std::string(t[5]) : DefaultTag(s.name);
+  s.tag = rest.size() == 1 ? std::string(rest[0]) : DefaultTag(s.name);
   for (char c : s.tag)
     if (FindGlyph(c) == nullptr) {
       *error = "the tag has a character without a glyph: " + s.tag;
@@ -299,7 +314,7 @@ std::vector<Probe> Probes(const PictureSpec& spec) {
   const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
   for (int row = 0; row < spec.rows; ++row)
     for (int column = 0; column < spec.columns; ++column)
-      probes.push_back({column, row, column * cw + cw / 2, row * ch + ch * 3 / 4, CellColour(spec, column, row)});
+      probes.push_back({column, row, column * cw + cw * 3 / 4, row * ch + ch * 3 / 4, CellColour(spec, column, row)});
   return probes;
 }
 
@@ -342,6 +357,7 @@ Picture Render(const PictureSpec& spec) {
     for (int row = 0; row < spec.rows; ++row)
       for (int column = 0; column < spec.columns; ++column)
         DrawLabel(p, spec, column * cw, row * ch, cw, ch, column, row, CellColour(spec, column, row));
+    if (!spec.captions.empty()) DrawCaptions(&p, spec);
   }
   switch (spec.alpha) {
     case AlphaKind::kNone:

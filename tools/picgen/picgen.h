@@ -15,6 +15,8 @@
 //          frame:W:N  opaque within W pixels of the picture's edge, N inside
 //          rule     the plane holds the grey of the rule ramp
 //   tag    label text (letters, digits, "_", "-", "."); the file's base name when absent
+//   jp=A|B|...  Japanese captions (UTF-8), one a column (cycled when fewer), drawn in each
+//          cell's lower left quarter with the player's own text rendering
 // "//" starts a comment; blank lines are skipped.
 #pragma once
 
@@ -43,6 +45,7 @@ struct PictureSpec {
   int alpha_value = 255;  // constant plane, or the inside of a frame
   int alpha_size = 0;     // corner radius, or frame width
   std::string tag;
+  std::vector<std::string> captions;  // UTF-8
 };
 
 // The largest side a picture may have.
@@ -70,7 +73,12 @@ Rgb CellColour(const PictureSpec& spec, int column, int row);
 
 Picture Render(const PictureSpec& spec);
 
-// A point of each cell that shows its flat fill: below the label, off the outline.
+// Draws each cell's caption (picgen_caption.cpp), through the platform's text output. Cells
+// too small for a legible caption keep none.
+void DrawCaptions(Picture* picture, const PictureSpec& spec);
+
+// A point of each cell that shows its flat fill: below the label, right of the caption, off
+// the outline.
 struct Probe {
   int column = 0, row = 0;
   int x = 0, y = 0;  // in the picture, top-down
