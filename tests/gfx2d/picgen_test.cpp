@@ -1,0 +1,138 @@
+// Pictures of our picture writer, read back by the player's own bitmap reader.
+#include "picgen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../files/temp_folder.h"
+#include "gfx2d/image_file.h"
+
+namespace {
+
+using LumoGameSDK4th::Base::Graphics::Graphics2D::CImageFile;
+
+picgen::PictureSpec ParsePicgenLine(const std::string& line) {
+  picgen::PictureSpec spec;
+  bool is_picture = false;
+  std::string error;
+  EXPECT_TRUE(picgen::ParseLine(line, &spec, &is_picture, &error)) << line << ": " << error;
+  EXPECT_TRUE(is_picture) << line;
+  return spec;
+}
+
+picgen::Rgb PicgenPixelAt(CImageFile& image, int x, int y) {
+  SIZE size;
+  image.GetSize(&size);
+  const BYTE* p = image.GetBits() + static_cast<size_t>(size.cy - 1 - y) * image.GetPitch() + x * 3;
+  return picgen::Rgb{p[2], p[1], p[0]};
+}
+
+TEST(PicgenTest, ButtonSheetReadsBackCellByCell) {
+  TempFolder dir;
+  // 7 x 5 cells of 30 x 20 with an odd width, so rows carry padding.
+  const picgen::PictureSpec spec = ParsePicgenLine("obj\\sheet.bmp 211x100 7x5 #406080 round:6 // comment");
+  EXPECT_EQ(spec.tag, "sheet");
+  std::string error;
+  ASSERT_TRUE(picgen::WritePicture(spec, ".", &error)) << error;
+  CImageFile image;
+  ASSERT_TRUE(image.Load("obj\\sheet.bmp"));
+  ASSERT_EQ(image.GetBitCount(), 24);
+  SIZE size;
+  image.GetSize(&size);
+  EXPECT_EQ(size.cx, 211);
+  EXPECT_EQ(size.cy, 100);
+  // The lower-right inside of every cell is its own fill, and no two cells look alike.
+  std::vector<picgen::Rgb> seen;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 7; ++column) {
+      const picgen::Rgb want = picgen::CellColour(spec, column, row);
+      const picgen::Rgb got = PicgenPixelAt(image, column * 30 + 26, row * 20 + 16);
+      EXPECT_EQ(got, want) << column << "," << row;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), want), 0) << column << "," << row;
+      seen.push_back(want);
+    }
+  EXPECT_EQ(picgen::CellColour(spec, 0, 0), (picgen::Rgb{0x40, 0x60, 0x80}));
+  // The label is drawn in the upper half: some pixel there differs from the fill.
+  bool labelled = false;
+  for (int y = 3; y < 10 && !labelled; ++y)
+    for (int x = 3; x < 27 && !labelled; ++x) labelled = !(PicgenPixelAt(image, 30 + x, 20 + y) == picgen::CellColour(spec, 1, 1));
+  EXPECT_TRUE(labelled);
+  // Rounded corners: each cell's corner pixels are cut away, its middle is opaque.
+  ASSERT_NE(image.GetAlphaBits(), nullptr);
+  const BYTE* alpha = image.GetAlphaBits();
+  const int pitch = image.GetAlphaPitch();
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 7; ++column) {
+      const int x0 = column * 30, y0 = row * 20;
+      EXPECT_EQ(alpha[y0 * pitch + x0], 0);
+      EXPECT_EQ(alpha[(y0 + 19) * pitch + x0 + 29], 0);
+      EXPECT_EQ(alpha[(y0 + 10) * pitch + x0 + 15], 255);
+      EXPECT_EQ(alpha[(y0 + 10) * pitch + x0], 255);
+    }
+}
+
+TEST(PicgenTest, PlanesAndRuleRamp) {
+  TempFolder dir;
+  std::string error;
+  // A frame plane: opaque along the edge, the given value inside.
+  ASSERT_TRUE(picgen::WritePicture(ParsePicgenLine("a/frame.bmp 40x30 1x1 #202020 frame:4:32"), ".", &error));
+  CImageFile frame;
+  ASSERT_TRUE(frame.Load("a\\frame.bmp"));
+  ASSERT_NE(frame.GetAlphaBits(), nullptr);
+  EXPECT_EQ(frame.GetAlphaBits()[0], 255);
+  EXPECT_EQ(frame.GetAlphaBits()[3 * 40 + 3], 255);
+  EXPECT_EQ(frame.GetAlphaBits()[4 * 40 + 4], 32);
+  EXPECT_EQ(frame.GetAlphaBits()[29 * 40 + 39], 255);
+  // A rule: grey from black at the left to white at the right, the plane the same grey.
+  ASSERT_TRUE(picgen::WritePicture(ParsePicgenLine("sys\\rule_000000.bmp 256x8 1x1 rule rule"), ".", &error));
+  CImageFile rule;
+  ASSERT_TRUE(rule.Load("sys\\rule_000000.bmp"));
+  for (int x : {0, 1, 128, 255}) {
+    EXPECT_EQ(PicgenPixelAt(rule, x, 5), (picgen::Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(x), static_cast<uint8_t>(x)}));
+    EXPECT_EQ(rule.GetAlphaBits()[5 * 256 + x], x);
+  }
+  // Rewritten without a plane, the stale ".alp" goes.
+  ASSERT_TRUE(picgen::WritePicture(ParsePicgenLine("a/frame.bmp 40x30 1x1 #202020 -"), ".", &error));
+  EXPECT_FALSE(dir.Exists("a/frame.alp"));
+  CImageFile plain;
+  ASSERT_TRUE(plain.Load("a\\frame.bmp"));
+  EXPECT_EQ(plain.GetAlphaBits(), nullptr);
+}
+
+TEST(PicgenTest, TableErrorsNameTheLine) {
+  struct Case {
+    const char* line;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"obj\\a.png 10x10 1x1 #000000 -", ".bmp"},
+      {"..\\a.bmp 10x10 1x1 #000000 -", "inside"},
+      {"/etc/a.bmp 10x10 1x1 #000000 -", "inside"},
+      {"a.bmp 0x10 1x1 #000000 -", "size"},
+      {"a.bmp 10x10 11x1 #000000 -", "grid"},
+      {"a.bmp 10x10 1x1 #00000 -", "fill"},
+      {"a.bmp 10x10 1x1 #000000 256", "alpha"},
+      {"a.bmp 10x10 1x1 #000000 frame:2", "alpha"},
+      {"a.bmp 10x10 1x1 #000000 - tag!", "glyph"},
+      {"a.bmp 10x10", "expected"},
+      {"a.bmp 10x10 1x1 #000000 - tag more", "expected"},
+  };
+  for (const Case& c : cases) {
+    std::vector<picgen::PictureSpec> specs;
+    std::string errors;
+    EXPECT_FALSE(picgen::ParseTable(std::string("// header\n\n") + c.line + "\n", "t.txt", &specs, &errors)) << c.line;
+    EXPECT_NE(errors.find("t.txt:3: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+  }
+  // Captions may stand before or after the tag; one a column.
+  const picgen::PictureSpec captioned = ParsePicgenLine("c.bmp 40x10 2x1 #000000 - jp=a|b TAG");
+  EXPECT_EQ(captioned.captions, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(captioned.tag, "TAG");
+  // Pure green would vanish under a keyed load; the writer never fills a cell with it.
+  const picgen::PictureSpec green = ParsePicgenLine("g.bmp 10x10 1x1 #00FF00 -");
+  EXPECT_FALSE(picgen::CellColour(green, 0, 0) == (picgen::Rgb{0, 255, 0}));
+}
+
+}  // namespace

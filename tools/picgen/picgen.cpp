@@ -1,0 +1,469 @@
+#include "picgen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/gdi/gdi.h"
+
+namespace picgen {
+namespace {
+
+// 3 x 5 glyphs, one row a value, bit 2 the left column.
+struct Glyph {
+  char c;
+  std::uint8_t rows[5];
+};
+
+constexpr Glyph kGlyphs[] = {
+    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}},
+    {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}},
+    {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}},
+    {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}},
+    {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}}, {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}},
+    {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}},
+    {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
+    {',', {0, 0, 0, 2, 4}}, {'_', {0, 0, 0, 0, 7}}, {'-', {0, 0, 7, 0, 0}}, {'.', {0, 0, 0, 0, 2}},
+};
+
+const Glyph* FindGlyph(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const Glyph& g : kGlyphs)
+    if (g.c == c) return &g;
+  return nullptr;
+}
+
+constexpr int kGlyphAdvance = 4;  // 3 columns and a gap
+constexpr int kLineAdvance = 6;   // 5 rows and a gap
+constexpr int kMargin = 3;
+
+std::vector<std::string_view> SplitTokens(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    if (line.compare(i, 2, "//") == 0) break;
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool ParseInt(std::string_view s, int low, int high, int* out) {
+  if (s.empty() || s.size() > 9) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool ParsePair(std::string_view s, int low, int high, int* a, int* b) {
+  size_t x = s.find('x');
+  return x != std::string_view::npos && ParseInt(s.substr(0, x), low, high, a) &&
+         ParseInt(s.substr(x + 1), low, high, b);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseColour(std::string_view s, Rgb* out) {
+  if (s.size() != 7 || s[0] != '#') return false;
+  std::uint8_t v[3];
+  for (int i = 0; i < 3; ++i) {
+    int hi = HexDigit(s[1 + 2 * i]), lo = HexDigit(s[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return false;
+    v[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  *out = Rgb{v[0], v[1], v[2]};
+  return true;
+}
+
+bool ParseAlpha(std::string_view s, PictureSpec* spec) {
+  if (s == "-") {
+    spec->alpha = AlphaKind::kNone;
+    return true;
+  }
+  if (s == "rule") {
+    spec->alpha = AlphaKind::kRule;
+    return true;
+  }
+  if (s.starts_with("round:")) {
+    spec->alpha = AlphaKind::kRound;
+    return ParseInt(s.substr(6), 0, kMaxSide, &spec->alpha_size);
+  }
+  if (s.starts_with("frame:")) {
+    std::string_view rest = s.substr(6);
+    size_t colon = rest.find(':');
+    spec->alpha = AlphaKind::kFrame;
+    return colon != std::string_view::npos && ParseInt(rest.substr(0, colon), 0, kMaxSide, &spec->alpha_size) &&
+           ParseInt(rest.substr(colon + 1), 0, 255, &spec->alpha_value);
+  }
+  spec->alpha = AlphaKind::kConstant;
+  return ParseInt(s, 0, 255, &spec->alpha_value);
+}
+
+std::string DefaultTag(const std::string& name) {
+  size_t slash = name.find_last_of("\\/");
+  std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base;
+}
+
+std::uint8_t Clamp(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+Rgb Darker(Rgb c) { return Rgb{static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2), static_cast<std::uint8_t>(c.b / 2)}; }
+
+void Put(Picture& p, int x, int y, Rgb c) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+  std::uint8_t* px = &p.bgr[(static_cast<size_t>(y) * p.width + x) * 3];
+  px[0] = c.b, px[1] = c.g, px[2] = c.r;
+}
+
+// Draws a line of text with its top-left at (x, y), each glyph pixel a k x k block, clipped to
+// the rectangle [x, right) x [y, bottom).
+void DrawText(Picture& p, std::string_view text, int x, int y, int k, int right, int bottom, Rgb c) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Glyph* g = FindGlyph(text[i]);
+    if (g == nullptr) continue;
+    const int gx = x + static_cast<int>(i) * kGlyphAdvance * k;
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col) {
+        if (((g->rows[row] >> (2 - col)) & 1) == 0) continue;
+        for (int dy = 0; dy < k; ++dy)
+          for (int dx = 0; dx < k; ++dx) {
+            const int px = gx + col * k + dx, py = y + row * k + dy;
+            if (px < right && py < bottom) Put(p, px, py, c);
+          }
+      }
+  }
+}
+
+int TextWidth(std::string_view text) { return static_cast<int>(text.size()) * kGlyphAdvance - 1; }
+
+// The label of one cell: the tag over "column,row", in the upper half of the cell, as large as
+// fits (a tag too long for the cell is left out). The lower half stays the plain fill.
+void DrawLabel(Picture& p, const PictureSpec& spec, int x0, int y0, int cw, int ch, int column, int row, Rgb fill) {
+  const std::string place = std::to_string(column) + "," + std::to_string(row);
+  const int room_w = cw - 2 * kMargin, room_h = ch / 2 - kMargin;
+  auto scale_for = [&](int lines, int width) {
+    if (width <= 0) return 0;
+    return std::min({room_w / width, room_h / (lines * kLineAdvance - 1), 6});
+  };
+  const int both = scale_for(2, std::max(TextWidth(spec.tag), TextWidth(place)));
+  const std::string one_line = spec.tag + " " + place;
+  const int wide = scale_for(1, TextWidth(one_line));
+  const int lum = fill.r * 3 + fill.g * 6 + fill.b;
+  const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+  const int right = x0 + cw - 1, bottom = y0 + ch / 2;
+  if (!spec.tag.empty() && wide > both) {
+    DrawText(p, one_line, x0 + kMargin, y0 + kMargin, wide, right, bottom, ink);
+    return;
+  }
+  if (!spec.tag.empty() && both >= 1) {
+    DrawText(p, spec.tag, x0 + kMargin, y0 + kMargin, both, right, bottom, ink);
+    DrawText(p, place, x0 + kMargin, y0 + kMargin + kLineAdvance * both, both, right, bottom, ink);
+    return;
+  }
+  const int one = std::max(1, scale_for(1, TextWidth(place)));
+  DrawText(p, place, x0 + kMargin, y0 + std::min(kMargin, ch / 4), one, right, bottom, ink);
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  const std::string temp = path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    *error = "cannot write " + path;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::string* error) {
+  const std::vector<std::string_view> t = SplitTokens(line);
+  *is_picture = false;
+  if (t.empty()) return true;
+  PictureSpec s;
+  // Captions may follow anywhere after the alpha column.
+  std::vector<std::string_view> rest;
+  for (size_t i = 5; i < t.size(); ++i) {
+    if (!t[i].starts_with("jp=")) {
+      rest.push_back(t[i]);
+      continue;
+    }
+    std::string_view list = t[i].substr(3);
+    for (size_t start = 0;;) {
+      const size_t bar = list.find('|', start);
+      s.captions.emplace_back(list.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+      if (bar == std::string_view::npos) break;
+      start = bar + 1;
+    }
+  }
+  if (t.size() < 5 || rest.size() > 1) {
+    *error = "expected: name WxH CxR fill alpha [tag] [jp=caption|caption...]";
+    return false;
+  }
+  s.name = std::string(t[0]);
+  std::string lower = s.name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!lower.ends_with(".bmp")) {
+    *error = "the name must end in .bmp: " + s.name;
+    return false;
+  }
+  if (HostPath(".", s.name).empty()) {
+    *error = "the name must stay inside the game folder: " + s.name;
+    return false;
+  }
+  if (!ParsePair(t[1], 1, kMaxSide, &s.width, &s.height)) {
+    *error = "bad size (WxH, 1.." + std::to_string(kMaxSide) + "): " + std::string(t[1]);
+    return false;
+  }
+  if (!ParsePair(t[2], 1, kMaxSide, &s.columns, &s.rows) || s.columns > s.width || s.rows > s.height) {
+    *error = "bad grid (CxR, at most one cell a pixel): " + std::string(t[2]);
+    return false;
+  }
+  if (t[3] == "rule") {
+    s.fill = Fill::kRule;
+  } else if (!ParseColour(t[3], &s.base)) {
+    *error = "bad fill (#RRGGBB or rule): " + std::string(t[3]);
+    return false;
+  }
+  if (!ParseAlpha(t[4], &s)) {
+    *error = "bad alpha (-, N, round:R, frame:W:N or rule): " + std::string(t[4]);
+    return false;
+  }
+  s.tag = rest.size() == 1 ? std::string(rest[0]) : DefaultTag(s.name);
+  for (char c : s.tag)
+    if (FindGlyph(c) == nullptr) {
+      *error = "the tag has a character without a glyph: " + s.tag;
+      return false;
+    }
+  *spec = std::move(s);
+  *is_picture = true;
+  return true;
+}
+
+bool ParseTable(std::string_view text, const std::string& source_name, std::vector<PictureSpec>* specs,
+                std::string* errors) {
+  bool ok = true;
+  int line_no = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    ++line_no;
+    PictureSpec spec;
+    bool is_picture = false;
+    std::string error;
+    if (!ParseLine(text.substr(pos, end - pos), &spec, &is_picture, &error)) {
+      *errors += source_name + ":" + std::to_string(line_no) + ": " + error + "\n";
+      ok = false;
+    } else if (is_picture) {
+      specs->push_back(std::move(spec));
+    }
+    pos = end + 1;
+  }
+  return ok;
+}
+
+Rgb CellColour(const PictureSpec& spec, int column, int row) {
+  static constexpr int kRowPercent[5] = {100, 135, 70, 115, 100};
+  const Rgb b = spec.base;
+  Rgb c;
+  if (row % 5 == 4 && spec.rows >= 5) {
+    // Disabled: the grey of the base colour, a little lighter for each column.
+    const std::uint8_t grey = Clamp((b.r * 3 + b.g * 6 + b.b) / 10 + 10 * (column % 7));
+    c = Rgb{grey, grey, grey};
+  } else {
+    const int f = kRowPercent[row % 5];
+    c = Rgb{Clamp(b.r * f / 100 + 18 * (column % 7)), Clamp(b.g * f / 100),
+            Clamp(b.b * f / 100 + 18 * ((column / 7) % 7))};
+  }
+  if (c == Rgb{0, 255, 0}) c.g = 254;
+  return c;
+}
+
+std::vector<Probe> Probes(const PictureSpec& spec) {
+  std::vector<Probe> probes;
+  if (spec.fill != Fill::kCells) return probes;
+  const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
+  for (int row = 0; row < spec.rows; ++row)
+    for (int column = 0; column < spec.columns; ++column)
+      probes.push_back({column, row, column * cw + cw * 3 / 4, row * ch + ch * 3 / 4, CellColour(spec, column, row)});
+  return probes;
+}
+
+std::string ManifestLines(const PictureSpec& spec) {
+  std::string out;
+  char line[64];
+  for (const Probe& p : Probes(spec)) {
+    std::snprintf(line, sizeof line, " %d %d %d %d %02X%02X%02X\n", p.column, p.row, p.x, p.y, p.colour.r, p.colour.g,
+                  p.colour.b);
+    out += spec.name + line;
+  }
+  return out;
+}
+
+Picture Render(const PictureSpec& spec) {
+  Picture p;
+  p.width = spec.width;
+  p.height = spec.height;
+  p.bgr.assign(static_cast<size_t>(p.width) * p.height * 3, 0);
+  const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
+  if (spec.fill == Fill::kRule) {
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const auto g = static_cast<std::uint8_t>(p.width > 1 ? x * 255 / (p.width - 1) : 255);
+        Put(p, x, y, Rgb{g, g, g});
+      }
+  } else {
+    // Pixels right of or below the last whole cell (the division's remainder) keep the fill of
+    // the nearest cell.
+    for (int y = 0; y < p.height; ++y) {
+      const int row = std::min(y / ch, spec.rows - 1);
+      for (int x = 0; x < p.width; ++x) {
+        const int column = std::min(x / cw, spec.columns - 1);
+        const int cx = x - column * cw, cy = y - row * ch;
+        Rgb c = CellColour(spec, column, row);
+        const bool edge = (cw >= 4 && (cx == 0 || cx == cw - 1)) || (ch >= 4 && (cy == 0 || cy == ch - 1));
+        Put(p, x, y, edge ? Darker(c) : c);
+      }
+    }
+    for (int row = 0; row < spec.rows; ++row)
+      for (int column = 0; column < spec.columns; ++column)
+        DrawLabel(p, spec, column * cw, row * ch, cw, ch, column, row, CellColour(spec, column, row));
+    if (!spec.captions.empty()) DrawCaptions(&p, spec);
+  }
+  switch (spec.alpha) {
+    case AlphaKind::kNone:
+      break;
+    case AlphaKind::kConstant:
+      p.alpha.assign(static_cast<size_t>(p.width) * p.height, static_cast<std::uint8_t>(spec.alpha_value));
+      break;
+    case AlphaKind::kRule:
+      p.alpha.resize(static_cast<size_t>(p.width) * p.height);
+      for (size_t i = 0; i < p.alpha.size(); ++i) p.alpha[i] = p.bgr[i * 3];
+      break;
+    case AlphaKind::kFrame:
+      p.alpha.resize(static_cast<size_t>(p.width) * p.height);
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          const int d = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
+          p.alpha[static_cast<size_t>(y) * p.width + x] = static_cast<std::uint8_t>(d < spec.alpha_size ? 255 : spec.alpha_value);
+        }
+      break;
+    case AlphaKind::kRound: {
+      p.alpha.resize(static_cast<size_t>(p.width) * p.height);
+      const int r = std::min({spec.alpha_size, cw / 2, ch / 2});
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          const int cx = x % cw;
+          const int cy = y % ch;
+          // Distance into the corner square, measured from the corner circle's centre.
+          const int dx = cx < r ? r - cx : (cx >= cw - r ? cx - (cw - 1 - r) : 0);
+          const int dy = cy < r ? r - cy : (cy >= ch - r ? cy - (ch - 1 - r) : 0);
+          const bool outside = dx > 0 && dy > 0 && dx * dx + dy * dy > r * r;
+          p.alpha[static_cast<size_t>(y) * p.width + x] = outside ? 0 : 255;
+        }
+      break;
+    }
+  }
+  return p;
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
+  const size_t pitch = (static_cast<size_t>(picture.width) * 3 + 3) & ~size_t{3};
+  const size_t image = pitch * picture.height;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  fh.bfType = 0x4D42;
+  fh.bfSize = static_cast<DWORD>(sizeof(fh) + sizeof(ih) + image);
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  ih.biSize = sizeof(ih);
+  ih.biWidth = picture.width;
+  ih.biHeight = picture.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = 0;
+  ih.biSizeImage = static_cast<DWORD>(image);
+  ih.biXPelsPerMeter = 2835;
+  ih.biYPelsPerMeter = 2835;
+  std::vector<std::uint8_t> out(sizeof(fh) + sizeof(ih) + image, 0);
+  std::memcpy(out.data(), &fh, sizeof(fh));
+  std::memcpy(out.data() + sizeof(fh), &ih, sizeof(ih));
+  for (int y = 0; y < picture.height; ++y) {
+    // File row 0 is the bottom row of the picture.
+    std::uint8_t* dst = out.data() + sizeof(fh) + sizeof(ih) + static_cast<size_t>(picture.height - 1 - y) * pitch;
+    std::memcpy(dst, picture.bgr.data() + static_cast<size_t>(y) * picture.width * 3, static_cast<size_t>(picture.width) * 3);
+  }
+  return out;
+}
+
+std::string HostPath(const std::string& out_dir, const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return "";
+  std::string rel;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") return "";
+    if (!part.empty() && part != ".") {
+      if (!rel.empty()) rel += '/';
+      rel += part;
+    }
+    start = end + 1;
+  }
+  if (rel.empty()) return "";
+  return out_dir + "/" + rel;
+}
+
+std::string AlphaName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".alp";
+}
+
+bool WritePicture(const PictureSpec& spec, const std::string& out_dir, std::string* error) {
+  const std::string bmp_path = HostPath(out_dir, spec.name);
+  const std::string alp_path = HostPath(out_dir, AlphaName(spec.name));
+  if (bmp_path.empty()) {
+    *error = "the name must stay inside the game folder: " + spec.name;
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(bmp_path).parent_path(), ec);
+  const Picture picture = Render(spec);
+  if (!WriteBytes(bmp_path, EncodeBmp(picture), error)) return false;
+  if (picture.alpha.empty()) {
+    std::filesystem::remove(alp_path, ec);
+    return true;
+  }
+  return WriteBytes(alp_path, picture.alpha, error);
+}
+
+}  // namespace picgen

@@ -1,0 +1,105 @@
+// Our picture writer: 24-bit bitmaps (rows bottom-up, uncompressed) and ".alp" alpha planes
+// (width x height bytes, rows top-down) from a small text table, one picture a line.
+// Pictures are labelled placeholders: every cell of the picture's grid gets its own colour,
+// an outline and a label with the picture's tag and the cell's "column,row", so a screenshot
+// shows which cell of which picture is drawn. Used by the picgen command and by tests.
+//
+// Table line:  name  WxH  CxR  fill  alpha  [tag]
+//   name   the file in the game folder, Windows form ("obj\d000_004.bmp")
+//   WxH    picture size in pixels; CxR  the cell grid (columns x rows)
+//   fill   #RRGGBB  the base colour of cell (0, 0); other cells vary from it
+//          rule     a grey ramp, black at the left edge to white at the right (no label)
+//   alpha  -        no ".alp" plane
+//          N        a plane of the constant N (0..255)
+//          round:R  opaque cells with corners of radius R cut away (0 outside)
+//          frame:W:N  opaque within W pixels of the picture's edge, N inside
+//          rule     the plane holds the grey of the rule ramp
+//   tag    label text (letters, digits, "_", "-", "."); the file's base name when absent
+//   jp=A|B|...  Japanese captions (UTF-8), one a column (cycled when fewer), drawn in each
+//          cell's lower left quarter with the player's own text rendering
+// "//" starts a comment; blank lines are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace picgen {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+enum class Fill { kCells, kRule };
+enum class AlphaKind { kNone, kConstant, kRound, kFrame, kRule };
+
+struct PictureSpec {
+  std::string name;
+  int width = 0, height = 0;
+  int columns = 1, rows = 1;
+  Fill fill = Fill::kCells;
+  Rgb base;
+  AlphaKind alpha = AlphaKind::kNone;
+  int alpha_value = 255;  // constant plane, or the inside of a frame
+  int alpha_size = 0;     // corner radius, or frame width
+  std::string tag;
+  std::vector<std::string> captions;  // UTF-8
+};
+
+// The largest side a picture may have.
+inline constexpr int kMaxSide = 8192;
+
+// Reads one table line. Blank and comment lines give true with `*is_picture` false.
+bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::string* error);
+
+// Every picture of a table; false with one "source:line: message" line per error.
+bool ParseTable(std::string_view text, const std::string& source_name, std::vector<PictureSpec>* specs,
+                std::string* errors);
+
+// A made picture: pixels top-down as blue, green, red (3 bytes each, no padding); the alpha
+// plane (width x height, top-down) is empty when the spec has none.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bgr;
+  std::vector<std::uint8_t> alpha;
+};
+
+// The fill colour of a cell: rows 0..4 of a button sheet (normal, mouse-over, selected,
+// selected mouse-over, disabled) grow lighter, darker or greyer; columns shift the tint. Never
+// pure green, which keyed loads make transparent.
+Rgb CellColour(const PictureSpec& spec, int column, int row);
+
+Picture Render(const PictureSpec& spec);
+
+// Draws each cell's caption (picgen_caption.cpp), through the platform's text output. Cells
+// too small for a legible caption keep none.
+void DrawCaptions(Picture* picture, const PictureSpec& spec);
+
+// A point of each cell that shows its flat fill: below the label, right of the caption, off
+// the outline.
+struct Probe {
+  int column = 0, row = 0;
+  int x = 0, y = 0;  // in the picture, top-down
+  Rgb colour;
+};
+// Every cell's probe; none for a rule fill, which has no flat cells.
+std::vector<Probe> Probes(const PictureSpec& spec);
+// One manifest line a probe: "name column row x y RRGGBB".
+std::string ManifestLines(const PictureSpec& spec);
+
+// The bitmap file image: 14-byte file header, 40-byte info header, rows bottom-up padded to 4.
+std::vector<std::uint8_t> EncodeBmp(const Picture& picture);
+
+// The host path of a game-folder name below `out_dir` ("obj\a.bmp" -> out_dir/obj/a.bmp);
+// empty for an absolute name or one that climbs out with "..".
+std::string HostPath(const std::string& out_dir, const std::string& name);
+// The ".alp" beside a bitmap name ("obj\a.bmp" -> "obj\a.alp").
+std::string AlphaName(const std::string& name);
+
+// Writes the bitmap and its plane (removing a stale plane when the spec has none), each
+// through a temporary file renamed into place.
+bool WritePicture(const PictureSpec& spec, const std::string& out_dir, std::string* error);
+
+}  // namespace picgen
