@@ -778,13 +778,19 @@ class Compiler {
     Emit(OP_NEWSLOT, objReg, keyReg, creg, 0);
   }
 
-  // const and enum values: integer, float or string literals, with no sign.
+  // const and enum values: integer, float or string literals; a number may have a minus sign.
   Value ConstValue() {
     Value v;
     switch (lex_.token) {
       case TK_INTEGER: v = Value::Int(lex_.ivalue); break;
       case TK_FLOAT: v = Value::Float(lex_.fvalue); break;
       case TK_STRING: v = Str(ss_, lex_.text); break;
+      case '-':
+        Next();
+        if (lex_.token == TK_INTEGER) v = Value::Int((SQInteger)(0u - (uint32_t)lex_.ivalue));
+        else if (lex_.token == TK_FLOAT) v = Value::Float(-lex_.fvalue);
+        else Error("scalar expected : integer,float");
+        break;
       default: Error("scalar expected : integer,float or string");
     }
     Next();
@@ -1026,18 +1032,24 @@ class Compiler {
     return e;
   }
 
-  // &&, in and instanceof share one level of precedence.
+  // &&, in and instanceof share one level of precedence, and the right side of && takes the
+  // in and instanceof that follow it: a && b instanceof C is a && (b instanceof C). A chain of
+  // && yields the same value grouped either way, so it is read as a loop.
   Exp LogicalAnd() {
-    Exp e = BitOr();
+    Exp e = InstanceOfOrIn(BitOr());
+    while (lex_.token == TK_AND) {
+      Next();
+      e = ShortCircuit(e, OP_JZ, &Compiler::AndOperand);
+    }
+    return e;
+  }
+  Exp AndOperand() { return InstanceOfOrIn(BitOr()); }
+  Exp InstanceOfOrIn(Exp e) {
     for (;;) {
-      int t = lex_.token;
-      if (t == TK_AND) {
-        Next();
-        e = ShortCircuit(e, OP_JZ, &Compiler::BitOr);
-      } else if (t == TK_IN) {
+      if (lex_.token == TK_IN) {
         Next();
         e = Binary(e, OP_IN, &Compiler::BitOr);
-      } else if (t == TK_INSTANCEOF) {
+      } else if (lex_.token == TK_INSTANCEOF) {
         Next();
         e = Binary(e, OP_INSTANCEOF, &Compiler::BitOr);
       } else {
