@@ -209,16 +209,17 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
   }
 }
 
+// Either kind of number reads through either getter, converted; strict readers check the type.
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
   const Value& o = At(v, idx);
-  if (o.type != OT_INTEGER) return SQ_ERROR;
-  if (i) *i = o.u.i;
+  if (!o.IsNumber()) return SQ_ERROR;
+  if (i) *i = o.ToInt();
   return SQ_OK;
 }
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
   const Value& o = At(v, idx);
-  if (o.type != OT_FLOAT) return SQ_ERROR;
-  if (f) *f = o.u.f;
+  if (!o.IsNumber()) return SQ_ERROR;
+  if (f) *f = o.ToFloat();
   return SQ_OK;
 }
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
