@@ -1,13 +1,16 @@
 // Our scripting language against Lua 5.4 on the same programs: recursive fib, a counting loop,
-// string building, a table of string keys, an integer array summed and sorted, method calls and
-// a loop over an array of tables. Each benchmark reports the time of the workload only.
+// string building, a table of string keys, an integer array summed and sorted, method calls, a
+// loop over an array of tables and integer arithmetic. Then calls of a native (bare, and one that
+// finds a handle among 500) against calls of a script function with the same argument and
+// result. Each benchmark reports the time of the workload only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <ctime>
+#include <string>
+#include <unordered_map>
 
 #include "squirrel/squirrel.h"
 
@@ -23,9 +26,72 @@ double Now() {
 struct Program {
   const char* name;
   const char* squirrel;  // defines function work()
-  const char* lua;       // defines function work()
+  const char* lua;       // defines function work(); null: compared with another Squirrel program
   int luaRuns = 5;       // runs timed in one lua5.4 process (fewer for the long programs)
+  void (*setup)(HSQUIRRELVM) = nullptr;  // registers the natives the program calls
 };
+
+// Natives bound as the scene framework binds them: a closure per name whose one free variable
+// is a user pointer to the handler's object, arguments read after a type check.
+struct HandleTable {
+  std::unordered_map<SQInteger, SQInteger> objects;  // 500 live handles -> a value of each
+  HandleTable() {
+    for (SQInteger h = 0; h < 500; ++h) objects[h * 7 + 3] = h;
+  }
+};
+HandleTable g_handles;
+
+bool HandlerOf(HSQUIRRELVM v, HandleTable** t) {
+  SQInteger top = sq_gettop(v);
+  SQUserPointer p = nullptr;
+  if (sq_gettype(v, top) != OT_USERPOINTER || SQ_FAILED(sq_getuserpointer(v, top, &p)) || !p) return false;
+  *t = static_cast<HandleTable*>(p);
+  return true;
+}
+
+SQInteger IntArg(HSQUIRRELVM v, SQInteger n) {
+  SQInteger i = 0;
+  if (sq_gettype(v, n + 2) != OT_INTEGER || SQ_FAILED(sq_getinteger(v, n + 2, &i))) return 0;
+  return i;
+}
+
+SQInteger BareNative(HSQUIRRELVM v) {
+  HandleTable* t;
+  if (!HandlerOf(v, &t)) return sq_throwerror(v, "invalid this pointer");
+  sq_pushinteger(v, IntArg(v, 0));
+  return 1;
+}
+
+SQInteger FindNative(HSQUIRRELVM v) {
+  HandleTable* t;
+  if (!HandlerOf(v, &t)) return sq_throwerror(v, "invalid this pointer");
+  auto it = t->objects.find(IntArg(v, 0));
+  sq_pushinteger(v, it == t->objects.end() ? 0 : it->second);
+  return 1;
+}
+
+void BindNative(HSQUIRRELVM v, const char* name, SQFUNCTION f) {
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  sq_pushuserpointer(v, &g_handles);
+  sq_newclosure(v, f, 1);
+  sq_newslot(v, -3, SQFalse);
+  sq_pop(v, 1);
+}
+
+void BindCallNatives(HSQUIRRELVM v) {
+  BindNative(v, "Bare", BareNative);
+  BindNative(v, "Find", FindNative);
+}
+
+// One call a pass, the callee named in the root table as scene natives are; the script
+// function takes and returns the same as the natives.
+#define SQ_CALL_LOOP(callee)                                 \
+  "function work() {\n"                                      \
+  "  local s = 0\n"                                          \
+  "  for (local i = 0; i < 3000000; i++) s += " callee "((i % 500) * 7 + 3)\n" \
+  "  return s\n"                                             \
+  "}\n"
 
 // Each pair runs the same algorithm; functions and classes are globals in both languages and
 // loop counters are locals, as a script would write them.
@@ -144,10 +210,33 @@ const Program kPrograms[] = {
      "  end\n"
      "  return sum\n"
      "end\n"},
+    // Integer %, * and + on locals: the arithmetic of a script's own counters and wrapping.
+    {"int_arith",
+     "function work() {\n"
+     "  local a = 7, s = 0\n"
+     "  for (local i = 0; i < 5000000; i++) {\n"
+     "    a = (a * 31 + i) % 1000003\n"
+     "    s = (s + a) % 65536\n"
+     "  }\n"
+     "  return s\n"
+     "}\n",
+     "function work()\n"
+     "  local a, s = 7, 0\n"
+     "  for i = 0, 4999999 do\n"
+     "    a = (a * 31 + i) % 1000003\n"
+     "    s = (s + a) % 65536\n"
+     "  end\n"
+     "  return s\n"
+     "end\n"},
+    {"call_script", "function Script(h) { return h }\n" SQ_CALL_LOOP("Script"), nullptr, 0, BindCallNatives},
+    {"call_native_bare", SQ_CALL_LOOP("Bare"), nullptr, 0, BindCallNatives},
+    {"call_native_find500", SQ_CALL_LOOP("Find"), nullptr, 0, BindCallNatives},
 };
+#undef SQ_CALL_LOOP
 
 void Squirrel(benchmark::State& state, const Program& p) {
   HSQUIRRELVM v = sq_open(1024);
+  if (p.setup) p.setup(v);
   std::string src = p.squirrel;
   if (SQ_FAILED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), p.name, SQFalse))) {
     state.SkipWithError("compile failed");
@@ -201,7 +290,8 @@ int Register() {
   for (const Program& p : kPrograms) {
     benchmark::RegisterBenchmark((std::string("Squirrel/") + p.name).c_str(), Squirrel, p)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef TAMSEL_LUA54
-    benchmark::RegisterBenchmark((std::string("Lua54/") + p.name).c_str(), Lua, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    if (p.lua)
+      benchmark::RegisterBenchmark((std::string("Lua54/") + p.name).c_str(), Lua, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
   }
   return 0;
