@@ -1204,7 +1204,7 @@ SQ_SLOW bool SlowSetOp(SQVM* v, int base, const Instr* in, const Value* K) {
   return SlowSet(v, obj, key, val, (in->flag & kFetchRoot) != 0, (in->flag & kCompound) != 0);
 }
 
-// ADD .. MOD, ADDI (flag 1: written as a subtraction of the negated constant).
+// ADD .. MOD, ADDI (flag 1: written as a subtraction of the negated constant), MULI, MODI.
 SQ_SLOW bool SlowArith(SQVM* v, int base, const Instr* in) {
   Value* R = Regs(v, base);
   Value out, a = R[in->b], b;
@@ -1212,6 +1212,9 @@ SQ_SLOW bool SlowArith(SQVM* v, int base, const Instr* in) {
   if (op == OP_ADDI) {
     op = in->flag ? OP_SUB : OP_ADD;
     b = Value::Int(in->flag ? -in->c : in->c);
+  } else if (op == OP_MULI || op == OP_MODI) {
+    op = op == OP_MULI ? OP_MUL : OP_MOD;
+    b = Value::Int(in->c);
   } else {
     b = R[in->c];
   }
@@ -1653,8 +1656,51 @@ L_ADDI: {
   }
   goto arith;
 }
-L_DIV:
-L_MOD:
+L_MULI: {
+  const Value& a = R[in->b];
+  if (a.type == OT_INTEGER) {
+    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i * (uint32_t)in->c));
+    NEXT();
+  }
+  if (a.type == OT_FLOAT) {
+    R[in->a].SetFloat(a.u.f * (SQFloat)in->c);
+    NEXT();
+  }
+  goto arith;
+}
+  // Integer / and % by anything but 0 and -1 (errors, and the one quotient that overflows)
+  // stay on the fast path.
+L_MODI: {
+  const Value& a = R[in->b];
+  SQInteger y = in->c;
+  if (a.type == OT_INTEGER && (uint32_t)y + 1u > 1u) {
+    R[in->a].SetInt(a.u.i % y);
+    NEXT();
+  }
+  goto arith;
+}
+L_MOD: {
+  const Value& a = R[in->b];
+  const Value& b = R[in->c];
+  if (a.type == OT_INTEGER && b.type == OT_INTEGER && (uint32_t)b.u.i + 1u > 1u) {
+    R[in->a].SetInt(a.u.i % b.u.i);
+    NEXT();
+  }
+  goto arith;
+}
+L_DIV: {
+  const Value& a = R[in->b];
+  const Value& b = R[in->c];
+  if (a.type == OT_INTEGER && b.type == OT_INTEGER && (uint32_t)b.u.i + 1u > 1u) {
+    R[in->a].SetInt(a.u.i / b.u.i);
+    NEXT();
+  }
+  if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
+    R[in->a].SetFloat(a.u.f / b.u.f);
+    NEXT();
+  }
+  goto arith;
+}
 arith:
   SLOW(SlowArith(v, fr->base, in));
   NEXT();

@@ -36,6 +36,8 @@ namespace sq {
   X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) /* a = b op c */                                            \
   X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR)                                                   \
   X(ADDI)       /* a = b + c (immediate) */                                                      \
+  X(MULI)       /* a = b * c (immediate) */                                                      \
+  X(MODI)       /* a = b % c (immediate) */                                                      \
   X(UNM) X(NOT) X(BNOT) /* a = op b */                                                           \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) /* a = b op c */                                           \
   X(JMP)        /* jump by b (relative to this instruction) */                                   \
