@@ -29,6 +29,7 @@ struct Program {
   const char* lua;       // defines function work(); null: compared with another Squirrel program
   int luaRuns = 5;       // runs timed in one lua5.4 process (fewer for the long programs)
   void (*setup)(HSQUIRRELVM) = nullptr;  // registers the natives the program calls
+  bool hasReference = false;             // the program also defines reference(), timed alongside
 };
 
 // Natives bound as the scene framework binds them: a closure per name whose one free variable
@@ -84,17 +85,17 @@ void BindCallNatives(HSQUIRRELVM v) {
   BindNative(v, "Find", FindNative);
 }
 
-// One call a pass, the callee named in the root table as scene natives are; the script
-// function takes and returns the same as the natives.
-#define SQ_CALL_LOOP(callee)                                 \
-  "function work() {\n"                                      \
-  "  local s = 0\n"                                          \
-  "  for (local i = 0; i < 3000000; i++) s += " callee "((i % 500) * 7 + 3)\n" \
-  "  return s\n"                                             \
+// One call a pass, the callee named in the root table as scene natives are. The reference is
+// the same loop calling a script function that takes and returns the same as the natives; it
+// runs in the same machine, alternating with the native loop, and the ratio of the two is
+// reported as vs_reference (target: at most 1.5).
+#define SQ_CALL_LOOP(name, callee)                                                 \
+  "function " name "() {\n"                                                       \
+  "  local s = 0\n"                                                               \
+  "  for (local i = 0; i < 3000000; i++) s += " callee "((i % 500) * 7 + 3)\n"    \
+  "  return s\n"                                                                  \
   "}\n"
-
-// Each pair runs the same algorithm; functions and classes are globals in both languages and
-// loop counters are locals, as a script would write them.
+#define SQ_SCRIPT_CALLEE "function Script(h) { return h }\n"
 const Program kPrograms[] = {
     {"fib",
      "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }\n"
@@ -228,11 +229,28 @@ const Program kPrograms[] = {
      "  end\n"
      "  return s\n"
      "end\n"},
-    {"call_script", "function Script(h) { return h }\n" SQ_CALL_LOOP("Script"), nullptr, 0, BindCallNatives},
-    {"call_native_bare", SQ_CALL_LOOP("Bare"), nullptr, 0, BindCallNatives},
-    {"call_native_find500", SQ_CALL_LOOP("Find"), nullptr, 0, BindCallNatives},
+    {"call_script", SQ_SCRIPT_CALLEE SQ_CALL_LOOP("work", "Script"), nullptr, 0, BindCallNatives},
+    {"call_native_bare", SQ_SCRIPT_CALLEE SQ_CALL_LOOP("work", "Bare") SQ_CALL_LOOP("reference", "Script"), nullptr,
+     0, BindCallNatives, true},
+    {"call_native_find500", SQ_SCRIPT_CALLEE SQ_CALL_LOOP("work", "Find") SQ_CALL_LOOP("reference", "Script"),
+     nullptr, 0, BindCallNatives, true},
 };
+#undef SQ_SCRIPT_CALLEE
 #undef SQ_CALL_LOOP
+
+// Calls the global function name with the root table; false when it fails.
+bool RunGlobal(HSQUIRRELVM v, const char* name) {
+  int top = sq_gettop(v);
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  bool ok = SQ_SUCCEEDED(sq_get(v, -2));
+  if (ok) {
+    sq_pushroottable(v);
+    ok = SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse));
+  }
+  sq_settop(v, top);
+  return ok;
+}
 
 void Squirrel(benchmark::State& state, const Program& p) {
   HSQUIRRELVM v = sq_open(1024);
@@ -246,18 +264,22 @@ void Squirrel(benchmark::State& state, const Program& p) {
   sq_pushroottable(v);
   sq_call(v, 1, SQFalse, SQFalse);
   sq_pop(v, 1);
+  double workTotal = 0, referenceTotal = 0;
   for (auto _ : state) {
     double t0 = Now();
-    int top = sq_gettop(v);
-    sq_pushroottable(v);
-    sq_pushstring(v, "work", -1);
-    sq_get(v, -2);
-    sq_pushroottable(v);
-    if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) state.SkipWithError("run failed");
-    sq_settop(v, top);
+    if (!RunGlobal(v, "work")) state.SkipWithError("run failed");
     double t1 = Now();
     state.SetIterationTime(t1 - t0);
+    workTotal += t1 - t0;
+    if (p.hasReference) {
+      state.PauseTiming();
+      double r0 = Now();
+      if (!RunGlobal(v, "reference")) state.SkipWithError("reference failed");
+      referenceTotal += Now() - r0;
+      state.ResumeTiming();
+    }
   }
+  if (p.hasReference && referenceTotal > 0) state.counters["vs_reference"] = workTotal / referenceTotal;
   sq_close(v);
 }
 

@@ -83,12 +83,12 @@ bool RaiseNoIndex(SQVM* v, const Value& key) {
   return Raise(v, "the index '%s' does not exist", KeyText(key).c_str());
 }
 
-bool Push(SQVM* v, const Value& val) {
-  if (v->top >= (int)v->stack.size()) {
-    if (v->top >= kMaxStack) return Raise(v, "stack overflow");
-    v->stack.resize(v->stack.size() * 2 + 16);
-  }
-  v->stack[(size_t)v->top++] = val;
+bool PushGrowing(SQVM* v, const Value& val) {
+  if (v->top < (int)v->stack.size()) return Push(v, val);
+  if (v->top >= kMaxStack) return Raise(v, "stack overflow");
+  Value copy = val;  // val may live in the stack that is about to move
+  v->stack.resize(v->stack.size() * 2 + 16);
+  v->stack[(size_t)v->top++] = std::move(copy);
   return true;
 }
 
@@ -697,23 +697,15 @@ bool CreateInstance(SQVM* v, const Value& cls, Value& out) {
 
 namespace {
 
-bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
-  suspended = false;
-  NativeClosure* nc = v->stack[(size_t)fi].nclo();
-  if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Raise(v, "wrong number of parameters");
-  if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Raise(v, "wrong number of parameters");
-  if (v->ss->cDepth >= kMaxNativeDepth) return Raise(v, "Native stack overflow");
-  Value keep = v->stack[(size_t)fi];  // the closure stays alive while it runs
-  int oldbase = v->stackbase, oldtop = v->top;
+// Whether a native accepts nargs arguments (this included).
+inline bool NativeTakes(const NativeClosure* nc, int nargs) {
+  return nc->nparamscheck == 0 || nc->nparamscheck == nargs || (nc->nparamscheck < 0 && nargs >= -nc->nparamscheck);
+}
+
+// After a native returned ret: its result into out (or the suspension noted), the registers it
+// used released, the caller's base and top back. The closure at fi is still alive.
+bool EndNative(SQVM* v, int fi, int nargs, int oldbase, int oldtop, SQInteger ret, Value& out, bool& suspended) {
   int base = fi + 1;
-  if (!EnsureStack(v, base + nargs + (int)nc->outers.size() + 32)) return false;
-  if (nc->env.type == OT_WEAKREF) v->stack[(size_t)base] = nc->env.wref()->Get();
-  v->stackbase = base;
-  v->top = base + nargs;
-  for (const Value& o : nc->outers) v->stack[(size_t)v->top++] = o;
-  ++v->ss->cDepth;
-  SQInteger ret = nc->func(v);
-  --v->ss->cDepth;
   bool ok = true;
   if (ret == SQ_SUSPEND_FLAG && v->suspendRequested) {
     suspended = true;
@@ -732,6 +724,25 @@ bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
   v->stackbase = oldbase;
   v->top = oldtop;
   return ok;
+}
+
+bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
+  suspended = false;
+  NativeClosure* nc = v->stack[(size_t)fi].nclo();
+  if (!NativeTakes(nc, nargs)) return Raise(v, "wrong number of parameters");
+  if (v->ss->cDepth >= kMaxNativeDepth) return Raise(v, "Native stack overflow");
+  Value keep = v->stack[(size_t)fi];  // the closure stays alive while it runs
+  int oldbase = v->stackbase, oldtop = v->top;
+  int base = fi + 1;
+  if (!EnsureStack(v, base + nargs + (int)nc->outers.size() + 32)) return false;
+  if (nc->env.type == OT_WEAKREF) v->stack[(size_t)base] = nc->env.wref()->Get();
+  v->stackbase = base;
+  v->top = base + nargs;
+  for (const Value& o : nc->outers) v->stack[(size_t)v->top++] = o;
+  ++v->ss->cDepth;
+  SQInteger ret = nc->func(v);
+  --v->ss->cDepth;
+  return EndNative(v, fi, nargs, oldbase, oldtop, ret, out, suspended);
 }
 
 // Fits the arguments of the closure in stack[fi] to its parameters: defaults fill missing
@@ -1385,6 +1396,61 @@ SQ_SLOW bool SlowCall(SQVM* v, int fi, int nargs, bool raiseerror, bool& suspend
   return true;
 }
 
+enum NativeOutcome { kNativeDone, kNativeFailed, kNativeSuspended, kNativeNotPlain };
+
+// A native called from a script, its own function so that it gets registers of its own: no
+// extra reference to the closure (its slot keeps it, and the native cannot reach that slot),
+// the result moved into place. kNativeNotPlain: nothing done, the general call path runs it.
+SQ_SLOW NativeOutcome CallNativeFromScript(SQVM* v, int fi, int nargs) {
+  Value* S = v->stack.data();
+  NativeClosure* nc = S[fi].nclo();
+  SharedState* ss = v->ss;
+  const int base = fi + 1;
+  const int nout = (int)nc->outers.size();
+  if (!NativeTakes(nc, nargs) || nc->env.type != OT_NULL || ss->cDepth >= kMaxNativeDepth ||
+      base + nargs + nout + 32 > (int)v->stack.size()) [[unlikely]]
+    return kNativeNotPlain;
+  const int oldbase = v->stackbase, oldtop = v->top;
+  const Value* outers = nc->outers.data();
+  Value* dst = S + base + nargs;
+  if (nout == 1 && !((outers[0].type | dst[0].type) & SQOBJECT_REF_COUNTED)) [[likely]] {
+    // the usual user pointer over a dead number: a plain copy
+    dst[0].type = outers[0].type;
+    dst[0].u = outers[0].u;
+  } else {
+    for (int i = 0; i < nout; ++i) dst[i] = outers[i];
+  }
+  v->stackbase = base;
+  v->top = base + nargs + nout;
+  ++ss->cDepth;
+  const SQInteger ret = nc->func(v);
+  --ss->cDepth;
+  if (ret < 0) [[unlikely]] {
+    Value out;
+    bool suspended = false;
+    if (!EndNative(v, fi, nargs, oldbase, oldtop, ret, out, suspended)) return kNativeFailed;
+    return kNativeSuspended;
+  }
+  S = v->stack.data();
+  const int ntop = v->top;
+  if (ret > 0 && ntop - 1 > fi) SwapValues(S[fi], S[ntop - 1]);
+  else if (ret == 0) S[fi].SetNull();
+  Value* p = S + base;
+  Value* const e = S + std::max(ntop, base + nargs);
+  do {
+    if (p->type & SQOBJECT_REF_COUNTED) {
+      Obj* o = p->u.o;
+      p->type = OT_NULL;
+      p->u.raw = 0;
+      Release(o);
+    }
+  } while (++p < e);
+  v->suspendRequested = false;
+  v->stackbase = oldbase;
+  v->top = oldtop;
+  return kNativeDone;
+}
+
 SQ_SLOW bool DoYield(SQVM* v, const Instr* in) {
   Frame& f = v->frames.back();
   if (!f.gen) return Raise(v, "yield outside a generator");
@@ -1903,6 +1969,24 @@ L_CALL: {
       if (!PushFrame(v, fi, in->b, fi, false)) THROW();
       RELOAD();
       DISPATCH();
+    }
+  } else if (fn.type == OT_NATIVECLOSURE) {
+    const NativeOutcome o = CallNativeFromScript(v, fi, in->b);
+    REFRESH();
+    if (o == kNativeDone) [[likely]]
+      NEXT();
+    if (o == kNativeFailed) THROW();
+    if (o == kNativeSuspended) {
+      if (v->execDepth != 1) {
+        Raise(v, "cannot suspend through native calls/metamethods");
+        THROW();
+      }
+      v->state = SQ_VMSTATE_SUSPENDED;
+      v->suspendTarget = fi;
+      v->top = fr->top;
+      --v->execDepth;
+      result.SetNull();
+      return true;
     }
   } else if (fn.type == OT_CLASS) {
     const Value& ctor = fn.cls()->constructor;

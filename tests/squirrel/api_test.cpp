@@ -288,6 +288,52 @@ TEST(SquirrelApi, MissingArgumentsReadAsNothingNotAsLeftovers) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(seen.type[i], i == 0 ? OT_USERPOINTER : OT_NULL) << "slot " << i + 2;
 }
 
+// Pushes many values (the stack grows under the native) and returns the last one.
+SQInteger NativePushMany(HSQUIRRELVM v) {
+  for (int i = 0; i < 5000; ++i) sq_pushstring(v, i == 4999 ? "last" : "filler", -1);
+  return 1;
+}
+// Returns the size of its first free variable (a table) plus the slots below the free variables.
+SQInteger NativeOuterSize(HSQUIRRELVM v) {
+  SQInteger top = sq_gettop(v);
+  sq_pushinteger(v, sq_getsize(v, top - 1) + (top - 2));
+  return 1;
+}
+SQInteger NativeNothing(HSQUIRRELVM) { return 0; }
+
+TEST(SquirrelApi, NativeCallsFromScriptsPlaceResultsAndDropReferences) {
+  Machine m;
+  m.Bind("PushMany", NativePushMany, nullptr);
+  m.Bind("Nothing", NativeNothing, nullptr);
+  sq_pushroottable(m.v);
+  sq_pushstring(m.v, "OuterSize", -1);
+  sq_newtable(m.v);
+  for (int i = 0; i < 3; ++i) {
+    sq_pushinteger(m.v, i);
+    sq_pushinteger(m.v, i);
+    sq_newslot(m.v, -3, SQFalse);
+  }
+  sq_pushstring(m.v, "second free variable", -1);
+  sq_newclosure(m.v, NativeOuterSize, 2);
+  sq_newslot(m.v, -3, SQFalse);
+  sq_pop(m.v, 1);
+  ASSERT_TRUE(m.Load(R"(
+    function run() {
+      local a = "x", b = [1]
+      print(PushMany() + " " + a + b[0] + " " + OuterSize() + " " + OuterSize(1, 2) + " " + Nothing() + "\n")
+      // this is released as soon as the native returns
+      local t = { f = Nothing }
+      local w = t.weakref()
+      t.f()
+      t = null
+      print((w.ref() == null) + "\n")
+      try { Nothing(1, 2, 3); PushMany().x } catch (e) { print(e + "\n") }
+    }
+    run()
+  )"));
+  EXPECT_EQ(g_printed, "last x1 4 6 (null : 0x00000000)\ntrue\nthe index 'x' does not exist\n") << g_printed;
+}
+
 SQInteger NativeThrow(HSQUIRRELVM v) { return sq_throwerror(v, "invalid this pointer"); }
 
 TEST(SquirrelApi, NativeErrorsReachTheScriptAndTheReport) {
