@@ -1710,63 +1710,49 @@ L_SUB:
 L_MUL:
   ARITH_FAST(*);
 #undef ARITH_FAST
-L_ADDI: {
-  const Value& a = R[in->b];
-  if (a.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i + (uint32_t)in->c));
-    NEXT();
-  }
-  if (a.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f + (SQFloat)in->c);
-    NEXT();
-  }
-  goto arith;
-}
-L_MULI: {
-  const Value& a = R[in->b];
-  if (a.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i * (uint32_t)in->c));
-    NEXT();
-  }
-  if (a.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f * (SQFloat)in->c);
-    NEXT();
-  }
-  goto arith;
-}
+  // An integer or float operand with an integer immediate stays on the fast path.
+#define IMMEDIATE_FAST(op)                                                    \
+  do {                                                                        \
+    const Value& a = R[in->b];                                                \
+    if (a.type == OT_INTEGER) {                                               \
+      R[in->a].SetInt((SQInteger)((uint32_t)a.u.i op (uint32_t)in->c));       \
+      NEXT();                                                                 \
+    }                                                                         \
+    if (a.type == OT_FLOAT) {                                                 \
+      R[in->a].SetFloat(a.u.f op (SQFloat)in->c);                             \
+      NEXT();                                                                 \
+    }                                                                         \
+    goto arith;                                                               \
+  } while (0)
+L_ADDI:
+  IMMEDIATE_FAST(+);
+L_MULI:
+  IMMEDIATE_FAST(*);
+#undef IMMEDIATE_FAST
   // Integer / and % by anything but 0 and -1 (errors, and the one quotient that overflows)
-  // stay on the fast path.
-L_MODI: {
-  const Value& a = R[in->b];
-  SQInteger y = in->c;
-  if (a.type == OT_INTEGER && (uint32_t)y + 1u > 1u) {
-    R[in->a].SetInt(a.u.i % y);
+  // stay on the fast path; so does / of two floats.
+#define DIVIDE_FAST(op, y)                                                    \
+  do {                                                                        \
+    const Value& a = R[in->b];                                                \
+    if (a.type == OT_INTEGER && (uint32_t)(y) + 1u > 1u) {                     \
+      R[in->a].SetInt(a.u.i op (y));                                          \
+      NEXT();                                                                 \
+    }                                                                         \
+  } while (0)
+L_MODI:
+  DIVIDE_FAST(%, in->c);
+  goto arith;
+L_MOD:
+  if (R[in->c].type == OT_INTEGER) DIVIDE_FAST(%, R[in->c].u.i);
+  goto arith;
+L_DIV:
+  if (R[in->c].type == OT_INTEGER) DIVIDE_FAST(/, R[in->c].u.i);
+  if (R[in->b].type == OT_FLOAT && R[in->c].type == OT_FLOAT) {
+    R[in->a].SetFloat(R[in->b].u.f / R[in->c].u.f);
     NEXT();
   }
   goto arith;
-}
-L_MOD: {
-  const Value& a = R[in->b];
-  const Value& b = R[in->c];
-  if (a.type == OT_INTEGER && b.type == OT_INTEGER && (uint32_t)b.u.i + 1u > 1u) {
-    R[in->a].SetInt(a.u.i % b.u.i);
-    NEXT();
-  }
-  goto arith;
-}
-L_DIV: {
-  const Value& a = R[in->b];
-  const Value& b = R[in->c];
-  if (a.type == OT_INTEGER && b.type == OT_INTEGER && (uint32_t)b.u.i + 1u > 1u) {
-    R[in->a].SetInt(a.u.i / b.u.i);
-    NEXT();
-  }
-  if (a.type == OT_FLOAT && b.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f / b.u.f);
-    NEXT();
-  }
-  goto arith;
-}
+#undef DIVIDE_FAST
 arith:
   SLOW(SlowArith(v, fr->base, in));
   NEXT();
@@ -1981,12 +1967,7 @@ L_CALL: {
         Raise(v, "cannot suspend through native calls/metamethods");
         THROW();
       }
-      v->state = SQ_VMSTATE_SUSPENDED;
-      v->suspendTarget = fi;
-      v->top = fr->top;
-      --v->execDepth;
-      result.SetNull();
-      return true;
+      goto call_suspended;
     }
   } else if (fn.type == OT_CLASS) {
     const Value& ctor = fn.cls()->constructor;
@@ -2004,16 +1985,17 @@ L_CALL: {
   bool ok = SlowCall(v, fi, in->b, raiseerror, suspended);
   REFRESH();
   if (!ok) THROW();
-  if (suspended) {
-    v->state = SQ_VMSTATE_SUSPENDED;
-    v->suspendTarget = fi;
-    v->top = fr->top;
-    --v->execDepth;
-    result.SetNull();
-    return true;
-  }
+  if (suspended) goto call_suspended;
   NEXT();
 }
+  // A native suspended the machine at the call: the wake-up puts its result in the call's slot.
+call_suspended:
+  v->state = SQ_VMSTATE_SUSPENDED;
+  v->suspendTarget = fr->base + in->a;
+  v->top = fr->top;
+  --v->execDepth;
+  result.SetNull();
+  return true;
 
 L_RETURN:
   if (!fr->special && (v->traps.empty() || v->traps.back().frame < (int)v->frames.size() - 1)) [[likely]] {
