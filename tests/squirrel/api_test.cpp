@@ -14,7 +14,7 @@ namespace {
 
 std::string g_printed;
 
-void Print(HSQUIRRELVM, const SQChar* format, ...) {
+void CapturePrint(HSQUIRRELVM, const SQChar* format, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, format);
@@ -29,7 +29,7 @@ struct Machine {
     g_printed.clear();
     v = sq_open(1024);
     sqstd_seterrorhandlers(v);
-    sq_setprintfunc(v, Print);
+    sq_setprintfunc(v, CapturePrint);
   }
   ~Machine() {
     if (v) sq_close(v);
