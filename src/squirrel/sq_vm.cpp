@@ -1398,6 +1398,15 @@ SQ_SLOW bool SlowCall(SQVM* v, int fi, int nargs, bool raiseerror, bool& suspend
 
 enum NativeOutcome { kNativeDone, kNativeFailed, kNativeSuspended, kNativeNotPlain };
 
+// A native that returned an error or suspended: kept out of the common path.
+[[gnu::noinline, gnu::cold]] NativeOutcome NativeStopped(SQVM* v, int fi, int nargs, int oldbase, int oldtop,
+                                                         SQInteger ret) {
+  Value out;
+  bool suspended = false;
+  if (!EndNative(v, fi, nargs, oldbase, oldtop, ret, out, suspended)) return kNativeFailed;
+  return kNativeSuspended;
+}
+
 // A native called from a script, its own function so that it gets registers of its own: no
 // extra reference to the closure (its slot keeps it, and the native cannot reach that slot),
 // the result moved into place. kNativeNotPlain: nothing done, the general call path runs it.
@@ -1425,12 +1434,8 @@ SQ_SLOW NativeOutcome CallNativeFromScript(SQVM* v, int fi, int nargs) {
   ++ss->cDepth;
   const SQInteger ret = nc->func(v);
   --ss->cDepth;
-  if (ret < 0) [[unlikely]] {
-    Value out;
-    bool suspended = false;
-    if (!EndNative(v, fi, nargs, oldbase, oldtop, ret, out, suspended)) return kNativeFailed;
-    return kNativeSuspended;
-  }
+  if (ret < 0) [[unlikely]]
+    return NativeStopped(v, fi, nargs, oldbase, oldtop, ret);
   S = v->stack.data();
   const int ntop = v->top;
   if (ret > 0 && ntop - 1 > fi) SwapValues(S[fi], S[ntop - 1]);
