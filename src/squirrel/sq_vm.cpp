@@ -1438,10 +1438,23 @@ SQ_SLOW NativeOutcome CallNativeFromScript(SQVM* v, int fi, int nargs) {
     return NativeStopped(v, fi, nargs, oldbase, oldtop, ret);
   S = v->stack.data();
   const int ntop = v->top;
-  if (ret > 0 && ntop - 1 > fi) SwapValues(S[fi], S[ntop - 1]);
-  else if (ret == 0) S[fi].SetNull();
-  Value* p = S + base;
   Value* const e = S + std::max(ntop, base + nargs);
+  if (ret == 0 || ntop - 1 > fi) {
+    // The closure leaves its slot (its reference dropped last) and the result takes it.
+    Obj* closure = S[fi].u.o;
+    if (ret > 0) {
+      Value& r = S[ntop - 1];
+      S[fi].type = r.type;
+      S[fi].u = r.u;
+      r.type = OT_NULL;
+      r.u.raw = 0;
+    } else {
+      S[fi].type = OT_NULL;
+      S[fi].u.raw = 0;
+    }
+    Release(closure);
+  }
+  Value* p = S + base;
   do {
     if (p->type & SQOBJECT_REF_COUNTED) {
       Obj* o = p->u.o;
