@@ -1,13 +1,16 @@
 // Our scripting language against Lua 5.4 on the same programs: recursive fib, a counting loop,
-// string building, a table of string keys, an integer array summed and sorted, method calls and
-// a loop over an array of tables. Each benchmark reports the time of the workload only.
+// string building, a table of string keys, an integer array summed and sorted, method calls, a
+// loop over an array of tables and integer arithmetic. Then calls of a native (bare, and one that
+// finds a handle among 500) against calls of a script function with the same argument and
+// result. Each benchmark reports the time of the workload only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
-#include <ctime>
+#include <unordered_map>
 
 #include "squirrel/squirrel.h"
 
@@ -23,12 +26,76 @@ double Now() {
 struct Program {
   const char* name;
   const char* squirrel;  // defines function work()
-  const char* lua;       // defines function work()
+  const char* lua;       // defines function work(); null: compared with another Squirrel program
   int luaRuns = 5;       // runs timed in one lua5.4 process (fewer for the long programs)
+  void (*setup)(HSQUIRRELVM) = nullptr;  // registers the natives the program calls
+  bool hasReference = false;             // the program also defines reference(), timed alongside
 };
 
-// Each pair runs the same algorithm; functions and classes are globals in both languages and
-// loop counters are locals, as a script would write them.
+// Natives bound as the scene framework binds them: a closure per name whose one free variable
+// is a user pointer to the handler's object, arguments read after a type check.
+struct HandleTable {
+  std::unordered_map<SQInteger, SQInteger> objects;  // 500 live handles -> a value of each
+  HandleTable() {
+    for (SQInteger h = 0; h < 500; ++h) objects[h * 7 + 3] = h;
+  }
+};
+HandleTable g_handles;
+
+bool HandlerOf(HSQUIRRELVM v, HandleTable** t) {
+  SQInteger top = sq_gettop(v);
+  SQUserPointer p = nullptr;
+  if (sq_gettype(v, top) != OT_USERPOINTER || SQ_FAILED(sq_getuserpointer(v, top, &p)) || !p) return false;
+  *t = static_cast<HandleTable*>(p);
+  return true;
+}
+
+SQInteger IntArg(HSQUIRRELVM v, SQInteger n) {
+  SQInteger i = 0;
+  if (sq_gettype(v, n + 2) != OT_INTEGER || SQ_FAILED(sq_getinteger(v, n + 2, &i))) return 0;
+  return i;
+}
+
+SQInteger BareNative(HSQUIRRELVM v) {
+  HandleTable* t;
+  if (!HandlerOf(v, &t)) return sq_throwerror(v, "invalid this pointer");
+  sq_pushinteger(v, IntArg(v, 0));
+  return 1;
+}
+
+SQInteger FindNative(HSQUIRRELVM v) {
+  HandleTable* t;
+  if (!HandlerOf(v, &t)) return sq_throwerror(v, "invalid this pointer");
+  auto it = t->objects.find(IntArg(v, 0));
+  sq_pushinteger(v, it == t->objects.end() ? 0 : it->second);
+  return 1;
+}
+
+void BindNative(HSQUIRRELVM v, const char* name, SQFUNCTION f) {
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  sq_pushuserpointer(v, &g_handles);
+  sq_newclosure(v, f, 1);
+  sq_newslot(v, -3, SQFalse);
+  sq_pop(v, 1);
+}
+
+void BindCallNatives(HSQUIRRELVM v) {
+  BindNative(v, "Bare", BareNative);
+  BindNative(v, "Find", FindNative);
+}
+
+// One call a pass, the callee named in the root table as scene natives are. The reference is
+// the same loop calling a script function that takes and returns the same as the natives; it
+// runs in the same machine, alternating with the native loop, and the ratio of the two is
+// reported as vs_reference (target: at most 1.5).
+#define SQ_CALL_LOOP(name, callee)                                                 \
+  "function " name "() {\n"                                                       \
+  "  local s = 0\n"                                                               \
+  "  for (local i = 0; i < 3000000; i++) s += " callee "((i % 500) * 7 + 3)\n"    \
+  "  return s\n"                                                                  \
+  "}\n"
+#define SQ_SCRIPT_CALLEE "function Script(h) { return h }\n"
 const Program kPrograms[] = {
     {"fib",
      "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }\n"
@@ -144,10 +211,50 @@ const Program kPrograms[] = {
      "  end\n"
      "  return sum\n"
      "end\n"},
+    // Integer %, * and + on locals: the arithmetic of a script's own counters and wrapping.
+    {"int_arith",
+     "function work() {\n"
+     "  local a = 7, s = 0\n"
+     "  for (local i = 0; i < 5000000; i++) {\n"
+     "    a = (a * 31 + i) % 1000003\n"
+     "    s = (s + a) % 65536\n"
+     "  }\n"
+     "  return s\n"
+     "}\n",
+     "function work()\n"
+     "  local a, s = 7, 0\n"
+     "  for i = 0, 4999999 do\n"
+     "    a = (a * 31 + i) % 1000003\n"
+     "    s = (s + a) % 65536\n"
+     "  end\n"
+     "  return s\n"
+     "end\n"},
+    {"call_script", SQ_SCRIPT_CALLEE SQ_CALL_LOOP("work", "Script"), nullptr, 0, BindCallNatives},
+    {"call_native_bare", SQ_SCRIPT_CALLEE SQ_CALL_LOOP("work", "Bare") SQ_CALL_LOOP("reference", "Script"), nullptr,
+     0, BindCallNatives, true},
+    {"call_native_find500", SQ_SCRIPT_CALLEE SQ_CALL_LOOP("work", "Find") SQ_CALL_LOOP("reference", "Script"),
+     nullptr, 0, BindCallNatives, true},
 };
+#undef SQ_SCRIPT_CALLEE
+#undef SQ_CALL_LOOP
+
+// Calls the global function name with the root table; false when it fails.
+bool RunGlobal(HSQUIRRELVM v, const char* name) {
+  int top = sq_gettop(v);
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  bool ok = SQ_SUCCEEDED(sq_get(v, -2));
+  if (ok) {
+    sq_pushroottable(v);
+    ok = SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse));
+  }
+  sq_settop(v, top);
+  return ok;
+}
 
 void Squirrel(benchmark::State& state, const Program& p) {
   HSQUIRRELVM v = sq_open(1024);
+  if (p.setup) p.setup(v);
   std::string src = p.squirrel;
   if (SQ_FAILED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), p.name, SQFalse))) {
     state.SkipWithError("compile failed");
@@ -157,18 +264,22 @@ void Squirrel(benchmark::State& state, const Program& p) {
   sq_pushroottable(v);
   sq_call(v, 1, SQFalse, SQFalse);
   sq_pop(v, 1);
+  double workTotal = 0, referenceTotal = 0;
   for (auto _ : state) {
     double t0 = Now();
-    int top = sq_gettop(v);
-    sq_pushroottable(v);
-    sq_pushstring(v, "work", -1);
-    sq_get(v, -2);
-    sq_pushroottable(v);
-    if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) state.SkipWithError("run failed");
-    sq_settop(v, top);
+    if (!RunGlobal(v, "work")) state.SkipWithError("run failed");
     double t1 = Now();
     state.SetIterationTime(t1 - t0);
+    workTotal += t1 - t0;
+    if (p.hasReference) {
+      state.PauseTiming();
+      double r0 = Now();
+      if (!RunGlobal(v, "reference")) state.SkipWithError("reference failed");
+      referenceTotal += Now() - r0;
+      state.ResumeTiming();
+    }
   }
+  if (p.hasReference && referenceTotal > 0) state.counters["vs_reference"] = workTotal / referenceTotal;
   sq_close(v);
 }
 
@@ -201,7 +312,8 @@ int Register() {
   for (const Program& p : kPrograms) {
     benchmark::RegisterBenchmark((std::string("Squirrel/") + p.name).c_str(), Squirrel, p)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef TAMSEL_LUA54
-    benchmark::RegisterBenchmark((std::string("Lua54/") + p.name).c_str(), Lua, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    if (p.lua)
+      benchmark::RegisterBenchmark((std::string("Lua54/") + p.name).c_str(), Lua, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
   }
   return 0;

@@ -16,10 +16,18 @@ int AbsIndex(HSQUIRRELVM v, SQInteger idx) {
   return a;
 }
 
+const Value kNullValue;
+
+// The value in a slot, or null when the slot names none. Natives read their arguments through
+// this on every call, so it stays small.
+inline const Value* SlotPtr(HSQUIRRELVM v, SQInteger idx) {
+  int a = idx > 0 ? v->stackbase + idx - 1 : v->top + idx;  // 0 gives top: no value
+  return (unsigned)a < (unsigned)v->top ? v->stack.data() + a : nullptr;
+}
+
 const Value& At(HSQUIRRELVM v, SQInteger idx) {
-  static const Value kNull;
-  int a = AbsIndex(v, idx);
-  return a < 0 ? kNull : v->stack[(size_t)a];
+  const Value* s = SlotPtr(v, idx);
+  return s ? *s : kNullValue;
 }
 
 // The lowest slot the caller may pop to: a suspended script's registers stay out of reach.
@@ -173,9 +181,15 @@ void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len) {
   }
   Push(v, Str(v->ss, s, len));
 }
-void sq_pushinteger(HSQUIRRELVM v, SQInteger n) { Push(v, Value::Int(n)); }
-void sq_pushfloat(HSQUIRRELVM v, SQFloat f) { Push(v, Value::Float(f)); }
-void sq_pushbool(HSQUIRRELVM v, SQBool b) { Push(v, Value::Bool(b != 0)); }
+void sq_pushinteger(HSQUIRRELVM v, SQInteger n) {
+  if (Value* s = PushSlot(v)) s->SetInt(n);
+}
+void sq_pushfloat(HSQUIRRELVM v, SQFloat f) {
+  if (Value* s = PushSlot(v)) s->SetFloat(f);
+}
+void sq_pushbool(HSQUIRRELVM v, SQBool b) {
+  if (Value* s = PushSlot(v)) s->SetBool(b != 0);
+}
 void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) { Push(v, Value::Ptr(p)); }
 void sq_newtable(HSQUIRRELVM v) { Push(v, NewTableV(v->ss)); }
 void sq_newarray(HSQUIRRELVM v, SQInteger size) { Push(v, NewArrayV(v->ss, size < 0 ? 0 : size)); }
@@ -197,7 +211,10 @@ SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* nam
   return SQ_OK;
 }
 
-SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return At(v, idx).type; }
+SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) {
+  const Value* o = SlotPtr(v, idx);
+  return o ? o->type : OT_NULL;
+}
 
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
   const Value& o = At(v, idx);
@@ -209,34 +226,35 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
   }
 }
 
+// Either kind of number reads through either getter, converted; strict readers check the type.
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
-  const Value& o = At(v, idx);
-  if (o.type != OT_INTEGER) return SQ_ERROR;
-  if (i) *i = o.u.i;
+  const Value* o = SlotPtr(v, idx);
+  if (!o || !o->IsNumber()) return SQ_ERROR;
+  if (i) *i = o->type == OT_INTEGER ? o->u.i : o->ToInt();
   return SQ_OK;
 }
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
-  const Value& o = At(v, idx);
-  if (o.type != OT_FLOAT) return SQ_ERROR;
-  if (f) *f = o.u.f;
+  const Value* o = SlotPtr(v, idx);
+  if (!o || !o->IsNumber()) return SQ_ERROR;
+  if (f) *f = o->ToFloat();
   return SQ_OK;
 }
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
-  const Value& o = At(v, idx);
-  if (o.type != OT_BOOL) return SQ_ERROR;
-  if (b) *b = o.u.i ? SQTrue : SQFalse;
+  const Value* o = SlotPtr(v, idx);
+  if (!o || o->type != OT_BOOL) return SQ_ERROR;
+  if (b) *b = o->u.i ? SQTrue : SQFalse;
   return SQ_OK;
 }
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
-  const Value& o = At(v, idx);
-  if (o.type != OT_STRING) return SQ_ERROR;
-  if (c) *c = o.str()->data;
+  const Value* o = SlotPtr(v, idx);
+  if (!o || o->type != OT_STRING) return SQ_ERROR;
+  if (c) *c = o->str()->data;
   return SQ_OK;
 }
 SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p) {
-  const Value& o = At(v, idx);
-  if (o.type != OT_USERPOINTER) return SQ_ERROR;
-  if (p) *p = o.u.p;
+  const Value* o = SlotPtr(v, idx);
+  if (!o || o->type != OT_USERPOINTER) return SQ_ERROR;
+  if (p) *p = o->u.p;
   return SQ_OK;
 }
 

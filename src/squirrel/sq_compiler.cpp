@@ -778,13 +778,19 @@ class Compiler {
     Emit(OP_NEWSLOT, objReg, keyReg, creg, 0);
   }
 
-  // const and enum values: integer, float or string literals, with no sign.
+  // const and enum values: integer, float or string literals; a number may have a minus sign.
   Value ConstValue() {
     Value v;
     switch (lex_.token) {
       case TK_INTEGER: v = Value::Int(lex_.ivalue); break;
       case TK_FLOAT: v = Value::Float(lex_.fvalue); break;
       case TK_STRING: v = Str(ss_, lex_.text); break;
+      case '-':
+        Next();
+        if (lex_.token == TK_INTEGER) v = Value::Int((SQInteger)(0u - (uint32_t)lex_.ivalue));
+        else if (lex_.token == TK_FLOAT) v = Value::Float(-lex_.fvalue);
+        else Error("scalar expected : integer,float");
+        break;
       default: Error("scalar expected : integer,float or string");
     }
     Next();
@@ -875,6 +881,24 @@ class Compiler {
     }
   }
 
+  // A value just computed into a temporary by an instruction that only writes its result is
+  // computed into reg instead, saving the copy.
+  bool RetargetTail(const Exp& e, int reg) {
+    if (e.k != E_TEMP || e.info < NLocals() || !TailIsPlain(1)) return false;
+    Instr& last = Code().back();
+    if (last.a != e.info) return false;
+    switch (last.op) {
+      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_ADDI: case OP_MULI:
+      case OP_MODI: case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+      case OP_UNM: case OP_NOT: case OP_BNOT: case OP_EQ: case OP_NE: case OP_LT: case OP_LE:
+      case OP_GT: case OP_GE: case OP_INSTANCEOF: case OP_IN:
+        last.a = (uint16_t)reg;
+        return true;
+      default:
+        return false;
+    }
+  }
+
   static int ArithOpFor(int t) {
     switch (t) {
       case TK_MINUSEQ: return OP_SUB;
@@ -931,7 +955,7 @@ class Compiler {
           return lhs;
         }
         if (t == '=') {
-          ToReg(rhs, lhs.info);
+          if (!RetargetTail(rhs, lhs.info)) ToReg(rhs, lhs.info);
           FreeExp(rhs);
         } else {
           int r = ToAnyReg(rhs);
@@ -1026,18 +1050,24 @@ class Compiler {
     return e;
   }
 
-  // &&, in and instanceof share one level of precedence.
+  // &&, in and instanceof share one level of precedence, and the right side of && takes the
+  // in and instanceof that follow it: a && b instanceof C is a && (b instanceof C). A chain of
+  // && yields the same value grouped either way, so it is read as a loop.
   Exp LogicalAnd() {
-    Exp e = BitOr();
+    Exp e = InstanceOfOrIn(BitOr());
+    while (lex_.token == TK_AND) {
+      Next();
+      e = ShortCircuit(e, OP_JZ, &Compiler::AndOperand);
+    }
+    return e;
+  }
+  Exp AndOperand() { return InstanceOfOrIn(BitOr()); }
+  Exp InstanceOfOrIn(Exp e) {
     for (;;) {
-      int t = lex_.token;
-      if (t == TK_AND) {
-        Next();
-        e = ShortCircuit(e, OP_JZ, &Compiler::BitOr);
-      } else if (t == TK_IN) {
+      if (lex_.token == TK_IN) {
         Next();
         e = Binary(e, OP_IN, &Compiler::BitOr);
-      } else if (t == TK_INSTANCEOF) {
+      } else if (lex_.token == TK_INSTANCEOF) {
         Next();
         e = Binary(e, OP_INSTANCEOF, &Compiler::BitOr);
       } else {
@@ -1147,6 +1177,16 @@ class Compiler {
       }
       Next();
       e = Binary(e, op, &Compiler::Unary);
+      // x * constant and x % constant integer: one instruction with the immediate
+      const Instr in = Code().back();
+      if (op != OP_DIV && TailIsPlain(2)) {
+        const Instr& prev = Code()[(size_t)Pc() - 2];
+        if (prev.op == OP_LOADINT && prev.a == in.c && in.c != in.b && in.c >= NLocals()) {
+          Instr n{(uint8_t)(op == OP_MUL ? OP_MULI : OP_MODI), 0, in.a, in.b, prev.b};
+          PopInstr();
+          Code().back() = n;
+        }
+      }
     }
   }
 

@@ -83,12 +83,12 @@ bool RaiseNoIndex(SQVM* v, const Value& key) {
   return Raise(v, "the index '%s' does not exist", KeyText(key).c_str());
 }
 
-bool Push(SQVM* v, const Value& val) {
-  if (v->top >= (int)v->stack.size()) {
-    if (v->top >= kMaxStack) return Raise(v, "stack overflow");
-    v->stack.resize(v->stack.size() * 2 + 16);
-  }
-  v->stack[(size_t)v->top++] = val;
+bool PushGrowing(SQVM* v, const Value& val) {
+  if (v->top < (int)v->stack.size()) return Push(v, val);
+  if (v->top >= kMaxStack) return Raise(v, "stack overflow");
+  Value copy = val;  // val may live in the stack that is about to move
+  v->stack.resize(v->stack.size() * 2 + 16);
+  v->stack[(size_t)v->top++] = std::move(copy);
   return true;
 }
 
@@ -697,23 +697,15 @@ bool CreateInstance(SQVM* v, const Value& cls, Value& out) {
 
 namespace {
 
-bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
-  suspended = false;
-  NativeClosure* nc = v->stack[(size_t)fi].nclo();
-  if (nc->nparamscheck > 0 && nargs != nc->nparamscheck) return Raise(v, "wrong number of parameters");
-  if (nc->nparamscheck < 0 && nargs < -nc->nparamscheck) return Raise(v, "wrong number of parameters");
-  if (v->ss->cDepth >= kMaxNativeDepth) return Raise(v, "Native stack overflow");
-  Value keep = v->stack[(size_t)fi];  // the closure stays alive while it runs
-  int oldbase = v->stackbase, oldtop = v->top;
+// Whether a native accepts nargs arguments (this included).
+inline bool NativeTakes(const NativeClosure* nc, int nargs) {
+  return nc->nparamscheck == 0 || nc->nparamscheck == nargs || (nc->nparamscheck < 0 && nargs >= -nc->nparamscheck);
+}
+
+// After a native returned ret: its result into out (or the suspension noted), the registers it
+// used released, the caller's base and top back. The closure at fi is still alive.
+bool EndNative(SQVM* v, int fi, int nargs, int oldbase, int oldtop, SQInteger ret, Value& out, bool& suspended) {
   int base = fi + 1;
-  if (!EnsureStack(v, base + nargs + (int)nc->outers.size() + 32)) return false;
-  if (nc->env.type == OT_WEAKREF) v->stack[(size_t)base] = nc->env.wref()->Get();
-  v->stackbase = base;
-  v->top = base + nargs;
-  for (const Value& o : nc->outers) v->stack[(size_t)v->top++] = o;
-  ++v->ss->cDepth;
-  SQInteger ret = nc->func(v);
-  --v->ss->cDepth;
   bool ok = true;
   if (ret == SQ_SUSPEND_FLAG && v->suspendRequested) {
     suspended = true;
@@ -732,6 +724,25 @@ bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
   v->stackbase = oldbase;
   v->top = oldtop;
   return ok;
+}
+
+bool CallNative(SQVM* v, int fi, int nargs, Value& out, bool& suspended) {
+  suspended = false;
+  NativeClosure* nc = v->stack[(size_t)fi].nclo();
+  if (!NativeTakes(nc, nargs)) return Raise(v, "wrong number of parameters");
+  if (v->ss->cDepth >= kMaxNativeDepth) return Raise(v, "Native stack overflow");
+  Value keep = v->stack[(size_t)fi];  // the closure stays alive while it runs
+  int oldbase = v->stackbase, oldtop = v->top;
+  int base = fi + 1;
+  if (!EnsureStack(v, base + nargs + (int)nc->outers.size() + 32)) return false;
+  if (nc->env.type == OT_WEAKREF) v->stack[(size_t)base] = nc->env.wref()->Get();
+  v->stackbase = base;
+  v->top = base + nargs;
+  for (const Value& o : nc->outers) v->stack[(size_t)v->top++] = o;
+  ++v->ss->cDepth;
+  SQInteger ret = nc->func(v);
+  --v->ss->cDepth;
+  return EndNative(v, fi, nargs, oldbase, oldtop, ret, out, suspended);
 }
 
 // Fits the arguments of the closure in stack[fi] to its parameters: defaults fill missing
@@ -1204,7 +1215,7 @@ SQ_SLOW bool SlowSetOp(SQVM* v, int base, const Instr* in, const Value* K) {
   return SlowSet(v, obj, key, val, (in->flag & kFetchRoot) != 0, (in->flag & kCompound) != 0);
 }
 
-// ADD .. MOD, ADDI (flag 1: written as a subtraction of the negated constant).
+// ADD .. MOD, ADDI (flag 1: written as a subtraction of the negated constant), MULI, MODI.
 SQ_SLOW bool SlowArith(SQVM* v, int base, const Instr* in) {
   Value* R = Regs(v, base);
   Value out, a = R[in->b], b;
@@ -1212,6 +1223,9 @@ SQ_SLOW bool SlowArith(SQVM* v, int base, const Instr* in) {
   if (op == OP_ADDI) {
     op = in->flag ? OP_SUB : OP_ADD;
     b = Value::Int(in->flag ? -in->c : in->c);
+  } else if (op == OP_MULI || op == OP_MODI) {
+    op = op == OP_MULI ? OP_MUL : OP_MOD;
+    b = Value::Int(in->c);
   } else {
     b = R[in->c];
   }
@@ -1380,6 +1394,79 @@ SQ_SLOW bool SlowCall(SQVM* v, int fi, int nargs, bool raiseerror, bool& suspend
   v->stack[(size_t)fi] = std::move(out);
   ClearRange(v, fi + 1, fi + 1 + nargs);
   return true;
+}
+
+enum NativeOutcome { kNativeDone, kNativeFailed, kNativeSuspended, kNativeNotPlain };
+
+// A native that returned an error or suspended: kept out of the common path.
+[[gnu::noinline, gnu::cold]] NativeOutcome NativeStopped(SQVM* v, int fi, int nargs, int oldbase, int oldtop,
+                                                         SQInteger ret) {
+  Value out;
+  bool suspended = false;
+  if (!EndNative(v, fi, nargs, oldbase, oldtop, ret, out, suspended)) return kNativeFailed;
+  return kNativeSuspended;
+}
+
+// A native called from a script, its own function so that it gets registers of its own: no
+// extra reference to the closure (its slot keeps it, and the native cannot reach that slot),
+// the result moved into place. kNativeNotPlain: nothing done, the general call path runs it.
+SQ_SLOW NativeOutcome CallNativeFromScript(SQVM* v, int fi, int nargs) {
+  Value* S = v->stack.data();
+  NativeClosure* nc = S[fi].nclo();
+  SharedState* ss = v->ss;
+  const int base = fi + 1;
+  const int nout = (int)nc->outers.size();
+  if (!NativeTakes(nc, nargs) || nc->env.type != OT_NULL || ss->cDepth >= kMaxNativeDepth ||
+      base + nargs + nout + 32 > (int)v->stack.size()) [[unlikely]]
+    return kNativeNotPlain;
+  const int oldbase = v->stackbase, oldtop = v->top;
+  const Value* outers = nc->outers.data();
+  Value* dst = S + base + nargs;
+  if (nout == 1 && !((outers[0].type | dst[0].type) & SQOBJECT_REF_COUNTED)) [[likely]] {
+    // the usual user pointer over a dead number: a plain copy
+    dst[0].type = outers[0].type;
+    dst[0].u = outers[0].u;
+  } else {
+    for (int i = 0; i < nout; ++i) dst[i] = outers[i];
+  }
+  v->stackbase = base;
+  v->top = base + nargs + nout;
+  ++ss->cDepth;
+  const SQInteger ret = nc->func(v);
+  --ss->cDepth;
+  if (ret < 0) [[unlikely]]
+    return NativeStopped(v, fi, nargs, oldbase, oldtop, ret);
+  S = v->stack.data();
+  const int ntop = v->top;
+  Value* const e = S + std::max(ntop, base + nargs);
+  if (ret == 0 || ntop - 1 > fi) {
+    // The closure leaves its slot (its reference dropped last) and the result takes it.
+    Obj* closure = S[fi].u.o;
+    if (ret > 0) {
+      Value& r = S[ntop - 1];
+      S[fi].type = r.type;
+      S[fi].u = r.u;
+      r.type = OT_NULL;
+      r.u.raw = 0;
+    } else {
+      S[fi].type = OT_NULL;
+      S[fi].u.raw = 0;
+    }
+    Release(closure);
+  }
+  Value* p = S + base;
+  do {
+    if (p->type & SQOBJECT_REF_COUNTED) {
+      Obj* o = p->u.o;
+      p->type = OT_NULL;
+      p->u.raw = 0;
+      Release(o);
+    }
+  } while (++p < e);
+  v->suspendRequested = false;
+  v->stackbase = oldbase;
+  v->top = oldtop;
+  return kNativeDone;
 }
 
 SQ_SLOW bool DoYield(SQVM* v, const Instr* in) {
@@ -1641,20 +1728,49 @@ L_SUB:
 L_MUL:
   ARITH_FAST(*);
 #undef ARITH_FAST
-L_ADDI: {
-  const Value& a = R[in->b];
-  if (a.type == OT_INTEGER) {
-    R[in->a].SetInt((SQInteger)((uint32_t)a.u.i + (uint32_t)in->c));
-    NEXT();
-  }
-  if (a.type == OT_FLOAT) {
-    R[in->a].SetFloat(a.u.f + (SQFloat)in->c);
+  // An integer or float operand with an integer immediate stays on the fast path.
+#define IMMEDIATE_FAST(op)                                                    \
+  do {                                                                        \
+    const Value& a = R[in->b];                                                \
+    if (a.type == OT_INTEGER) {                                               \
+      R[in->a].SetInt((SQInteger)((uint32_t)a.u.i op (uint32_t)in->c));       \
+      NEXT();                                                                 \
+    }                                                                         \
+    if (a.type == OT_FLOAT) {                                                 \
+      R[in->a].SetFloat(a.u.f op (SQFloat)in->c);                             \
+      NEXT();                                                                 \
+    }                                                                         \
+    goto arith;                                                               \
+  } while (0)
+L_ADDI:
+  IMMEDIATE_FAST(+);
+L_MULI:
+  IMMEDIATE_FAST(*);
+#undef IMMEDIATE_FAST
+  // Integer / and % by anything but 0 and -1 (errors, and the one quotient that overflows)
+  // stay on the fast path; so does / of two floats.
+#define DIVIDE_FAST(op, y)                                                    \
+  do {                                                                        \
+    const Value& a = R[in->b];                                                \
+    if (a.type == OT_INTEGER && (uint32_t)(y) + 1u > 1u) {                     \
+      R[in->a].SetInt(a.u.i op (y));                                          \
+      NEXT();                                                                 \
+    }                                                                         \
+  } while (0)
+L_MODI:
+  DIVIDE_FAST(%, in->c);
+  goto arith;
+L_MOD:
+  if (R[in->c].type == OT_INTEGER) DIVIDE_FAST(%, R[in->c].u.i);
+  goto arith;
+L_DIV:
+  if (R[in->c].type == OT_INTEGER) DIVIDE_FAST(/, R[in->c].u.i);
+  if (R[in->b].type == OT_FLOAT && R[in->c].type == OT_FLOAT) {
+    R[in->a].SetFloat(R[in->b].u.f / R[in->c].u.f);
     NEXT();
   }
   goto arith;
-}
-L_DIV:
-L_MOD:
+#undef DIVIDE_FAST
 arith:
   SLOW(SlowArith(v, fr->base, in));
   NEXT();
@@ -1858,6 +1974,19 @@ L_CALL: {
       RELOAD();
       DISPATCH();
     }
+  } else if (fn.type == OT_NATIVECLOSURE) {
+    const NativeOutcome o = CallNativeFromScript(v, fi, in->b);
+    REFRESH();
+    if (o == kNativeDone) [[likely]]
+      NEXT();
+    if (o == kNativeFailed) THROW();
+    if (o == kNativeSuspended) {
+      if (v->execDepth != 1) {
+        Raise(v, "cannot suspend through native calls/metamethods");
+        THROW();
+      }
+      goto call_suspended;
+    }
   } else if (fn.type == OT_CLASS) {
     const Value& ctor = fn.cls()->constructor;
     if (ctor.type == OT_CLOSURE && !ctor.clo()->fp()->generator) {
@@ -1874,16 +2003,17 @@ L_CALL: {
   bool ok = SlowCall(v, fi, in->b, raiseerror, suspended);
   REFRESH();
   if (!ok) THROW();
-  if (suspended) {
-    v->state = SQ_VMSTATE_SUSPENDED;
-    v->suspendTarget = fi;
-    v->top = fr->top;
-    --v->execDepth;
-    result.SetNull();
-    return true;
-  }
+  if (suspended) goto call_suspended;
   NEXT();
 }
+  // A native suspended the machine at the call: the wake-up puts its result in the call's slot.
+call_suspended:
+  v->state = SQ_VMSTATE_SUSPENDED;
+  v->suspendTarget = fr->base + in->a;
+  v->top = fr->top;
+  --v->execDepth;
+  result.SetNull();
+  return true;
 
 L_RETURN:
   if (!fr->special && (v->traps.empty() || v->traps.back().frame < (int)v->frames.size() - 1)) [[likely]] {

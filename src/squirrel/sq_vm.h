@@ -36,6 +36,8 @@ namespace sq {
   X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) /* a = b op c */                                            \
   X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR)                                                   \
   X(ADDI)       /* a = b + c (immediate) */                                                      \
+  X(MULI)       /* a = b * c (immediate) */                                                      \
+  X(MODI)       /* a = b % c (immediate) */                                                      \
   X(UNM) X(NOT) X(BNOT) /* a = op b */                                                           \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) /* a = b op c */                                           \
   X(JMP)        /* jump by b (relative to this instruction) */                                   \
@@ -247,7 +249,21 @@ bool RaiseNoIndex(SQVM* v, const Value& key);  // "the index '...' does not exis
 // arguments stay on the stack. out receives the result.
 bool CallValue(SQVM* v, int funcIndex, int nargs, Value& out, bool raiseerror);
 // Pushes a value, growing the stack; false on overflow.
-bool Push(SQVM* v, const Value& val);
+bool PushGrowing(SQVM* v, const Value& val);
+inline bool Push(SQVM* v, const Value& val) {
+  if (v->top >= (int)v->stack.size()) [[unlikely]]
+    return PushGrowing(v, val);
+  v->stack[(size_t)v->top++] = val;
+  return true;
+}
+// The slot a push fills (its old content still to be overwritten), or null on overflow.
+inline Value* PushSlot(SQVM* v) {
+  if (v->top >= (int)v->stack.size()) [[unlikely]] {
+    if (!PushGrowing(v, Value())) return nullptr;
+    return &v->stack[(size_t)v->top - 1];
+  }
+  return &v->stack[(size_t)v->top++];
+}
 void PopTo(SQVM* v, int newtop);
 // Calls fn(thisv, args...) leaving the stack as it was.
 bool CallWith(SQVM* v, const Value& fn, const Value& thisv, const Value* args, int nargs, Value& out,

@@ -14,7 +14,7 @@ namespace {
 
 std::string g_printed;
 
-void Print(HSQUIRRELVM, const SQChar* format, ...) {
+void CapturePrint(HSQUIRRELVM, const SQChar* format, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, format);
@@ -29,7 +29,7 @@ struct Machine {
     g_printed.clear();
     v = sq_open(1024);
     sqstd_seterrorhandlers(v);
-    sq_setprintfunc(v, Print);
+    sq_setprintfunc(v, CapturePrint);
   }
   ~Machine() {
     if (v) sq_close(v);
@@ -99,6 +99,65 @@ TEST(SquirrelApi, SuspendInNestedCallsResumesWhereItStoppedFrameAfterFrame) {
   EXPECT_TRUE(SQ_FAILED(sq_wakeupvm(m.v, SQTrue, SQTrue, SQTrue)));
 }
 
+// The scene start: the function looked up in the root table and called with the root table as
+// its this; closure and argument stay on the stack while the machine is suspended.
+bool StartLikeAScene(HSQUIRRELVM v, const char* name) {
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  if (SQ_FAILED(sq_get(v, -2))) return false;
+  sq_pushroottable(v);
+  return SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue));
+}
+
+TEST(SquirrelApi, TenThousandWakeUpsKeepTheStackLevel) {
+  Machine m;
+  m.Bind("Suspend", NativeSuspend, nullptr);
+  ASSERT_TRUE(m.Load(R"(
+    frames <- 0
+    function waitFrames(n) { for (local i = 0; i < n; i++) { local got = Suspend(); if (got != null) throw "woke with " + got } }
+    function scene() {
+      local kept = []
+      while (true) {
+        ::frames++
+        local t = { frame = ::frames, text = "frame " + ::frames }
+        if (::frames % 1000 == 0) kept.append(t)
+        try { waitFrames(1) } catch (e) { print(e) }
+        foreach (x in [1, 2]) if (x == 2) Suspend()
+      }
+    }
+  )"));
+  ASSERT_TRUE(StartLikeAScene(m.v, "scene"));
+  ASSERT_TRUE(m.Suspended());
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(m.v, SQTrue, SQTrue, SQTrue)));
+  // From here on each wake-up takes the value the previous one left and leaves one.
+  const int top = sq_gettop(m.v);
+  const size_t frames = m.v->frames.size(), traps = m.v->traps.size(), stack = m.v->stack.size();
+  for (int f = 0; f < 10000; ++f) {
+    ASSERT_TRUE(m.Suspended()) << "frame " << f;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(m.v, SQTrue, SQTrue, SQTrue))) << "frame " << f;
+    ASSERT_EQ(sq_gettop(m.v), top) << "frame " << f;
+    ASSERT_EQ(sq_gettype(m.v, -1), OT_NULL);
+    if (f % 2 == 1) {  // the same suspension point every second frame
+      ASSERT_EQ(m.v->frames.size(), frames);
+      ASSERT_EQ(m.v->traps.size(), traps);
+    }
+  }
+  EXPECT_EQ(m.v->stack.size(), stack);
+  EXPECT_EQ(g_printed, "");
+  sq_pushroottable(m.v);
+  sq_pushstring(m.v, "frames", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(m.v, -2)));
+  SQInteger n = 0;
+  sq_getinteger(m.v, -1, &n);
+  EXPECT_EQ(n, 5001);
+  sq_pop(m.v, 2);
+  // Closed while suspended, with the closure, its argument and everything the script holds
+  // still on the stack: the leak checker sees nothing left.
+  ASSERT_TRUE(m.Suspended());
+  sq_close(m.v);
+  m.v = nullptr;
+}
+
 TEST(SquirrelApi, ClosingASuspendedMachineFreesEverything) {
   // Leaks show up under the leak checker; cycles (a table holding itself) go too.
   Machine m;
@@ -117,7 +176,7 @@ TEST(SquirrelApi, ClosingASuspendedMachineFreesEverything) {
   m.v = nullptr;
 }
 
-TEST(SquirrelApi, TypedReadsAreStrict) {
+TEST(SquirrelApi, TypedReads) {
   Machine m;
   sq_pushinteger(m.v, 7);
   sq_pushfloat(m.v, 2.5f);
@@ -137,10 +196,16 @@ TEST(SquirrelApi, TypedReadsAreStrict) {
   EXPECT_EQ((unsigned)sq_gettype(m.v, -1), 0x800u);
   EXPECT_TRUE(SQ_SUCCEEDED(sq_getinteger(m.v, 1, &i)));
   EXPECT_EQ(i, 7);
-  EXPECT_TRUE(SQ_FAILED(sq_getinteger(m.v, 2, &i)));
-  EXPECT_TRUE(SQ_FAILED(sq_getfloat(m.v, 1, &f)));
   EXPECT_TRUE(SQ_SUCCEEDED(sq_getfloat(m.v, 2, &f)));
   EXPECT_EQ(f, 2.5f);
+  // The number getters take either kind of number and convert it, truncating; a caller that
+  // wants one kind only checks sq_gettype first.
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getinteger(m.v, 2, &i)));
+  EXPECT_EQ(i, 2);
+  EXPECT_TRUE(SQ_SUCCEEDED(sq_getfloat(m.v, 1, &f)));
+  EXPECT_EQ(f, 7.0f);
+  EXPECT_TRUE(SQ_FAILED(sq_getinteger(m.v, 3, &i)));
+  EXPECT_TRUE(SQ_FAILED(sq_getfloat(m.v, 4, &f)));
   EXPECT_TRUE(SQ_FAILED(sq_getbool(m.v, 1, &b)));
   EXPECT_TRUE(SQ_SUCCEEDED(sq_getbool(m.v, 3, &b)));
   EXPECT_TRUE(SQ_FAILED(sq_getstring(m.v, 1, &s)));
@@ -187,6 +252,86 @@ TEST(SquirrelApi, NativeSeesArgumentsFromSlotTwoAndItsFreeVariableOnTop) {
   EXPECT_EQ(seen.arg0, 21);
   EXPECT_EQ(seen.arg1, "x");
   EXPECT_EQ(g_printed, "42");
+}
+
+// What a native finds in slots 2 to 7: type, and whether the number getters succeed.
+struct SlotsSeen {
+  SQObjectType type[6];
+  bool isNumber[6];
+};
+
+SQInteger NativeSlots(HSQUIRRELVM v) {
+  SQUserPointer p = nullptr;
+  sq_getuserpointer(v, sq_gettop(v), &p);
+  SlotsSeen* seen = static_cast<SlotsSeen*>(p);
+  for (int s = 2; s < 8; ++s) {
+    SQFloat f;
+    seen->type[s - 2] = sq_gettype(v, s);
+    seen->isNumber[s - 2] = SQ_SUCCEEDED(sq_getfloat(v, s, &f));
+  }
+  return 0;
+}
+
+TEST(SquirrelApi, MissingArgumentsReadAsNothingNotAsLeftovers) {
+  Machine m;
+  SlotsSeen seen;
+  m.Bind("Slots", NativeSlots, &seen);
+  // The first call leaves numbers in the slots above; the later calls pass fewer arguments.
+  ASSERT_TRUE(m.Load("function f(a, b, c, d, e) { return a + b + c + d + e }\n"
+                     "Slots(1, 2, 3, 4, 5); f(6, 7, 8, 9, 10); Slots(1.5)"));
+  const SQObjectType want[6] = {OT_FLOAT, OT_USERPOINTER, OT_NULL, OT_NULL, OT_NULL, OT_NULL};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(seen.type[i], want[i]) << "slot " << i + 2;
+    EXPECT_EQ(seen.isNumber[i], i == 0) << "slot " << i + 2;
+  }
+  ASSERT_TRUE(m.Load("local a = 1, b = 2, c = 3, d = 4; Slots()"));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen.type[i], i == 0 ? OT_USERPOINTER : OT_NULL) << "slot " << i + 2;
+}
+
+// Pushes many values (the stack grows under the native) and returns the last one.
+SQInteger NativePushMany(HSQUIRRELVM v) {
+  for (int i = 0; i < 5000; ++i) sq_pushstring(v, i == 4999 ? "last" : "filler", -1);
+  return 1;
+}
+// Returns the size of its first free variable (a table) plus the slots below the free variables.
+SQInteger NativeOuterSize(HSQUIRRELVM v) {
+  SQInteger top = sq_gettop(v);
+  sq_pushinteger(v, sq_getsize(v, top - 1) + (top - 2));
+  return 1;
+}
+SQInteger NativeNothing(HSQUIRRELVM) { return 0; }
+
+TEST(SquirrelApi, NativeCallsFromScriptsPlaceResultsAndDropReferences) {
+  Machine m;
+  m.Bind("PushMany", NativePushMany, nullptr);
+  m.Bind("Nothing", NativeNothing, nullptr);
+  sq_pushroottable(m.v);
+  sq_pushstring(m.v, "OuterSize", -1);
+  sq_newtable(m.v);
+  for (int i = 0; i < 3; ++i) {
+    sq_pushinteger(m.v, i);
+    sq_pushinteger(m.v, i);
+    sq_newslot(m.v, -3, SQFalse);
+  }
+  sq_pushstring(m.v, "second free variable", -1);
+  sq_newclosure(m.v, NativeOuterSize, 2);
+  sq_newslot(m.v, -3, SQFalse);
+  sq_pop(m.v, 1);
+  ASSERT_TRUE(m.Load(R"(
+    function run() {
+      local a = "x", b = [1]
+      print(PushMany() + " " + a + b[0] + " " + OuterSize() + " " + OuterSize(1, 2) + " " + Nothing() + "\n")
+      // this is released as soon as the native returns
+      local t = { f = Nothing }
+      local w = t.weakref()
+      t.f()
+      t = null
+      print((w.ref() == null) + "\n")
+      try { Nothing(1, 2, 3); PushMany().x } catch (e) { print(e + "\n") }
+    }
+    run()
+  )"));
+  EXPECT_EQ(g_printed, "last x1 4 6 (null : 0x00000000)\ntrue\nthe index 'x' does not exist\n") << g_printed;
 }
 
 SQInteger NativeThrow(HSQUIRRELVM v) { return sq_throwerror(v, "invalid this pointer"); }

@@ -54,6 +54,6 @@ function grade(x) {
   else return "d"
 }
 print(grade(0) + grade(1) + grade(2) + grade(7) + "\n")
-// Operators of one precedence level group from the left: && with in, == with <.
+// The right side of && takes the in after it; == and < share a level and group from the left.
 print((0 && 3 in [5]) + "\n")
 try { 1 == 2 < 3 } catch (e) { print(e + "\n") }

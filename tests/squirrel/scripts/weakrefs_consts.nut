@@ -29,8 +29,8 @@ print(LIMIT + "\n")
 print(compilestring("return NAME + Color.Blue")() + "\n")
 local src = compilestring("return 6 * 7")
 print(src() + " " + src.getinfos().src + " " + compilestring("return 1", "named").getinfos().src + "\n")
-foreach (bad in ["local = ", "const C = -1", "const C = true", "const C = 1 + 1", "return Color",
-                 "return Color.Purple", "NAME = 1", "enum E { A = -1 }"]) {
+foreach (bad in ["local = ", "const C = true", "const C = 1 + 1", "return Color",
+                 "return Color.Purple", "NAME = 1"]) {
   try { compilestring(bad) } catch (e) { print(e + "\n") }
 }
 print(type([]) + " " + type(null) + " " + _charsize_ + " " + _intsize_ + "\n")
