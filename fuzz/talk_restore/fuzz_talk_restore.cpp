@@ -3,10 +3,13 @@
 // headless device. Every count, budget, motion and wait of the record comes from the bytes, so
 // this reaches the layers, the sound channels, the message log and the choices of a running
 // game. The settings at the start are the ones a game ships; the pictures the effects load by
-// fixed names are there, so their drawing runs too.
+// fixed names are there, so their drawing runs too. The process works in its own temporary
+// folder (the game's files are read from the current folder), so give the corpus and seed
+// folders as absolute paths, as the fuzz target of the build does.
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,9 +19,11 @@
 #include "app/app_initializer.h"
 #include "app/input.h"
 #include "audio/direct_sound.h"
+#include "files/file_pool.h"
 #include "fuzz_folder.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/direct3d8.h"
+#include "gfx3d/texture_text.h"
 #include "objects/texture_pool.h"
 #include "platform/window/backend.h"
 #include "talk/config_data.h"
@@ -48,6 +53,25 @@ struct Stage {
 
 Stage* g_stage = nullptr;
 
+// Run at exit before the device layer's own statics go: the talk manager and the devices are
+// taken down in the order a scene and the application would.
+void TearDown() {
+  Stage& s = *g_stage;
+  s.manager.reset();
+  s.pool.Clear();
+  s.config.reset();
+  G3::CTextureTextPool::GetInstance()->Clear();
+  s.keyboard.Release();
+  s.mouse.Release();
+  LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Finalize(s.host.GetWindowHandle());
+  G3::CDirect3D8Manager::GetInstance()->Finalize(s.host.GetWindowHandle());
+  AppFrame::CAppManager::GetInstance()->UnregisterApp(&s.host);
+  s.host.DestroyWindow();
+  AppFrame::SetInitializerScriptForTest(nullptr);
+  delete g_stage;
+  g_stage = nullptr;
+}
+
 void Picture(const std::string& relative, int width, int height) {
   const std::filesystem::path host = std::filesystem::path(fuzz::FuzzFolder::Host()) / relative;
   std::filesystem::create_directories(host.parent_path());
@@ -63,6 +87,14 @@ void Text(const std::string& relative, const std::string& text) {
 }
 
 }  // namespace
+
+// The font library keeps allocations for the life of the process (as tests/lsan.supp says for
+// the test programs).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TAMSEL_BACKEND", "headless", 0);
@@ -100,6 +132,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   s.config->Reset();
   s.config->SetScreenSize(640, 360);
   s.manager = std::make_unique<GL::CTalkManager>(s.config.get(), &s.pool, &s.keys, &s.mouse, false);
+  // Singletons made on first use must outlive the tear-down, which runs before the destructors of
+  // everything made before it is registered.
+  LumoGameSDK4th::Base::File::CFilePool::GetInstance();
+  LLVMFuzzerTestOneInput(nullptr, 0);
+  std::atexit(TearDown);
   return 0;
 }
 
@@ -107,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Stage& s = *g_stage;
   GL::TalkManagerData record;
   LumoGameSDK4th::Base::File::CArchive archive(false);
-  archive.GetBuffer().assign(data, data + size);
+  if (size > 0) archive.GetBuffer().assign(data, data + size);
   archive.SetStoring(false);
   record.Serialize(archive);
   s.manager->SetData(record);
