@@ -183,6 +183,40 @@ bool SavedRecordSeeds(const fs::path& dir) {
          Write(dir / "fuzz_game_data" / "talk_and_scenes.bin", after_blocks);
 }
 
+// Talk records with a layer of each effect kind the restore builds, one with a long motion,
+// for the target that restores them into a live talk manager.
+bool TalkRestoreSeeds(const fs::path& dir) {
+  game::TalkManagerData talk;
+  talk.scriptName = "scr\\none.txt";
+  talk.waitFrames = 30;
+  auto layer = [&](int32_t kind, int32_t number) -> game::TalkCgImageManagerData::GraphicsData& {
+    game::TalkCgImageManagerData::GraphicsData record;
+    record.inUse = 1;
+    record.shown = 1;
+    record.kind = kind;
+    record.layer = number;
+    return talk.pictures.Add(record);
+  };
+  game::TalkCgImageManagerData::GraphicsData& bg = layer(game::kCgKindImage, 100);
+  bg.fileName = "bg.bmp";
+  bg.playing = 1;
+  bg.motionText = "pos_x - 100 0 600\nscale - 2 center center 0 600 quadratic\n";
+  layer(game::kCgKindSand, 9998).sand[2] = 300;
+  game::TalkCgImageManagerData::GraphicsData& rain = layer(game::kCgKindRain, 9997);
+  rain.rain[0] = 400;
+  rain.rain[2] = 500;
+  game::TalkCgImageManagerData::GraphicsData& particles = layer(game::kCgKindParticle1, 1400);
+  particles.particleKind = 4;
+  particles.particleInfo.pictureNames[0] = "bg.bmp";
+  particles.particleInfo.time1 = 1.0f;
+  particles.particleInfo.value3 = 1000;
+  layer(game::kCgKindNoise, 10000);
+  talk.messages.current.text = "text";
+  const bool with_layers = Write(dir / "layers.bin", StoreRecord(talk));
+  talk.pictures.layers.clear();
+  return with_layers && Write(dir / "empty.bin", StoreRecord(talk));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,7 +230,8 @@ int main(int argc, char** argv) {
                   ImageSeeds(out / "image" / "seeds" / "fuzz_image_reader") &&
                   PakSeeds(out / "pak_reader" / "seeds" / "fuzz_pak_reader") &&
                   ScriptReaderSeeds(out / "script_reader" / "seeds" / "fuzz_script_reader") &&
-                  AdvScriptSeeds(out / "adv_script" / "seeds") && SavedRecordSeeds(out / "saved_records" / "seeds");
+                  AdvScriptSeeds(out / "adv_script" / "seeds") && SavedRecordSeeds(out / "saved_records" / "seeds") &&
+                  TalkRestoreSeeds(out / "talk_restore" / "seeds" / "fuzz_talk_restore");
   if (!ok) std::fprintf(stderr, "fuzz_make_seeds: could not write the seeds below %s\n", argv[1]);
   return ok ? 0 : 1;
 }

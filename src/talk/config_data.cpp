@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_initializer.h"
+#include "core/debug_print.h"
 #include "core/utility.h"
 #include "files/script_reader.h"
 #include "platform/kernel/files.h"
@@ -23,6 +24,49 @@ bool Exists(const std::string& path, bool folder) {
 struct SizeMode {
   int32_t mode, width, height;
 };
+constexpr int32_t kDisplayModes[] = {0, 16, 24, 32};
+constexpr int32_t kWindowSizeModes[] = {-1, 0, 1, 2, 10, 11, 12};
+constexpr int32_t kChosenSizeModes[] = {0, 1, 2, 10, 11, 12};
+
+constexpr ConfigSettingRange kSettingRanges[] = {
+    {kConfigDisplayMode, kConfigDisplayMode, 0, 32, kDisplayModes, 4},
+    {kConfigScreenEffects, kConfigScriptWaits, 0, 1},
+    {kConfigTextSpeed, kConfigWindowOpacity, 0, 100},
+    {kConfigReadOnlySkip, kConfigReadOnlySkip, 0, 1},
+    {kConfigMusicVolume, kConfigVoiceVolume, 0, 100},
+    {kConfigRightButton, kConfigRightButton, 0, 4},
+    {kConfigEffectSpeed, kConfigEffectSpeed, 0, 200},
+    {kConfigButtonEffects, kConfigConfirmations, 0, 1},
+    {20, 21, 0, 1},  // key assignment, voices on
+    {kConfigVoiceCut, kConfigVoiceCut2, 0, 1},
+    {30, 30, 0, 1},  // start-up screen
+    {35, 35, 0, 4},  // title sub-menu mark
+    {kConfigWindowSize, kConfigWindowSize, -1, 12, kWindowSizeModes, 7},
+    {kConfigWindowSizeChosen, kConfigWindowSizeChosen, 0, 12, kChosenSizeModes, 6},
+    {kConfigWindowAspect, kConfigWindowAspect, 0, 1},
+    {kConfigWindowWidthClass, kConfigWindowWidthClass, 0, 2},
+    {60, 60, 0, 100},  // music-room volume
+    {kConfigVoiceTypeVolume, kConfigSecondVoiceVolume, 0, 100},
+    {200, 200, 0, 3},  // voice preset
+};
+
+struct SettingDefault {
+  int index;
+  int32_t value;
+};
+constexpr SettingDefault kSettingDefaults[] = {
+    {1, 1},  {2, 1},  {3, 0},   {4, 50},  {5, 50},  {6, 100}, {7, 0},  {8, 60},  {9, 60},  {10, 80},
+    {11, 0}, {12, 100}, {13, 1}, {14, 1}, {15, 2},  {20, 0},  {21, 1}, {24, 1},  {25, 0},  {30, 1},
+    {35, 0}, {36, 0},  {50, -1}, {51, 0}, {52, 0},  {53, 0},  {60, 60}, {kConfigSecondVoiceVolume, 80}};
+
+int32_t DefaultSetting(int index) {
+  if (index >= kConfigVoiceTypeVolume && index < kConfigSecondVoiceVolume) return 100;
+  for (const SettingDefault& d : kSettingDefaults) {
+    if (d.index == index) return d.value;
+  }
+  return 0;
+}
+
 constexpr SizeMode kSizeModes[] = {{0, 1280, 720},  {1, 1024, 576},  {2, 800, 450},
                                    {10, 1280, 960}, {11, 1024, 768}, {12, 800, 600}};
 
@@ -40,7 +84,40 @@ CConfigData::CConfigData()
   ReadPlayViewList();
   ReadSoundList();
   ReadVoiceTypes();
-  frame_rate_ = Base::AppFrame::GetInitializerInt("FPS");
+  _ReadFrameRate();
+}
+
+void CConfigData::_ReadFrameRate() {
+  const int32_t fps = Base::AppFrame::GetInitializerInt("FPS");
+  frame_rate_ = std::clamp<int32_t>(fps, 0, kMaxFrameRate);
+  if (frame_rate_ != fps) Aux::DebugPrint("CConfigData FPS が範囲外です : %d -> %d", fps, frame_rate_);
+}
+
+const ConfigSettingRange* CConfigData::FindSettingRange(int index) {
+  for (const ConfigSettingRange& r : kSettingRanges) {
+    if (r.first <= index && index <= r.last) return &r;
+  }
+  return nullptr;
+}
+
+int32_t CConfigData::BringIntoRange(int index, int32_t value) {
+  const ConfigSettingRange* r = FindSettingRange(index);
+  if (r == nullptr) return value;
+  if (r->values == nullptr) return std::clamp(value, r->low, r->high);
+  if (std::find(r->values, r->values + r->count, value) != r->values + r->count) return value;
+  return DefaultSetting(index);
+}
+
+// Every setting read from a file is brought into its range: the talk system and the screens
+// count on it (a text speed of 2^31 would run the text that many times a frame).
+void CConfigData::_CheckSettings() {
+  for (int i = 0; i < kSettingCount; ++i) {
+    const int32_t value = settings_[static_cast<size_t>(i)];
+    const int32_t fixed = BringIntoRange(i, value);
+    if (fixed == value) continue;
+    Aux::DebugPrint("CConfigData::Load() 設定値が範囲外です : %d = %d -> %d", i, value, fixed);
+    settings_[static_cast<size_t>(i)] = fixed;
+  }
 }
 
 CConfigData::~CConfigData() = default;
@@ -67,6 +144,7 @@ bool CConfigData::Load() {
     return false;
   }
   Serialize(archive);
+  _CheckSettings();
   read_checker_.Load(GetReadFilePath());
   UpdateContentOverride();
   return true;
@@ -81,17 +159,7 @@ bool CConfigData::Save() {
 }
 
 void CConfigData::SetDefault() {
-  std::fill(settings_.begin(), settings_.end(), 0);
-  struct Default {
-    int index;
-    int32_t value;
-  };
-  static constexpr Default kDefaults[] = {
-      {1, 1},  {2, 1},  {3, 0},   {4, 50},  {5, 50},  {6, 100}, {7, 0},  {8, 60},  {9, 60},  {10, 80},
-      {11, 0}, {12, 100}, {13, 1}, {14, 1}, {15, 2},  {20, 0},  {21, 1}, {24, 1},  {25, 0},  {30, 1},
-      {35, 0}, {36, 0},  {50, -1}, {51, 0}, {52, 0},  {53, 0},  {60, 60}, {kConfigSecondVoiceVolume, 80}};
-  for (const Default& d : kDefaults) settings_[d.index] = d.value;
-  for (int i = kConfigVoiceTypeVolume; i < kConfigSecondVoiceVolume; ++i) settings_[i] = 100;
+  for (int i = 0; i < kSettingCount; ++i) settings_[static_cast<size_t>(i)] = DefaultSetting(i);
 }
 
 void CConfigData::Reset() {
@@ -130,7 +198,7 @@ void CConfigData::UpdateScreenSize() {
       screen_height_ = m.height;
     }
   }
-  frame_rate_ = Base::AppFrame::GetInitializerInt("FPS");
+  _ReadFrameRate();
 }
 
 void CConfigData::AddListener(INotifyUpdateConfig* listener) {
@@ -170,6 +238,14 @@ void CConfigData::ReadCgList() {
     CgSet set;
     set.group = Aux::StringToInt(t[1]);
     for (int i = 0; i < 4; ++i) set.texts[i] = t[2 + i];
+    if (set.group < 0 || set.group > kMaxCgGroup) {
+      // The galleries walk every group up to the greatest, and a key must stay an int.
+      Aux::DebugPrint("CConfigData cg_view.ini : グループが範囲外です : %d", set.group);
+      std::string skipped[4];
+      while (reader.ReadTokens(skipped, 4) && skipped[0] != "##") {
+      }
+      continue;
+    }
     if (!have_group || set.group != group) number = 0;
     have_group = true;
     group = set.group;

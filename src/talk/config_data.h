@@ -46,6 +46,19 @@ enum ConfigIndex : int {
   kConfigSecondVoiceVolume = 199,
 };
 
+// The values a setting allows: low..high, or, when `values` is not null, only the `count` values
+// listed. A value read from cfg.sav outside them is brought back (clamped to the range, or the
+// default for a list); settings without an entry take any value. The configuration screens use
+// the same table for their sliders and switches.
+struct ConfigSettingRange {
+  int first;  // first and last index the entry covers
+  int last;
+  int32_t low;
+  int32_t high;
+  const int32_t* values = nullptr;
+  int count = 0;
+};
+
 class CConfigData : public ISerialize {
  public:
   static constexpr int kSettingCount = 1000;
@@ -57,6 +70,8 @@ class CConfigData : public ISerialize {
   // Global data with fixed uses.
   static constexpr int kGlobalResetMark = 3;
   static constexpr int kGlobalContentOverride = 6;
+  // Picture list groups the reader takes; a set of another group is left out with a line.
+  static constexpr int kMaxCgGroup = 999;
 
   struct CgPicture {
     int32_t key = 0;  // group x 1000 + running number within the group
@@ -153,11 +168,20 @@ class CConfigData : public ISerialize {
   const std::vector<VoiceTypeEntry>& GetVoiceTypes() const { return voice_types_; }
   CScriptReadChecker& GetReadChecker() { return read_checker_; }
 
+  // The entry of the settings table that covers this index, or null.
+  static const ConfigSettingRange* FindSettingRange(int index);
+  // The value brought into the setting's range (the default for a value a list does not hold).
+  static int32_t BringIntoRange(int index, int32_t value);
+  // The frame rate a game may set in "FPS"; outside it the nearer end counts.
+  static constexpr int32_t kMaxFrameRate = 1000;
+
   static std::string GetConfigFilePath();
   static std::string GetReadFilePath();
 
  private:
   void UpdateContentOverride();
+  void _CheckSettings();
+  void _ReadFrameRate();
   void ReadCgList();
   void ReadPlayViewList();
   void ReadSoundList();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "core/debug_print.h"
 #include "core/utility.h"
+#include "platform/kernel/files.h"
+#include "talk/talk_file_trace.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -51,10 +54,23 @@ bool CGameData::Save(const char* file_name, bool stamp) {
 bool CGameData::Load(const char* file_name) {
   Base::File::CArchive archive(false);
   if (file_name == nullptr || !archive.Load(file_name)) {
+    if (file_name != nullptr) {
+      // A slot that was never saved is routine; a file that is there but does not unpack is not.
+      if (GetFileAttributesA(file_name) != INVALID_FILE_ATTRIBUTES)
+        Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが壊れています : %s", file_name);
+      else
+        TalkFileTrace("CGameData::Load() ファイルがありません : %s", file_name);
+    }
     Clear();
     return false;
   }
   Serialize(archive);
+  // Values past the end read as zeros: a record that would store longer than the bytes there
+  // were was cut short. It is kept as read (the player decides what to do with it), and said.
+  Base::File::CArchive measure(true);
+  Serialize(measure);
+  if (measure.GetBuffer().size() > archive.GetBuffer().size())
+    Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが途中で切れています : %s", file_name);
   return true;
 }
 

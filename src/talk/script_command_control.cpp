@@ -38,6 +38,8 @@ bool CScriptCommandControl::LoadBuffer(const char* file_name, const uint8_t* dat
   if (data == nullptr || !advscript::HasMagic(data, size)) return false;
 
   uint32_t count = size >= advscript::kHeaderSize ? advscript::ReadU32(data + advscript::kMagicSize) : 0;
+  if (size < advscript::kHeaderSize)
+    DebugPrint("CScriptCommandControl::Load() ファイルが途中で切れています : %s (%zu バイト)", file_name, size);
   const uint8_t* p = data + std::min(size, advscript::kHeaderSize);
   const uint8_t* end = data + size;
   // The count comes from the file: no more commands than the bytes can hold.

@@ -1,5 +1,7 @@
 #include "talk/talk_manager.h"
 
+#include <algorithm>
+
 #include "app/script_tool.h"
 #include "core/debug_print.h"
 #include "files/file_pool.h"
@@ -89,7 +91,9 @@ void CTalkManager::Update() {
       data_.waitFixed = false;
       data_.waitForClick = false;
     }
+    // A wait below 0 (a restored record) is no wait at all.
     if (data_.waitFrames > 0) --data_.waitFrames;
+    if (data_.waitFrames < 0) data_.waitFrames = 0;
   }
 
   if (log_closed && window_shown_ && !IsWaiting() && !messages_->IsTextBusy()) {
@@ -122,7 +126,7 @@ bool CTalkManager::IsWaiting() {
     ITalkCgImageTaskBase* layer = pictures_->FindLayer(kMovieWaitLayer);
     return layer != nullptr && layer->HasEffect() && !layer->IsEffectFinished();
   }
-  return data_.waitFrames != 0 || data_.waitForClick;
+  return data_.waitFrames > 0 || data_.waitForClick;
 }
 
 void CTalkManager::Draw() {
@@ -233,7 +237,8 @@ int CTalkManager::ScaleByEffectSpeed(int frames) const {
 int CTalkManager::MsToFrames(int ms) const { return static_cast<int>(static_cast<int64_t>(GetFrameRate()) * ms / 1000); }
 
 void CTalkManager::SetWait(bool fixed, int frames, bool waitForClick, bool leftClickEnds, bool rightClickEnds) {
-  data_.waitFrames = fixed ? frames : ScaleByEffectSpeed(frames);
+  // A negative length (from the script or from a negative frame rate) waits for nothing.
+  data_.waitFrames = std::max(0, fixed ? frames : ScaleByEffectSpeed(frames));
   data_.waitFixed = fixed;
   data_.waitForClick = waitForClick;
   data_.leftClickEnds = leftClickEnds;

@@ -1,3 +1,4 @@
+#include "talk/talk_file_trace.h"
 #include "talk/talk_sound_manager.h"
 
 #include "app/app_base.h"
@@ -110,7 +111,9 @@ bool CTalkSoundManager::Open(int kind, int channel, const char* file) {
     it = pending_.erase(it);
   }
   channels_[index] = new CSoundEx;
-  return channels_[index]->Open(name.c_str());
+  if (channels_[index]->Open(name.c_str())) return true;
+  TalkFileTrace("CTalkSoundManager::Open() サウンドロード失敗:%s", name.c_str());
+  return false;
 }
 
 void CTalkSoundManager::Release(int kind, int channel) {

@@ -6,6 +6,7 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_translator_params.h"
 #include "talk/talk_translators.h"
+#include "talk/talk_file_trace.h"
 #include "transitions/bitmap_fade_info.h"
 
 namespace LumoGameSDK4th::GameLibrary {
@@ -144,7 +145,8 @@ int CTransUpdateCg::Translate(const SCRIPT_COMMAND& command) {
   constexpr int kRuleFade = 2;
   if (!command.strings[0].empty() && P(command, 0) == kRuleFade) {
     const std::string rule = RuleName(command.strings[0], m->GetScreenWidth());
-    g3::LoadBitmapFadeRule(rule.c_str(), m->GetScreenWidth(), m->GetScreenHeight());
+    if (!g3::LoadBitmapFadeRule(rule.c_str(), m->GetScreenWidth(), m->GetScreenHeight()))
+      TalkFileTrace("CTransUpdateCg::Translate() ルール画像ロード失敗:%s", rule.c_str());
     Base::Graphics::Graphics2D::CBitmapFadeInfo::GetInstance()->SetVagueness(std::clamp(P(command, 2), 0, 255));
   } else {
     g3::ReleaseBitmapFadeRule();

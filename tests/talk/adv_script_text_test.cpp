@@ -151,3 +151,36 @@ TEST(AdvScriptCompiler, DumpRefusesWhatIsNotAWholeScript) {
   EXPECT_FALSE(advtext::Dump(bytes.data(), 10, &text, &error));
   EXPECT_EQ(error, "not a compiled ADV script (the magic is missing)");
 }
+
+// Mistakes a first story makes, as the author reads them: ids shared by accident, a source in
+// Shift-JIS, a character with no Shift-JIS form, a command without what it shows or loads.
+TEST(AdvScriptCompiler, NamesTheMistakesOfAFirstStory) {
+  const struct {
+    std::string source;
+    std::string errors;  // the whole list
+  } kCases[] = {
+      {"Wait @id=3\nWait\nWait\n",
+       "s.adv:2: id 3 is also the id of the command on line 1 (this command's id by its place, given there by "
+       "@id); give one of them another @id\n"},
+      {"Wait\nWait\nWait @id=2\n",
+       "s.adv:3: id 2 is also the id of the command on line 1 (given here by @id, that command's id by its "
+       "place); give one of them another @id\n"},
+      {"ShowMsg text=ok\nShowMsg name=\x8D\xF7 text=x\n",
+       "s.adv:2: the file is not UTF-8 (the byte 0x8D at column 14 begins no UTF-8 character); save it as UTF-8\n"},
+      {Utf8(u8"ShowMsg text=ok\nShowMsg name=\"\U0001F600\" text=<<END\nあ\u00E9\nEND\n"),
+       Utf8(u8"s.adv:2: the value of name cannot be written in Shift-JIS: \"\U0001F600\" (U+1F600) at line 2, column "
+            u8"15 has no Shift-JIS form\n")},
+      {Utf8(u8"ShowMsg text=<<END\nあい\u00E9\nEND\n"),
+       Utf8(u8"s.adv:1: the value of text cannot be written in Shift-JIS: \"\u00E9\" (U+00E9) at line 2, column 3 "
+            u8"has no Shift-JIS form\n")},
+      {"LoadBg\nShowMsg name=A\nPlayBGM ch=1\nLoadSprite layer=200 file=a.bmp\n",
+       "s.adv:1: LoadBg needs file= (it has nothing to load without it)\n"
+       "s.adv:2: ShowMsg needs text= (it has nothing to show without it)\n"
+       "s.adv:3: PlayBGM needs file= (it has nothing to load without it)\n"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Errors(c.source), c.errors) << c.source;
+  // Ids written twice on purpose stay allowed, and a file with shared ids dumps to a source
+  // that compiles back to it.
+  ExpectRoundTrip(CompileScript("Wait @id=5\nWait @id=5\nWait\n"), "written twice");
+  ExpectRoundTrip(CompileScript("Wait @id=3 @next=4\nWait @id=4\nWait @id=3\n"), "shared with a later one");
+}

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/app_initializer.h"
 #include "files/archive.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/kernel.h"
 #include "talk_test_support.h"
 
 using namespace LumoGameSDK4th::GameLibrary;
@@ -156,6 +159,12 @@ pic 0 cg\c0.bmp
 #p -1 thumb\d.bmp
 pic 0 cg\d0.bmp
 ##
+#p 2147483647 thumb\e.bmp
+pic 0 cg\e0.bmp
+##
+#p 3 thumb\f.bmp
+pic 0 cg\f0.bmp
+##
 )"));
   dir.Write("cfg/play_view_room.ini", "#p 1 t0 p0\nnot an entry\n#p 2 t1 p1\n#p 1 t2 p2\n#p page t3\n");
   dir.Write("cfg/sound_view.ini",
@@ -165,11 +174,12 @@ pic 0 cg\d0.bmp
   config.Reset();
 
   // Keys run on within a group and start again when the group changes, also over an empty set.
+  // Groups below 0 or beyond the greatest the galleries can walk are left out, with a line.
   ASSERT_EQ(config.GetCgSets().size(), 4u);
   std::vector<int32_t> keys;
   for (const auto& set : config.GetCgSets())
     for (const auto& p : set.pictures) keys.push_back(p.key);
-  EXPECT_EQ(keys, (std::vector<int32_t>{2000, 2001, 2002, 2003, 2004, 3000, -1000}));
+  EXPECT_EQ(keys, (std::vector<int32_t>{2000, 2001, 2002, 2003, 2004, 3000, 3001}));
   EXPECT_EQ(config.GetCgGroupNum(), 4);
   EXPECT_EQ(config.GetCgCountInGroup(2), 2);
   EXPECT_EQ(config.GetCgCountInGroup(9), 0);
@@ -288,4 +298,63 @@ TEST(ConfigData, ListenersAreToldInOrderAndMayComeAndGoDuringABroadcast) {
   log.clear();
   config.NotifyUpdate();
   EXPECT_EQ(log.size(), 3u);
+}
+
+// Every setting of cfg.sav is brought into the range its setting allows, so that a damaged or
+// edited file cannot ask the talk system for billions of text steps a frame.
+TEST(ConfigData, SettingsOutsideTheirRangesAreBroughtBackOnLoad) {
+  UserDataFolder dir;
+  const struct {
+    int32_t stored;
+    std::vector<std::pair<int, int32_t>> want;  // index, value after Load
+  } kCases[] = {
+      {INT32_MAX,
+       {{0, 0}, {1, 1}, {4, 100}, {5, 100}, {6, 100}, {8, 100}, {11, 4}, {12, 200}, {20, 1}, {50, -1}, {51, 0},
+        {52, 1}, {53, 2}, {100, 100}, {199, 100}, {200, 3}, {3, INT32_MAX}, {999, INT32_MAX}}},
+      {INT32_MIN,
+       {{0, 0}, {1, 0}, {4, 0}, {8, 0}, {11, 0}, {12, 0}, {50, -1}, {51, 0}, {53, 0}, {150, 0}, {3, INT32_MIN}}},
+      {24, {{0, 24}, {4, 24}, {12, 24}, {50, -1}, {51, 0}, {11, 4}}},
+      {11, {{0, 0}, {50, 11}, {51, 11}, {11, 4}, {1, 1}}},
+  };
+  std::filesystem::create_directories(dir.host() + "/data/Tamsel/save");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    CArchive file(true);
+    file.GetBuffer() = ByteWriter().Repeat(CConfigData::kSettingCount, c.stored).bytes();
+    ASSERT_TRUE(file.Save(dir.Win("data\\Tamsel\\save\\cfg.sav").c_str()));
+    platform::ClearDebugOutputLines();
+    CConfigData config;
+    ASSERT_TRUE(config.Load());
+    for (const auto& [index, value] : c.want) EXPECT_EQ(config.GetSetting(index), value) << index;
+    bool told = false;
+    for (const std::string& line : platform::DebugOutputLines()) told = told || line.find("CConfigData::Load()") != std::string::npos;
+    EXPECT_TRUE(told);
+  }
+  // Values in range are kept as stored, with no line.
+  CConfigData sane;
+  sane.Reset();
+  ASSERT_TRUE(sane.Save());
+  platform::ClearDebugOutputLines();
+  CConfigData back;
+  ASSERT_TRUE(back.Load());
+  for (int i = 0; i < CConfigData::kSettingCount; ++i) EXPECT_EQ(back.GetSetting(i), sane.GetSetting(i)) << i;
+  EXPECT_TRUE(platform::DebugOutputLines().empty());
+}
+
+TEST(ConfigData, TheFrameRateIsKeptWithinItsRange) {
+  const struct {
+    const char* fps;
+    int32_t want;
+  } kCases[] = {{"60", 60}, {"-60", 0}, {"2147483647", CConfigData::kMaxFrameRate}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fps);
+    UserDataFolder dir;
+    dir.Write("cfg/init.ini", std::string("FPS ") + c.fps + "\n");
+    LumoGameSDK4th::Base::AppFrame::CInitializerScript settings;
+    ASSERT_TRUE(settings.Load("cfg\\init.ini"));
+    LumoGameSDK4th::Base::AppFrame::SetInitializerScriptForTest(&settings);
+    CConfigData config;
+    EXPECT_EQ(config.GetFrameRate(), c.want);
+    LumoGameSDK4th::Base::AppFrame::SetInitializerScriptForTest(nullptr);
+  }
 }

@@ -8,6 +8,7 @@
 
 #include "files/archive.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/shell.h"
 #include "talk_test_support.h"
 
@@ -170,5 +171,47 @@ TEST(GameData, DamagedSceneCountReadsOnlyTheEntriesThereAre) {
     ASSERT_EQ(back.scenes.size(), 1u) << count;
     EXPECT_EQ(back.scenes[0].kind, 1);
     EXPECT_EQ(back.scenes[0].function, "b");
+  }
+}
+
+// A save that is there but does not unpack, and one whose record stops early, are named; a
+// whole one is not.
+TEST(GameData, ACutOrDamagedSaveIsNamed) {
+  UserDataFolder dir;
+  CGameData data;
+  data.PushScene(1, "scene\\talk.nut", "run");
+  data.talk->scriptName = "scr\\a.txt";
+  ASSERT_TRUE(data.Save(dir.Win("whole.sav").c_str(), false));
+  const std::vector<uint8_t> packed = dir.ReadBytes("whole.sav");
+  dir.Write("packed_cut.sav", std::vector<uint8_t>(packed.begin(), packed.begin() + packed.size() / 2));
+  CArchive unpacked(false);
+  ASSERT_TRUE(unpacked.Load(dir.Win("whole.sav").c_str()));
+  CArchive cut(true);
+  cut.GetBuffer().assign(unpacked.GetBuffer().begin(), unpacked.GetBuffer().begin() + unpacked.GetBuffer().size() / 2);
+  ASSERT_TRUE(cut.Save(dir.Win("record_cut.sav").c_str()));
+  const struct {
+    const char* file;
+    bool loads;
+    const char* line;  // null: none
+  } kCases[] = {
+      {"whole.sav", true, nullptr},
+      {"packed_cut.sav", false, "CGameData::Load() ファイルが壊れています"},
+      {"record_cut.sav", true, "CGameData::Load() ファイルが途中で切れています"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    platform::ClearDebugOutputLines();
+    CGameData back;
+    EXPECT_EQ(back.Load(dir.Win(c.file).c_str()), c.loads);
+    bool told = false;
+    for (const std::string& line : platform::DebugOutputLines()) told = told || line.find("CGameData::Load()") != std::string::npos;
+    if (c.line == nullptr) {
+      EXPECT_FALSE(told);
+      continue;
+    }
+    bool named = false;
+    for (const std::string& line : platform::DebugOutputLines())
+      named = named || (line.find(c.line) != std::string::npos && line.find(c.file) != std::string::npos);
+    EXPECT_TRUE(named);
   }
 }

@@ -343,3 +343,17 @@ TEST(ScriptExecute, MissingTranslatorIsReported) {
   EXPECT_EQ(platform::DebugOutputLines()[0], "CScriptCommandControl::Execute() IScriptTranslatorFactory::Create()に失敗\r\n");
   EXPECT_EQ(last, 2u);  // written before the advance
 }
+
+TEST(ScriptLoader, AFileCutInsideItsHeaderIsNamed) {
+  const std::vector<uint8_t> good = CompileScript("Wait\n");
+  for (size_t n : {19u, 20u, 21u, 22u}) {
+    platform::ClearDebugOutputLines();
+    Fixture f;
+    EXPECT_TRUE(f.control.LoadBuffer("scr\\cut.txt", good.data(), n)) << n;
+    EXPECT_EQ(f.control.GetCommandCount(), 0u);
+    bool named = false;
+    for (const std::string& line : platform::DebugOutputLines())
+      named = named || line.find("ファイルが途中で切れています : scr\\cut.txt") != std::string::npos;
+    EXPECT_TRUE(named) << n;
+  }
+}

@@ -19,7 +19,9 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The opcodes of the text form and the names of their parameters: pN is integer parameter N,
-// sN string parameter N, jN further id N. Every command also takes p0..p31 and s0..s31.
+// sN string parameter N, jN further id N; a trailing ! marks a parameter the command cannot do
+// without (the picture or sound to load, the text to show). Every command also takes p0..p31
+// and s0..s31.
 
 struct OpcodeEntry {
   int opcode;
@@ -28,9 +30,9 @@ struct OpcodeEntry {
 };
 
 #define SPRITE_PLACE "mode=p0 x=p1 y=p2 layer=p3"
-#define SPRITE_SHOW SPRITE_PLACE " animate=p4 motion=p5 ms=p6 file=s0"
-#define MESSAGE "name=s0 text=s1 voice=s2 volume=p0 pan=p1"
-#define SCROLL "layer=p0 speed=p3 blend=p4 angle=p10 rot_cx=p11 rot_cy=p12 file=s0"
+#define SPRITE_SHOW SPRITE_PLACE " animate=p4 motion=p5 ms=p6 file=s0!"
+#define MESSAGE "name=s0 text=s1! voice=s2 volume=p0 pan=p1"
+#define SCROLL "layer=p0 speed=p3 blend=p4 angle=p10 rot_cx=p11 rot_cy=p12 file=s0!"
 
 constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpComment, "Comment", ""},
@@ -42,10 +44,10 @@ constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpHideBalloon, "HideBalloon", ""},
     {fmt::kOpHideAllBalloon, "HideAllBalloon", ""},
     {fmt::kOpUpdateCg, "UpdateCg", "trans=p0 ms=p1 level=p2 rule=s0"},
-    {fmt::kOpLoadBg, "LoadBg", "file=s0"},
-    {fmt::kOpLoadCg, "LoadCg", "file=s0"},
+    {fmt::kOpLoadBg, "LoadBg", "file=s0!"},
+    {fmt::kOpLoadCg, "LoadCg", "file=s0!"},
     {fmt::kOpDeleteBg, "DeleteBg", "r=p0 g=p1 b=p2"},
-    {fmt::kOpLoadSc, "LoadSc", "place=p0 x=p2 y=p3 file=s0"},
+    {fmt::kOpLoadSc, "LoadSc", "place=p0 x=p2 y=p3 file=s0!"},
     {fmt::kOpDeleteSc, "DeleteSc", "place=p0"},
     {fmt::kOpLoadSprite, "LoadSprite", SPRITE_SHOW},
     {fmt::kOpLoadSpriteAnime, "LoadSpriteAnime", SPRITE_SHOW " frames=p7 step=p8 crossfade=p9"},
@@ -54,29 +56,29 @@ constexpr OpcodeEntry kOpcodes[] = {
      SPRITE_PLACE " scale_x=p4 scale_y=p5 scale_cx=p6 scale_cy=p7 scale_mid_x=p8 scale_mid_y=p9 angle=p10"
                   " rot_cx=p11 rot_cy=p12 rot_mid_x=p13 rot_mid_y=p14 bright=p15 set_pos=p16 set_scale=p17"
                   " set_rot=p18 set_bright=p19 blur=p20 set_blur=p21 turn_x=p22 turn_y=p23"},
-    {fmt::kOpBeginChangeSpriteInfoAnime, "BeginChangeSpriteInfoAnime", "layer=p0 loop=p1 motion=s0"},
+    {fmt::kOpBeginChangeSpriteInfoAnime, "BeginChangeSpriteInfoAnime", "layer=p0 loop=p1 motion=s0!"},
     {fmt::kOpEndChangeSpriteInfoAnime, "EndChangeSpriteInfoAnime", "layer=p0"},
     {fmt::kOpDeleteScAll, "DeleteScAll", ""},
     {fmt::kOpDeleteCgAll, "DeleteCgAll", ""},
-    {fmt::kOpPlayBGM, "PlayBGM", "ch=p0 volume=p1 pan=p2 fade=p3 file=s0"},
+    {fmt::kOpPlayBGM, "PlayBGM", "ch=p0 volume=p1 pan=p2 fade=p3 file=s0!"},
     {fmt::kOpStopBGM, "StopBGM", "ch=p0 fade=p1"},
     {fmt::kOpStopAllBGM, "StopAllBGM", "fade=p1"},
     {fmt::kOpSetBGMVolume, "SetBGMVolume", "ch=p0 volume=p1 ms=p2"},
     {fmt::kOpSetBGMPan, "SetBGMPan", "ch=p0 pan=p1 ms=p2"},
-    {fmt::kOpPlaySE, "PlaySE", "ch=p0 volume=p1 pan=p2 fade=p3 repeat=p4 file=s0"},
+    {fmt::kOpPlaySE, "PlaySE", "ch=p0 volume=p1 pan=p2 fade=p3 repeat=p4 file=s0!"},
     {fmt::kOpStopSE, "StopSE", "ch=p0 fade=p1"},
     {fmt::kOpStopAllSE, "StopAllSE", "fade=p1"},
     {fmt::kOpSetSEVolume, "SetSEVolume", "ch=p0 volume=p1 ms=p2"},
     {fmt::kOpSetSEPan, "SetSEPan", "ch=p0 pan=p1 ms=p2"},
     {fmt::kOpStopAllSound, "StopAllSound", "fade=p1"},
-    {fmt::kOpPlayVoice, "PlayVoice", "ch=p0 volume=p1 pan=p2 fade=p3 repeat=p4 second=p5 file=s0"},
+    {fmt::kOpPlayVoice, "PlayVoice", "ch=p0 volume=p1 pan=p2 fade=p3 repeat=p4 second=p5 file=s0!"},
     {fmt::kOpStopVoice, "StopVoice", "ch=p0 fade=p1 second=p2"},
     {fmt::kOpStopAllVoice, "StopAllVoice", "fade=p1"},
     {fmt::kOpSetVoiceVolume, "SetVoiceVolume", "ch=p0 volume=p1 ms=p2 second=p3"},
     {fmt::kOpSetVoicePan, "SetVoicePan", "ch=p0 pan=p1 ms=p2 second=p3"},
     {fmt::kOpMultiPlayBGM, "MultiPlayBGM", ""},
     {fmt::kOpMultiPlaySE, "MultiPlaySE", ""},
-    {fmt::kOpMultiPlayVoice, "MultiPlayVoice", "ch=p0 volume=p1 pan=p2 files=s0"},
+    {fmt::kOpMultiPlayVoice, "MultiPlayVoice", "ch=p0 volume=p1 pan=p2 files=s0!"},
     {fmt::kOpFlushCmd, "FlushCmd", "ms=p0 r=p1 g=p2 b=p3 fade_in=p4 in_ms=p5 fade_out=p6 out_ms=p7 wait=p8 wait_ms=p9"},
     {fmt::kOpBeginNoise, "BeginNoise", ""},
     {fmt::kOpEndNoise, "EndNoise", ""},
@@ -100,17 +102,17 @@ constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpPushMessageLog, "PushMessageLog", MESSAGE},
     {fmt::kOpLoadScrollX, "LoadScrollX", SCROLL " y=p2"},
     {fmt::kOpLoadScrollY, "LoadScrollY", SCROLL " x=p1"},
-    {fmt::kOpLoadSprite2, "LoadSprite2", SPRITE_PLACE " blend=p4 file=s0"},
+    {fmt::kOpLoadSprite2, "LoadSprite2", SPRITE_PLACE " blend=p4 file=s0!"},
     {fmt::kOpLoadText, "LoadText", SPRITE_SHOW " r=p7 g=p8 b=p9 r2=p10 g2=p11 b2=p12 align=p13"},
-    {fmt::kOpBeginNoise2, "BeginNoise2", "file=s0"},
+    {fmt::kOpBeginNoise2, "BeginNoise2", "file=s0!"},
     {fmt::kOpBeginParticle1, "BeginParticle1",
      "layer=p0 kind=p1 speed_ms=p2 rate=p3 x=p4 y=p5 swing_ms=p7 direction=p8 spread=p9"
-     " file=s0 file2=s1 file3=s2 file4=s3 file5=s4"},
+     " file=s0! file2=s1 file3=s2 file4=s3 file5=s4"},
     {fmt::kOpEndParticle1, "EndParticle1", "layer=p0"},
-    {fmt::kOpLoadAnime2, "LoadAnime2", SPRITE_PLACE " time=p8 blend=p10 loop=p11 file=s0"},
+    {fmt::kOpLoadAnime2, "LoadAnime2", SPRITE_PLACE " time=p8 blend=p10 loop=p11 file=s0!"},
     {fmt::kOpBeginWave, "BeginWave", "layer=p0 speed=p1 pitch=p2 amplitude=p3"},
     {fmt::kOpEndWave, "EndWave", "layer=p0"},
-    {fmt::kOpBeginMovie, "BeginMovie", "layer=p3 file=s0"},
+    {fmt::kOpBeginMovie, "BeginMovie", "layer=p3 file=s0!"},
     {fmt::kOpEndMovie, "EndMovie", "layer=p0"},
 };
 
@@ -127,6 +129,7 @@ struct Slot {
 struct NamedSlot {
   std::string name;
   Slot slot;
+  bool required = false;
 };
 struct OpcodeInfo {
   int32_t opcode;
@@ -167,9 +170,11 @@ class Table {
         list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
         size_t eq = item.find('=');
         char kind = item[eq + 1];
+        const bool required = item.back() == '!';
+        if (required) item.remove_suffix(1);
         int index = std::atoi(std::string(item.substr(eq + 2)).c_str());
         SlotKind k = kind == 'p' ? SlotKind::kInt : kind == 's' ? SlotKind::kString : SlotKind::kJump;
-        info.params.push_back(NamedSlot{std::string(item.substr(0, eq)), Slot{k, index}});
+        info.params.push_back(NamedSlot{std::string(item.substr(0, eq)), Slot{k, index}, required});
       }
       by_name_.emplace(Lower(info.name), infos_.size());
       by_opcode_.emplace(info.opcode, infos_.size());
@@ -225,6 +230,31 @@ class Converter {
   iconv_t to_sjis_;
   iconv_t to_utf8_;
 };
+
+// The length of the UTF-8 character at s[0], or 0 when the bytes there are not one.
+size_t Utf8CharLength(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.empty()) return 0;
+  if (b(0) < 0x80) return 1;
+  size_t n = b(0) >= 0xC2 && b(0) <= 0xDF ? 2 : b(0) >= 0xE0 && b(0) <= 0xEF ? 3 : b(0) >= 0xF0 && b(0) <= 0xF4 ? 4 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  for (size_t i = 1; i < n; ++i)
+    if ((b(i) & 0xC0) != 0x80) return 0;
+  if ((b(0) == 0xE0 && b(1) < 0xA0) || (b(0) == 0xED && b(1) > 0x9F) || (b(0) == 0xF0 && b(1) < 0x90) ||
+      (b(0) == 0xF4 && b(1) > 0x8F))
+    return 0;  // overlong forms, surrogates, past U+10FFFF
+  return n;
+}
+
+uint32_t Utf8CodePoint(std::string_view c) {
+  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(c[i])); };
+  switch (c.size()) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
 
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
@@ -287,6 +317,7 @@ struct Command {
   uint32_t reservedA = 0;
   uint32_t reservedB = 0;
   std::string text;
+  std::vector<std::string> missing;  // required parameters not given
 };
 
 const std::string& CanonicalEmpty() {
@@ -300,8 +331,18 @@ class Compiler {
 
   bool Run(std::vector<uint8_t>* out, std::string* errors) {
     SplitLines();
-    for (line_index_ = 0; line_index_ < lines_.size(); ++line_index_) ParseLine();
+    if (CheckUtf8()) {
+      for (line_index_ = 0; line_index_ < lines_.size(); ++line_index_) ParseLine();
+    }
     for (const auto& [label, line] : pending_labels_) Error(line, "label \"" + label + "\" names no command");
+    // Checked once the source reads, so that a slip elsewhere is not buried under these.
+    if (errors_.empty()) {
+      for (const Command& c : commands_) {
+        for (const std::string& name : c.missing)
+          Error(c.line, OpcodeName(static_cast<int32_t>(c.opcode)) + " needs " + name + "= (it has nothing to " +
+                            (name == "text" ? "show" : name == "motion" ? "run" : "load") + " without it)");
+      }
+    }
     Finish(out);
     // Label errors are found at the end: the list reads in line order.
     std::stable_sort(errors_.begin(), errors_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -327,6 +368,51 @@ class Compiler {
   }
 
   int LineNumber() const { return static_cast<int>(line_index_) + 1; }
+
+  // A source in another encoding (most often Shift-JIS, as the game's own texts are) would
+  // otherwise fail later, at its first Japanese value, with a message that misleads.
+  bool CheckUtf8() {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      std::string_view line = lines_[i];
+      int column = 1;
+      for (size_t pos = 0; pos < line.size(); ++column) {
+        const size_t n = Utf8CharLength(line.substr(pos));
+        if (n == 0) {
+          char byte[8];
+          std::snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned char>(line[pos]));
+          Error(static_cast<int>(i) + 1, "the file is not UTF-8 (the byte " + std::string(byte) + " at column " +
+                                             std::to_string(column) + " begins no UTF-8 character); save it as UTF-8");
+          return false;
+        }
+        pos += n;
+      }
+    }
+    return true;
+  }
+
+  // Line and column (in characters) of the first character of `value` that has no Shift-JIS
+  // form, looked for from the command's line on; the character itself in `shown`.
+  std::string UnencodableAt(std::string_view value) {
+    for (size_t pos = 0; pos < value.size();) {
+      const size_t n = std::max<size_t>(1, Utf8CharLength(value.substr(pos)));
+      std::string_view c = value.substr(pos, n);
+      std::string ignored;
+      pos += n;
+      if (converter_.ToSjis(c, &ignored)) continue;
+      char code[16];
+      std::snprintf(code, sizeof(code), "U+%04X", Utf8CodePoint(c));
+      std::string where;
+      for (size_t i = static_cast<size_t>(command_line_ - 1); i < lines_.size() && i <= line_index_ && where.empty(); ++i) {
+        size_t at = lines_[i].find(c);
+        if (at == std::string_view::npos) continue;
+        int column = 1;
+        for (size_t k = 0; k < at; k += std::max<size_t>(1, Utf8CharLength(lines_[i].substr(k)))) ++column;
+        where = " at line " + std::to_string(i + 1) + ", column " + std::to_string(column);
+      }
+      return ": \"" + std::string(c) + "\" (" + code + ")" + where + " has no Shift-JIS form";
+    }
+    return std::string();
+  }
 
   void Error(int line, const std::string& message) { errors_.emplace_back(line, message); }
   void Error(const std::string& message) { Error(LineNumber(), message); }
@@ -372,6 +458,7 @@ class Compiler {
 
     Command command;
     command.line = LineNumber();
+    command_line_ = command.line;
     command.text = CanonicalEmpty();
     for (std::string& str : command.strings) str = CanonicalEmpty();
     const OpcodeInfo* info = nullptr;
@@ -401,6 +488,13 @@ class Compiler {
     std::unordered_set<std::string> seen;
     for (Arg& arg : args)
       if (!ApplyArg(info, arg, &command, &seen)) return;
+    if (info != nullptr) {
+      for (const NamedSlot& named : info->params) {
+        const char letter = named.slot.kind == SlotKind::kInt ? 'p' : named.slot.kind == SlotKind::kString ? 's' : 'j';
+        if (named.required && seen.count(letter + std::to_string(named.slot.index)) == 0)
+          command.missing.push_back(named.name);
+      }
+    }
 
     for (auto& [label, line] : pending_labels_) labels_.emplace(label, commands_.size());
     pending_labels_.clear();
@@ -525,7 +619,7 @@ class Compiler {
       return false;
     }
     if (!converter_.ToSjis(value.text, out)) {
-      Error("the value of " + key + " cannot be written in Shift-JIS");
+      Error(command_line_, "the value of " + key + " cannot be written in Shift-JIS" + UnencodableAt(value.text));
       return false;
     }
     *out += '\0';
@@ -637,11 +731,33 @@ class Compiler {
     return ids[it->second];
   }
 
+  // Two commands with one id make the player take one for the other (a command whose successor
+  // is itself loops for ever). Ids written twice with @id stay allowed: that is how a file with
+  // shared ids is written on purpose (and how the dumper writes one). An id given by position
+  // that another command also has is the trap: @id=3 on the first command, and the second
+  // command's own id is 3 as well.
+  void CheckIds(const std::vector<uint32_t>& ids) {
+    std::unordered_map<uint32_t, size_t> first;  // id -> first command with it
+    for (size_t k = 0; k < commands_.size(); ++k) {
+      if (ids[k] == 0) continue;  // 0 asks the player for a fresh id
+      auto [it, fresh] = first.emplace(ids[k], k);
+      if (fresh) continue;
+      const Command& other = commands_[it->second];
+      const Command& c = commands_[k];
+      if (other.has_id && c.has_id) continue;
+      Error(c.line, "id " + std::to_string(ids[k]) + " is also the id of the command on line " +
+                        std::to_string(other.line) + " (" + (c.has_id ? "given here by @id" : "this command's id by its place") +
+                        ", " + (other.has_id ? "given there by @id" : "that command's id by its place") +
+                        "); give one of them another @id");
+    }
+  }
+
   // Ids: given, else 2, 3, 4, ... by position; each command goes on to the one below it.
   void Finish(std::vector<uint8_t>* out) {
     std::vector<uint32_t> ids(commands_.size());
     for (size_t k = 0; k < commands_.size(); ++k)
       ids[k] = commands_[k].has_id ? commands_[k].id : static_cast<uint32_t>(k + 2);
+    CheckIds(ids);
 
     out->clear();
     fmt::AppendHeader(*out, static_cast<uint32_t>(commands_.size() + (header_ ? 1 : 0)));
@@ -673,6 +789,7 @@ class Compiler {
   std::string name_;
   std::vector<std::string_view> lines_;
   size_t line_index_ = 0;
+  int command_line_ = 1;  // the line of the command being read (heredocs move line_index_ on)
   bool header_ = true;
   std::vector<Command> commands_;
   std::unordered_map<std::string, size_t> labels_;  // label -> command index
@@ -700,6 +817,8 @@ class Dumper {
       auto it = first_by_id.find(id);
       return id != 0 && it != first_by_id.end() && it->second >= first;
     };
+    std::unordered_map<uint32_t, int> id_uses;
+    for (size_t i = first; i < entries.size(); ++i) ++id_uses[entries[i].id];
     std::unordered_set<uint32_t> labelled;
     for (size_t i = first; i < entries.size(); ++i) {
       uint32_t auto_next = i + 1 < entries.size() ? entries[i + 1].id : 0;
@@ -742,7 +861,8 @@ class Dumper {
         if (!str_done[k]) TextArg("s" + std::to_string(k), c.strings[k]);
       for (int k = 0; k < fmt::kJumpCount; ++k)
         if (!jump_done[k] && c.jumpIds[k] != 0) Arg("@jump" + std::to_string(k), ref(c.jumpIds[k]));
-      if (c.id != i - first + 2) Arg("@id", std::to_string(c.id));
+      // A shared id is always written out: the compiler takes an id twice only as written.
+      if (c.id != i - first + 2 || id_uses[c.id] > 1) Arg("@id", std::to_string(c.id));
       uint32_t auto_next = i + 1 < entries.size() ? entries[i + 1].id : 0;
       if (c.nextId != auto_next) Arg("@next", ref(c.nextId));
       if (c.reservedA != 0) Arg("@a", std::to_string(c.reservedA));
@@ -817,6 +937,20 @@ class Dumper {
 };
 
 }  // namespace
+
+std::vector<CommandInfo> CommandTable() {
+  std::vector<CommandInfo> out;
+  for (const OpcodeEntry& entry : kOpcodes) {
+    const OpcodeInfo* info = Table::Get().ByOpcode(entry.opcode);
+    CommandInfo c{info->opcode, info->name, {}};
+    for (const NamedSlot& named : info->params) {
+      const char kind = named.slot.kind == SlotKind::kInt ? 'p' : named.slot.kind == SlotKind::kString ? 's' : 'j';
+      c.params.push_back(CommandParam{named.name, kind, named.slot.index, named.required});
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
 
 std::string OpcodeName(int32_t opcode) {
   const OpcodeInfo* info = Table::Get().ByOpcode(opcode);

@@ -23,4 +23,18 @@ bool Dump(const uint8_t* data, size_t size, std::string* text, std::string* erro
 // The name of an opcode in the text form ("Wait", "Op23").
 std::string OpcodeName(int32_t opcode);
 
+// The compiler's table of named commands, in table order: what the author's reference is made of.
+struct CommandParam {
+  std::string name;
+  char kind;  // 'p' integer, 's' text, 'j' further id
+  int index;
+  bool required;
+};
+struct CommandInfo {
+  int32_t opcode;
+  std::string name;
+  std::vector<CommandParam> params;
+};
+std::vector<CommandInfo> CommandTable();
+
 }  // namespace advtext

@@ -5,6 +5,8 @@
 #include "core/critical_section.h"
 #include "core/sin_table.h"
 #include "gfx3d/matrix.h"
+#include "talk/layers/effect_limits.h"
+#include "talk/talk_file_trace.h"
 #include "platform/window/window.h"
 
 namespace LumoGameSDK4th::GameLibrary {
@@ -55,11 +57,13 @@ CRandom& CParticle6::_Random() { return KindRandom<5>(); }
 
 bool CParticleBase::Load(const ParticleInitializeInfo& info) {
   info_ = info;
+  info_.value3 = LimitEffectValue("CParticleBase::Load() パーティクルの量", info.value3, 0, kMaxParticleRate);
   bool loaded = true;
   for (int i = 0; i < ParticleInitializeInfo::kPictureCount; ++i) {
     pictures_[i].Release();
     if (info.pictureNames[i].empty()) continue;
     if (!pictures_[i].CreateFromFile(info.pictureNames[i].c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
+      TalkFileTrace("画像ロード失敗:%s", info.pictureNames[i].c_str());
       loaded = false;
     }
   }
@@ -129,7 +133,7 @@ void CParticleBase::_BirthBurst(int e, bool inward, float valpha) {
     p.swingSpeed = 4.8f * speed;
   }
   p.valpha = valpha;
-  particles_.push_back(p);
+  if (particles_.size() < static_cast<size_t>(kMaxLiveParticles)) particles_.push_back(p);
 }
 
 template <typename Retired>
@@ -176,7 +180,7 @@ void CParticleBase::_DriftBirths() {
     p.swingAngle = static_cast<float>(random.GenRand() & 1023u);
     g3::MatrixIdentity(&p.matrix);
     p.picture = _PickPicture();
-    particles_.push_back(p);
+    if (particles_.size() < static_cast<size_t>(kMaxLiveParticles)) particles_.push_back(p);
   }
 }
 
@@ -207,8 +211,8 @@ void CParticleBase::Draw() {
     g = g < 0 ? 0 : (g > 255 ? 255 : g);
     const D3DCOLOR colour = 0xFF000000u | static_cast<DWORD>(g) * 0x010101u;
 
-    const D3DXVECTOR3 corners[2] = {D3DXVECTOR3(0.0f, 0.0f, 0.0f),
-                                    D3DXVECTOR3(static_cast<float>(size.cx), static_cast<float>(size.cy), 0.0f)};
+    const D3DXVECTOR3 corners[2] = {D3DXVECTOR3{0.0f, 0.0f, 0.0f},
+                                    D3DXVECTOR3{static_cast<float>(size.cx), static_cast<float>(size.cy), 0.0f}};
     D3DXVECTOR3 q[2];
     g3::Vec3TransformCoord(&q[0], &corners[0], &m);
     g3::Vec3TransformCoord(&q[1], &corners[1], &m);

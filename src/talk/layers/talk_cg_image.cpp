@@ -8,6 +8,7 @@
 #include "objects/texture_pool.h"
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_blur.h"
+#include "talk/layers/effect_limits.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -94,7 +95,7 @@ void CTalkCgImage::_SetMotion(GameBase::CMotionTextureBase** motion, int kind, i
   motion_factory_.DestroyMotionTexture(*motion);
   *motion = motion_factory_.CreateMotionTexture(kind);
   (*motion)->SetTexture(texture_);
-  (*motion)->SetFrames(frames);
+  (*motion)->SetFrames(LimitEffectValue("CTalkCgImage 表示モーションのフレーム数", frames, -kMaxMotionFrames, kMaxMotionFrames));
 }
 
 void CTalkCgImage::SetShowMotion(int kind, int frames) { _SetMotion(&show_motion_, kind, frames); }

@@ -1,5 +1,7 @@
 #include "talk/layers/talk_cg_image_anime.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "objects/motion_texture.h"
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image_manager.h"
+#include "talk/layers/effect_limits.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -58,6 +61,8 @@ bool CTalkCgImageAnime::Load(const char* fileName, int frameCount, bool crossFad
   g3::CTextureMulti strip;
   if (frameCount < 0 || !strip.CreateFromFile(name.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
   const SIZE size = strip.GetSize();
+  // A frame is at least one column of the strip; a count from a damaged save cannot ask for more.
+  frameCount = LimitEffectValue("CTalkCgImageAnime::Load() コマ数", frameCount, 1, std::max<int>(1, size.cx));
   const int width = size.cx / frameCount;
   for (int i = 0; i < frameCount; ++i) {
     auto frame = std::make_unique<CTalkCgImage>();
@@ -101,7 +106,8 @@ void CTalkCgImageAnime::Update() {
         fade_.Set(0, 255, frame_step_);
       }
     } else {
-      for (int i = 0; i < frame_step_; ++i) current_ = (current_ + 1) % n;
+      // Stepping `frame_step_` frames at once: a step from a save may be in the billions.
+      current_ = static_cast<int>((static_cast<int64_t>(current_) + frame_step_) % n);
     }
   }
   UpdateMotion();

@@ -15,6 +15,7 @@
 #include "talk/layers/talk_cg_image_eye.h"
 #include "talk/layers/talk_cg_image_movie.h"
 #include "talk/layers/talk_cg_image_particle1.h"
+#include "talk/talk_file_trace.h"
 #include "talk/layers/talk_cg_image_restored.h"
 #include "talk/layers/talk_cg_image_sand.h"
 #include "talk/layers/talk_cg_image_scroll.h"
@@ -318,17 +319,8 @@ ITalkCgImageTaskBase* CTalkCgImageManager::_Build(int kind, const GraphicsData& 
       break;
   }
   if (loaded) return layer.release();
-  switch (kind) {
-    case kCgKindImage:
-    case kCgKindAnime:
-    case kCgKindAnime2:
-    case kCgKindGlasses2:
-    case kCgKindBoobAnime:
-      Base::Auxiliary::DebugTrace("画像ロード失敗:%s", p.fileName.c_str());
-      break;
-    default:
-      break;
-  }
+  // Every kind that names a file says which one failed (an author's typo shows at once).
+  if (!p.fileName.empty()) TalkFileTrace("画像ロード失敗:%s", p.fileName.c_str());
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "talk/layers/talk_cg_image_noise.h"
 
+#include "talk/talk_file_trace.h"
 #include "gfx3d/matrix.h"
 #include "objects/motion_texture.h"
 #include "objects/texture_pool.h"
@@ -26,6 +27,7 @@ bool CTalkCgImageNoise::_Create(const char* fileName, int param1, int param2) {
   param2_ = param2;
   if (GetTexturePool() != nullptr && fileName != nullptr) texture_ = GetTexturePool()->GetTexture(fileName, false);
   if (texture_ != nullptr) return true;
+  if (fileName != nullptr) TalkFileTrace("画像ロード失敗:%s", fileName);
   _Clear();
   return false;
 }

@@ -6,6 +6,8 @@
 #include "gfx3d/matrix.h"
 #include "objects/motion_texture.h"
 #include "talk/config_data.h"
+#include "talk/layers/effect_limits.h"
+#include "talk/talk_file_trace.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -39,9 +41,9 @@ D3DXMATRIX RainDropMatrix(const SandGrain& drop, int rotation) {
 // ---- The shared part ----
 
 bool CTalkCgImageRainBase::_Start(int speed, int rotation, int maxDrops) {
-  speed_ = speed;
-  rotation_ = rotation;
-  max_drops_ = maxDrops;
+  speed_ = LimitEffectValue("CTalkCgImageRain::Create() 速度", speed, -kMaxEffectMagnitude, kMaxEffectMagnitude);
+  rotation_ = LimitEffectValue("CTalkCgImageRain::Create() 回転", rotation, -kMaxEffectMagnitude, kMaxEffectMagnitude);
+  max_drops_ = LimitEffectValue("CTalkCgImageRain::Create() 雨粒の数", maxDrops, INT32_MIN, kMaxEffectBudget);
   base_direction_ = 0;
   _BuildPictures();
   ready_ = true;
@@ -64,7 +66,9 @@ void CTalkCgImageRainBase::_BuildPictures() {
     g3::IImageTexture* target = _Target(k);
     source->Release();
     target->Release();
-    source->CreateFromFile(kRainPicture, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, false);
+    // Without the picture the drops move but draw nothing; said once, not three times.
+    if (!source->CreateFromFile(kRainPicture, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, false) && k == 0)
+      TalkFileTrace("画像ロード失敗:%s", kRainPicture);
     const SIZE size = source->GetSize();
     if (!target->Create(size.cx, kDrawHeight, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) continue;
     target->Fill(0);
@@ -153,8 +157,8 @@ void CTalkCgImageRain::Draw() {
 CTalkCgImageRainEx::~CTalkCgImageRainEx() { _Stop(); }
 
 bool CTalkCgImageRainEx::Create(int speed, int maxDrops, int originX, int originY) {
-  origin_x_ = originX;
-  origin_y_ = originY;
+  origin_x_ = LimitEffectValue("CTalkCgImageRainEx::Create() x", originX, -kMaxEffectMagnitude, kMaxEffectMagnitude);
+  origin_y_ = LimitEffectValue("CTalkCgImageRainEx::Create() y", originY, -kMaxEffectMagnitude, kMaxEffectMagnitude);
   return _Start(speed, 0, maxDrops);
 }
 

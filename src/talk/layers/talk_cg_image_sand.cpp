@@ -7,6 +7,8 @@
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/matrix.h"
 #include "objects/motion_texture.h"
+#include "talk/layers/effect_limits.h"
+#include "talk/talk_file_trace.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -15,8 +17,6 @@ using Base::Math::CRandom;
 using Base::Math::CSinTable;
 
 namespace {
-
-constexpr const char* kGrainPictures[3] = {"parts\\0_000_000.bmp", "parts\\0_000_001.bmp", "parts\\0_000_002.bmp"};
 
 // A 16.16 product kept in 32 bits, as the fixed-point step has it.
 int FixedProduct(int64_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a * b)) >> 16; }
@@ -106,12 +106,15 @@ CTalkCgImageSand::~CTalkCgImageSand() {
 }
 
 bool CTalkCgImageSand::Create(int speed, int rotation, int maxGrains) {
-  speed_ = speed;
-  rotation_ = rotation;
-  max_grains_ = maxGrains;
+  speed_ = LimitEffectValue("CTalkCgImageSand::Create() 速度", speed, -kMaxEffectMagnitude, kMaxEffectMagnitude);
+  rotation_ = LimitEffectValue("CTalkCgImageSand::Create() 回転", rotation, -kMaxEffectMagnitude, kMaxEffectMagnitude);
+  max_grains_ = LimitEffectValue("CTalkCgImageSand::Create() 粒の数", maxGrains, INT32_MIN, kMaxEffectBudget);
   base_direction_ = 0;
   // A grain picture that does not load only leaves its grains undrawn.
-  for (int i = 0; i < 3; ++i) pictures_[i].CreateFromFile(kGrainPictures[i], D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  for (int i = 0; i < 3; ++i) {
+    if (!pictures_[i].CreateFromFile(kGrainPictures[i], D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false))
+      TalkFileTrace("画像ロード失敗:%s", kGrainPictures[i]);
+  }
   ready_ = true;
   for (int i = 0; i < kWarmUpdates; ++i) Update();
   return true;

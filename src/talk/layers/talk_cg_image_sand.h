@@ -46,6 +46,9 @@ bool GrainOutsideArea(const D3DXMATRIX& m, float w, float h, const RECT& area);
 class CTalkCgImageSand : public CTalkCgImageKeptPlacement {
  public:
   static constexpr int kWarmUpdates = 1000;
+  // The three grain pictures every sand layer draws with.
+  static constexpr const char* kGrainPictures[3] = {"parts\\0_000_000.bmp", "parts\\0_000_001.bmp",
+                                                    "parts\\0_000_002.bmp"};
 
   CTalkCgImageSand() = default;
   ~CTalkCgImageSand() override;

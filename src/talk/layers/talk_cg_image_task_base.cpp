@@ -1,10 +1,13 @@
 #include "talk/layers/talk_cg_image_task_base.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "files/script_reader.h"
 #include "talk/config_data.h"
+#include "talk/layers/effect_limits.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -167,6 +170,8 @@ void ITalkCgImageTaskBase::_Parse(const char* text, bool withZ, MotionEndState* 
     } else {
       key->counter = std::make_unique<Base::Math::CLinearCounter>();
     }
+    key->start = LimitEffectValue("モーションの開始フレーム", key->start, -kMaxMotionFrames, kMaxMotionFrames);
+    frames = LimitEffectValue("モーションのフレーム数", frames, -kMaxMotionFrames, kMaxMotionFrames);
     key->counter->Set(from, to, frames);
     keys_.push_back(std::move(key));
   }
@@ -181,9 +186,7 @@ void ITalkCgImageTaskBase::StartMotion(bool loop) {
 }
 
 void ITalkCgImageTaskBase::StopMotion() {
-  if (playing_ && !loop_) {
-    while (playing_) UpdateMotion();
-  }
+  if (playing_ && !loop_) _FinishMotion();
   playing_ = false;
 }
 
@@ -192,6 +195,68 @@ void ITalkCgImageTaskBase::ResumeMotionAt(int frame, bool loop) {
   playing_ = true;
   loop_ = loop;
   motion_frame_ = frame;
+}
+
+void ITalkCgImageTaskBase::_ApplyMotionKey(const MotionKey& key, int value) {
+  const float v = value / kMotionScaleUnit;
+  switch (key.kind) {
+    case kMotionPosX:
+      SetPosition(value, GetPosition().y);
+      break;
+    case kMotionPosY:
+      SetPosition(GetPosition().x, value);
+      break;
+    case kMotionPosZ:
+      SetPositionZ(value);
+      break;
+    case kMotionScale:
+      SetScale(v, v, key.centreX, key.centreY);
+      break;
+    case kMotionScaleX:
+    case kMotionScaleY: {
+      float sx = 1.0f, sy = 1.0f;
+      POINT centre{0, 0};
+      GetScale(&sx, &sy, &centre);
+      if (key.kind == kMotionScaleX) {
+        SetScale(v, sy, key.centreX, centre.y);
+      } else {
+        SetScale(sx, v, centre.x, key.centreY);
+      }
+      break;
+    }
+    case kMotionRotate:
+      SetRotate(value, key.centreX, key.centreY);
+      break;
+    case kMotionBright:
+      SetBright(value);
+      break;
+    case kMotionBlur:
+      SetBlur(value);
+      break;
+    default:
+      break;
+  }
+}
+
+// The state the motion would reach by stepping on to its end: every key that has not shown its
+// last value yet shows it, in the order stepping would (by last frame, then key order). Stepping
+// instead would take as many passes as the longest key has frames left.
+void ITalkCgImageTaskBase::_FinishMotion() {
+  std::vector<const MotionKey*> left;
+  for (const auto& key : keys_) {
+    const int count = key->counter->GetCount();
+    if (count < 0) continue;  // a reversed key outside its window is never shown
+    if (static_cast<int64_t>(key->start) + count >= motion_frame_) left.push_back(key.get());
+  }
+  std::stable_sort(left.begin(), left.end(), [](const MotionKey* a, const MotionKey* b) {
+    return static_cast<int64_t>(a->start) + a->counter->GetCount() <
+           static_cast<int64_t>(b->start) + b->counter->GetCount();
+  });
+  for (const MotionKey* key : left) {
+    key->counter->SetStep(key->counter->GetCount());
+    _ApplyMotionKey(*key, key->counter->GetValue());
+  }
+  playing_ = false;
 }
 
 void ITalkCgImageTaskBase::UpdateMotion() {
@@ -206,44 +271,7 @@ void ITalkCgImageTaskBase::UpdateMotion() {
       key->counter->SetStep(motion_frame_ - key->start);
       const int value = key->counter->GetValue();
       finished = false;
-      const float v = value / kMotionScaleUnit;
-      switch (key->kind) {
-        case kMotionPosX:
-          SetPosition(value, GetPosition().y);
-          break;
-        case kMotionPosY:
-          SetPosition(GetPosition().x, value);
-          break;
-        case kMotionPosZ:
-          SetPositionZ(value);
-          break;
-        case kMotionScale:
-          SetScale(v, v, key->centreX, key->centreY);
-          break;
-        case kMotionScaleX:
-        case kMotionScaleY: {
-          float sx = 1.0f, sy = 1.0f;
-          POINT centre{0, 0};
-          GetScale(&sx, &sy, &centre);
-          if (key->kind == kMotionScaleX) {
-            SetScale(v, sy, key->centreX, centre.y);
-          } else {
-            SetScale(sx, v, centre.x, key->centreY);
-          }
-          break;
-        }
-        case kMotionRotate:
-          SetRotate(value, key->centreX, key->centreY);
-          break;
-        case kMotionBright:
-          SetBright(value);
-          break;
-        case kMotionBlur:
-          SetBlur(value);
-          break;
-        default:
-          break;
-      }
+      _ApplyMotionKey(*key, value);
     }
     ++motion_frame_;
     if (!finished) return;

@@ -170,6 +170,8 @@ class ITalkCgImageTaskBase : public GameBase::ITask {
 
  private:
   void _Parse(const char* text, bool withZ, MotionEndState* end);
+  void _ApplyMotionKey(const MotionKey& key, int value);
+  void _FinishMotion();
 
   CConfigData* config_ = nullptr;
   CTalkCgImageManager* manager_ = nullptr;
