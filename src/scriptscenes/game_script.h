@@ -46,6 +46,20 @@ class CGameScriptNative {
   long long calls_ = 0;
 };
 
+// A native's one result: pushed, and the count of results returned.
+inline int ReturnValue(GameBase::CSquirrel& sq, int value) {
+  sq.PushInt(value);
+  return 1;
+}
+inline int ReturnValue(GameBase::CSquirrel& sq, bool value) {
+  sq.PushBool(value);
+  return 1;
+}
+inline int ReturnValue(GameBase::CSquirrel& sq, float value) {
+  sq.PushFloat(value);
+  return 1;
+}
+
 // The generator of the script's random numbers, seeded from the clock when first used.
 Base::Math::CRandom& ScriptRandom();
 

@@ -13,18 +13,6 @@ namespace {
 using GameBase::CSquirrel;
 using Sound = CGameScript_SoundTask;
 
-int PushIntOf(CSquirrel& sq, int value) {
-  sq.PushInt(value);
-  return 1;
-}
-int PushBoolOf(CSquirrel& sq, bool value) {
-  sq.PushBool(value);
-  return 1;
-}
-int PushFloatOf(CSquirrel& sq, float value) {
-  sq.PushFloat(value);
-  return 1;
-}
 
 Sound* SoundOf(CGameScript& g, CSquirrel& sq) {
   int key = 0;
@@ -42,14 +30,14 @@ int LoadSound(CGameScript& g, CSquirrel& sq) {
   const std::string file = sq.GetString(1);
   const int group = sq.GetInt(2);
   int key = 0;
-  if (!CGameScript::SoundKey(handle, &key)) return PushBoolOf(sq, false);
+  if (!CGameScript::SoundKey(handle, &key)) return ReturnValue(sq, false);
   auto task = std::make_unique<Sound>();
   if (group >= 0 && group <= 2) task->group_ = group;
   task->SetVolume(1000);
-  if (!task->sound_.Open(file.c_str())) return PushBoolOf(sq, false);
+  if (!task->sound_.Open(file.c_str())) return ReturnValue(sq, false);
   task->SetVolume(1000);
   g.AddObject(g.Sounds(), key, std::move(task));
-  return PushBoolOf(sq, true);
+  return ReturnValue(sq, true);
 }
 int ReleaseSound(CGameScript& g, CSquirrel& sq) {
   int key = 0;
@@ -58,27 +46,27 @@ int ReleaseSound(CGameScript& g, CSquirrel& sq) {
 }
 int PlaySound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.PlayRepeat(sq.GetInt(1), sq.GetFloat(2)));
+  return ReturnValue(sq, s && s->sound_.PlayRepeat(sq.GetInt(1), sq.GetFloat(2)));
 }
 int StopSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.Stop());
+  return ReturnValue(sq, s && s->sound_.Stop());
 }
 int PauseSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.Pause());
+  return ReturnValue(sq, s && s->sound_.Pause());
 }
 int ReplaySound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.Replay());
+  return ReturnValue(sq, s && s->sound_.Replay());
 }
 int FadeInSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.PlayFadeIn(sq.GetInt(1), sq.GetInt(2), sq.GetFloat(3)));
+  return ReturnValue(sq, s && s->sound_.PlayFadeIn(sq.GetInt(1), sq.GetInt(2), sq.GetFloat(3)));
 }
 int FadeOutSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.FadeOutStop(sq.GetInt(1)));
+  return ReturnValue(sq, s && s->sound_.FadeOutStop(sq.GetInt(1)));
 }
 int FadeVolumeSound(CGameScript& g, CSquirrel& sq) {
   if (Sound* s = SoundOf(g, sq)) {
@@ -93,49 +81,49 @@ int FadePanSound(CGameScript& g, CSquirrel& sq) {
 }
 int SetCurrentPosSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.SetPosition(sq.GetFloat(1)));
+  return ReturnValue(sq, s && s->sound_.SetPosition(sq.GetFloat(1)));
 }
 int GetCurrentPosSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushFloatOf(sq, s ? static_cast<float>(s->sound_.GetPosition()) : 0.0f);
+  return ReturnValue(sq, s ? static_cast<float>(s->sound_.GetPosition()) : 0.0f);
 }
 int SetVolumeSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  if (s == nullptr) return PushBoolOf(sq, false);
+  if (s == nullptr) return ReturnValue(sq, false);
   s->SetVolume(Times10(sq.GetInt(1), 0, 1000));
-  return PushBoolOf(sq, true);
+  return ReturnValue(sq, true);
 }
 int GetVolumeSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushIntOf(sq, s ? s->sound_.GetVolumeLevel() / 10 : 0);
+  return ReturnValue(sq, s ? s->sound_.GetVolumeLevel() / 10 : 0);
 }
 int SetPanSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.SetPanLevel(Times10(sq.GetInt(1), -1000, 1000)));
+  return ReturnValue(sq, s && s->sound_.SetPanLevel(Times10(sq.GetInt(1), -1000, 1000)));
 }
 int GetPanSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushIntOf(sq, s ? s->sound_.GetPanLevel() / 10 : 0);
+  return ReturnValue(sq, s ? s->sound_.GetPanLevel() / 10 : 0);
 }
 int SetFrequencySound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.SetFrequency(static_cast<DWORD>(sq.GetInt(1))));
+  return ReturnValue(sq, s && s->sound_.SetFrequency(static_cast<DWORD>(sq.GetInt(1))));
 }
 int GetFrequencySound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushIntOf(sq, s ? static_cast<int>(s->sound_.GetFrequency()) : 0);
+  return ReturnValue(sq, s ? static_cast<int>(s->sound_.GetFrequency()) : 0);
 }
 int IsPlaySound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.IsPlaying());
+  return ReturnValue(sq, s && s->sound_.IsPlaying());
 }
 int IsPauseSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.IsPaused());
+  return ReturnValue(sq, s && s->sound_.IsPaused());
 }
 int IsLoopSound(CGameScript& g, CSquirrel& sq) {
   Sound* s = SoundOf(g, sq);
-  return PushBoolOf(sq, s && s->sound_.IsLoop());
+  return ReturnValue(sq, s && s->sound_.IsLoop());
 }
 
 // ---- Input ----
@@ -229,8 +217,8 @@ int IsPushKey(CGameScript& g, CSquirrel& sq) {
   const int code = CodeOf(kScriptKeys, sq.GetString(0));
   const int mode = sq.GetInt(1);
   Base::Input::IKeyboard* k = g.keyboard_;
-  if (k == nullptr) return PushBoolOf(sq, false);
-  return PushBoolOf(sq, InMode(
+  if (k == nullptr) return ReturnValue(sq, false);
+  return ReturnValue(sq, InMode(
                             mode, [&] { return k->IsDown(code); }, [&] { return k->IsPressed(code); },
                             [&] { return k->IsReleased(code); }));
 }
@@ -238,28 +226,28 @@ int IsPushGameKey(CGameScript& g, CSquirrel& sq) {
   const BYTE key = static_cast<BYTE>(CodeOf(kScriptGameKeys, sq.GetString(0)));
   const int mode = sq.GetInt(1);
   Base::Input::CVirtualKey* v = g.keys_;
-  if (v == nullptr) return PushBoolOf(sq, false);
-  return PushBoolOf(sq, InMode(
+  if (v == nullptr) return ReturnValue(sq, false);
+  return ReturnValue(sq, InMode(
                             mode, [&] { return v->IsDown(key); }, [&] { return v->IsPressed(key); },
                             [&] { return v->IsReleased(key); }));
 }
 template <int Button>
 int IsPushMouseButton(CGameScript& g, CSquirrel& sq) {
   Base::Input::IMouse* m = g.mouse_;
-  if (m == nullptr) return PushBoolOf(sq, false);
-  return PushBoolOf(sq, InMode(
+  if (m == nullptr) return ReturnValue(sq, false);
+  return ReturnValue(sq, InMode(
                             sq.GetInt(0), [&] { return m->IsDown(Button); }, [&] { return m->IsPressed(Button); },
                             [&] { return m->IsReleased(Button); }));
 }
 int GetMousePosX(CGameScript& g, CSquirrel& sq) {
   int x = 0, y = 0;
   if (g.mouse_ != nullptr) g.mouse_->GetPosition(x, y);
-  return PushIntOf(sq, x);
+  return ReturnValue(sq, x);
 }
 int GetMousePosY(CGameScript& g, CSquirrel& sq) {
   int x = 0, y = 0;
   if (g.mouse_ != nullptr) g.mouse_->GetPosition(x, y);
-  return PushIntOf(sq, y);
+  return ReturnValue(sq, y);
 }
 // The guard is a freeze of the mouse for that many frames (0 ends it).
 int SetGuardMouse(CGameScript& g, CSquirrel& sq) {
@@ -267,20 +255,20 @@ int SetGuardMouse(CGameScript& g, CSquirrel& sq) {
   if (g.mouse_ != nullptr) g.mouse_->FreezeForFrames(static_cast<DWORD>(frames < 0 ? 0 : frames));
   return 0;
 }
-int IsGuardMouse(CGameScript& g, CSquirrel& sq) { return PushBoolOf(sq, g.mouse_ != nullptr && g.mouse_->IsFrozen()); }
+int IsGuardMouse(CGameScript& g, CSquirrel& sq) { return ReturnValue(sq, g.mouse_ != nullptr && g.mouse_->IsFrozen()); }
 
 // ---- Numbers and counters ----
 
 int GetRandom(CGameScript&, CSquirrel& sq) {
   const std::uint32_t n = static_cast<std::uint32_t>(sq.GetInt(0));
-  return PushIntOf(sq, static_cast<int>(ScriptRandom().GetRandom(n)));
+  return ReturnValue(sq, static_cast<int>(ScriptRandom().GetRandom(n)));
 }
 int GetSin(CGameScript&, CSquirrel& sq) {
-  return PushFloatOf(sq, static_cast<float>(Base::Math::CSinTable::Entry(sq.GetInt(0) & 511)) / 65536.0f);
+  return ReturnValue(sq, static_cast<float>(Base::Math::CSinTable::Entry(sq.GetInt(0) & 511)) / 65536.0f);
 }
 int GetCos(CGameScript&, CSquirrel& sq) {
   const unsigned angle = static_cast<unsigned>(sq.GetInt(0)) + 128u;
-  return PushFloatOf(sq, static_cast<float>(Base::Math::CSinTable::Entry(static_cast<int>(angle & 511u))) / 65536.0f);
+  return ReturnValue(sq, static_cast<float>(Base::Math::CSinTable::Entry(static_cast<int>(angle & 511u))) / 65536.0f);
 }
 int CreateCounter(CGameScript& g, CSquirrel& sq) {
   const int id = sq.GetInt(0);
@@ -290,10 +278,10 @@ int CreateCounter(CGameScript& g, CSquirrel& sq) {
     case 1: counter = std::make_unique<Base::Math::CQuadraticCounter>(); break;
     case 2: counter = std::make_unique<Base::Math::CLogCounter>(); break;
     case 3: counter = std::make_unique<Base::Math::CSinCounter>(); break;
-    default: return PushBoolOf(sq, false);
+    default: return ReturnValue(sq, false);
   }
   g.AddCounter(id, std::move(counter));
-  return PushBoolOf(sq, true);
+  return ReturnValue(sq, true);
 }
 int ReleaseCounter(CGameScript& g, CSquirrel& sq) {
   g.RemoveCounter(sq.GetInt(0));
@@ -310,9 +298,9 @@ int SetCounter(CGameScript& g, CSquirrel& sq) {
 }
 int GetCounterValue(CGameScript& g, CSquirrel& sq) {
   Base::Math::ICounter* c = g.FindCounter(sq.GetInt(0));
-  if (c == nullptr) return PushIntOf(sq, 0);
+  if (c == nullptr) return ReturnValue(sq, 0);
   c->SetStep(sq.GetInt(1));
-  return PushIntOf(sq, c->GetValue());
+  return ReturnValue(sq, c->GetValue());
 }
 
 // ---- Message box and suspension ----
@@ -322,13 +310,13 @@ int ScriptMessageBox(CGameScript& g, CSquirrel& sq) {
   const std::string caption = sq.GetString(1);
   const int buttons = sq.GetInt(2);
   const int icon = sq.GetInt(3);
-  if (buttons != 0 && buttons != 1) return PushBoolOf(sq, false);
+  if (buttons != 0 && buttons != 1) return ReturnValue(sq, false);
   UINT type = buttons == 1 ? MB_YESNO : MB_OK;
   if (icon == 1) type |= MB_ICONINFORMATION;
   if (icon == 2) type |= MB_ICONERROR;
   HWND owner = g.window_ != nullptr ? g.window_ : Base::AppFrame::GetCurrentWindowHandle();
   const int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), type);
-  return PushBoolOf(sq, buttons == 0 ? true : answer == IDYES);
+  return ReturnValue(sq, buttons == 0 ? true : answer == IDYES);
 }
 
 int ScriptSuspend(CGameScript&, CSquirrel& sq) {

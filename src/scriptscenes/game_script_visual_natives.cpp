@@ -25,18 +25,6 @@ T* Target(CGameScript& g, CSquirrel& sq) {
   return PoolOf(g, static_cast<T*>(nullptr)).Find(sq.GetInt(0));
 }
 
-int PushInt(CSquirrel& sq, int value) {
-  sq.PushInt(value);
-  return 1;
-}
-int PushBool(CSquirrel& sq, bool value) {
-  sq.PushBool(value);
-  return 1;
-}
-int PushFloat(CSquirrel& sq, float value) {
-  sq.PushFloat(value);
-  return 1;
-}
 
 // Sizes: the picture, one cell, one state cell.
 SIZE SizeOf(Sprite& s) { return s.GetSize(); }
@@ -50,14 +38,16 @@ void SetBrightOf(Button& b, int v) { b.SetBright(v); }
 // The natives every picture kind has (brightness, scale, rotation, size, presence).
 template <class T>
 struct Common {
-  static int IsEnable(CGameScript& g, CSquirrel& sq) { return PushBool(sq, Target<T>(g, sq) != nullptr); }
+  static int IsEnable(CGameScript& g, CSquirrel& sq) { return ReturnValue(sq, Target<T>(g, sq) != nullptr); }
   static int SetBright(CGameScript& g, CSquirrel& sq) {
     if (T* t = Target<T>(g, sq)) SetBrightOf(*t, sq.GetInt(1));
     return 0;
   }
-  static int GetBright(CGameScript& g, CSquirrel& sq) {
+  // A field of the shared transform.
+  template <class V, V ScriptSpriteTransform::*Field>
+  static int GetForm(CGameScript& g, CSquirrel& sq) {
     T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.bright : 0);
+    return ReturnValue(sq, t ? t->form_.*Field : V{});
   }
   static int SetScale(CGameScript& g, CSquirrel& sq) {
     if (T* t = Target<T>(g, sq)) {
@@ -67,22 +57,6 @@ struct Common {
       t->form_.scale_center_y = sq.GetInt(4);
     }
     return 0;
-  }
-  static int GetScaleX(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushFloat(sq, t ? t->form_.scale_x : 0.0f);
-  }
-  static int GetScaleY(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushFloat(sq, t ? t->form_.scale_y : 0.0f);
-  }
-  static int GetScaleCenterX(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.scale_center_x : 0);
-  }
-  static int GetScaleCenterY(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.scale_center_y : 0);
   }
   static int SetRotate(CGameScript& g, CSquirrel& sq) {
     if (T* t = Target<T>(g, sq)) {
@@ -94,51 +68,32 @@ struct Common {
     }
     return 0;
   }
-  static int GetRotateX(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.rotate_x : 0);
-  }
-  static int GetRotateY(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.rotate_y : 0);
-  }
-  static int GetRotateZ(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.rotate_z : 0);
-  }
-  static int GetRotateCenterX(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.rotate_center_x : 0);
-  }
-  static int GetRotateCenterY(CGameScript& g, CSquirrel& sq) {
-    T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->form_.rotate_center_y : 0);
-  }
   static int GetWidth(CGameScript& g, CSquirrel& sq) {
     T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? static_cast<int>(SizeOf(*t).cx) : 0);
+    return ReturnValue(sq, t ? static_cast<int>(SizeOf(*t).cx) : 0);
   }
   static int GetHeight(CGameScript& g, CSquirrel& sq) {
     T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? static_cast<int>(SizeOf(*t).cy) : 0);
+    return ReturnValue(sq, t ? static_cast<int>(SizeOf(*t).cy) : 0);
   }
 
   static void Register(CGameScript& g, const std::string& kind) {
     const auto add = [&](const std::string& name, CGameScriptNative::Function f) { g.AddNative(name.c_str(), f); };
     add("IsEnable" + kind, &IsEnable);
     add("Set" + kind + "Bright", &SetBright);
-    add("Get" + kind + "Bright", &GetBright);
+    using F = ScriptSpriteTransform;
+    add("Get" + kind + "Bright", &GetForm<int, &F::bright>);
     add("Set" + kind + "Scale", &SetScale);
-    add("Get" + kind + "ScaleX", &GetScaleX);
-    add("Get" + kind + "ScaleY", &GetScaleY);
-    add("Get" + kind + "ScaleCenterX", &GetScaleCenterX);
-    add("Get" + kind + "ScaleCenterY", &GetScaleCenterY);
+    add("Get" + kind + "ScaleX", &GetForm<float, &F::scale_x>);
+    add("Get" + kind + "ScaleY", &GetForm<float, &F::scale_y>);
+    add("Get" + kind + "ScaleCenterX", &GetForm<int, &F::scale_center_x>);
+    add("Get" + kind + "ScaleCenterY", &GetForm<int, &F::scale_center_y>);
     add("Set" + kind + "Rotate", &SetRotate);
-    add("Get" + kind + "RotateX", &GetRotateX);
-    add("Get" + kind + "RotateY", &GetRotateY);
-    add("Get" + kind + "RotateZ", &GetRotateZ);
-    add("Get" + kind + "RotateCenterX", &GetRotateCenterX);
-    add("Get" + kind + "RotateCenterY", &GetRotateCenterY);
+    add("Get" + kind + "RotateX", &GetForm<int, &F::rotate_x>);
+    add("Get" + kind + "RotateY", &GetForm<int, &F::rotate_y>);
+    add("Get" + kind + "RotateZ", &GetForm<int, &F::rotate_z>);
+    add("Get" + kind + "RotateCenterX", &GetForm<int, &F::rotate_center_x>);
+    add("Get" + kind + "RotateCenterY", &GetForm<int, &F::rotate_center_y>);
     add("Get" + kind + "Width", &GetWidth);
     add("Get" + kind + "Height", &GetHeight);
   }
@@ -153,7 +108,7 @@ struct Placed {
   }
   static int IsLinear(CGameScript& g, CSquirrel& sq) {
     T* t = Target<T>(g, sq);
-    return PushBool(sq, t && t->linear_);
+    return ReturnValue(sq, t && t->linear_);
   }
   static int SetPos(CGameScript& g, CSquirrel& sq) {
     if (T* t = Target<T>(g, sq)) {
@@ -164,11 +119,11 @@ struct Placed {
   }
   static int GetPosX(CGameScript& g, CSquirrel& sq) {
     T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->x_ : 0);
+    return ReturnValue(sq, t ? t->x_ : 0);
   }
   static int GetPosY(CGameScript& g, CSquirrel& sq) {
     T* t = Target<T>(g, sq);
-    return PushInt(sq, t ? t->y_ : 0);
+    return ReturnValue(sq, t ? t->y_ : 0);
   }
   static void Register(CGameScript& g, const std::string& kind) {
     g.AddNative(("Set" + kind + "Linear").c_str(), &SetLinear);
@@ -190,9 +145,9 @@ int LoadSprite(CGameScript& g, CSquirrel& sq) {
   const std::string file = sq.GetString(1);
   const bool flag = sq.GetBool(2);
   auto task = std::make_unique<Sprite>(g.pool_);
-  if (!task->Load(file.c_str(), flag)) return PushBool(sq, false);
+  if (!task->Load(file.c_str(), flag)) return ReturnValue(sq, false);
   g.AddObject(g.Sprites(), handle, std::move(task));
-  return PushBool(sq, true);
+  return ReturnValue(sq, true);
 }
 
 int LoadDivideSprite(CGameScript& g, CSquirrel& sq) {
@@ -201,9 +156,9 @@ int LoadDivideSprite(CGameScript& g, CSquirrel& sq) {
   const bool flag = sq.GetBool(2);
   const int columns = sq.GetInt(3), rows = sq.GetInt(4);
   auto task = std::make_unique<Divide>(g.pool_);
-  if (!task->Load(file.c_str(), flag, columns, rows)) return PushBool(sq, false);
+  if (!task->Load(file.c_str(), flag, columns, rows)) return ReturnValue(sq, false);
   g.AddObject(g.DivideSprites(), handle, std::move(task));
-  return PushBool(sq, true);
+  return ReturnValue(sq, true);
 }
 
 int SetDivideSpriteNum(CGameScript& g, CSquirrel& sq) {
@@ -215,11 +170,11 @@ int SetDivideSpriteNum(CGameScript& g, CSquirrel& sq) {
 }
 int GetDivideSpriteNumX(CGameScript& g, CSquirrel& sq) {
   Divide* d = Target<Divide>(g, sq);
-  return PushInt(sq, d ? d->cell_column_ : 0);
+  return ReturnValue(sq, d ? d->cell_column_ : 0);
 }
 int GetDivideSpriteNumY(CGameScript& g, CSquirrel& sq) {
   Divide* d = Target<Divide>(g, sq);
-  return PushInt(sq, d ? d->cell_row_ : 0);
+  return ReturnValue(sq, d ? d->cell_row_ : 0);
 }
 
 int LoadButtonSprite(CGameScript& g, CSquirrel& sq) {
@@ -234,9 +189,9 @@ int LoadButtonSprite(CGameScript& g, CSquirrel& sq) {
     cells[i][1] = sq.GetInt(7 + 2 * i);
   }
   auto task = std::make_unique<Button>(g.pool_);
-  if (!task->Load(type, file.c_str(), flag, columns, rows, cells)) return PushBool(sq, false);
+  if (!task->Load(type, file.c_str(), flag, columns, rows, cells)) return ReturnValue(sq, false);
   g.AddObject(g.Buttons(), handle, std::move(task));
-  return PushBool(sq, true);
+  return ReturnValue(sq, true);
 }
 
 int SetButtonSpriteEnableIntersect(CGameScript& g, CSquirrel& sq) {
@@ -245,7 +200,7 @@ int SetButtonSpriteEnableIntersect(CGameScript& g, CSquirrel& sq) {
 }
 int GetButtonSpriteEnableIntersect(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->hit_test_);
+  return ReturnValue(sq, b && b->hit_test_);
 }
 int PushDownButtonSprite(CGameScript& g, CSquirrel& sq) {
   if (Button* b = Target<Button>(g, sq)) b->Select();
@@ -261,31 +216,31 @@ int DisableButtonSprite(CGameScript& g, CSquirrel& sq) {
 }
 int IsIntersectButtonSprite(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsClickable(sq.GetInt(1), sq.GetInt(2)));
+  return ReturnValue(sq, b && b->IsClickable(sq.GetInt(1), sq.GetInt(2)));
 }
 int IsIntersectMouseButtonSprite(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsMouseOver());
+  return ReturnValue(sq, b && b->IsMouseOver());
 }
 int IsIntersectMouseButtonSpriteFirst(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsMouseEntered());
+  return ReturnValue(sq, b && b->IsMouseEntered());
 }
 int IsPushButtonSprite(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsSelected());
+  return ReturnValue(sq, b && b->IsSelected());
 }
 int IsPushDownButtonSprite(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsPressed());
+  return ReturnValue(sq, b && b->IsPressed());
 }
 int IsPushUpButtonSprite(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsReleased());
+  return ReturnValue(sq, b && b->IsReleased());
 }
 int IsDisableButtonSprite(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushBool(sq, b && b->IsDisabled());
+  return ReturnValue(sq, b && b->IsDisabled());
 }
 int SetButtonSpritePos(CGameScript& g, CSquirrel& sq) {
   if (Button* b = Target<Button>(g, sq)) b->SetPosition(sq.GetInt(1), sq.GetInt(2));
@@ -293,11 +248,11 @@ int SetButtonSpritePos(CGameScript& g, CSquirrel& sq) {
 }
 int GetButtonSpritePosX(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushInt(sq, b ? static_cast<int>(b->GetPosition().x) : 0);
+  return ReturnValue(sq, b ? static_cast<int>(b->GetPosition().x) : 0);
 }
 int GetButtonSpritePosY(CGameScript& g, CSquirrel& sq) {
   Button* b = Target<Button>(g, sq);
-  return PushInt(sq, b ? static_cast<int>(b->GetPosition().y) : 0);
+  return ReturnValue(sq, b ? static_cast<int>(b->GetPosition().y) : 0);
 }
 
 int LoadParticleSprite(CGameScript& g, CSquirrel& sq) {
@@ -312,11 +267,11 @@ int LoadParticleSprite(CGameScript& g, CSquirrel& sq) {
   const int width = g.config_ != nullptr ? g.config_->GetScreenWidth() : 0;
   const int height = g.config_ != nullptr ? g.config_->GetScreenHeight() : 0;
   auto task = std::make_unique<Particle>(g.pool_, width, height);
-  if (!task->Load(names, angle, speed, count)) return PushBool(sq, false);
+  if (!task->Load(names, angle, speed, count)) return ReturnValue(sq, false);
   g.AddObject(g.Particles(), handle, std::move(task));
-  return PushBool(sq, true);
+  return ReturnValue(sq, true);
 }
-int IsEnableParticleSprite(CGameScript& g, CSquirrel& sq) { return PushBool(sq, Target<Particle>(g, sq) != nullptr); }
+int IsEnableParticleSprite(CGameScript& g, CSquirrel& sq) { return ReturnValue(sq, Target<Particle>(g, sq) != nullptr); }
 int SetParticleSpriteBright(CGameScript& g, CSquirrel& sq) {
   if (Particle* p = Target<Particle>(g, sq)) p->SetBright(sq.GetInt(1));
   return 0;
