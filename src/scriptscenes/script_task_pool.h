@@ -32,20 +32,20 @@ class CGameScript_TaskPool {
     if (!entry) return;
     MarkDead(entry->key);
     entry->dead = false;
-    live_[entry->key] = entry.get();
+    _SetLive(entry->key, entry.get());
     entries_.push_back(std::move(entry));
   }
   // The task of the live entry of the key; null when there is none.
   T* Find(int key) const {
-    auto it = live_.find(key);
-    return it == live_.end() ? nullptr : it->second->task.get();
+    Entry* e = _Live(key);
+    return e == nullptr ? nullptr : e->task.get();
   }
   // Every entry of the key dies; the tasks stay until the next reap.
   void MarkDead(int key) {
-    auto it = live_.find(key);
-    if (it == live_.end()) return;
-    it->second->dead = true;
-    live_.erase(it);
+    Entry* e = _Live(key);
+    if (e == nullptr) return;
+    e->dead = true;
+    _SetLive(key, nullptr);
     ++dead_;
   }
   void MarkAllDead() {
@@ -56,6 +56,8 @@ class CGameScript_TaskPool {
       }
     }
     live_.clear();
+    dense_.clear();
+    live_count_ = 0;
   }
   // Deletes the dead entries and their tasks, in list order.
   void Reap() {
@@ -68,6 +70,8 @@ class CGameScript_TaskPool {
   }
   void Clear() {
     live_.clear();
+    dense_.clear();
+    live_count_ = 0;
     dead_ = 0;
     for (auto& e : entries_) e.reset();
     entries_.clear();
@@ -75,11 +79,38 @@ class CGameScript_TaskPool {
 
   // Every entry in insertion order, dead ones included.
   const std::vector<std::unique_ptr<Entry>>& Entries() const { return entries_; }
-  size_t LiveCount() const { return live_.size(); }
+  size_t LiveCount() const { return live_count_; }
 
  private:
+  // Scripts number their objects from 0 up: those keys index a table directly, the rest (and
+  // sound keys, from 100000) go through the hash map.
+  static constexpr int kDenseKeys = 1 << 16;
+
+  Entry* _Live(int key) const {
+    if (key >= 0 && key < kDenseKeys) return static_cast<size_t>(key) < dense_.size() ? dense_[key] : nullptr;
+    auto it = live_.find(key);
+    return it == live_.end() ? nullptr : it->second;
+  }
+  void _SetLive(int key, Entry* entry) {
+    if (_Live(key) != nullptr) --live_count_;
+    if (entry != nullptr) ++live_count_;
+    if (key >= 0 && key < kDenseKeys) {
+      if (static_cast<size_t>(key) >= dense_.size()) {
+        if (entry == nullptr) return;
+        dense_.resize(static_cast<size_t>(key) + 1, nullptr);
+      }
+      dense_[key] = entry;
+    } else if (entry != nullptr) {
+      live_[key] = entry;
+    } else {
+      live_.erase(key);
+    }
+  }
+
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<Entry*> dense_;
   std::unordered_map<int, Entry*> live_;
+  size_t live_count_ = 0;
   size_t dead_ = 0;
 };
 

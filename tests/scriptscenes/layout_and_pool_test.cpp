@@ -108,10 +108,21 @@ TEST(GameScriptTaskPool, FirstLiveEntryAndReap) {
   EXPECT_TRUE(pool.Entries().empty());
   pool.Add(std::make_unique<Entry>(1, std::make_unique<Counted>(&deaths)));
   pool.Add(std::make_unique<Entry>(2, std::make_unique<Counted>(&deaths)));
+  // Keys outside the directly indexed range: negative, sound keys, the int ends.
+  for (int key : {-1, 100000, 65536, INT_MAX, INT_MIN}) {
+    pool.Add(std::make_unique<Entry>(key, std::make_unique<Counted>(&deaths)));
+    EXPECT_NE(pool.Find(key), nullptr) << key;
+  }
+  EXPECT_EQ(pool.LiveCount(), 7u);
+  pool.MarkDead(100000);
+  EXPECT_EQ(pool.Find(100000), nullptr);
+  EXPECT_EQ(pool.LiveCount(), 6u);
   pool.MarkAllDead();
   EXPECT_EQ(pool.Find(1), nullptr);
+  EXPECT_EQ(pool.Find(-1), nullptr);
+  EXPECT_EQ(pool.LiveCount(), 0u);
   pool.Clear();
-  EXPECT_EQ(deaths, 4);
+  EXPECT_EQ(deaths, 9);
 }
 
 }  // namespace
