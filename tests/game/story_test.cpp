@@ -40,9 +40,7 @@ TEST_F(StoryTest, ANewGameTypesThePrologueAndReachesTheFirstChoice) {
   EXPECT_EQ(Data().GetSystemInt(kSystemTaskId), GameMainTaskId_Talk);
   EXPECT_EQ(App().m_TalkManager->GetScriptName(), "scr\\ep_00_00_00.txt");
   EXPECT_EQ(Data().GetScenarioInt(kScenarioRoute), 0);
-  EXPECT_EQ(App().m_CurrentGameMainScene, App().m_SceneControl->GetCurrentScene() == SceneId_GameMain
-                                              ? App().m_CurrentGameMainScene
-                                              : nullptr);
+  EXPECT_NE(App().m_CurrentGameMainScene, nullptr);
   EXPECT_EQ(App().m_GameMainSceneCount, 1);
   // The message is typed into the window: the text area holds pixels of another colour than the
   // window's picture. The talk
@@ -81,6 +79,21 @@ TEST_F(StoryTest, ANewGameTypesThePrologueAndReachesTheFirstChoice) {
   EXPECT_TRUE(App().m_SelectionGameData.saved);
   EXPECT_EQ(App().m_SelectionGameData.GetSystemInt(kSystemChoicePick), 2);
   EXPECT_EQ(App().m_SelectionGameData.GetSystemInt(kSystemScenarioStep), 1006);
+}
+
+// Points waiting in system 300-399 (set here: no script writes them) move onto system 200-299
+// when a script ends.
+TEST_F(StoryTest, PendingPointsAreCommittedAtEachScriptEnd) {
+  Start("14");
+  ASSERT_TRUE(PlayUntilStep(1001));
+  Data().SetSystemInt(305, 3);
+  Data().SetSystemInt(399, -2);
+  Data().SetSystemInt(205, 1);
+  ASSERT_TRUE(PlayUntilStep(1002));
+  EXPECT_EQ(Data().GetSystemInt(205), 4);
+  EXPECT_EQ(Data().GetSystemInt(299), -2);
+  EXPECT_EQ(Data().GetSystemInt(305), 0);
+  EXPECT_EQ(Data().GetSystemInt(399), 0);
 }
 
 TEST_F(StoryTest, ARecordRestoredThroughJumpSceneTwentyFiveResumesAtItsStep) {
