@@ -6,6 +6,10 @@
 #include "core/utility.h"
 #include "game/app.h"
 #include "game/game_main_scene.h"
+#include "gfx3d/d3d_device.h"
+#include "gfx3d/d3d_surface.h"
+#include "gfx3d/d3d_texture.h"
+#include "gfx3d/d3d_texture_pool.h"
 
 std::string CGameMainScene::GetWorkingFilePath(const char* name) {
   return GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save\\" + name);
@@ -76,6 +80,51 @@ void CGameMainScene::ReturnFromPlayView() {
 }
 
 bool CGameMainScene::WriteThumbnail(const char* path) {
-  GameSdk::Aux::DebugPrint("CGameMainScene::WriteThumbnail() not written: %s", path);
-  return false;
+  namespace G3 = GameSdk::G3;
+  constexpr int kThumbWidth = 154;
+  constexpr int kThumbHeight = 87;
+  CApp* app = GetMediator();
+  G3::CD3DDevice* device = app->m_DrawFrame.GetD3DDevice();
+  if (device == nullptr || device->IsLost()) {
+    GameSdk::Aux::DebugPrint("CGameMainScene::WriteThumbnail() no device to draw %s with", path);
+    return false;
+  }
+  const bool began = !device->IsInScene();
+  if (began && !device->BeginScene()) return false;
+  bool written = false;
+  G3::CD3DSurface target;
+  IDirect3DSurface8* surface = device->GetRenderTargetSurface();
+  if (surface == nullptr) surface = device->GetBackBuffer();
+  const SIZE size = device->GetBackBufferSize();
+  G3::CD3DTexture* texture = nullptr;
+  if (target.Attach(surface)) {
+    texture = device->GetTexturePool()->CreateTexture(device->GetBackBufferFormat(), false, size.cx, size.cy);
+  }
+  if (texture != nullptr) {
+    // The capture draw of the in-game task, over black.
+    app->m_DrawFrame.Clear(0xFF000000u);
+    inner_->DrawCapture();
+    texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
+    float source_height = 0;
+    switch (app->m_ConfigData.GetSetting(52)) {
+      case 0: source_height = static_cast<float>(size.cy); break;
+      case 1: source_height = static_cast<float>(static_cast<int>(size.cy * 0.75)); break;
+      default: break;
+    }
+    if (source_height > 0) {
+      device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+      texture->DrawStretchAs(G3::TextureBlend::kAlpha, 0, 0, kThumbWidth, kThumbHeight, 0, 0,
+                             static_cast<float>(size.cx), source_height, 0xFFFFFFFFu);
+      G3::CD3DSurface thumbnail;
+      GameSdk::Aux::CreateDirectoryTree(GameSdk::Aux::GetDirectoryPart(path));
+      if (thumbnail.Create(target.GetFormat(), kThumbWidth, kThumbHeight) &&
+          G3::CopySurfaceRect(&target, &thumbnail, 0, 0, 0, 0, kThumbWidth, kThumbHeight)) {
+        written = thumbnail.SaveBitmap(path);
+      }
+      if (!written) GameSdk::Aux::DebugPrint("CGameMainScene::WriteThumbnail() %s was not written", path);
+    }
+    device->GetTexturePool()->ReleaseTexture(texture);
+  }
+  if (began) device->EndScene();
+  return written;
 }

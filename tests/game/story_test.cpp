@@ -2,7 +2,11 @@
 // each, played on the real main talk system by the runner's stand-in talk task.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "game_runner.h"
+#include "platform/kernel/files.h"
 
 namespace gametest {
 namespace {
@@ -140,6 +144,57 @@ TEST_F(StoryTest, ASizeChangeInTheMiddleKeepsStepAndMessage) {
   EXPECT_EQ(App().m_TalkManager->GetScriptName(), script);
   ASSERT_TRUE(Shot());
   EXPECT_EQ(shot_width_, 1280);
+}
+
+// The save thumbnail: a 154 x 87 24-bit picture of the capture draw (here the message window
+// band at y 275-362 of the 800 x 600 frame), whole or its top 3/4 by config 52.
+TEST_F(StoryTest, TheThumbnailIsTheCaptureDrawCroppedByConfig52) {
+  Start("14");
+  ASSERT_TRUE(PlayUntilStep(1001));
+  ASSERT_GE(FramesUntil([&] { return !App().m_TalkManager->GetMessageManager()->IsTyping(); }), 0);
+  CGameMainScene* scene = App().m_CurrentGameMainScene;
+  const std::string path = CGameMainScene::GetWorkingFilePath("save001.bmp");
+  auto read = [&] {
+    std::ifstream in(folder_.SaveFile("save001.bmp"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // 0x00RRGGBB of the thumbnail's pixel (x, y from the top).
+  auto pixel = [](const std::string& bmp, int x, int y) {
+    const std::size_t at = 54 + static_cast<std::size_t>(86 - y) * 464 + x * 3;
+    return static_cast<uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
+           static_cast<unsigned char>(bmp[at]);
+  };
+  App().m_ConfigData.SetSetting(52, 0);
+  ASSERT_TRUE(scene->WriteThumbnail(path.c_str()));
+  std::string bmp = read();
+  ASSERT_EQ(bmp.size(), 40422u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(pixel(bmp, 5, 46), 0x203060u);  // the band, 275-362 of 600
+  EXPECT_EQ(pixel(bmp, 5, 20), 0u);
+  EXPECT_EQ(pixel(bmp, 5, 60), 0u);
+  App().m_ConfigData.SetSetting(52, 1);
+  ASSERT_TRUE(scene->WriteThumbnail(path.c_str()));
+  bmp = read();
+  ASSERT_EQ(bmp.size(), 40422u);
+  EXPECT_EQ(pixel(bmp, 5, 62), 0x203060u);  // the band, 275-362 of the top 450
+  EXPECT_EQ(pixel(bmp, 5, 46), 0u);
+  // Other crops write nothing; the previous picture stays.
+  App().m_ConfigData.SetSetting(52, 2);
+  EXPECT_FALSE(scene->WriteThumbnail(path.c_str()));
+  EXPECT_EQ(read(), bmp);
+  // A failing write leaves the previous picture whole, with a line.
+  App().m_ConfigData.SetSetting(52, 0);
+  platform::SetFileWriteFailure(true);
+  EXPECT_FALSE(scene->WriteThumbnail(path.c_str()));
+  platform::SetFileWriteFailure(false);
+  EXPECT_EQ(read(), bmp);
+  EXPECT_TRUE(HasDebugLine("was not written"));
+  // None on a lost device.
+  platform::LoseD3D8Device(nullptr);
+  EXPECT_FALSE(scene->WriteThumbnail(path.c_str()));
+  EXPECT_EQ(read(), bmp);
+  platform::EndD3D8DeviceLoss(nullptr);
 }
 
 }  // namespace
