@@ -1,7 +1,11 @@
 // The game's application object and its frame loop, run in the test process.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "game_runner.h"
+#include "platform/kernel/files.h"
 
 namespace gametest {
 namespace {
@@ -184,6 +188,38 @@ TEST_F(AppTest, TheSeamAndUnknownIdsGiveABlackFrameAndOneLine) {
   Start("oops");
   EXPECT_TRUE(HasDebugLine("TAMSEL_START_SCENE"));
   EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), 0);  // nothing asked but the normal start's
+}
+
+// A corrupt cfg.sav starts as a first start; cfg.sav is written at every exit, and a failing
+// write leaves the previous one whole, with a line.
+TEST_F(AppTest, TheConfigurationSurvivesCorruptFilesAndFailingWrites) {
+  folder_.Write(folder_.SaveFile("cfg.sav"), "not a configuration");
+  Start();
+  EXPECT_EQ(App().m_ConfigData.GetSetting(50), 12);
+  App().m_ConfigData.SetGlobalData(4, 1);
+  Stop();
+  std::ifstream in(folder_.SaveFile("cfg.sav"), std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(saved.size(), 100u);
+  EXPECT_TRUE(std::filesystem::exists(folder_.SaveFile("read.sav")));
+  // Global 4 set: the logo next time (config 30 is 1), at the saved size.
+  Start();
+  Frame();
+  EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_Logo);
+  App().m_ConfigData.SetGlobalData(4, 0);
+  platform::SetFileWriteFailure(true);
+  Stop();
+  platform::SetFileWriteFailure(false);
+  std::ifstream again(folder_.SaveFile("cfg.sav"), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), saved);
+  EXPECT_TRUE(HasDebugLine("the configuration was not saved"));
+  // Config 30 = 0 sends a later start to the start-up scene.
+  Start();
+  App().m_ConfigData.SetSetting(30, 0);
+  Stop();
+  Start();
+  Frame();
+  EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_StartUp);
 }
 
 }  // namespace
