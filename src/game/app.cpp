@@ -11,6 +11,7 @@
 #include "game/change_window.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/debug_string_layer_3d.h"
+#include "game/unit_seed.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "game/change_window.h"
+#include "game/unit_seed.h"
 
 #include <algorithm>
 #include <mutex>

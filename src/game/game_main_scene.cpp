@@ -3,6 +3,7 @@
 #include "core/debug_print.h"
 #include "game/app.h"
 #include "talk/talk_message_manager.h"
+#include "game/unit_seed.h"
 
 IGameMainTask::~IGameMainTask() = default;
 

@@ -10,6 +10,7 @@
 #include "gfx3d/d3d_surface.h"
 #include "gfx3d/d3d_texture.h"
 #include "gfx3d/d3d_texture_pool.h"
+#include "game/unit_seed.h"
 
 std::string CGameMainScene::GetWorkingFilePath(const char* name) {
   return GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save\\" + name);

@@ -12,6 +12,7 @@
 #include "game/app.h"
 #include "game/change_window.h"
 #include "platform/gdi/gdi.h"
+#include "game/unit_seed.h"
 
 CMyAppBase::~CMyAppBase() {
   RequestStop();

@@ -9,6 +9,7 @@
 #include "core/debug_print.h"
 #include "game/app.h"
 #include "game/game_main_scene.h"
+#include "game/unit_seed.h"
 
 namespace {
 

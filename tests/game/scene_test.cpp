@@ -89,17 +89,29 @@ TEST_F(SceneTest, JumpScenesKeepTheScreenBlackAndHandOverOnce) {
   }
 }
 
-TEST_F(SceneTest, TheTitleJumpClearsKeptCallersAndSilencesTheTalkSystems) {
-  Start("2");
-  Frame();
-  App().ResetReplayTalkManager();
-  App().CallScene(SceneId_GameMainTrial, 0);
-  Frames(2);
-  App().JumpScene(SceneId_JumpToTitle, 0, 0);
-  Frame();
-  App().ReturnScene();  // nothing kept to return to
+// The title jump erases the scenes kept alive by calls and silences the application's music
+// within its 1000 ms fade (60 frames of 1/60 s).
+TEST_F(SceneTest, TheTitleJumpClearsKeptCallersAndSilencesTheMusic) {
+  soundgen::Signal tone;
+  tone.frequency = 440;
+  folder_.Write("bgm/a.wav", soundgen::MakeWave(soundgen::MakeSamples(tone, 2, 44100, 44100 * 4), 2, 44100));
+  Start("14");
   Frames(3);
-  EXPECT_EQ(App().m_SceneControl->HasCurrentScene(), false);
+  EXPECT_EQ(App().m_GameMainSceneCount, 1);
+  ASSERT_TRUE(App().m_BgmSound.Open("bgm\\a.wav"));
+  ASSERT_TRUE(App().m_BgmSound.Play(true, 0));
+  App().CallScene(2, 0);  // the main scene is kept alive under it
+  Frames(2);
+  EXPECT_EQ(App().m_GameMainSceneCount, 1);
+  App().JumpScene(SceneId_JumpToTitle, 0, 0);
+  Frames(2);
+  EXPECT_EQ(App().m_GameMainSceneCount, 0);  // erased with the call stack
+  EXPECT_TRUE(App().m_BgmSound.IsPlaying());
+  // The fade runs on the sound timers' own thread: it ends within a bounded wait.
+  const DWORD begun = timeGetTime();
+  for (int i = 0; i < 2000 && App().m_BgmSound.IsPlaying(); ++i) Sleep(5);
+  EXPECT_FALSE(App().m_BgmSound.IsPlaying());
+  EXPECT_GE(timeGetTime() - begun, 900u);
 }
 
 TEST_F(SceneTest, TheExitJumpEndsTheLoop) {
