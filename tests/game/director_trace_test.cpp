@@ -184,6 +184,15 @@ const char kRoute2ToSecondChoice[] =
     "play 02_01_00 02_01_01\n"
     "choice 2 obj\\l000_000.bmp 0 1\n";
 
+// Route 2 with result 0 at its first choice, up to its third choice.
+const char kRoute2PickZeroToThirdChoice[] =
+    "points 4\n"
+    "global 403 = 1\n"
+    "play 02_01_02 02_01_04 02_02_00 02_03_00 02_04_00 02_04_01 02_05_00\n"
+    "choice 2 obj\\l000_002.bmp 0 1\n"
+    "play 02_06_00 02_07_00 02_08_00 02_09_00 02_10_00 02_11_00 02_12_00 02_13_00 02_14_00 02_15_00 "
+    "02_15_01 02_16_00\n";
+
 TEST_F(DirectorTraceTest, HeroineAEndingWithAndWithoutTheVariants) {
   for (bool sys1 : {false, true}) {
     SCOPED_TRACE(sys1);
@@ -226,19 +235,13 @@ TEST_F(DirectorTraceTest, HeroineCAndDEndings) {
                 "play 02_05_01\nstaff\nplay 02_05_02\njump, then step 1000\n");
   Stop();
   EXPECT_EQ(Walk(SceneId_GameMain, {0, 0, 0, 1, 0, 1, 1}, false),
-            std::string(kOpeningAllZero) + kRoute2ToSecondChoice +
-                "points 4\n"
-                "global 403 = 1\n"
-                "play 02_01_02 02_01_04 02_02_00 02_03_00 02_04_00 02_04_01 02_05_00\n"
-                "choice 2 obj\\l000_002.bmp 0 1\n"
-                "play 02_06_00 02_07_00 02_08_00 02_09_00 02_10_00 02_11_00 02_12_00 02_13_00 02_14_00 02_15_00 "
-                "02_15_01 02_16_00\n"
+            std::string(kOpeningAllZero) + kRoute2ToSecondChoice + kRoute2PickZeroToThirdChoice +
                 "choice 2 obj\\l000_003.bmp 0 1\n"
                 "play 02_16_02 02_17_00\nstaff\nplay 02_17_01\njump, then step 1000\n");
 }
 
-// Route 4 begins like the trial: the points decide between the special ending and the last
-// chapters.
+// Route 4 from the third choice of route 2: the points decide between the special ending and
+// the last chapters.
 const char kRoute4Start[] =
     "choice 2 obj\\l000_003.bmp 0 1\n"
     "play 02_16_01\n"
@@ -248,13 +251,7 @@ const char kRoute4Start[] =
 
 TEST_F(DirectorTraceTest, FivePointsLeadToTheSpecialEnding) {
   EXPECT_EQ(Walk(SceneId_GameMain, {0, 0, 0, 1, 0, 1, 0, 0}, false),
-            std::string(kOpeningAllZero) + kRoute2ToSecondChoice +
-                "points 4\n"
-                "global 403 = 1\n"
-                "play 02_01_02 02_01_04 02_02_00 02_03_00 02_04_00 02_04_01 02_05_00\n"
-                "choice 2 obj\\l000_002.bmp 0 1\n"
-                "play 02_06_00 02_07_00 02_08_00 02_09_00 02_10_00 02_11_00 02_12_00 02_13_00 02_14_00 02_15_00 "
-                "02_15_01 02_16_00\n" +
+            std::string(kOpeningAllZero) + kRoute2ToSecondChoice + kRoute2PickZeroToThirdChoice +
                 kRoute4Start +
                 "points 5\n"
                 "play 05_02_01 05_03_00 05_03_01 05_03_02 05_03_03 05_04_00 05_04_02\n"
