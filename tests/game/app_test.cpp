@@ -175,6 +175,23 @@ TEST_F(AppTest, AnInactiveWindowIsNotUpdatedAndIgnoresTheFirstTwoInputUpdatesAft
   EXPECT_EQ(App().GetUpdatedFrames(), updated + 3);
 }
 
+// A window uncovered asks for a paint: the last frame is presented again, outside the loop.
+TEST_F(AppTest, AnExposedWindowIsPresentedAgain) {
+  Start();
+  Frames(2);
+  const std::uint32_t frames = platform::GetFrameNumber();
+  platform::QueueInputScript("0 expose\n");
+  host_->PumpMessages();
+  EXPECT_GT(platform::GetFrameNumber(), frames);
+  // Not while the device is lost.
+  platform::LoseD3D8Device(nullptr);
+  const std::uint32_t lost = platform::GetFrameNumber();
+  platform::QueueInputScript("0 expose\n");
+  host_->PumpMessages();
+  EXPECT_EQ(platform::GetFrameNumber(), lost);
+  platform::EndD3D8DeviceLoss(nullptr);
+}
+
 TEST_F(AppTest, TheSeamAndUnknownIdsGiveABlackFrameAndOneLine) {
   for (const char* id : {"2", "3", "28", "-1"}) {
     SCOPED_TRACE(id);
