@@ -244,12 +244,17 @@ TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   EXPECT_EQ(config[53], 2);
   EXPECT_TRUE(std::ifstream(save + "read.sav").good());
 
-  // Global 4 set: the logo; with config 30 = 0 as well, the start-up scene again.
-  ChangeConfigValues(save + "cfg.sav", {{1000 + 4, 1}});
-  std::string quick = Script("quick.txt", "3 close\n3 answer yes\n");
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed"}), 0);
+  // Global 4 set: the logo, in the window of the saved size mode (0: the settings' 1280 x 720);
+  // with config 30 = 0 as well, the start-up scene again.
+  ChangeConfigValues(save + "cfg.sav", {{1000 + 4, 1}, {50, 0}});
+  std::string quick = Script("quick.txt", "2 shot\n3 close\n3 answer yes\n");
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
   std::string log = Log();
   EXPECT_NE(log.find("no scene for id 5", log.rfind("### ---")), std::string::npos) << log;
+  const std::string later = ReadAll(shots + "/000002.bmp");
+  ASSERT_GT(later.size(), 54u);
+  std::memcpy(&width, later.data() + 18, 4);
+  EXPECT_EQ(width, 1280);
   ChangeConfigValues(save + "cfg.sav", {{30, 0}});
   ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed"}), 0);
   log = Log();
