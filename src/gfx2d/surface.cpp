@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "files/file.h"
@@ -89,15 +90,20 @@ void PutLe32(std::vector<BYTE>& v, DWORD x) {
 }
 
 // Writes a whole file through the file layer (the path is in the program's Windows form).
+// Written beside the file and renamed over it, so that a failed write leaves the previous
+// picture whole (a save slot's thumbnail).
 bool WriteWholeFile(const char* path, const std::vector<BYTE>& header,
                     const std::vector<BYTE>& image) {
+  const std::string temp = std::string(path) + ".tmp";
   File::CFile file;
-  if (!file.Create(path, true)) return false;
+  if (!file.Create(temp.c_str(), true)) return false;
   bool ok = file.Write(header.data(), 1, static_cast<uint32_t>(header.size())) == header.size();
   if (!image.empty()) {
     ok = ok && file.Write(image.data(), 1, static_cast<uint32_t>(image.size())) == image.size();
   }
   file.Close();
+  ok = ok && MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileA(temp.c_str());
   return ok;
 }
 

@@ -5,8 +5,10 @@
 
 namespace LumoGameSDK4th::Base::Graphics::Graphics3D {
 
-CDirect3DDrawFrame::~CDirect3DDrawFrame() {
-  CDirect3D8Manager::GetInstance()->Finalize(window_);
+CDirect3DDrawFrame::~CDirect3DDrawFrame() { Finalize(); }
+
+void CDirect3DDrawFrame::Finalize() {
+  if (window_ != nullptr) CDirect3D8Manager::GetInstance()->Finalize(window_);
   window_ = nullptr;
   direct3d_ = nullptr;
 }

@@ -15,6 +15,9 @@ class CDirect3DDrawFrame {
 
   // Makes the Direct3D object of the calling thread's application window.
   bool Initialize();
+  // Finalizes the Direct3D object of the window and forgets window and object (a window-size
+  // change makes them again with Initialize).
+  void Finalize();
   CD3DDevice* GetD3DDevice();
   HWND GetWindowHandle() const { return window_; }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files/zip.h"
+
 extern char** environ;
 
 namespace {
@@ -151,8 +153,9 @@ TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
   int width = 0, height = 0;
   std::memcpy(&width, bmp.data() + 18, 4);
   std::memcpy(&height, bmp.data() + 22, 4);
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 720);
+  // A first start opens the 800 x 600 window; the start-up scene it asks for is not built yet.
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
   EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos);
   // The device's capabilities wrote the report into the per-user folder.
   std::string info = ReadAll(root_ + "/data/TamselSample/info.txt");
@@ -179,11 +182,11 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
     char name[16];
     std::snprintf(name, sizeof(name), "/%06d.bmp", frame);
     const std::string bmp = ReadAll(shots + name);
-    EXPECT_GE(bmp.size(), 54u + 1280u * 720u * 3u) << name << ReadAll(root_ + "/stderr.txt");
-    if (bmp.size() < 54u + 1280u * 720u * 3u) return -1;
+    EXPECT_GE(bmp.size(), 54u + 800u * 600u * 3u) << name << ReadAll(root_ + "/stderr.txt");
+    if (bmp.size() < 54u + 800u * 600u * 3u) return -1;
     int most = 0;
     for (int y = 10; y < 290; ++y) {
-      const std::size_t row = 54 + static_cast<std::size_t>(719 - y) * 1280 * 3;  // bottom-up rows
+      const std::size_t row = 54 + static_cast<std::size_t>(599 - y) * 800 * 3;  // bottom-up rows
       for (int x = 10 * 3; x < 300 * 3; ++x) most = std::max(most, static_cast<int>(static_cast<unsigned char>(bmp[row + x])));
     }
     return most;
@@ -194,6 +197,71 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   EXPECT_GE(half, 126);
   EXPECT_LE(half, 129);
   EXPECT_EQ(brightest(12), 0);
+}
+
+// The values of a cfg.sav (its settings block first, then the globals), and the file again with
+// some of them changed.
+std::vector<int32_t> ReadConfigValues(const std::string& path) {
+  std::string packed = ReadAll(path);
+  LumoGameSDK4th::Base::File::CZip zip;
+  zip.SetCompressedData(packed.data(), static_cast<uint32_t>(packed.size()));
+  if (packed.empty() || !zip.Uncompress() || zip.GetSize() < 11000 * 4) return {};
+  std::vector<int32_t> values(11000);
+  std::memcpy(values.data(), zip.GetData(), values.size() * 4);
+  return values;
+}
+void ChangeConfigValues(const std::string& path, const std::vector<std::pair<int, int32_t>>& changes) {
+  std::string packed = ReadAll(path);
+  LumoGameSDK4th::Base::File::CZip zip;
+  zip.SetCompressedData(packed.data(), static_cast<uint32_t>(packed.size()));
+  ASSERT_TRUE(zip.Uncompress());
+  std::string plain(reinterpret_cast<const char*>(zip.GetData()), zip.GetSize());
+  for (const auto& [index, value] : changes) std::memcpy(plain.data() + index * 4, &value, 4);
+  LumoGameSDK4th::Base::File::CZip out;
+  out.SetData(plain.data(), static_cast<uint32_t>(plain.size()));
+  ASSERT_TRUE(out.Compress());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.GetCompressedData()), out.GetCompressedSize());
+}
+
+// A first start opens 800 x 600, asks for the start-up scene (not built yet: one line names it)
+// and writes the configuration at exit; the quit question keeps the game on "no" and ends it
+// with code 0 on "yes".
+TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
+  std::string game = Game("game");
+  std::string shots = root_ + "/shots";
+  Shell("mkdir -p '" + shots + "'");
+  std::string input = Script("in.txt", "2 close\n2 answer no\n6 shot\n8 close\n8 answer yes\n");
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  const std::string bmp = ReadAll(shots + "/000006.bmp");  // still running after "no"
+  ASSERT_GT(bmp.size(), 54u) << ReadAll(root_ + "/stderr.txt");
+  int32_t width = 0;
+  std::memcpy(&width, bmp.data() + 18, 4);
+  EXPECT_EQ(width, 800);
+  EXPECT_NE(Log().find("no scene for id 4"), std::string::npos) << Log();
+  const std::string save = root_ + "/data/TamselSample/save/";
+  std::vector<int32_t> config = ReadConfigValues(save + "cfg.sav");
+  ASSERT_FALSE(config.empty());
+  EXPECT_EQ(config[50], 12);
+  EXPECT_EQ(config[51], 12);
+  EXPECT_EQ(config[52], 1);
+  EXPECT_EQ(config[53], 2);
+  EXPECT_TRUE(std::ifstream(save + "read.sav").good());
+
+  // Global 4 set: the logo, in the window of the saved size mode (0: the settings' 1280 x 720);
+  // with config 30 = 0 as well, the start-up scene again.
+  ChangeConfigValues(save + "cfg.sav", {{1000 + 4, 1}, {50, 0}});
+  std::string quick = Script("quick.txt", "2 shot\n3 close\n3 answer yes\n");
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("no scene for id 5", log.rfind("### ---")), std::string::npos) << log;
+  const std::string later = ReadAll(shots + "/000002.bmp");
+  ASSERT_GT(later.size(), 54u);
+  std::memcpy(&width, later.data() + 18, 4);
+  EXPECT_EQ(width, 1280);
+  ChangeConfigValues(save + "cfg.sav", {{30, 0}});
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed"}), 0);
+  log = Log();
+  EXPECT_NE(log.find("no scene for id 4", log.rfind("### ---")), std::string::npos) << log;
 }
 
 TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {
@@ -284,7 +352,7 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
     FAIL() << tree << ReadAll(root_ + "/stderr.txt");
   }
   std::string line = tree.substr(at, tree.find('\n', at) - at);
-  EXPECT_NE(line.find("1280x720"), std::string::npos) << line;
+  EXPECT_NE(line.find("800x600"), std::string::npos) << line;  // a first start
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 0);
   EXPECT_NE(Log().find("end of process"), std::string::npos);

@@ -1,0 +1,105 @@
+#include "game/my_app_base.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app_initializer.h"
+#include "app/script_tool.h"
+#include "audio/direct_sound.h"
+#include "core/debug_window.h"
+#include "core/mutex.h"
+#include "core/thread_manager.h"
+#include "game/app.h"
+#include "game/change_window.h"
+#include "platform/gdi/gdi.h"
+#include "game/unit_seed.h"
+
+CMyAppBase::~CMyAppBase() {
+  RequestStop();
+  Stop();
+}
+
+void CMyAppBase::GameMain() {
+  CApp app;
+  app.Run();
+}
+
+void CMyAppBase::GetWindowParameters(GameSdk::AppFrame::CWindowInfo& info) {
+  int width = 800;
+  int height = 600;
+  if (CChangeWindowType().GetSetting(30) != 0) {
+    const int mode = CChangeWindowType().GetSetting(50);
+    if (mode == 0) {
+      width = GameSdk::AppFrame::GetInitializerInt("WindowWidth");
+      height = GameSdk::AppFrame::GetInitializerInt("WindowHeight");
+    } else if (mode != 12) {
+      GetWindowModeSize(mode, width, height);
+    }
+  }
+  info.width = width;
+  info.height = height;
+  info.title = GameSdk::AppFrame::GetInitializerString("WindowTitle");
+  HICON icon = LoadIconA(GameSdk::AppFrame::GetProgramInstance(), "ID_ICON");
+  info.window_class.hIcon = icon;
+  info.window_class.hIconSm = icon;
+}
+
+bool CMyAppBase::ConfirmQuit() {
+  return MessageBoxA(GameSdk::AppFrame::GetCurrentWindowHandle(), "ゲームを終了します。\nよろしいですか？", "終了確認",
+                     MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command) {
+  auto* initializer = new GameSdk::AppFrame::CAppInitializer(instance, previous, command_line, show_command);
+  GameSdk::Talk::CScriptToolHelper::GetInstance()->Initialize();
+
+  GameSdk::AppFrame::CSingleApp single;
+  single.Create();
+  if (!single.IsFirstInstance()) {
+    GameSdk::Thread::CThreadManager::GetInstance()->StopAll();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+  GameSdk::Sound::CDirectSoundConfig::GetInnerConfig().global_focus = 1;
+
+  GameSdk::Thread::CMutex app_mutex;
+  const std::string app_name = GameSdk::AppFrame::GetInitializerString("AppName");
+  if (app_mutex.Create(app_name.c_str()) != GameSdk::Thread::CMutex::kCreated) {
+    app_mutex.Close();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  HDC screen = GetDC(nullptr);
+  const int bits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  if (bits == 24) {
+    MessageBoxA(nullptr,
+                "画面解像度24bitカラーで起動することができません。\n16bitカラーか、32bitカラーに変更して、再度変更してください。",
+                "警告", MB_OK | MB_ICONERROR);
+    app_mutex.Close();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  GameSdk::Aux::CDebugWindow* debug_window = GameSdk::Aux::CDebugWindow::GetInstance();
+  debug_window->SetLogEnabled(true);
+  debug_window->OpenLogFile();
+  if (GameSdk::AppFrame::GetInitializerInt("DebugMode") != 0) GameSdk::Aux::EnableDebugWindow();
+
+  // A window that could not be made was reported through the debug print; the run still ends
+  // in order, but as a failure, so that scripts and users can tell.
+  bool has_window = false;
+  {
+    CMyAppBase app;
+    has_window = app.Run();
+    GameSdk::Thread::CThreadManager::GetInstance()->WaitAll();
+  }
+  app_mutex.Close();
+  single.Close();
+  delete initializer;
+  return has_window ? 0 : 1;
+}

@@ -1,0 +1,241 @@
+// The game runner: the game's application object (CApp) with its real frame loop in the test
+// process, on the headless backend with a clock that moves 1 ms per ms slept (so the frame-rate
+// wait is deterministic), driven frame by frame with input-script lines.
+//
+//   class MyTest : public gametest::GameRunnerTest {};
+//   TEST_F(MyTest, Something) {
+//     WriteStory("00_00_00", "ShowMsg text=\"...\"\n");
+//     Start("14");                 // the TAMSEL_START_SCENE seam: a new game
+//     Frames(5);
+//     EXPECT_EQ(App().m_GameData.GetSystemInt(kSystemScenarioStep), 1);
+//     Frame("0 key_down SPACE\n");  // input-script lines for this frame
+//   }
+//
+// Until the talk and choice scenes exist, the runner's inner tasks stand in for them: task 1
+// and 2 play the director's script on the real talk system (clicks from the game's OK key) and
+// hand back to the director when it has ended; task 3 waits for Pick(n), then snapshots, writes
+// the pick into system 131 and hands back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_base.h"
+#include "app/app_initializer.h"
+#include "app/game_window.h"
+#include "game/app.h"
+#include "game/change_window.h"
+#include "game/game_main_scene.h"
+#include "gfx3d/texture_text.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
+#include "platform/dsound/dsound.h"
+#include "platform/window/backend.h"
+#include "talk/talk_test_support.h"
+
+namespace gametest {
+
+// Stands in for the talk scene: plays the script the director started, on the talk system of
+// its id, and asks the director for the next step once it has ended.
+class RunnerTalkTask : public IGameMainTask {
+ public:
+  explicit RunnerTalkTask(int id) : id_(id) {}
+  void Init() override {}
+  void Update() override {
+    CGameMainScene* scene = GetMediator();
+    GameSdk::Talk::CTalkManager* talk = Talk();
+    if (scene == nullptr || talk == nullptr || scene->IsAnyTransition()) return;
+    CApp* app = scene->GetMediator();
+    talk->Input(app->m_VirtualKey.IsPressed(0), false, -1, -1);
+    talk->UpdateMsgButtons();
+    talk->Update();
+    if (talk->IsScriptEnded() && !done_) {
+      done_ = true;
+      scene->CommitPendingPoints();
+      scene->RunScenario();
+    }
+  }
+  void Draw() override {
+    if (Talk() != nullptr) Talk()->Draw();
+  }
+  void Restore() override {}
+  void Suspend() override {}
+  void Resume() override {}
+  void Terminate() override {}
+
+ private:
+  GameSdk::Talk::CTalkManager* Talk() {
+    CApp* app = GetMediator() != nullptr ? GetMediator()->GetMediator() : nullptr;
+    if (app == nullptr) return nullptr;
+    return id_ == GameMainTaskId_PlayViewTalk ? app->m_PlayViewTalkManager.get() : app->m_TalkManager.get();
+  }
+  int id_;
+  bool done_ = false;
+};
+
+// Stands in for the choice scene: waits for the test's pick.
+class RunnerChoiceTask : public IGameMainTask {
+ public:
+  explicit RunnerChoiceTask(int* pick) : pick_(pick) {}
+  void Init() override {}
+  void Update() override {
+    CGameMainScene* scene = GetMediator();
+    if (scene == nullptr || *pick_ < 0 || scene->IsAnyTransition() || done_) return;
+    done_ = true;
+    scene->TakeChoiceSnapshot();
+    scene->GetMediator()->m_GameData.SetSystemInt(kSystemChoicePick, *pick_);
+    *pick_ = -1;
+    scene->RunScenario();
+  }
+  void Draw() override {}
+  void Restore() override {}
+  void Suspend() override {}
+  void Resume() override {}
+  void Terminate() override {}
+
+ private:
+  int* pick_;
+  bool done_ = false;
+};
+
+class GameRunnerTest : public ::testing::Test {
+ protected:
+  struct Host : GameSdk::AppFrame::CGameAppBase {};
+
+  void SetUp() override {
+    platform::UseAutoAdvanceClock(1000);
+    platform::ClearDebugOutputLines();
+    platform::ResetWindowSystemForTest();
+    platform::ResetD3D8Config();
+    platform::ResetDirectSoundForTest();
+    Settings("");
+    CGameMainSceneFactory::SetTaskMaker([this](int id) -> IGameMainTask* {
+      ++tasks_made_[id < 0 || id > 4 ? 0 : id];
+      if (id == GameMainTaskId_Talk || id == GameMainTaskId_PlayViewTalk) return new RunnerTalkTask(id);
+      if (id == GameMainTaskId_Selection) return new RunnerChoiceTask(&pick_);
+      return nullptr;
+    });
+  }
+  void TearDown() override {
+    Stop();
+    CGameMainSceneFactory::SetTaskMaker({});
+    unsetenv("TAMSEL_START_SCENE");
+    GameSdk::AppFrame::SetInitializerScriptForTest(nullptr);
+    platform::ResetDirectSoundForTest();
+    platform::ResetD3D8Config();
+    platform::ResetWindowSystemForTest();
+    platform::UseRealClock();
+  }
+
+  // "cfg\init.ini": the frame rate and window settings, then `lines`.
+  void Settings(const std::string& lines) {
+    folder_.Write("cfg/init.ini",
+                  "AppName TamselTest\nFPS 60\nWindowWidth 1280\nWindowHeight 720\nWindowTitle TamselTest\n"
+                  "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosX 0\nMsgWinPosY 440\nMsgWinShowType 0\n"
+                  "MsgStringPosX 80\nMsgStringPosY 520\nMsgFontSize 32\nMsgMaxCharNum 60\nMsgMaxLineNum 3\n"
+                  "MsgWinButtonPlateDisable 1\n" +
+                      lines);
+    ASSERT_TRUE(script_.Load("cfg\\init.ini"));
+    GameSdk::AppFrame::SetInitializerScriptForTest(&script_);
+  }
+
+  // A story script "scr\ep_<code>.txt" (or a "sys_1 " code's variant) from its text form.
+  void WriteStory(const std::string& code, const std::string& source) {
+    std::string path = "scr/ep_" + code + ".txt";
+    if (code.rfind("sys_1 ", 0) == 0) path = "sys_1/scr/ep_" + code.substr(6) + ".txt";
+    const std::vector<uint8_t> bytes = CompileScript(source);
+    folder_.Write(path, std::string(bytes.begin(), bytes.end()));
+  }
+  // A one-message story script.
+  void WriteMessageStory(const std::string& code, const std::string& text) {
+    WriteStory(code, "ShowMsgWindow\nShowMsg text=\"" + text + "\"\n");
+  }
+
+  // Makes the window (the size the game itself would ask for), the CApp, and runs its start-up.
+  // `start_scene` is the TAMSEL_START_SCENE value ("" for the normal start).
+  void Start(const std::string& start_scene = "") {
+    if (start_scene.empty()) {
+      unsetenv("TAMSEL_START_SCENE");
+    } else {
+      setenv("TAMSEL_START_SCENE", start_scene.c_str(), 1);
+    }
+    host_ = std::make_unique<Host>();
+    host_->CreateWindow();
+    GameSdk::AppFrame::CWindowInfo info;
+    info.width = 1280;
+    info.height = 720;
+    ASSERT_TRUE(host_->GetWindow()->Create(info));
+    GameSdk::AppFrame::CAppManager::GetInstance()->RegisterApp(host_.get());
+    ShowWindow(host_->GetWindowHandle(), SW_SHOW);
+    app_ = std::make_unique<CApp>();
+    app_->StartUp();
+  }
+  // Ends the game as the loop's end does (scenes go, the configuration is saved).
+  void Stop() {
+    if (!app_) return;
+    app_.reset();
+    GameSdk::G3::CTextureTextPool::GetInstance()->Clear();
+    GameSdk::AppFrame::CAppManager::GetInstance()->UnregisterApp(host_.get());
+    host_->DestroyWindow();
+    host_.reset();
+  }
+
+  CApp& App() { return *app_; }
+  GameSdk::Talk::CGameData& Data() { return app_->m_GameData; }
+  int Step() { return Data().GetSystemInt(kSystemScenarioStep); }
+
+  // One frame of the loop: the input-script lines for it, the window's messages, RunFrame.
+  void Frame(const std::string& input = "") {
+    if (!input.empty()) platform::QueueInputScript(input);
+    host_->PumpMessages();
+    app_->RunFrame();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // Frames until the condition holds; the frames run, or -1 after `limit`.
+  template <class F>
+  int FramesUntil(F done, int limit = 600) {
+    for (int n = 0; n <= limit; ++n) {
+      if (done()) return n;
+      if (n < limit) Frame();
+    }
+    return -1;
+  }
+  // Picks option n in the stand-in choice scene.
+  void Pick(int n) { pick_ = n; }
+  // A click of the OK key (Space) over two frames.
+  void Click() {
+    Frame("0 key_down SPACE\n");
+    Frame("0 key_up SPACE\n");
+  }
+
+  // The last presented frame and one of its pixels (0x00RRGGBB).
+  bool Shot() {
+    return platform::GetPresentedFrame(host_->GetWindowHandle(), shot_, shot_width_, shot_height_);
+  }
+  uint32_t Pixel(int x, int y) const { return shot_[static_cast<size_t>(y) * shot_width_ + x] & 0x00FFFFFFu; }
+
+  bool HasDebugLine(const std::string& part) {
+    for (const std::string& line : platform::DebugOutputLines()) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  UserDataFolder folder_;
+  GameSdk::AppFrame::CInitializerScript script_;
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<CApp> app_;
+  int pick_ = -1;
+  int tasks_made_[5] = {};
+  std::vector<uint32_t> shot_;
+  int shot_width_ = 0;
+  int shot_height_ = 0;
+};
+
+}  // namespace gametest
