@@ -26,6 +26,7 @@
 #include "platform/kernel/system.h"
 #include "platform/window/backend.h"
 #include "talk/talk_message_manager.h"
+#include "picture_bench_stage.h"
 #include "talk_bench_stage.h"
 
 namespace {
@@ -42,19 +43,16 @@ double GameBenchNowMs() {
 
 std::string GameBenchUtf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-void WriteGameBenchPicture(const std::string& base, int width, int height, uint32_t color, bool alpha) {
-  std::filesystem::create_directories(std::filesystem::path(base).parent_path());
-  platform::WriteBmp24(base + ".bmp", std::vector<uint32_t>(static_cast<size_t>(width) * height, color), width,
-                       height);
-  if (!alpha) return;
-  std::string plane(static_cast<size_t>(width) * height, '\0');
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
-      plane[static_cast<size_t>(y) * width + x] = static_cast<char>(dx * dx + dy * dy < 1.0 ? 255 : 0);
-    }
+// A picture of one colour; `standing` adds an alpha plane clear outside a centred oval.
+void WriteGameBenchPicture(const std::string& base, int width, int height, uint32_t color, bool standing) {
+  if (!standing) {
+    benchsupport::WriteBenchPicture(base, width, height, color);
+    return;
   }
-  benchsupport::WriteBenchFile(base + ".alp", plane);
+  benchsupport::WriteBenchPicture(base, width, height, color, [width, height](int x, int y) {
+    const double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
+    return static_cast<unsigned char>(dx * dx + dy * dy < 1.0 ? 255 : 0);
+  });
 }
 
 // Background and the two standing pictures, shown at once.
