@@ -184,3 +184,12 @@ TEST(AdvScriptCompiler, NamesTheMistakesOfAFirstStory) {
   ExpectRoundTrip(CompileScript("Wait @id=5\nWait @id=5\nWait\n"), "written twice");
   ExpectRoundTrip(CompileScript("Wait @id=3 @next=4\nWait @id=4\nWait @id=3\n"), "shared with a later one");
 }
+
+TEST(AdvScriptCompiler, ACompiledCommandWithoutItsNeededTextDumpsToASourceThatCompiles) {
+  // Made by other means than the compiler: an empty picture name and an empty message.
+  ExpectRoundTrip(CompileScript("LoadBg file=\"\"\nShowMsg text=\"\"\n"), "needed texts left empty");
+  std::string text, error;
+  const std::vector<uint8_t> bytes = CompileScript("LoadBg file=\"\"\n");
+  ASSERT_TRUE(advtext::Dump(bytes.data(), bytes.size(), &text, &error)) << error;
+  EXPECT_EQ(text, "LoadBg file=\"\"\n");
+}

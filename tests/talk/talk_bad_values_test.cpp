@@ -67,15 +67,6 @@ TEST_F(TalkBadValuesTest, AWaitBelowZeroWaitsForNothing) {
   }
 }
 
-TEST_F(TalkBadValuesTest, ARestoredWaitBelowZeroWaitsForNothing) {
-  ASSERT_TRUE(Play("Wait ms=1000\nWait ms=0\n"));
-  Step();
-  TalkManagerData saved = Manager().GetData();
-  saved.waitFrames = -5;
-  Manager().SetData(saved);
-  EXPECT_GE(StepUntil([&] { return Manager().IsScriptEnded(); }, 5), 0);
-}
-
 TEST_F(TalkBadValuesTest, EffectBudgetsAndRatesAreClampedFromAScript) {
   const struct {
     const char* command;

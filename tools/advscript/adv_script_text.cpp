@@ -848,7 +848,12 @@ class Dumper {
             if (c.params[k] != 0) Arg(named.name, std::to_string(c.params[k]));
           } else if (named.slot.kind == SlotKind::kString) {
             str_done[k] = true;
-            TextArg(named.name, c.strings[k]);
+            // A needed text is written even when empty, so that the source compiles back.
+            if (named.required && c.strings[k] == CanonicalEmpty()) {
+              Arg(named.name, "\"\"");
+            } else {
+              TextArg(named.name, c.strings[k]);
+            }
           } else {
             jump_done[k] = true;
             if (c.jumpIds[k] != 0) Arg(named.name, ref(c.jumpIds[k]));
