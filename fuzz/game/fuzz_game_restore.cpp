@@ -61,10 +61,29 @@ void RunFuzzScene(FuzzGame& game, const GameMainSceneFlags& flags) {
   delete scene;
 }
 
+FuzzGame* g_game = nullptr;
+
+// Run at exit before the device and sound layers' own statics go: the application is shut down
+// as the frame loop would, so no device outlives the manager that destroys it.
+void TearDownFuzzGame() {
+  g_game->app->ShutDown();
+  g_game->app.reset();
+  GameSdk::AppFrame::CAppManager::GetInstance()->UnregisterApp(&g_game->host);
+  g_game->host.DestroyWindow();
+  delete g_game;
+  g_game = nullptr;
+}
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_game = new FuzzGame;
+  std::atexit(TearDownFuzzGame);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzGame* game = new FuzzGame;
+  FuzzGame* game = g_game;
   if (size == 0) return 0;
   std::vector<uint8_t> record;
   if (data[0] == 0) {
