@@ -361,7 +361,7 @@ TEST_F(SampleGame, EveryStoryScriptLoadsAndNamesOnlyFilesThatExist) {
   EXPECT_GE(use.transitions.size(), 6u);
   EXPECT_TRUE(use.transitions.count(2));
   // Pictures, sounds, a movie, the effects, timed waits and the replay branch.
-  for (int op : {2, 5, 10, 11, 15, 19, 21, 22, 30, 32, 33, 35, 38, 41, 48, 50, 51, 53, 60, 71, 73, 82, 84, 86, 93, 95,
+  for (int op : {2, 5, 10, 11, 13, 14, 15, 19, 21, 22, 30, 32, 33, 35, 38, 41, 48, 50, 51, 53, 60, 71, 73, 82, 84, 86, 93, 95,
                  100})
     EXPECT_TRUE(use.opcodes.count(op)) << "no script uses opcode " << op;
   // Voices of every heroine's type.
@@ -474,13 +474,17 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
 TEST_F(SampleGame, EverySoundOpensAtItsLength) {
   std::istringstream table(ReadText(TAMSEL_SAMPLE_SOURCE_DIR "/sounds.txt"));
   int sounds = 0, short_music = 0, long_music = 0;
+  std::set<int> tones;
   for (std::string line; std::getline(table, line);) {
     if (line.empty() || line.starts_with("//")) continue;
     std::istringstream fields(line);
     std::string name, kind;
     double seconds = 0;
-    fields >> name >> kind >> seconds;
+    int tone = 0;
+    fields >> name >> kind >> seconds >> tone;
     ++sounds;
+    // Each sound its own tone, so a recording tells which one played.
+    EXPECT_TRUE(tones.insert(tone).second) << name << " repeats the tone " << tone;
     CAudioFile sound;
     ASSERT_TRUE(sound.Open(name.c_str())) << name;
     EXPECT_NEAR(sound.GetTotalTime(), seconds, 0.05) << name;
