@@ -306,6 +306,8 @@ struct ScriptUse {
   std::set<int> opcodes;
   std::set<int> transitions;
   std::set<int> voice_types;
+  std::set<std::string> shown;   // pictures that become seen
+  std::set<std::string> played;  // music
   int messages = 0;
 };
 
@@ -322,6 +324,8 @@ void CheckScript(const std::string& script, const CConfigData& config, ScriptUse
     const SCRIPT_COMMAND& c = *control.GetCommandAt(i);
     use->opcodes.insert(static_cast<int>(c.opcode));
     if (c.opcode == 9) use->transitions.insert(c.params[0]);
+    if (c.opcode == 10 || c.opcode == 11 || c.opcode == 13 || c.opcode == 15) use->shown.insert(c.strings[0]);
+    if (c.opcode == 30) use->played.insert(c.strings[0]);
     if (c.opcode == 5) {
       ++messages;
       const std::string& voice = c.strings[2];
@@ -366,6 +370,15 @@ TEST_F(SampleGame, EveryStoryScriptLoadsAndNamesOnlyFilesThatExist) {
     EXPECT_TRUE(use.opcodes.count(op)) << "no script uses opcode " << op;
   // Voices of every heroine's type.
   EXPECT_EQ(use.voice_types, (std::set<int>{1, 2, 3, 4}));
+  // The gallery and the music room can be completed in play: every listed picture is shown and
+  // every track but the title's (always heard) is played by some scene.
+  for (const CConfigData::CgSet& set : config.GetCgSets())
+    for (const CConfigData::CgPicture& picture : set.pictures) EXPECT_TRUE(use.shown.count(picture.file1)) << picture.file1;
+  for (const CConfigData::SoundEntry& track : config.GetSoundEntries()) {
+    if (track.fileName != "bgm\\bgm09.ogg") {
+      EXPECT_TRUE(use.played.count(track.fileName)) << track.fileName;
+    }
+  }
 
   // The prologue speaks with a Shift-JIS speaker name ("ユイ").
   CScriptCommandControl prologue(nullptr);
