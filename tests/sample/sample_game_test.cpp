@@ -421,10 +421,12 @@ TEST_F(SampleGame, ExtraContentLoadsFromItsArchive) {
   EXPECT_GE(messages, 8);
 }
 
-// Every picture of the sample's picture tables loads at its size, its cells are whole, it has an
-// alpha plane exactly when its table gives one, and each cell shows the colour the probe
-// manifest gives at its probe point.
-TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
+// Every picture of a picture table (one test a table, so they can run side by side) loads at
+// its size, its cells are whole, it has an alpha plane exactly when its table gives one, and each
+// cell shows the colour the probe manifest gives at its probe point.
+class SamplePictureTable : public SampleGame, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
   struct ManifestProbe {
     int x, y;
     unsigned colour;
@@ -441,14 +443,13 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
     ASSERT_TRUE(fields) << line;
     manifest[name].push_back(probe);
   }
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(TAMSEL_SAMPLE_SOURCE_DIR "/pictures")) {
-    if (entry.path().extension() != ".txt") continue;
-    std::vector<picgen::PictureSpec> specs;
-    std::string errors;
-    ASSERT_TRUE(picgen::ParseTable(ReadText(entry.path().string()), entry.path().string(), &specs, &errors)) << errors;
+  const std::string table = std::string(TAMSEL_SAMPLE_SOURCE_DIR "/pictures/") + GetParam() + ".txt";
+  std::vector<picgen::PictureSpec> specs;
+  std::string errors;
+  ASSERT_TRUE(picgen::ParseTable(ReadText(table), table, &specs, &errors)) << errors;
+  EXPECT_FALSE(specs.empty());
+  {
     for (const picgen::PictureSpec& spec : specs) {
-      ++pictures;
       CImageFile image;
       ASSERT_TRUE(image.Load(spec.name.c_str())) << spec.name;
       SIZE size;
@@ -479,7 +480,19 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
       }
     }
   }
-  EXPECT_GT(pictures, 100);
+}
+
+const char* const kPictureTables[] = {"backgrounds", "config", "confirm", "gallery", "logo",  "menus", "music",
+                                      "save",        "scenes", "staff",   "startup", "story", "title", "viewer"};
+INSTANTIATE_TEST_SUITE_P(Tables, SamplePictureTable, ::testing::ValuesIn(kPictureTables),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The list above names every table of the sample.
+TEST_F(SampleGame, EveryPictureTableIsTested) {
+  std::set<std::string> tables;
+  for (const auto& entry : fs::directory_iterator(TAMSEL_SAMPLE_SOURCE_DIR "/pictures"))
+    if (entry.path().extension() == ".txt") tables.insert(entry.path().stem().string());
+  EXPECT_EQ(tables, std::set<std::string>(std::begin(kPictureTables), std::end(kPictureTables)));
 }
 
 // Every sound of the table opens with the player's reader (the effects from se.pak) at its
