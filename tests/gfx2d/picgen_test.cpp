@@ -130,6 +130,10 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
   const picgen::PictureSpec captioned = ParsePicgenLine("c.bmp 40x10 2x1 #000000 - jp=a|b TAG");
   EXPECT_EQ(captioned.captions, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(captioned.tag, "TAG");
+  // A "name" fill takes its colour from the picture's name.
+  const picgen::PictureSpec named = ParsePicgenLine("cg\\a.bmp 10x10 1x1 name -");
+  EXPECT_EQ(named.base, picgen::NameColour("cg\\a.bmp"));
+  EXPECT_FALSE(picgen::NameColour("cg\\a.bmp") == picgen::NameColour("cg\\b.bmp"));
   // Pure green would vanish under a keyed load; the writer never fills a cell with it.
   const picgen::PictureSpec green = ParsePicgenLine("g.bmp 10x10 1x1 #00FF00 -");
   EXPECT_FALSE(picgen::CellColour(green, 0, 0) == (picgen::Rgb{0, 255, 0}));

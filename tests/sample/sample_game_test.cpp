@@ -306,6 +306,8 @@ struct ScriptUse {
   std::set<int> opcodes;
   std::set<int> transitions;
   std::set<int> voice_types;
+  std::set<std::string> shown;   // pictures that become seen
+  std::set<std::string> played;  // music
   int messages = 0;
 };
 
@@ -322,6 +324,8 @@ void CheckScript(const std::string& script, const CConfigData& config, ScriptUse
     const SCRIPT_COMMAND& c = *control.GetCommandAt(i);
     use->opcodes.insert(static_cast<int>(c.opcode));
     if (c.opcode == 9) use->transitions.insert(c.params[0]);
+    if (c.opcode == 10 || c.opcode == 11 || c.opcode == 13 || c.opcode == 15) use->shown.insert(c.strings[0]);
+    if (c.opcode == 30) use->played.insert(c.strings[0]);
     if (c.opcode == 5) {
       ++messages;
       const std::string& voice = c.strings[2];
@@ -361,11 +365,20 @@ TEST_F(SampleGame, EveryStoryScriptLoadsAndNamesOnlyFilesThatExist) {
   EXPECT_GE(use.transitions.size(), 6u);
   EXPECT_TRUE(use.transitions.count(2));
   // Pictures, sounds, a movie, the effects, timed waits and the replay branch.
-  for (int op : {2, 5, 10, 11, 15, 19, 21, 22, 30, 32, 33, 35, 38, 41, 48, 50, 51, 53, 60, 71, 73, 82, 84, 86, 93, 95,
+  for (int op : {2, 5, 10, 11, 13, 14, 15, 19, 21, 22, 30, 32, 33, 35, 38, 41, 48, 50, 51, 53, 60, 71, 73, 82, 84, 86, 93, 95,
                  100})
     EXPECT_TRUE(use.opcodes.count(op)) << "no script uses opcode " << op;
   // Voices of every heroine's type.
   EXPECT_EQ(use.voice_types, (std::set<int>{1, 2, 3, 4}));
+  // The gallery and the music room can be completed in play: every listed picture is shown and
+  // every track but the title's (always heard) is played by some scene.
+  for (const CConfigData::CgSet& set : config.GetCgSets())
+    for (const CConfigData::CgPicture& picture : set.pictures) EXPECT_TRUE(use.shown.count(picture.file1)) << picture.file1;
+  for (const CConfigData::SoundEntry& track : config.GetSoundEntries()) {
+    if (track.fileName != "bgm\\bgm09.ogg") {
+      EXPECT_TRUE(use.played.count(track.fileName)) << track.fileName;
+    }
+  }
 
   // The prologue speaks with a Shift-JIS speaker name ("ユイ").
   CScriptCommandControl prologue(nullptr);
@@ -408,10 +421,12 @@ TEST_F(SampleGame, ExtraContentLoadsFromItsArchive) {
   EXPECT_GE(messages, 8);
 }
 
-// Every picture of the sample's picture tables loads at its size, its cells are whole, it has an
-// alpha plane exactly when its table gives one, and each cell shows the colour the probe
-// manifest gives at its probe point.
-TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
+// Every picture of a picture table (one test a table, so they can run side by side) loads at
+// its size, its cells are whole, it has an alpha plane exactly when its table gives one, and each
+// cell shows the colour the probe manifest gives at its probe point.
+class SamplePictureTable : public SampleGame, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
   struct ManifestProbe {
     int x, y;
     unsigned colour;
@@ -428,14 +443,13 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
     ASSERT_TRUE(fields) << line;
     manifest[name].push_back(probe);
   }
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(TAMSEL_SAMPLE_SOURCE_DIR "/pictures")) {
-    if (entry.path().extension() != ".txt") continue;
-    std::vector<picgen::PictureSpec> specs;
-    std::string errors;
-    ASSERT_TRUE(picgen::ParseTable(ReadText(entry.path().string()), entry.path().string(), &specs, &errors)) << errors;
+  const std::string table = std::string(TAMSEL_SAMPLE_SOURCE_DIR "/pictures/") + GetParam() + ".txt";
+  std::vector<picgen::PictureSpec> specs;
+  std::string errors;
+  ASSERT_TRUE(picgen::ParseTable(ReadText(table), table, &specs, &errors)) << errors;
+  EXPECT_FALSE(specs.empty());
+  {
     for (const picgen::PictureSpec& spec : specs) {
-      ++pictures;
       CImageFile image;
       ASSERT_TRUE(image.Load(spec.name.c_str())) << spec.name;
       SIZE size;
@@ -466,7 +480,19 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
       }
     }
   }
-  EXPECT_GT(pictures, 100);
+}
+
+const char* const kPictureTables[] = {"backgrounds", "config", "confirm", "gallery", "logo",  "menus", "music",
+                                      "save",        "scenes", "staff",   "startup", "story", "title", "viewer"};
+INSTANTIATE_TEST_SUITE_P(Tables, SamplePictureTable, ::testing::ValuesIn(kPictureTables),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The list above names every table of the sample.
+TEST_F(SampleGame, EveryPictureTableIsTested) {
+  std::set<std::string> tables;
+  for (const auto& entry : fs::directory_iterator(TAMSEL_SAMPLE_SOURCE_DIR "/pictures"))
+    if (entry.path().extension() == ".txt") tables.insert(entry.path().stem().string());
+  EXPECT_EQ(tables, std::set<std::string>(std::begin(kPictureTables), std::end(kPictureTables)));
 }
 
 // Every sound of the table opens with the player's reader (the effects from se.pak) at its
@@ -474,13 +500,17 @@ TEST_F(SampleGame, EveryPictureLoadsAndMatchesTheManifest) {
 TEST_F(SampleGame, EverySoundOpensAtItsLength) {
   std::istringstream table(ReadText(TAMSEL_SAMPLE_SOURCE_DIR "/sounds.txt"));
   int sounds = 0, short_music = 0, long_music = 0;
+  std::set<int> tones;
   for (std::string line; std::getline(table, line);) {
     if (line.empty() || line.starts_with("//")) continue;
     std::istringstream fields(line);
     std::string name, kind;
     double seconds = 0;
-    fields >> name >> kind >> seconds;
+    int tone = 0;
+    fields >> name >> kind >> seconds >> tone;
     ++sounds;
+    // Each sound its own tone, so a recording tells which one played.
+    EXPECT_TRUE(tones.insert(tone).second) << name << " repeats the tone " << tone;
     CAudioFile sound;
     ASSERT_TRUE(sound.Open(name.c_str())) << name;
     EXPECT_NEAR(sound.GetTotalTime(), seconds, 0.05) << name;

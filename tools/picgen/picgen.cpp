@@ -203,6 +203,14 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 }  // namespace
 
+Rgb NameColour(std::string_view name) {
+  // FNV-1a of the name; each channel kept in the middle range, so labels stay readable.
+  std::uint32_t h = 0x811C9DC5u;
+  for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 0x01000193u;
+  return Rgb{static_cast<std::uint8_t>(48 + (h & 0x7F)), static_cast<std::uint8_t>(48 + ((h >> 8) & 0x7F)),
+             static_cast<std::uint8_t>(48 + ((h >> 16) & 0x7F))};
+}
+
 bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::string* error) {
   const std::vector<std::string_view> t = SplitTokens(line);
   *is_picture = false;
@@ -249,8 +257,10 @@ bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::
   }
   if (t[3] == "rule") {
     s.fill = Fill::kRule;
+  } else if (t[3] == "name") {
+    s.base = NameColour(s.name);
   } else if (!ParseColour(t[3], &s.base)) {
-    *error = "bad fill (#RRGGBB or rule): " + std::string(t[3]);
+    *error = "bad fill (#RRGGBB, name or rule): " + std::string(t[3]);
     return false;
   }
   if (!ParseAlpha(t[4], &s)) {

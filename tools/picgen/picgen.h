@@ -8,6 +8,7 @@
 //   name   the file in the game folder, Windows form ("obj\d000_004.bmp")
 //   WxH    picture size in pixels; CxR  the cell grid (columns x rows)
 //   fill   #RRGGBB  the base colour of cell (0, 0); other cells vary from it
+//          name     the same, a colour derived from the picture's name (NameColour)
 //          rule     a grey ramp, black at the left edge to white at the right (no label)
 //   alpha  -        no ".alp" plane
 //          N        a plane of the constant N (0..255)
@@ -50,6 +51,9 @@ struct PictureSpec {
 
 // The largest side a picture may have.
 inline constexpr int kMaxSide = 8192;
+
+// The base colour of a "name" fill: a hash of the name, every channel within 48..175.
+Rgb NameColour(std::string_view name);
 
 // Reads one table line. Blank and comment lines give true with `*is_picture` false.
 bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::string* error);
