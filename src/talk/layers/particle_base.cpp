@@ -207,8 +207,8 @@ void CParticleBase::Draw() {
     g = g < 0 ? 0 : (g > 255 ? 255 : g);
     const D3DCOLOR colour = 0xFF000000u | static_cast<DWORD>(g) * 0x010101u;
 
-    const D3DXVECTOR3 corners[2] = {D3DXVECTOR3(0.0f, 0.0f, 0.0f),
-                                    D3DXVECTOR3(static_cast<float>(size.cx), static_cast<float>(size.cy), 0.0f)};
+    const D3DXVECTOR3 corners[2] = {D3DXVECTOR3{0.0f, 0.0f, 0.0f},
+                                    D3DXVECTOR3{static_cast<float>(size.cx), static_cast<float>(size.cy), 0.0f}};
     D3DXVECTOR3 q[2];
     g3::Vec3TransformCoord(&q[0], &corners[0], &m);
     g3::Vec3TransformCoord(&q[1], &corners[1], &m);
