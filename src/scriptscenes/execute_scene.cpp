@@ -21,9 +21,24 @@ void CExecuteScriptScene::Init() {
   if (!script_.Start(file_.c_str(), function_.c_str(),
                      [frame](GameBase::CSquirrel& sq) { frame->RegisterNatives(sq); })) {
     Base::Auxiliary::DebugPrint("CExecuteScriptScene: no script machine for %s", file_.c_str());
+  } else if (!_HasFunction()) {
+    // The screen then shows black and whatever the top level made.
+    Base::Auxiliary::DebugPrint("CExecuteScriptScene: %s did not load or has no function %s", file_.c_str(),
+                                function_.c_str());
   }
   frame->AddConfigListener(this);
   listening_ = true;
+}
+
+bool CExecuteScriptScene::_HasFunction() {
+  HSQUIRRELVM vm = script_.Squirrel().GetVM();
+  if (vm == nullptr) return false;
+  const SQInteger top = sq_gettop(vm);
+  sq_pushroottable(vm);
+  sq_pushstring(vm, function_.c_str(), -1);
+  const bool found = SQ_SUCCEEDED(sq_get(vm, -2));
+  sq_settop(vm, top);
+  return found;
 }
 
 void CExecuteScriptScene::Draw() {

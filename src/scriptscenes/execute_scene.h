@@ -39,6 +39,7 @@ class CExecuteScriptScene : public IExecuteScene, public GameLibrary::INotifyUpd
   const std::string& GetFunction() const { return function_; }
 
  private:
+  bool _HasFunction();
   CGameScript script_;
   std::string file_, function_;
   bool listening_ = false;

@@ -2,6 +2,8 @@
 // scene. Arguments are read first (strictly typed), then the transition and the scene names.
 #include "scriptscenes/game_frame_with_script.h"
 
+#include "core/debug_print.h"
+
 namespace LumoGameSDK4th::GameFrameWithScript {
 
 using GameBase::CSquirrel;
@@ -15,6 +17,13 @@ int FramePushInt(CSquirrel& sq, int value) {
 int FramePushString(CSquirrel& sq, const std::string& value) {
   sq.PushString(value.c_str());
   return 1;
+}
+// An index outside its store is ignored on write and reads neutral; the script author hears of it.
+void FrameStoreWrite(bool written, const char* native, int index) {
+  if (!written) Base::Auxiliary::DebugPrint("%s: index %d is outside its store; ignored", native, index);
+}
+void FrameStoreRead(int index, int size, const char* native) {
+  if (index < 0 || index >= size) Base::Auxiliary::DebugPrint("%s: index %d is outside its store; 0 read", native, index);
 }
 
 }  // namespace
@@ -142,48 +151,55 @@ int CGameFrameWithScript::NativeIsTransition(CSquirrel& sq) {
 
 // The stores ignore a write outside their block and read it as 0 or empty.
 int CGameFrameWithScript::NativeSetGlobalData(CSquirrel& sq) {
-  config_.SetGlobalData(sq.GetInt(0), sq.GetInt(1));
+  FrameStoreWrite(config_.SetGlobalData(sq.GetInt(0), sq.GetInt(1)), "SetGlobalData", sq.GetInt(0));
   return 0;
 }
-int CGameFrameWithScript::NativeGetGlobalData(CSquirrel& sq) { return FramePushInt(sq, config_.GetGlobalData(sq.GetInt(0))); }
+int CGameFrameWithScript::NativeGetGlobalData(CSquirrel& sq) { FrameStoreRead(sq.GetInt(0), 10000, "GetGlobalData");
+  return FramePushInt(sq, config_.GetGlobalData(sq.GetInt(0))); }
 int CGameFrameWithScript::NativeSetGlobalString(CSquirrel& sq) {
-  config_.SetGlobalString(sq.GetInt(0), sq.GetString(1));
+  FrameStoreWrite(config_.SetGlobalString(sq.GetInt(0), sq.GetString(1)), "SetGlobalString", sq.GetInt(0));
   return 0;
 }
 int CGameFrameWithScript::NativeGetGlobalString(CSquirrel& sq) {
+  FrameStoreRead(sq.GetInt(0), 1000, "GetGlobalString");
   return FramePushString(sq, config_.GetGlobalString(sq.GetInt(0)));
 }
 int CGameFrameWithScript::NativeSetConfigData(CSquirrel& sq) {
-  config_.SetSetting(sq.GetInt(0), sq.GetInt(1));
+  FrameStoreWrite(config_.SetSetting(sq.GetInt(0), sq.GetInt(1)), "SetConfigData", sq.GetInt(0));
   return 0;
 }
-int CGameFrameWithScript::NativeGetConfigData(CSquirrel& sq) { return FramePushInt(sq, config_.GetSetting(sq.GetInt(0))); }
+int CGameFrameWithScript::NativeGetConfigData(CSquirrel& sq) { FrameStoreRead(sq.GetInt(0), 1000, "GetConfigData");
+  return FramePushInt(sq, config_.GetSetting(sq.GetInt(0))); }
 int CGameFrameWithScript::NativeSetLocalSystemData(CSquirrel& sq) {
-  game_data_.SetSystemInt(sq.GetInt(0), sq.GetInt(1));
+  FrameStoreWrite(game_data_.SetSystemInt(sq.GetInt(0), sq.GetInt(1)), "SetLocalSystemData", sq.GetInt(0));
   return 0;
 }
 int CGameFrameWithScript::NativeGetLocalSystemData(CSquirrel& sq) {
+  FrameStoreRead(sq.GetInt(0), 10000, "GetLocalSystemData");
   return FramePushInt(sq, game_data_.GetSystemInt(sq.GetInt(0)));
 }
 int CGameFrameWithScript::NativeSetLocalSenarioData(CSquirrel& sq) {
-  game_data_.SetScenarioInt(sq.GetInt(0), sq.GetInt(1));
+  FrameStoreWrite(game_data_.SetScenarioInt(sq.GetInt(0), sq.GetInt(1)), "SetLocalSenarioData", sq.GetInt(0));
   return 0;
 }
 int CGameFrameWithScript::NativeGetLocalSenarioData(CSquirrel& sq) {
+  FrameStoreRead(sq.GetInt(0), 10000, "GetLocalSenarioData");
   return FramePushInt(sq, game_data_.GetScenarioInt(sq.GetInt(0)));
 }
 int CGameFrameWithScript::NativeSetLocalSystemString(CSquirrel& sq) {
-  game_data_.SetSystemString(sq.GetInt(0), sq.GetString(1));
+  FrameStoreWrite(game_data_.SetSystemString(sq.GetInt(0), sq.GetString(1)), "SetLocalSystemString", sq.GetInt(0));
   return 0;
 }
 int CGameFrameWithScript::NativeGetLocalSystemString(CSquirrel& sq) {
+  FrameStoreRead(sq.GetInt(0), 10000, "GetLocalSystemString");
   return FramePushString(sq, game_data_.GetSystemString(sq.GetInt(0)));
 }
 int CGameFrameWithScript::NativeSetLocalSenarioString(CSquirrel& sq) {
-  game_data_.SetScenarioString(sq.GetInt(0), sq.GetString(1));
+  FrameStoreWrite(game_data_.SetScenarioString(sq.GetInt(0), sq.GetString(1)), "SetLocalSenarioString", sq.GetInt(0));
   return 0;
 }
 int CGameFrameWithScript::NativeGetLocalSenarioString(CSquirrel& sq) {
+  FrameStoreRead(sq.GetInt(0), 1000, "GetLocalSenarioString");
   return FramePushString(sq, game_data_.GetScenarioString(sq.GetInt(0)));
 }
 
