@@ -116,6 +116,10 @@ void CExecuteScriptToolScene::_Play(const std::string& file) {
 void CExecuteScriptToolScene::Update() {
   CGameFrameWithScript* frame = GetMediator();
   GameLibrary::CTalkManager* talk = frame->GetTalkManager();
+  // Only once the talk scene has handed back: a file that failed to open leaves the talk
+  // manager ended before its scene has even run.
+  GameBase::CSceneTaskControl& control = frame->GetSceneControl();
+  if (frame->IsTransition() || !control.HasCurrentScene() || control.GetCurrentScene() != SceneKind_ScriptTool) return;
   if (talk != nullptr && !talk->IsScriptEnded()) return;
   if (file_list_ && next_ < ToolFileCount()) {
     _Play(Base::AppFrame::GetCommandLineArgument(static_cast<unsigned>(2 + next_)));
