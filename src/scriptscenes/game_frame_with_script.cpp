@@ -21,70 +21,6 @@ const char* const kFrameSceneNames[SceneKind_Count] = {
     "ScriptTool", "Clear_JumpInitScene", "Clear_JumpTitleScene",
 };
 
-struct FrameTransitionName {
-  int number;
-  const char* name;
-};
-const FrameTransitionName kFrameTransitionNames[] = {
-    {0, "Trans_None"},
-    {1, "Trans_Fade"},
-    {2, "Trans_BitmapFade"},
-    {3, "Trans_Bit1"},
-    {4, "Trans_Bit2"},
-    {5, "Trans_Bit3"},
-    {6, "Trans_Mosaic1"},
-    {7, "Trans_MosaicFade1"},
-    {8, "Trans_Mosaic2"},
-    {9, "Trans_MosaicFade2"},
-    {10, "Trans_Mosaic3"},
-    {11, "Trans_MosaicFade3"},
-    {12, "Trans_Wave1"},
-    {13, "Trans_Wave2"},
-    {14, "Trans_Wave3"},
-    {15, "Trans_Wave4"},
-    {16, "Trans_Wave5"},
-    {17, "Trans_Wave6"},
-    {18, "Trans_Zoom1"},
-    {19, "Trans_ZoomFade1"},
-    {20, "Trans_Zoom2"},
-    {21, "Trans_ZoomFade2"},
-    {22, "Trans_RotateZoom1"},
-    {23, "Trans_RotateZoomFade1"},
-    {24, "Trans_RotateZoom2"},
-    {25, "Trans_RotateZoomFade2"},
-    {26, "Trans_RotateZoom3"},
-    {27, "Trans_RotateZoomFade3"},
-    {28, "Trans_RotateZoom4"},
-    {29, "Trans_RotateZoomFade4"},
-    {30, "Trans_TriangleBreak1"},
-    {31, "Trans_TriangleBreakFade1"},
-    {32, "Trans_TriangleBreak2"},
-    {33, "Trans_TriangleBreakFade2"},
-    {34, "Trans_TriangleBreak3"},
-    {35, "Trans_TriangleBreakFade3"},
-    {36, "Trans_TriangleBreak4"},
-    {37, "Trans_TriangleBreakFade4"},
-    {38, "Trans_Blur1"},
-    {39, "Trans_Blur2"},
-    {40, "Trans_Blur3"},
-    {41, "Trans_Blind1"},
-    {42, "Trans_BlindFade1"},
-    {43, "Trans_Blind2"},
-    {44, "Trans_BlindFade2"},
-    {45, "Trans_Blind3"},
-    {46, "Trans_BlindFade3"},
-    {47, "Trans_Blind4"},
-    {48, "Trans_BlindFade4"},
-    {49, "Trans_Blind5"},
-    {50, "Trans_BlindFade5"},
-    {51, "Trans_Blind6"},
-    {52, "Trans_BlindFade6"},
-    {53, "Trans_Zoom3"},
-    {54, "Trans_ZyamiZyami1"},
-    {55, "Trans_ZyamiZyami2"},
-    {-1, "Trans_Flush"},
-};
-
 bool FrameKeyMatches(const std::string& token, const char* key) {
   const size_t n = std::strlen(key);
   return token.size() >= n && token.compare(0, n, key) == 0;
@@ -103,12 +39,7 @@ int FindSceneKind(const std::string& name) {
   return -1;
 }
 
-int FindTransitionNumber(const std::string& name) {
-  for (const FrameTransitionName& row : kFrameTransitionNames) {
-    if (name == row.name) return row.number;
-  }
-  return 0;
-}
+int FindTransitionNumber(const std::string& name) { return G3::GetTransitionNumber(name.c_str()); }
 
 // ---- The inner factory ----
 
@@ -157,7 +88,7 @@ void CGameFrameWithScript_InnerTaskFactory::DestroyTask(GameBase::ITask* task) {
 
 // ---- Construction ----
 
-CGameFrameWithScript::CGameFrameWithScript() : phase_windows_(kPhaseWindowCount) {
+CGameFrameWithScript::CGameFrameWithScript() {
   _ReadInitFile();
   // Without init.ini the frame still runs, as with an empty file.
   inner_factory_ = std::make_unique<CGameFrameWithScript_InnerTaskFactory>(this);
@@ -186,47 +117,43 @@ void CGameFrameWithScript::_ReadInitFile() {
     Base::Auxiliary::DebugPrint("CGameFrameWithScript: cfg\\init.ini cannot be read; defaults used");
     return;
   }
-  ReadInitSettings(reader);
+  init_.Read(reader);
+  if (init_.droppedPhaseWindows) {
+    Base::Auxiliary::DebugPrint("CGameFrameWithScript: phase windows past %d ignored", kPhaseWindowCount);
+  }
 }
 
-void CGameFrameWithScript::ReadInitSettings(Base::File::CScriptReader& reader) {
+void GameFrameInitSettings::Read(Base::File::CScriptReader& reader) {
   std::string tokens[2];
-  bool have_line = false;
   while (true) {
-    if (!have_line) {
-      tokens[0].clear();
-      tokens[1].clear();
-      if (!reader.ReadTokens(tokens, 2)) break;
-    }
-    have_line = false;
+    tokens[0].clear();
+    tokens[1].clear();
+    if (!reader.ReadTokens(tokens, 2)) break;
     const std::string& key = tokens[0];
     if (FrameKeyMatches(key, "EntryPointScriptFilename")) {
-      entry_file_ = tokens[1];
-      entry_function_ = "scene";
+      entryFile = tokens[1];
+      entryFunction = "scene";
     } else if (FrameKeyMatches(key, "TitleSceneScriptFilename")) {
-      title_file_ = tokens[1];
-      title_function_ = "scene";
+      titleFile = tokens[1];
+      titleFunction = "scene";
     } else if (FrameKeyMatches(key, "SaveSmallImageSizeW")) {
-      thumbnail_width_ = FrameParseInt(tokens[1]);
+      thumbnailWidth = FrameParseInt(tokens[1]);
     } else if (FrameKeyMatches(key, "SaveSmallImageSizeH")) {
-      thumbnail_height_ = FrameParseInt(tokens[1]);
+      thumbnailHeight = FrameParseInt(tokens[1]);
     } else if (FrameKeyMatches(key, "PhaseWinPosX")) {
-      phase_x_ = FrameParseInt(tokens[1]);
+      phaseX = FrameParseInt(tokens[1]);
     } else if (FrameKeyMatches(key, "PhaseWinPosY")) {
-      phase_y_ = FrameParseInt(tokens[1]);
+      phaseY = FrameParseInt(tokens[1]);
     } else if (FrameKeyMatches(key, "#PhaseWinFilename")) {
       size_t slot = 0;
-      bool dropped = false;
       while (true) {
         tokens[0].clear();
         tokens[1].clear();
-        if (!reader.ReadTokens(tokens, 2)) break;
-        if (FrameKeyMatches(tokens[0], "##")) break;
-        if (slot < phase_windows_.size()) {
-          phase_windows_[slot++] = tokens[0];
-        } else if (!dropped) {
-          dropped = true;
-          Base::Auxiliary::DebugPrint("CGameFrameWithScript: phase windows past %d ignored", kPhaseWindowCount);
+        if (!reader.ReadTokens(tokens, 2) || FrameKeyMatches(tokens[0], "##")) break;
+        if (slot < phaseWindows.size()) {
+          phaseWindows[slot++] = tokens[0];
+        } else {
+          droppedPhaseWindows = true;
         }
       }
     }
@@ -234,8 +161,8 @@ void CGameFrameWithScript::ReadInitSettings(Base::File::CScriptReader& reader) {
 }
 
 std::string CGameFrameWithScript::GetPhaseWindowName(int index) const {
-  if (index < 0 || index >= static_cast<int>(phase_windows_.size())) return std::string();
-  return phase_windows_[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(init_.phaseWindows.size())) return std::string();
+  return init_.phaseWindows[static_cast<size_t>(index)];
 }
 
 void CGameFrameWithScript::SetMouse(Base::Input::IMouse* mouse) {
@@ -412,7 +339,7 @@ void CGameFrameWithScript::_PlaySystemSound(Base::Sound::CSoundEx& sound) {
 void CGameFrameWithScript::ApplyPhaseWindow() {
   const std::string name = GetPhaseWindowName(game_data_.GetSystemInt(6));
   for (GameLibrary::CTalkManager* talk : {talk_.get(), second_talk_.get()}) {
-    if (talk != nullptr && talk->GetPhaseWindowName() != name) talk->SetPhaseWindow(name.c_str(), phase_x_, phase_y_);
+    if (talk != nullptr && talk->GetPhaseWindowName() != name) talk->SetPhaseWindow(name.c_str(), init_.phaseX, init_.phaseY);
   }
 }
 
@@ -455,7 +382,7 @@ bool CGameFrameWithScript::SaveGameData(const char* path) {
 
 bool CGameFrameWithScript::CaptureThumbnail() {
   G3::CD3DDevice* device = draw_frame_ != nullptr ? draw_frame_->GetD3DDevice() : nullptr;
-  if (device == nullptr || device->IsLost() || thumbnail_width_ <= 0 || thumbnail_height_ <= 0) return false;
+  if (device == nullptr || device->IsLost() || init_.thumbnailWidth <= 0 || init_.thumbnailHeight <= 0) return false;
   const bool began = !device->IsInScene();
   if (began && !device->BeginScene()) return false;
   bool done = false;
@@ -472,17 +399,17 @@ bool CGameFrameWithScript::CaptureThumbnail() {
     DrawCapture();
     texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
     device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
-    texture->DrawStretchAs(G3::TextureBlend::kAlpha, 0, 0, static_cast<float>(thumbnail_width_),
-                           static_cast<float>(thumbnail_height_), 0, 0, static_cast<float>(size.cx),
+    texture->DrawStretchAs(G3::TextureBlend::kAlpha, 0, 0, static_cast<float>(init_.thumbnailWidth),
+                           static_cast<float>(init_.thumbnailHeight), 0, 0, static_cast<float>(size.cx),
                            static_cast<float>(size.cy), 0xFFFFFFFFu);
     G3::CD3DSurface small;
-    if (small.Create(target.GetFormat(), thumbnail_width_, thumbnail_height_) &&
-        G3::CopySurfaceRect(&target, &small, 0, 0, 0, 0, thumbnail_width_, thumbnail_height_) &&
-        thumbnail_.Create(thumbnail_width_, thumbnail_height_, false, false, D3DFMT_A8R8G8B8, false) && small.Lock()) {
-      for (int y = 0; y < thumbnail_height_; ++y) {
+    if (small.Create(target.GetFormat(), init_.thumbnailWidth, init_.thumbnailHeight) &&
+        G3::CopySurfaceRect(&target, &small, 0, 0, 0, 0, init_.thumbnailWidth, init_.thumbnailHeight) &&
+        thumbnail_.Create(init_.thumbnailWidth, init_.thumbnailHeight, false, false, D3DFMT_A8R8G8B8, false) && small.Lock()) {
+      for (int y = 0; y < init_.thumbnailHeight; ++y) {
         const auto* from = reinterpret_cast<const uint32_t*>(small.GetBits() + static_cast<ptrdiff_t>(y) * small.GetPitch());
         auto* to = reinterpret_cast<uint32_t*>(thumbnail_.GetBits() + static_cast<ptrdiff_t>(y) * thumbnail_.GetPitch());
-        for (int x = 0; x < thumbnail_width_; ++x) to[x] = from[x] | 0xFF000000u;
+        for (int x = 0; x < init_.thumbnailWidth; ++x) to[x] = from[x] | 0xFF000000u;
       }
       small.Unlock();
       done = true;

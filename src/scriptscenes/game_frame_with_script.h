@@ -58,6 +58,24 @@ int FindTransitionNumber(const std::string& name);
 
 class CGameFrameWithScript;
 
+// The frame's keys of "cfg\init.ini". A key matches a line whose first token begins with it;
+// keys may repeat (the last wins); "#PhaseWinFilename" lists names up to a "##" line.
+struct GameFrameInitSettings {
+  static constexpr int kPhaseWindowCount = 200;
+  // Used when init.ini gives no size (the save screen's picture frame).
+  static constexpr int kDefaultThumbnailWidth = 154;
+  static constexpr int kDefaultThumbnailHeight = 87;
+  std::string entryFile, entryFunction;
+  std::string titleFile, titleFunction;
+  int thumbnailWidth = kDefaultThumbnailWidth;
+  int thumbnailHeight = kDefaultThumbnailHeight;
+  int phaseX = 0, phaseY = 0;
+  std::vector<std::string> phaseWindows = std::vector<std::string>(kPhaseWindowCount);
+  // Names past the 200th are dropped; true when some were.
+  bool droppedPhaseWindows = false;
+  void Read(Base::File::CScriptReader& reader);
+};
+
 // The frame's own factory: built-in kinds here, negative kinds through the host's factory.
 class CGameFrameWithScript_InnerTaskFactory : public GameBase::ITaskFactory,
                                               public Base::AppFrame::mediator<CGameFrameWithScript> {
@@ -75,11 +93,8 @@ class CGameFrameWithScript_InnerTaskFactory : public GameBase::ITaskFactory,
 
 class CGameFrameWithScript : public GameBase::ITask {
  public:
-  static constexpr int kPhaseWindowCount = 200;
+  static constexpr int kPhaseWindowCount = GameFrameInitSettings::kPhaseWindowCount;
   static constexpr int kNativeCount = 24;
-  // Used when init.ini gives no size (the save screen's picture frame).
-  static constexpr int kDefaultThumbnailWidth = 154;
-  static constexpr int kDefaultThumbnailHeight = 87;
 
   CGameFrameWithScript();
   ~CGameFrameWithScript() override;
@@ -108,21 +123,18 @@ class CGameFrameWithScript : public GameBase::ITask {
   void Terminate() override {}
   void DrawCapture() override { scene_control_->DrawCapture(); }
 
-  // Reads init.ini from text (the constructor reads the file); missing keys keep their values.
-  void ReadInitSettings(Base::File::CScriptReader& reader);
-
-  std::string GetEntryScriptFile() const { return entry_file_; }
-  std::string GetEntryScriptFunction() const { return entry_function_; }
-  std::string GetTitleScriptFile() const { return title_file_; }
-  std::string GetTitleScriptFunction() const { return title_function_; }
+  std::string GetEntryScriptFile() const { return init_.entryFile; }
+  std::string GetEntryScriptFunction() const { return init_.entryFunction; }
+  std::string GetTitleScriptFile() const { return init_.titleFile; }
+  std::string GetTitleScriptFunction() const { return init_.titleFunction; }
   std::string GetCurrentScriptFile() const { return current_file_; }
   std::string GetCurrentScriptFunction() const { return current_function_; }
   std::string GetFirstScriptFile() const { return first_file_; }
   std::string GetFirstScriptFunction() const { return first_function_; }
-  int GetThumbnailWidth() const { return thumbnail_width_; }
-  int GetThumbnailHeight() const { return thumbnail_height_; }
-  int GetPhaseWinPosX() const { return phase_x_; }
-  int GetPhaseWinPosY() const { return phase_y_; }
+  int GetThumbnailWidth() const { return init_.thumbnailWidth; }
+  int GetThumbnailHeight() const { return init_.thumbnailHeight; }
+  int GetPhaseWinPosX() const { return init_.phaseX; }
+  int GetPhaseWinPosY() const { return init_.phaseY; }
   // The phase-window name of an index; empty outside the list.
   std::string GetPhaseWindowName(int index) const;
 
@@ -219,12 +231,7 @@ class CGameFrameWithScript : public GameBase::ITask {
 
   std::string first_file_, first_function_;
   std::string current_file_, current_function_;
-  std::string entry_file_, entry_function_;
-  std::string title_file_, title_function_;
-  int thumbnail_width_ = kDefaultThumbnailWidth;
-  int thumbnail_height_ = kDefaultThumbnailHeight;
-  int phase_x_ = 0, phase_y_ = 0;
-  std::vector<std::string> phase_windows_;
+  GameFrameInitSettings init_;
   std::unique_ptr<CGameFrameWithScript_InnerTaskFactory> inner_factory_;
   GameBase::ITaskFactory* host_factory_ = nullptr;
   std::unique_ptr<GameBase::CSceneTaskControl> scene_control_;
