@@ -17,6 +17,7 @@
 #include "gfx3d/matrix.h"
 #include "objects/divide_texture.h"
 #include "platform/window/backend.h"
+#include "scriptscenes/game_frame_with_script.h"
 #include "scriptscenes/game_script.h"
 
 namespace {
@@ -239,6 +240,25 @@ void BM_LoadParticleSpriteCount50(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadParticleSpriteCount50)->Unit(benchmark::kMicrosecond);
+
+// Starting a script scene as the frame's scene does: a fresh machine, the script object's and
+// the frame's natives (150), a 1,000-line script loaded and its function "scene" called.
+void BM_StartScriptScene1000Lines(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 998; ++i) text += "function f" + std::to_string(i) + "(a) { return a + " + std::to_string(i) + "; }\n";
+  text += "function scene() { ::started <- f1(1); }\n";
+  WriteText("start.nut", text);
+  LumoGameSDK4th::GameLibrary::CConfigData config;
+  LumoGameSDK4th::GameBase::CTexturePool pool;
+  SS::CGameFrameWithScript frame;
+  for (auto _ : state) {
+    SS::CGameScript script;
+    script.SetInputs(nullptr, nullptr, nullptr, &config, &pool);
+    script.Start("start.nut", "scene", [&frame](LumoGameSDK4th::GameBase::CSquirrel& sq) { frame.RegisterNatives(sq); });
+    benchmark::DoNotOptimize(script.Squirrel().GetBindingCount());
+  }
+}
+BENCHMARK(BM_StartScriptScene1000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

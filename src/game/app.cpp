@@ -244,6 +244,10 @@ void CApp::ShutDown() {
   scene_factory_.reset();
   trans_factory_.reset();
   debug_layer_.reset();
+  if (m_BeginSceneRan) {
+    m_BeginSceneRan = false;
+    m_ConfigData.Load();
+  }
 }
 
 void CApp::RestoreAll() {

@@ -105,6 +105,9 @@ class CApp : public GameSdk::AppFrame::CAppFrame, public GameSdk::AppFrame::IWin
   // The inner task the first main game scene starts at Init (the TAMSEL_START_SCENE seam's
   // "<id>:<inner id>"); 0 for none. The scene takes it once.
   int32_t m_StartInnerTaskId = 0;
+  // A begin scene ran its script frame: the frame saved the configuration files, which are
+  // read again at exit so the application's older copy does not overwrite them.
+  bool m_BeginSceneRan = false;
 
   // Figures for tests: frames updated and drawn, and talk systems built.
   int64_t GetUpdatedFrames() const { return updated_frames_; }

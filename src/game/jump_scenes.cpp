@@ -2,6 +2,7 @@
 
 #include "core/debug_print.h"
 #include "game/app.h"
+#include "game/begin_scenes.h"
 #include "game/game_main_scene.h"
 #include "game/unit_seed.h"
 
@@ -54,6 +55,8 @@ void CJumpSceneBase::Draw() {
 GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   IGameTask* task = nullptr;
   switch (id) {
+    case SceneId_Begin: task = new CBeginScene; break;
+    case SceneId_BeginScript: task = new CBeginScriptScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;

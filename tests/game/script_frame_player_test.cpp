@@ -1,0 +1,173 @@
+// The script frame in the real player, run as a separate process on the headless backend: the
+// begin scene's scene script (TAMSEL_START_SCENE=0) and the script-tool mode.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "talk/talk_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ScriptPlayerRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ScriptFramePlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ::testing::TempDir() + "sfplayer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/data' '" + root_ + "/shots' && mkdir -m 700 '" + root_ +
+          "/run' && cp -r '" TAMSEL_PLAYER_DIR "' '" + root_ + "/game'");
+    game_ = root_ + "/game";
+  }
+  void TearDown() override { Shell("rm -rf '" + root_ + "'"); }
+  static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+  void Write(const std::string& path, const std::string& bytes) {
+    const std::string full = game_ + "/" + path;
+    Shell("mkdir -p \"$(dirname '" + full + "')\"");
+    std::ofstream(full, std::ios::binary) << bytes;
+  }
+  void WriteAdv(const std::string& path, const std::string& source) {
+    const std::vector<uint8_t> bytes = CompileScript(source);
+    Write(path, std::string(bytes.begin(), bytes.end()));
+  }
+  // A solid BMP (24-bit, bottom-up).
+  void WritePicture(const std::string& path, int w, int h, uint32_t rgb) {
+    std::string bmp(54 + static_cast<size_t>(w) * h * 3, '\0');
+    const int row = w * 3;
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(&bmp[static_cast<size_t>(at)], &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int i = 0; i < w * h; ++i) {
+      bmp[54 + static_cast<size_t>(i) * 3] = static_cast<char>(rgb & 0xFF);
+      bmp[55 + static_cast<size_t>(i) * 3] = static_cast<char>((rgb >> 8) & 0xFF);
+      bmp[56 + static_cast<size_t>(i) * 3] = static_cast<char>((rgb >> 16) & 0xFF);
+    }
+    (void)row;
+    Write(path, bmp);
+  }
+
+  // Runs the player to its end; the exit code, or -1 when it did not end in time.
+  int Run(const std::vector<std::string>& args, const std::string& input, std::vector<std::string> env = {}) {
+    const std::string in = root_ + "/in.txt";
+    std::ofstream(in) << input;
+    env.push_back("XDG_DATA_HOME=" + root_ + "/data");
+    env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
+    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.substr(root_.rfind('/') + 1));
+    env.push_back("TAMSEL_BACKEND=headless");
+    env.push_back("TAMSEL_CLOCK=fixed");
+    env.push_back("TAMSEL_INPUT=" + in);
+    env.push_back("TAMSEL_SHOTS=" + root_ + "/shots");
+    std::vector<std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "TAMSEL_", 7) != 0) all.emplace_back(*e);
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& s : all) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = game_ + "/tamsel";
+    std::vector<std::string> argStrings{exe};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
+    const std::string err = root_ + "/stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    for (int waited = 0; waited < 60 * 50; ++waited) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  std::string Log() { return ScriptPlayerRead(root_ + "/data/TamselSample/log.txt"); }
+  // A pixel (0xRRGGBB) of the shot of a frame; -1 when there is none.
+  long Pixel(int frame, int x, int y) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/shots/%06d.bmp", frame);
+    const std::string bmp = ScriptPlayerRead(root_ + name);
+    if (bmp.size() < 54) return -1;
+    int w = 0, h = 0;
+    std::memcpy(&w, bmp.data() + 18, 4);
+    std::memcpy(&h, bmp.data() + 22, 4);
+    const size_t at = 54 + (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    if (at + 3 > bmp.size()) return -1;
+    auto b = [&](size_t i) { return static_cast<long>(static_cast<unsigned char>(bmp[i])); };
+    return (b(at + 2) << 16) | (b(at + 1) << 8) | b(at);
+  }
+
+  std::string root_, game_;
+};
+
+TEST_F(ScriptFramePlayer, BeginSceneRunsItsScriptFastCallsATalkAndResumes) {
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  WritePicture("pic/green.bmp", 40, 40, 0x00FF00);
+  WriteAdv("scr/t.txt", "ShowMsgWindow\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  LoadSprite(1, \"pic\\\\red.bmp\", false); SetSpritePos(1, 100, 100);\n"
+        "  for (local i = 0; i < 5; i++) Suspend();\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  Suspend();\n"
+        "  LoadSprite(2, \"pic\\\\green.bmp\", false); SetSpritePos(2, 300, 100);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  ASSERT_EQ(Run({}, "3 shot\n30 shot\n32 close\n", {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(3, 110, 110), 0xFF0000);
+  EXPECT_EQ(Pixel(3, 310, 110), 0x000000);
+  // After the talk scene returned, the script went on where it was.
+  EXPECT_EQ(Pixel(30, 110, 110), 0xFF0000);
+  EXPECT_EQ(Pixel(30, 310, 110), 0x00FF00);
+}
+
+TEST_F(ScriptFramePlayer, ScriptToolModePlaysTheFilesInOrderAndEnds) {
+  WriteAdv("scr/a.txt", "ShowMsgWindow\n");
+  WriteAdv("scr/b.txt", "ShowMsgWindow\n");
+  // The missing file is passed over; no close in the input: the player ends by itself.
+  ASSERT_EQ(Run({"SCRIPT_TOOL_EXECUTE", "scr\\a.txt", "scr\\missing.txt", "scr\\b.txt"}, ""), 0)
+      << ScriptPlayerRead(root_ + "/stderr.txt");
+  const std::string log = Log();
+  const size_t a = log.find("scr\\a.txt");
+  const size_t missing = log.find("scr\\missing.txt");
+  const size_t b = log.find("scr\\b.txt");
+  ASSERT_NE(a, std::string::npos) << log;
+  ASSERT_NE(b, std::string::npos) << log;
+  EXPECT_LT(a, b);
+  EXPECT_NE(missing, std::string::npos);
+  // It closed itself long before frame 600 (no shot of that frame was asked).
+}
+
+}  // namespace
