@@ -40,3 +40,38 @@ TEST_F(GameTalkSceneTest, TheLeaveFlagHoldsTheDirector) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The size-change broadcast around a typing message: the working files are written, read back
+// and deleted, and the story resumes in the same script; a file that cannot be written (a folder
+// in its place) leaves the records in memory, so the story still goes on in the same script.
+TEST_F(GameTalkSceneTest, ASizeChangeParksThePlayStateEvenWhenTheWriteFails) {
+  WriteMessageStory("00_00_00", "The first message of the prologue");
+  Start("14");
+  Frames(5);
+  ASSERT_EQ(App().m_TalkManager->GetScriptName(), "scr\\ep_00_00_00.txt");
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked);
+    const std::filesystem::path file = folder_.SaveFile("save00.sav");
+    if (blocked) std::filesystem::create_directories(file);
+    const int step = Step();
+    CChangeWindowManager::GetInstance()->NotifyBeforeChange();
+    if (!blocked) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    }
+    CChangeWindowManager::GetInstance()->NotifyAfterChange();
+    EXPECT_FALSE(std::filesystem::exists(folder_.SaveFile("save00s.sav")));
+    if (!blocked) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    Frames(3);
+    EXPECT_EQ(Step(), step);
+    EXPECT_EQ(App().m_TalkManager->GetScriptName(), "scr\\ep_00_00_00.txt");
+    EXPECT_EQ(Data().GetSystemInt(kSystemTaskId), GameMainTaskId_Talk);
+  }
+}
+
+}  // namespace
+}  // namespace gametest
