@@ -4,6 +4,7 @@
 #include "game/app.h"
 #include "game/begin_scenes.h"
 #include "game/game_main_scene.h"
+#include "game/menus/data_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -57,6 +58,8 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   switch (id) {
     case SceneId_Begin: task = new CBeginScene; break;
     case SceneId_BeginScript: task = new CBeginScriptScene; break;
+    case SceneId_Load: task = new CDataScene(true); break;
+    case SceneId_Save: task = new CDataScene(false); break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;

@@ -144,6 +144,14 @@ bool CConfigData::Load() {
     return false;
   }
   Serialize(archive);
+  // A file cut short reads zeros past its end; it is corrupt, and the game starts afresh.
+  Base::File::CArchive measure(true);
+  Serialize(measure);
+  if (measure.GetBuffer().size() > archive.GetBuffer().size()) {
+    Aux::DebugPrint("CConfigData::Load() ファイルが途中で切れています : %s", GetConfigFilePath().c_str());
+    Reset();
+    return false;
+  }
   _CheckSettings();
   read_checker_.Load(GetReadFilePath());
   UpdateContentOverride();

@@ -66,11 +66,14 @@ bool CGameData::Load(const char* file_name) {
   }
   Serialize(archive);
   // Values past the end read as zeros: a record that would store longer than the bytes there
-  // were was cut short. It is kept as read (the player decides what to do with it), and said.
+  // were was cut short, and half a record is no save: it is unreadable, like a broken file.
   Base::File::CArchive measure(true);
   Serialize(measure);
-  if (measure.GetBuffer().size() > archive.GetBuffer().size())
+  if (measure.GetBuffer().size() > archive.GetBuffer().size()) {
     Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが途中で切れています : %s", file_name);
+    Clear();
+    return false;
+  }
   return true;
 }
 

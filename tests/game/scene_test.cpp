@@ -21,7 +21,8 @@ TEST_F(SceneTest, TheFactoryMakesTheMainAndJumpScenesWithTheirOwner) {
     SCOPED_TRACE(id);
     GameSdk::Objects::ITask* task = factory.CreateTask(id);
     // 0 and 1 are the begin scenes of the script frame.
-    EXPECT_EQ(task != nullptr, id <= 1 ? id >= 0 : id >= 14 && id <= 27);
+    EXPECT_EQ(task != nullptr,
+              (id >= 0 && id <= 1) || id == SceneId_Load || id == SceneId_Save || (id >= 14 && id <= 27));
     if (task == nullptr) continue;
     auto* game_task = dynamic_cast<IGameTask*>(task);
     ASSERT_NE(game_task, nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -129,14 +130,19 @@ TEST(ConfigData, CfgSavIsWrittenInItsLayoutAndReadBackAlike) {
   EXPECT_EQ(dir.ReadBytes(dir.SaveFile("cfg.sav")), cfg);
   EXPECT_EQ(dir.ReadBytes(dir.SaveFile("read.sav")), read);
 
-  // A short file reads the values it has and zeros after them.
+  // A file cut short is corrupt: said, and the game starts afresh with the defaults.
   CArchive shortened(true);
   shortened.GetBuffer() = ByteWriter().I32(16).I32(0).bytes();
   ASSERT_TRUE(shortened.Save(dir.Win("data\\Tamsel\\save\\cfg.sav").c_str()));
-  ASSERT_TRUE(back.Load());
-  EXPECT_EQ(back.GetSetting(0), 16);
-  EXPECT_EQ(back.GetSetting(4), 0);
+  platform::ClearDebugOutputLines();
+  EXPECT_FALSE(back.Load());
+  EXPECT_EQ(back.GetSetting(0), 0);
+  EXPECT_EQ(back.GetSetting(4), 50);
   EXPECT_EQ(back.GetGlobalString(999), "");
+  bool told = false;
+  for (const std::string& line : platform::DebugOutputLines())
+    told = told || (line.find("CConfigData::Load()") != std::string::npos && line.find("cfg.sav") != std::string::npos);
+  EXPECT_TRUE(told);
 }
 
 TEST(ConfigData, ReadsThePictureReplaySoundAndVoiceLists) {
@@ -319,8 +325,12 @@ TEST(ConfigData, SettingsOutsideTheirRangesAreBroughtBackOnLoad) {
   std::filesystem::create_directories(dir.host() + "/data/Tamsel/save");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.stored);
+    // A whole record (a shorter one is corrupt) whose settings all hold the value.
     CArchive file(true);
-    file.GetBuffer() = ByteWriter().Repeat(CConfigData::kSettingCount, c.stored).bytes();
+    CConfigData whole;
+    whole.Serialize(file);
+    const std::vector<uint8_t> settings = ByteWriter().Repeat(CConfigData::kSettingCount, c.stored).bytes();
+    std::copy(settings.begin(), settings.end(), file.GetBuffer().begin());
     ASSERT_TRUE(file.Save(dir.Win("data\\Tamsel\\save\\cfg.sav").c_str()));
     platform::ClearDebugOutputLines();
     CConfigData config;

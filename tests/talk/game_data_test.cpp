@@ -196,7 +196,7 @@ TEST(GameData, ACutOrDamagedSaveIsNamed) {
   } kCases[] = {
       {"whole.sav", true, nullptr},
       {"packed_cut.sav", false, "CGameData::Load() ファイルが壊れています"},
-      {"record_cut.sav", true, "CGameData::Load() ファイルが途中で切れています"},
+      {"record_cut.sav", false, "CGameData::Load() ファイルが途中で切れています"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);

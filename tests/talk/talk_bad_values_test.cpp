@@ -4,6 +4,7 @@
 // billions of frames reaches the key's end at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -164,7 +165,11 @@ TEST_F(TalkBadValuesTest, ASaveWithEveryCountAtItsExtremePlaysTenFrames) {
   {
     std::filesystem::create_directories(folder_.host() + "/data/Tamsel/save");
     LumoGameSDK4th::Base::File::CArchive settings(true);
-    settings.GetBuffer() = ByteWriter().Repeat(CConfigData::kSettingCount, INT_MAX).bytes();
+    // A whole record (a shorter one is corrupt) with every setting at its extreme.
+    CConfigData whole;
+    whole.Serialize(settings);
+    const std::vector<uint8_t> extremes = ByteWriter().Repeat(CConfigData::kSettingCount, INT_MAX).bytes();
+    std::copy(extremes.begin(), extremes.end(), settings.GetBuffer().begin());
     ASSERT_TRUE(settings.Save(folder_.Win("data\\Tamsel\\save\\cfg.sav").c_str()));
   }
   CGameData slot;
