@@ -4,6 +4,7 @@
 #include "game/app.h"
 #include "game/game_main_scene.h"
 #include "game/menus/cg_view_scene.h"
+#include "game/menus/inner_cg_view_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -56,6 +57,7 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   IGameTask* task = nullptr;
   switch (id) {
     case SceneId_CgView: task = new CCgViewScene; break;
+    case SceneId_InnerCgView: task = new CInnerCgViewScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;
