@@ -5,6 +5,7 @@
 #include "game/game_main_scene.h"
 #include "game/menus/cg_view_scene.h"
 #include "game/menus/inner_cg_view_scene.h"
+#include "game/menus/music_room_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -58,6 +59,7 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   switch (id) {
     case SceneId_CgView: task = new CCgViewScene; break;
     case SceneId_InnerCgView: task = new CInnerCgViewScene; break;
+    case SceneId_SoundView: task = new CSoundViewScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;

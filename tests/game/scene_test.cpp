@@ -20,7 +20,8 @@ TEST_F(SceneTest, TheFactoryMakesTheMainAndJumpScenesWithTheirOwner) {
   for (int id = -1; id <= 28; ++id) {
     SCOPED_TRACE(id);
     GameSdk::Objects::ITask* task = factory.CreateTask(id);
-    EXPECT_EQ(task != nullptr, (id >= 14 && id <= 27) || id == SceneId_CgView || id == SceneId_InnerCgView);
+    EXPECT_EQ(task != nullptr, (id >= 14 && id <= 27) || id == SceneId_CgView || id == SceneId_InnerCgView ||
+                                  id == SceneId_SoundView);
     if (task == nullptr) continue;
     auto* game_task = dynamic_cast<IGameTask*>(task);
     ASSERT_NE(game_task, nullptr);
