@@ -6,6 +6,7 @@
 #include "game/menus/cg_view_scene.h"
 #include "game/menus/inner_cg_view_scene.h"
 #include "game/menus/music_room_scene.h"
+#include "game/menus/play_view_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -60,6 +61,7 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
     case SceneId_CgView: task = new CCgViewScene; break;
     case SceneId_InnerCgView: task = new CInnerCgViewScene; break;
     case SceneId_SoundView: task = new CSoundViewScene; break;
+    case SceneId_PlayView: task = new CPlayViewScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;

@@ -21,7 +21,7 @@ TEST_F(SceneTest, TheFactoryMakesTheMainAndJumpScenesWithTheirOwner) {
     SCOPED_TRACE(id);
     GameSdk::Objects::ITask* task = factory.CreateTask(id);
     EXPECT_EQ(task != nullptr, (id >= 14 && id <= 27) || id == SceneId_CgView || id == SceneId_InnerCgView ||
-                                  id == SceneId_SoundView);
+                                  id == SceneId_SoundView || id == SceneId_PlayView);
     if (task == nullptr) continue;
     auto* game_task = dynamic_cast<IGameTask*>(task);
     ASSERT_NE(game_task, nullptr);

@@ -122,11 +122,12 @@ void CCgViewScene::Init() {
   group_ = page_ = selected_slot_ = 0;
   for (int i = 0; i < kSlots; ++i) seen_[i] = count_[i] = 0;
 
+  _InitList();
   confirmation_ = std::make_unique<CConfirmationWindow>(app);
   menu_bar_.SetMediator(app);
   menu_bar_.Init();
   menu_bar_.SetConfirmationWindow(confirmation_.get());
-  menu_bar_.GetButton(CMenuBar::kCgView).Select();
+  menu_bar_.GetButton(_MenuBarButton()).Select();
 
   LoadCgViewPicture(background_, PickRandomBackground(random_, kRandomBackground));
   LoadCgViewPicture(frame_overlay_, "obj\\e000_000.bmp");
@@ -175,9 +176,30 @@ void CCgViewScene::Init() {
   app->m_ConfigData.SetSetting(kConfigViewerSlot, -1);
 }
 
+int CCgViewScene::_MenuBarButton() const { return CMenuBar::kCgView; }
+
+int CCgViewScene::_EntryCount() const { return GetMediator()->m_ConfigData.GetCgCountInGroup(group_); }
+
+bool CCgViewScene::_FillSlot(int k, int e) {
+  const GameSdk::Talk::CConfigData& config = GetMediator()->m_ConfigData;
+  const GameSdk::Talk::CConfigData::CgSet* entry = config.GetCgEntry(group_, e);
+  if (entry == nullptr) return false;
+  int seen = 0;
+  for (const auto& picture : entry->pictures) {
+    if (config.GetCgSeenMark(picture.key) != 0) ++seen;
+  }
+  seen_[k] = seen;
+  count_[k] = static_cast<int>(entry->pictures.size());
+  unlocked_[k] = seen > 0 ? 1 : 0;
+  if (unlocked_[k] != 0) LoadCgViewPicture(thumb_pictures_[k], entry->texts[0]);
+  return true;
+}
+
 void CCgViewScene::SelectGroup(int group) {
   group_ = group;
   for (int i = 0; i < kGroups; ++i) {
+    // A disabled tab keeps its state.
+    if (tabs_[i].IsDisabled()) continue;
     if (i == group) {
       tabs_[i].Select();
     } else {
@@ -188,9 +210,7 @@ void CCgViewScene::SelectGroup(int group) {
 }
 
 void CCgViewScene::SetPage(int page) {
-  CApp* app = GetMediator();
-  const GameSdk::Talk::CConfigData& config = app->m_ConfigData;
-  const int n = config.GetCgCountInGroup(group_);
+  const int n = _EntryCount();
   page_ = page;
   for (int i = 0; i < kPages; ++i) {
     if ((n - 1) / kSlots < i) {
@@ -210,22 +230,13 @@ void CCgViewScene::SetPage(int page) {
     thumb_pictures_[k].Release();
     unlocked_[k] = 0;
     seen_[k] = count_[k] = 0;
-    const GameSdk::Talk::CConfigData::CgSet* entry = e < n ? config.GetCgEntry(group_, e) : nullptr;
-    if (entry == nullptr) {
+    if (e >= n || !_FillSlot(k, e)) {
       thumbnails_[k].Disable();
       _PlaceButton(thumbnails_[k], kParked, kParked);
       continue;
     }
-    int seen = 0;
-    for (const auto& picture : entry->pictures) {
-      if (config.GetCgSeenMark(picture.key) != 0) ++seen;
-    }
-    seen_[k] = seen;
-    count_[k] = static_cast<int>(entry->pictures.size());
-    unlocked_[k] = seen > 0 ? 1 : 0;
     _PlaceGrid(k);
     if (unlocked_[k] != 0) {
-      LoadCgViewPicture(thumb_pictures_[k], entry->texts[0]);
       thumbnails_[k].Unselect();
     } else {
       thumbnails_[k].Disable();
@@ -356,22 +367,35 @@ void CCgViewScene::ClearReturnedThumbnail() {
   config.SetSetting(kConfigViewerSlot, -1);
 }
 
+void CCgViewScene::_FrameStart() {
+  ViewerRequest& request = GetMediator()->m_ViewerRequest;
+  if (request.flag == 0) return;
+  if (request.group == group_ && request.index == kSlots * page_ + selected_slot_) {
+    ClearReturnedThumbnail();
+    return;
+  }
+  const int group = request.group;
+  SetGroupPictureNow(group);
+  SelectGroup(group);
+  SetPage(request.index / kSlots);
+  request.flag = 0;
+  // The thumbnail clicked before the viewer may be on another page now.
+  ClearReturnedThumbnail();
+}
+
+void CCgViewScene::_OnThumbnailPressed(int i) {
+  CApp* app = GetMediator();
+  selected_slot_ = i;
+  app->m_ViewerRequest.flag = 1;
+  app->m_ViewerRequest.group = group_;
+  app->m_ViewerRequest.index = kSlots * page_ + i;
+  app->CallScene(SceneId_InnerCgView, kCgViewCallFrames);
+  app->m_ConfigData.SetSetting(kConfigViewerSlot, kViewerSlotBase + i);
+}
+
 void CCgViewScene::Update() {
   CApp* app = GetMediator();
-  ViewerRequest& request = app->m_ViewerRequest;
-  if (request.flag != 0) {
-    if (request.group == group_ && request.index == kSlots * page_ + selected_slot_) {
-      ClearReturnedThumbnail();
-    } else {
-      const int group = request.group;
-      SetGroupPictureNow(group);
-      SelectGroup(group);
-      SetPage(request.index / kSlots);
-      request.flag = 0;
-      // The thumbnail clicked before the viewer may be on another page now.
-      ClearReturnedThumbnail();
-    }
-  }
+  _FrameStart();
 
   emblem_spin_.Next();
   const int chosen = menu_bar_.GetChosenButton();
@@ -405,6 +429,7 @@ void CCgViewScene::Update() {
   }
   for (CButtonManager* m : {&tab_manager_, &page_manager_, &thumb_manager_}) m->Update();
   if (changing) return;
+  _BeforeActions();
 
   if (app->m_VirtualKey.IsPressed(kCgViewKeyCancel) && confirmation_->GetState() == CConfirmationWindow::kClosed &&
       !confirmation_->IsFading() && !app->IsSceneTransition()) {
@@ -436,12 +461,7 @@ void CCgViewScene::Update() {
     if (thumbnails_[i].IsMouseEntered()) app->PlayCursorSound();
     if (thumbnails_[i].IsPressed()) {
       app->PlayDecideSound();
-      selected_slot_ = i;
-      request.flag = 1;
-      request.group = group_;
-      request.index = kSlots * page_ + i;
-      app->CallScene(SceneId_InnerCgView, kCgViewCallFrames);
-      app->m_ConfigData.SetSetting(kConfigViewerSlot, kViewerSlotBase + i);
+      _OnThumbnailPressed(i);
       return;
     }
   }
@@ -512,7 +532,7 @@ void CCgViewScene::Draw() {
         _DrawNumber(&scale, number, gx + 422, gy + 198, c);
       }
       _DrawPicture(&thumb_pictures_[k], &scale, static_cast<float>(gx + 394), static_cast<float>(gy + 103), c);
-      if (open) {
+      if (open && _ShowsCounts()) {
         _DrawNumber(&scale, seen_[k], gx + 476, gy + 198, c);
         _DrawPicture(&separator_, &scale, static_cast<float>(gx + 507), static_cast<float>(gy + 200), c);
         _DrawNumber(&scale, count_[k], gx + 520, gy + 198, c);
@@ -525,7 +545,7 @@ void CCgViewScene::Draw() {
     _DrawPicture(&thumb_pictures_[k], &scale, static_cast<float>(gx + 394 + shift), static_cast<float>(gy + 103 + shift),
                  0xFFFFFFFFu);
     if (!parked) _DrawNumber(&scale, number, gx + 422 + shift, gy + 198 + shift, frame_colour);
-    if (open) {
+    if (open && _ShowsCounts()) {
       _DrawNumber(&scale, seen_[k], gx + 476 + shift, gy + 198 + shift, 0xFFFFFFFFu);
       _DrawPicture(&separator_, &scale, static_cast<float>(gx + 507 + shift), static_cast<float>(gy + 200 + shift),
                    0xFFFFFFFFu);
@@ -548,7 +568,7 @@ void CCgViewScene::Draw() {
                             cell.cy);
     const D3DXMATRIX place = CgViewPlace(&scale, f, 22.0f, 18.0f);
     g3::MatrixMultiply(&world, &turn, &place);
-    emblem_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, 2, 0);
+    emblem_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, _EmblemCell(), 0);
   }
   _DrawPicture(&frame_overlay_, &scale, 0.0f, 0.0f, 0xFFFFFFFFu);
   if (app->m_ConfigData.GetSetting(kConfigTallScreen) == 1) _DrawPicture(&tall_band_, &scale, 0.0f, 720.0f, 0xFFFFFFFFu);

@@ -65,7 +65,22 @@ class CCgViewScene : public IGameTask {
   // The lanes' fade value of a slot while the wave runs (255 otherwise).
   int GetSlotAlpha(int slot) const;
 
- private:
+ protected:
+  // What the scene replay list, built on this screen, does differently.
+  // Before the screen is built (the list's own data).
+  virtual void _InitList() {}
+  virtual int _MenuBarButton() const;
+  virtual int _EmblemCell() const { return 2; }
+  virtual bool _ShowsCounts() const { return true; }
+  virtual int _EntryCount() const;
+  // Fills slot k from entry e (< _EntryCount()): false when there is no entry.
+  virtual bool _FillSlot(int k, int e);
+  // The first step of the frame (the viewer's return).
+  virtual void _FrameStart();
+  // Before the buttons act, while no scene change runs.
+  virtual void _BeforeActions() {}
+  virtual void _OnThumbnailPressed(int k);
+
   float _Scale() const;
   void _ResetHitRects();
   void _PlaceButton(GameSdk::Objects::CButton& button, int x, int y);
