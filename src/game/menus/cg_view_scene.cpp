@@ -4,6 +4,7 @@
 
 #include "core/debug_print.h"
 #include "game/app.h"
+#include "game/menus/menu_drawing.h"
 #include "game/confirmation_window.h"
 #include "game/random_background.h"
 #include "game/title_sub_menu_mark.h"
@@ -31,21 +32,6 @@ constexpr const char* kCgGroupFilters[CCgViewScene::kGroups - 1] = {
     "obj\\d002_000.bmp", "obj\\d002_001.bmp", "obj\\d002_002.bmp", "obj\\d002_003.bmp", "obj\\d002_004.bmp"};
 constexpr int kCgGroupPictureDx[CCgViewScene::kGroups] = {-80, -60, -450, -140, -80, -170};
 
-bool LoadCgViewPicture(g3::CTextureMulti& picture, const std::string& fileName) {
-  picture.Release();
-  if (fileName.empty()) return false;
-  if (picture.CreateFromFile(fileName.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
-  GameSdk::Aux::DebugPrint("CCgViewScene : 画像を読み込めません : %s", fileName.c_str());
-  return false;
-}
-
-D3DXMATRIX CgViewPlace(const D3DXMATRIX* scale, float f, float x, float y) {
-  D3DXMATRIX move, world;
-  g3::MatrixTranslation(&move, x * f, y * f, 0.0f);
-  g3::MatrixMultiply(&world, scale, &move);
-  return world;
-}
-
 D3DCOLOR CgViewAlpha(int alpha, int grey) {
   alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
   const auto g = static_cast<D3DCOLOR>(grey);
@@ -65,15 +51,7 @@ CCgViewScene::~CCgViewScene() {
 }
 
 float CCgViewScene::_Scale() const {
-  CApp* app = GetMediator();
-  if (app == nullptr) return 1.0f;
-  // The screen width the window-size choice set: the client width of the game's window.
-  int w = app->m_ConfigData.GetScreenWidth();
-  if (w <= 0) {
-    int h = 0;
-    app->GetClientSize(w, h);
-  }
-  return w > 0 ? static_cast<float>(w) / 1280.0f : 1.0f;
+  return MenuScreenScale(GetMediator());
 }
 
 void CCgViewScene::_PlaceButton(CButton& button, int x, int y) {
@@ -129,24 +107,24 @@ void CCgViewScene::Init() {
   menu_bar_.SetConfirmationWindow(confirmation_.get());
   menu_bar_.GetButton(_MenuBarButton()).Select();
 
-  LoadCgViewPicture(background_, PickRandomBackground(random_, kRandomBackground));
-  LoadCgViewPicture(frame_overlay_, "obj\\e000_000.bmp");
-  LoadCgViewPicture(emblem_sheet_, "obj\\e000_001.bmp");
+  LoadMenuPicture(background_, PickRandomBackground(random_, kRandomBackground), "CCgViewScene");
+  LoadMenuPicture(frame_overlay_, "obj\\e000_000.bmp", "CCgViewScene");
+  LoadMenuPicture(emblem_sheet_, "obj\\e000_001.bmp", "CCgViewScene");
   emblem_cells_.Set(emblem_sheet_.IsCreated() ? &emblem_sheet_ : nullptr, 6, 1);
-  if (app->m_ConfigData.GetSetting(kConfigTallScreen) == 1) LoadCgViewPicture(tall_band_, "obj\\m000_000.bmp");
-  LoadCgViewPicture(tab_sheet_, "obj\\f001_000.bmp");
+  if (app->m_ConfigData.GetSetting(kConfigTallScreen) == 1) LoadMenuPicture(tall_band_, "obj\\m000_000.bmp", "CCgViewScene");
+  LoadMenuPicture(tab_sheet_, "obj\\f001_000.bmp", "CCgViewScene");
   _MakeButtons(tabs_, kGroups, &tab_sheet_, 6, tab_manager_);
   for (int i = 0; i < kGroups; ++i) _PlaceButton(tabs_[i], 108 * (i % 3) + 31, 79 * (i / 3) + 540);
-  LoadCgViewPicture(page_sheet_, "obj\\e001_003.bmp");
+  LoadMenuPicture(page_sheet_, "obj\\e001_003.bmp", "CCgViewScene");
   _MakeButtons(page_buttons_, kPages, &page_sheet_, 10, page_manager_);
   for (int i = 0; i < kPages; ++i) _PlaceButton(page_buttons_[i], 62 * i + 408, 31);
-  LoadCgViewPicture(frame_sheet_, "obj\\f000_000.bmp");
+  LoadMenuPicture(frame_sheet_, "obj\\f000_000.bmp", "CCgViewScene");
   _MakeButtons(thumbnails_, kSlots, &frame_sheet_, 1, thumb_manager_);
   for (int i = 0; i < kSlots; ++i) _PlaceGrid(i);
   _ResetHitRects();
-  LoadCgViewPicture(digit_sheet_, "obj\\e002_002.bmp");
+  LoadMenuPicture(digit_sheet_, "obj\\e002_002.bmp", "CCgViewScene");
   digit_cells_.Set(digit_sheet_.IsCreated() ? &digit_sheet_ : nullptr, 10, 1);
-  LoadCgViewPicture(separator_, "obj\\f000_002.bmp");
+  LoadMenuPicture(separator_, "obj\\f000_002.bmp", "CCgViewScene");
   for (CButtonManager* m : {&tab_manager_, &page_manager_, &thumb_manager_}) {
     m->SetMediator(app);
     m->SetActive(true);
@@ -159,11 +137,11 @@ void CCgViewScene::Init() {
   shown_group_ = 0;
   incoming_group_ = -1;
   group_picture_ = std::make_unique<g3::CTextureMulti>();
-  LoadCgViewPicture(*group_picture_, kCgGroupPictures[0]);
+  LoadMenuPicture(*group_picture_, kCgGroupPictures[0], "CCgViewScene");
   slide_counter_.Set(0, 0, 0);
-  LoadCgViewPicture(bottom_band_, "obj\\d003_000.bmp");
+  LoadMenuPicture(bottom_band_, "obj\\d003_000.bmp", "CCgViewScene");
   group_filter_ = std::make_unique<g3::CTextureMulti>();
-  LoadCgViewPicture(*group_filter_, kCgGroupFilters[0]);
+  LoadMenuPicture(*group_filter_, kCgGroupFilters[0], "CCgViewScene");
   wave_active_ = false;
   wave_phase_ = -1;
   wave_target_ = -1;
@@ -191,7 +169,7 @@ bool CCgViewScene::_FillSlot(int k, int e) {
   seen_[k] = seen;
   count_[k] = static_cast<int>(entry->pictures.size());
   unlocked_[k] = seen > 0 ? 1 : 0;
-  if (unlocked_[k] != 0) LoadCgViewPicture(thumb_pictures_[k], entry->texts[0]);
+  if (unlocked_[k] != 0) LoadMenuPicture(thumb_pictures_[k], entry->texts[0], "CCgViewScene");
   return true;
 }
 
@@ -321,10 +299,10 @@ void CCgViewScene::_LoadGroupPicture(std::unique_ptr<g3::CTextureMulti>& picture
                                      std::unique_ptr<g3::CTextureMulti>& filter, int group) {
   if (group < 0 || group >= kGroups) group = 0;
   picture = std::make_unique<g3::CTextureMulti>();
-  LoadCgViewPicture(*picture, kCgGroupPictures[group]);
+  LoadMenuPicture(*picture, kCgGroupPictures[group], "CCgViewScene");
   filter = std::make_unique<g3::CTextureMulti>();
-  LoadCgViewPicture(*filter, group < kGroups - 1 ? std::string(kCgGroupFilters[group])
-                                                 : PickRandomBackground(random_, kRandomFilter));
+  LoadMenuPicture(*filter, group < kGroups - 1 ? std::string(kCgGroupFilters[group])
+                                                 : PickRandomBackground(random_, kRandomFilter), "CCgViewScene");
 }
 
 void CCgViewScene::StartGroupPicture(int group) {
@@ -478,7 +456,7 @@ void CCgViewScene::Restore() {
 void CCgViewScene::_DrawPicture(g3::CTextureMulti* picture, const D3DXMATRIX* scale, float x, float y,
                                 D3DCOLOR color) {
   if (picture == nullptr || !picture->IsCreated()) return;
-  const D3DXMATRIX world = CgViewPlace(scale, _Scale(), x, y);
+  const D3DXMATRIX world = PlaceMenuItem(scale, _Scale(), x, y);
   picture->DrawTransformAs(g3::TextureBlend::kAlpha, &world, 0.0f, 0.0f, color);
 }
 
@@ -486,9 +464,9 @@ void CCgViewScene::_DrawNumber(const D3DXMATRIX* scale, int value, int x, int y,
   if (!digit_sheet_.IsCreated()) return;
   value = value < 0 ? 0 : value % 100;
   const float f = _Scale();
-  D3DXMATRIX world = CgViewPlace(scale, f, static_cast<float>(x), static_cast<float>(y));
+  D3DXMATRIX world = PlaceMenuItem(scale, f, static_cast<float>(x), static_cast<float>(y));
   digit_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, color, value / 10, 0);
-  world = CgViewPlace(scale, f, static_cast<float>(x + 15), static_cast<float>(y));
+  world = PlaceMenuItem(scale, f, static_cast<float>(x + 15), static_cast<float>(y));
   digit_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, color, value % 10, 0);
 }
 
@@ -508,7 +486,7 @@ void CCgViewScene::Draw() {
     const SIZE size = picture->GetSize();
     D3DXMATRIX centre, step;
     g3::MatrixScalingCenter(&centre, zoom, zoom, 1.0f, size.cx, size.cy);
-    const D3DXMATRIX place = CgViewPlace(&scale, f, static_cast<float>(kCgGroupPictureDx[group]) + x, 0.0f);
+    const D3DXMATRIX place = PlaceMenuItem(&scale, f, static_cast<float>(kCgGroupPictureDx[group]) + x, 0.0f);
     g3::MatrixMultiply(&step, &centre, &place);
     picture->DrawTransformAs(g3::TextureBlend::kAlpha, &step, 0.0f, 0.0f, CgViewAlpha(alpha, 255));
   };
@@ -527,7 +505,7 @@ void CCgViewScene::Draw() {
     if (wave_active_) {
       const D3DCOLOR c = CgViewAlpha(GetSlotAlpha(k), open ? 255 : 180);
       if (!parked) {
-        const D3DXMATRIX world = CgViewPlace(&scale, f, static_cast<float>(gx + 362), static_cast<float>(gy + 91));
+        const D3DXMATRIX world = PlaceMenuItem(&scale, f, static_cast<float>(gx + 362), static_cast<float>(gy + 91));
         wave_frame_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, c, 0, button.IsDisabled() ? 4 : 0);
         _DrawNumber(&scale, number, gx + 422, gy + 198, c);
       }
@@ -566,7 +544,7 @@ void CCgViewScene::Draw() {
     D3DXMATRIX turn, world;
     g3::MatrixScalingCenter(&turn, std::cos(static_cast<float>(a) * 3.14159265f / 180.0f), 1.0f, 1.0f, cell.cx,
                             cell.cy);
-    const D3DXMATRIX place = CgViewPlace(&scale, f, 22.0f, 18.0f);
+    const D3DXMATRIX place = PlaceMenuItem(&scale, f, 22.0f, 18.0f);
     g3::MatrixMultiply(&world, &turn, &place);
     emblem_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, _EmblemCell(), 0);
   }

@@ -2,6 +2,7 @@
 
 #include "core/debug_print.h"
 #include "game/app.h"
+#include "game/menus/menu_drawing.h"
 #include "game/unit_seed.h"
 #include "gfx3d/matrix.h"
 #include "objects/motion_texture.h"
@@ -22,20 +23,6 @@ constexpr const char* kInnerCgBaseNames[] = {
 // The first digit of the third number.
 constexpr size_t kInnerCgVariantDigit = 14;
 
-bool LoadInnerCgPicture(g3::CTextureMulti& picture, const std::string& fileName) {
-  picture.Release();
-  if (picture.CreateFromFile(fileName.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
-  GameSdk::Aux::DebugPrint("CInnerCgViewScene : 画像を読み込めません : %s", fileName.c_str());
-  return false;
-}
-
-D3DXMATRIX InnerCgPlace(const D3DXMATRIX* scale, float f, float x, float y) {
-  D3DXMATRIX move, world;
-  g3::MatrixTranslation(&move, x * f, y * f, 0.0f);
-  g3::MatrixMultiply(&world, scale, &move);
-  return world;
-}
-
 }  // namespace
 
 CInnerCgViewScene::~CInnerCgViewScene() {
@@ -44,13 +31,7 @@ CInnerCgViewScene::~CInnerCgViewScene() {
 }
 
 float CInnerCgViewScene::_Scale() const {
-  CApp* app = GetMediator();
-  int w = app != nullptr ? app->m_ConfigData.GetScreenWidth() : 0;
-  if (w <= 0 && app != nullptr) {
-    int h = 0;
-    app->GetClientSize(w, h);
-  }
-  return w > 0 ? static_cast<float>(w) / 1280.0f : 1.0f;
+  return MenuScreenScale(GetMediator());
 }
 
 bool CInnerCgViewScene::_IsTall() const { return GetMediator()->m_ConfigData.GetSetting(kInnerCgConfigTall) != 0; }
@@ -77,10 +58,10 @@ void CInnerCgViewScene::Init() {
   CApp* app = GetMediator();
   const float f = _Scale();
   const int m = _IsTall() ? 240 : 0;
-  LoadInnerCgPicture(panel_, "obj\\i000_000.bmp");
-  if (_IsTall()) LoadInnerCgPicture(tall_band_, "obj\\m000_000.bmp");
-  LoadInnerCgPicture(button_sheet_, "obj\\i000_003.bmp");
-  LoadInnerCgPicture(caption_sheet_, "obj\\i000_004.bmp");
+  LoadMenuPicture(panel_, "obj\\i000_000.bmp", "CInnerCgViewScene");
+  if (_IsTall()) LoadMenuPicture(tall_band_, "obj\\m000_000.bmp", "CInnerCgViewScene");
+  LoadMenuPicture(button_sheet_, "obj\\i000_003.bmp", "CInnerCgViewScene");
+  LoadMenuPicture(caption_sheet_, "obj\\i000_004.bmp", "CInnerCgViewScene");
   const SIZE caption = caption_sheet_.IsCreated() ? caption_sheet_.GetSize() : SIZE{0, 0};
   const int w = caption.cx / kButtons;
   manager_.Clear();
@@ -110,9 +91,9 @@ void CInnerCgViewScene::Init() {
   buttons_[2].SetAutoRelease(false);
   buttons_[2].SetSelectedEnabled(true);
   if (_IsTall()) buttons_[4].Disable();
-  LoadInnerCgPicture(number_sheet_, "obj\\i000_001.bmp");
+  LoadMenuPicture(number_sheet_, "obj\\i000_001.bmp", "CInnerCgViewScene");
   number_cells_.Set(number_sheet_.IsCreated() ? &number_sheet_ : nullptr, 10, 1);
-  LoadInnerCgPicture(count_sheet_, "obj\\i000_002.bmp");
+  LoadMenuPicture(count_sheet_, "obj\\i000_002.bmp", "CInnerCgViewScene");
   count_cells_.Set(count_sheet_.IsCreated() ? &count_sheet_ : nullptr, 10, 1);
   SelectEntry(app->m_ViewerRequest.index, app->m_ViewerRequest.group);
   LoadPicture();
@@ -215,7 +196,7 @@ void CInnerCgViewScene::LoadPicture() {
   if (entry == nullptr || current_ < 0 || current_ >= static_cast<int>(entry->pictures.size())) return;
   loaded_name_ = VariantName(entry->pictures[static_cast<size_t>(current_)].file1,
                              GetMediator()->m_ConfigData.GetSetting(kInnerCgConfigVariant));
-  LoadInnerCgPicture(picture_, loaded_name_);
+  LoadMenuPicture(picture_, loaded_name_, "CInnerCgViewScene");
 }
 
 void CInnerCgViewScene::HidePanel() {
@@ -334,11 +315,11 @@ void CInnerCgViewScene::Draw() {
       if (x > 1280.0f * f) x = 1280.0f * f;
       pan_offset_ = x / (1280.0f * f) * static_cast<float>(size.cx - 1280);
     }
-    const D3DXMATRIX world = InnerCgPlace(&scale, f, -pan_offset_, 0.0f);
+    const D3DXMATRIX world = PlaceMenuItem(&scale, f, -pan_offset_, 0.0f);
     picture_.DrawTransformAs(g3::TextureBlend::kAlpha, &world, 0.0f, 0.0f, 0xFFFFFFFFu);
   }
   if (_IsTall() && tall_band_.IsCreated()) {
-    const D3DXMATRIX world = InnerCgPlace(&scale, f, 0.0f, 720.0f);
+    const D3DXMATRIX world = PlaceMenuItem(&scale, f, 0.0f, 720.0f);
     tall_band_.DrawTransformAs(g3::TextureBlend::kAlpha, &world, 0.0f, 0.0f, 0xFFFFFFFFu);
   }
   if (panel_state_ != kPanelHidden) {
@@ -347,20 +328,20 @@ void CInnerCgViewScene::Draw() {
         hiding ? (static_cast<D3DCOLOR>(alpha_counter_.GetValue() & 0xFF) << 24) | 0x00FFFFFFu : 0xFFFFFFFFu;
     const float dy = hiding ? static_cast<float>(-offset_counter_.GetValue()) : 0.0f;
     if (panel_.IsCreated()) {
-      const D3DXMATRIX world = InnerCgPlace(&scale, f, 0.0f, static_cast<float>(m + 569) + dy);
+      const D3DXMATRIX world = PlaceMenuItem(&scale, f, 0.0f, static_cast<float>(m + 569) + dy);
       panel_.DrawTransformAs(g3::TextureBlend::kAlpha, &world, 0.0f, 0.0f, colour);
     }
     D3DXMATRIX shifted = scale;
     if (hiding) {
-      const D3DXMATRIX move = InnerCgPlace(&scale, f, 0.0f, dy);
+      const D3DXMATRIX move = PlaceMenuItem(&scale, f, 0.0f, dy);
       shifted = move;
     }
     manager_.Draw(&shifted, colour);
     auto digits = [&](GameSdk::Objects::CDivideTexture& cells, int value, float x0, float x1, float y) {
       value = value < 0 ? 0 : value % 100;
-      D3DXMATRIX world = InnerCgPlace(&scale, f, x0, y + dy);
+      D3DXMATRIX world = PlaceMenuItem(&scale, f, x0, y + dy);
       cells.DrawCellMatrix(&world, 0.0f, 0.0f, colour, value / 10, 0);
-      world = InnerCgPlace(&scale, f, x1, y + dy);
+      world = PlaceMenuItem(&scale, f, x1, y + dy);
       cells.DrawCellMatrix(&world, 0.0f, 0.0f, colour, value % 10, 0);
     };
     digits(number_cells_, current_ + 1, 66.0f, 92.0f, static_cast<float>(m + 665));

@@ -5,6 +5,7 @@
 
 #include "core/debug_print.h"
 #include "game/app.h"
+#include "game/menus/menu_drawing.h"
 #include "game/confirmation_window.h"
 #include "game/random_background.h"
 #include "game/title_sub_menu_mark.h"
@@ -26,23 +27,9 @@ constexpr int kMusicRoomConfigEffects = 13;
 constexpr int kMusicRoomConfigTall = 52;
 constexpr int kMusicRoomFadeMs = 500;
 
-bool LoadMusicRoomPicture(g3::CTextureMulti& picture, const std::string& fileName) {
-  picture.Release();
-  if (picture.CreateFromFile(fileName.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
-  GameSdk::Aux::DebugPrint("CSoundViewScene : 画像を読み込めません : %s", fileName.c_str());
-  return false;
-}
-
-D3DXMATRIX MusicRoomPlace(const D3DXMATRIX* scale, float s, float x, float y) {
-  D3DXMATRIX move, world;
-  g3::MatrixTranslation(&move, x * s, y * s, 0.0f);
-  g3::MatrixMultiply(&world, scale, &move);
-  return world;
-}
-
 void MusicRoomDraw(g3::CTextureMulti& picture, const D3DXMATRIX* scale, float s, float x, float y) {
   if (!picture.IsCreated()) return;
-  const D3DXMATRIX world = MusicRoomPlace(scale, s, x, y);
+  const D3DXMATRIX world = PlaceMenuItem(scale, s, x, y);
   picture.DrawTransformAs(g3::TextureBlend::kAlpha, &world, 0.0f, 0.0f, 0xFFFFFFFFu);
 }
 
@@ -74,13 +61,7 @@ CSoundViewScene::~CSoundViewScene() {
 }
 
 float CSoundViewScene::_Scale() const {
-  CApp* app = GetMediator();
-  int w = app != nullptr ? app->m_ConfigData.GetScreenWidth() : 0;
-  if (w <= 0 && app != nullptr) {
-    int h = 0;
-    app->GetClientSize(w, h);
-  }
-  return w > 0 ? static_cast<float>(w) / 1280.0f : 1.0f;
+  return MenuScreenScale(GetMediator());
 }
 
 bool CSoundViewScene::_Heard(int track) const {
@@ -125,15 +106,15 @@ void CSoundViewScene::Init() {
   repeat_ = true;
   dragging_ = false;
 
-  LoadMusicRoomPicture(background_, PickRandomBackground(random_, kRandomBackground));
-  LoadMusicRoomPicture(filter_, PickRandomBackground(random_, kRandomFilter));
-  LoadMusicRoomPicture(overlay_, "obj\\e000_000.bmp");
-  LoadMusicRoomPicture(emblem_sheet_, "obj\\e000_001.bmp");
+  LoadMenuPicture(background_, PickRandomBackground(random_, kRandomBackground), "CSoundViewScene");
+  LoadMenuPicture(filter_, PickRandomBackground(random_, kRandomFilter), "CSoundViewScene");
+  LoadMenuPicture(overlay_, "obj\\e000_000.bmp", "CSoundViewScene");
+  LoadMenuPicture(emblem_sheet_, "obj\\e000_001.bmp", "CSoundViewScene");
   emblem_cells_.Set(emblem_sheet_.IsCreated() ? &emblem_sheet_ : nullptr, 6, 1);
-  if (app->m_ConfigData.GetSetting(kMusicRoomConfigTall) == 1) LoadMusicRoomPicture(band_, "obj\\m000_000.bmp");
-  LoadMusicRoomPicture(panel_, "obj\\g003_000.bmp");
-  LoadMusicRoomPicture(play_sheet_, "obj\\g003_001.bmp");
-  LoadMusicRoomPicture(glow_sheet_, "obj\\g003_002.bmp");
+  if (app->m_ConfigData.GetSetting(kMusicRoomConfigTall) == 1) LoadMenuPicture(band_, "obj\\m000_000.bmp", "CSoundViewScene");
+  LoadMenuPicture(panel_, "obj\\g003_000.bmp", "CSoundViewScene");
+  LoadMenuPicture(play_sheet_, "obj\\g003_001.bmp", "CSoundViewScene");
+  LoadMenuPicture(glow_sheet_, "obj\\g003_002.bmp", "CSoundViewScene");
   const SIZE glow = glow_sheet_.IsCreated() ? glow_sheet_.GetSize() : SIZE{0, 0};
   const int w = glow.cx / 8;
   play_manager_.Clear();
@@ -161,8 +142,8 @@ void CSoundViewScene::Init() {
   play_buttons_[kNext].SetAutoRelease(true);
   for (int o : {kPause, kContinuous, kShuffle}) play_buttons_[o].SetSelectedEnabled(true);
 
-  LoadMusicRoomPicture(backdrop_, "obj\\g000_000.bmp");
-  LoadMusicRoomPicture(track_sheet_, "obj\\g000_001.bmp");
+  LoadMenuPicture(backdrop_, "obj\\g000_000.bmp", "CSoundViewScene");
+  LoadMenuPicture(track_sheet_, "obj\\g000_001.bmp", "CSoundViewScene");
   track_count_ = static_cast<int>(app->m_ConfigData.GetSoundEntries().size());
   tracks_ = std::vector<CButton>(static_cast<size_t>(track_count_));
   track_manager_.Clear();
@@ -175,12 +156,12 @@ void CSoundViewScene::Init() {
     _PlaceTrack(i);
     track_manager_.AddButton(&b, nullptr);
   }
-  LoadMusicRoomPicture(caption_frame_, "obj\\g001_000.bmp");
-  LoadMusicRoomPicture(caption_sheet_, "obj\\g001_001.bmp");
+  LoadMenuPicture(caption_frame_, "obj\\g001_000.bmp", "CSoundViewScene");
+  LoadMenuPicture(caption_sheet_, "obj\\g001_001.bmp", "CSoundViewScene");
   caption_cells_.Set(caption_sheet_.IsCreated() ? &caption_sheet_ : nullptr, std::max(1, track_count_), 1);
-  LoadMusicRoomPicture(slider_bar_, "obj\\g002_000.bmp");
-  LoadMusicRoomPicture(slider_fill_, "obj\\g002_002.bmp");
-  LoadMusicRoomPicture(knob_, "obj\\g002_001.bmp");
+  LoadMenuPicture(slider_bar_, "obj\\g002_000.bmp", "CSoundViewScene");
+  LoadMenuPicture(slider_fill_, "obj\\g002_002.bmp", "CSoundViewScene");
+  LoadMenuPicture(knob_, "obj\\g002_001.bmp", "CSoundViewScene");
   glows_[7].SetTexture(glow_sheet_.IsCreated() ? &glow_sheet_ : nullptr);
   glows_[7].SetRect(7 * w, 0, 8 * w, glow.cy);
   glows_[7].SetAlpha(255);
@@ -500,7 +481,7 @@ void CSoundViewScene::Draw() {
     const SIZE cell = emblem_cells_.GetCellSize();
     D3DXMATRIX turn, world;
     g3::MatrixScalingCenter(&turn, std::cos(static_cast<float>(v) * 3.14159265f / 180.0f), 1.0f, 1.0f, cell.cx, cell.cy);
-    const D3DXMATRIX place = MusicRoomPlace(&scale, s, 22.0f, 18.0f);
+    const D3DXMATRIX place = PlaceMenuItem(&scale, s, 22.0f, 18.0f);
     g3::MatrixMultiply(&world, &turn, &place);
     emblem_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, 4, 0);
   }
@@ -522,13 +503,13 @@ void CSoundViewScene::Draw() {
     knob_.DrawTransformAs(g3::TextureBlend::kAlpha, &world, 0.0f, 0.0f, 0xFFFFFFFFu);
   }
   if (app->m_ConfigData.GetSetting(kMusicRoomConfigEffects) != 0) {
-    const D3DXMATRIX world = MusicRoomPlace(&scale, s, 8.0f, 470.0f);
+    const D3DXMATRIX world = PlaceMenuItem(&scale, s, 8.0f, 470.0f);
     glows_[7].DrawMatrix(&world);
   }
   GameSdk::Objects::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   MusicRoomDraw(caption_frame_, &scale, s, 283, 495);
   if (current_ >= 0 && caption_sheet_.IsCreated()) {
-    const D3DXMATRIX world = MusicRoomPlace(&scale, s, 332.0f, 511.0f);
+    const D3DXMATRIX world = PlaceMenuItem(&scale, s, 332.0f, 511.0f);
     caption_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, current_, 0);
   }
   MusicRoomDraw(panel_, &scale, s, 397, 591);

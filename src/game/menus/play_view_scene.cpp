@@ -3,6 +3,7 @@
 #include "core/debug_print.h"
 #include "core/utility.h"
 #include "game/app.h"
+#include "game/menus/menu_drawing.h"
 #include "game/unit_seed.h"
 #include "talk/script_read_checker.h"
 
@@ -41,12 +42,7 @@ bool CPlayViewScene::_FillSlot(int k, int e) {
     if (!script.empty() && read.IsRead(kPlayViewScriptEnded, script)) open = true;
   }
   unlocked_[k] = open ? 1 : 0;
-  if (open && !entry->thumbnail.empty()) {
-    thumb_pictures_[k].Release();
-    if (!thumb_pictures_[k].CreateFromFile(entry->thumbnail.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) {
-      GameSdk::Aux::DebugPrint("CPlayViewScene : 画像を読み込めません : %s", entry->thumbnail.c_str());
-    }
-  }
+  if (open) LoadMenuPicture(thumb_pictures_[k], entry->thumbnail, "CPlayViewScene");
   return true;
 }
 
