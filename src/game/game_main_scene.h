@@ -60,9 +60,10 @@ class IGameMainTask : public GameSdk::Objects::ITask, public GameSdk::AppFrame::
   ~IGameMainTask() override;
 };
 
-// Makes the in-game tasks by inner id. The talk, choice and staff-roll scenes are not built yet:
-// until they are, an id gives null and one debug line, unless a maker was set (the game tests
-// set one that plays the director's scripts on the real main talk system).
+// Makes the in-game tasks by inner id: 1 and 2 the talk scene (main and replay talk system).
+// The choice and staff-roll scenes are not built yet: until they are, their ids give null and
+// one debug line. A maker, when set, is asked first (tests put stand-ins in); a null from it
+// falls back to the real tasks.
 class CGameMainSceneFactory : public GameSdk::Objects::ITaskFactory,
                               public GameSdk::AppFrame::mediator<CGameMainScene> {
  public:
