@@ -5,6 +5,10 @@
 #include "game/begin_scenes.h"
 #include "game/game_main_scene.h"
 #include "game/menus/data_scene.h"
+#include "game/menus/cg_view_scene.h"
+#include "game/menus/inner_cg_view_scene.h"
+#include "game/menus/music_room_scene.h"
+#include "game/menus/play_view_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -60,6 +64,10 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
     case SceneId_BeginScript: task = new CBeginScriptScene; break;
     case SceneId_Load: task = new CDataScene(true); break;
     case SceneId_Save: task = new CDataScene(false); break;
+    case SceneId_CgView: task = new CCgViewScene; break;
+    case SceneId_InnerCgView: task = new CInnerCgViewScene; break;
+    case SceneId_SoundView: task = new CSoundViewScene; break;
+    case SceneId_PlayView: task = new CPlayViewScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;

@@ -1,0 +1,30 @@
+#include "game/menus/menu_drawing.h"
+
+#include "core/debug_print.h"
+#include "game/app.h"
+#include "gfx3d/matrix.h"
+
+float MenuScreenScale(CApp* app) {
+  if (app == nullptr) return 1.0f;
+  int w = app->m_ConfigData.GetScreenWidth();
+  if (w <= 0) {
+    int h = 0;
+    app->GetClientSize(w, h);
+  }
+  return w > 0 ? static_cast<float>(w) / 1280.0f : 1.0f;
+}
+
+bool LoadMenuPicture(GameSdk::G3::CTextureMulti& picture, const std::string& fileName, const char* screen) {
+  picture.Release();
+  if (fileName.empty()) return false;
+  if (picture.CreateFromFile(fileName.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
+  GameSdk::Aux::DebugPrint("%s : 画像を読み込めません : %s", screen, fileName.c_str());
+  return false;
+}
+
+D3DXMATRIX PlaceMenuItem(const D3DXMATRIX* scale, float f, float x, float y) {
+  D3DXMATRIX move, world;
+  GameSdk::G3::MatrixTranslation(&move, x * f, y * f, 0.0f);
+  GameSdk::G3::MatrixMultiply(&world, scale, &move);
+  return world;
+}
