@@ -2,6 +2,7 @@
 
 #include "core/debug_print.h"
 #include "game/app.h"
+#include "game/game_staff_roll_scene.h"
 #include "talk/talk_message_manager.h"
 #include "game/unit_seed.h"
 
@@ -20,6 +21,7 @@ void CGameMainSceneFactory::SetTaskMaker(TaskMaker maker) { MainTaskMaker() = st
 
 GameSdk::Objects::ITask* CGameMainSceneFactory::CreateTask(int id) {
   IGameMainTask* task = MainTaskMaker() ? MainTaskMaker()(id) : nullptr;
+  if (task == nullptr && id == GameMainTaskId_StaffRoll) task = new CGameStaffRollScene;
   if (task == nullptr) {
     GameSdk::Aux::DebugPrint("CGameMainSceneFactory::CreateTask() no task for inner id %d", id);
     return nullptr;

@@ -60,7 +60,7 @@ class IGameMainTask : public GameSdk::Objects::ITask, public GameSdk::AppFrame::
   ~IGameMainTask() override;
 };
 
-// Makes the in-game tasks by inner id. The talk, choice and staff-roll scenes are not built yet:
+// Makes the in-game tasks by inner id (the staff roll is built in). The talk and choice scenes are not built yet:
 // until they are, an id gives null and one debug line, unless a maker was set (the game tests
 // set one that plays the director's scripts on the real main talk system).
 class CGameMainSceneFactory : public GameSdk::Objects::ITaskFactory,
