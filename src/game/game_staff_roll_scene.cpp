@@ -530,7 +530,11 @@ void CGameStaffRollScene::Draw() {
     for (int i = 0; i < line_count_; ++i) {
       StaffRollLine& line = lines_[static_cast<size_t>(i)];
       const int level = static_cast<int>(static_cast<float>(line.fade.GetValue()) * 2.55f);
-      page_cells_.DrawCellMatrix(&scaling, line.x * s, line.y * s, StaffRollGrey(level), 0, i);
+      // The row goes through the translation only: the cell draw would add (x, y) once more
+      // and the text would leave its line of fire.
+      GameSdk::G3::MatrixTranslation(&t, line.x * s, line.y * s, 0.0f);
+      GameSdk::G3::MatrixMultiply(&m, &scaling, &t);
+      page_cells_.DrawCellMatrix(&m, 0.0f, 0.0f, StaffRollGrey(level), 0, i);
       fires_[static_cast<size_t>(i)]->Draw();
     }
   }
