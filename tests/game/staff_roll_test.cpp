@@ -164,10 +164,16 @@ TEST_F(StaffRollTest, SeenRollEndsOnAClickAndDuringTheFadeInEndsBlack) {
   EXPECT_LT(white, 255);
   Frame("0 key_down SPACE\n");
   EXPECT_EQ(roll_->GetRollState(), 2);
-  Frame("0 key_up SPACE\n");
-  ASSERT_GE(FramesUntil([&] { return roll_ == nullptr || roll_->GetRollState() == 4; }, 200), 0);
-  ASSERT_NE(roll_, nullptr);
+  // The rest of the fade update by update (the frame loop adds nothing here), then one frame.
+  int fade_frames = 0;
+  while (roll_->GetRollState() == 2 && fade_frames < 300) {
+    roll_->Update();
+    ++fade_frames;
+  }
+  // The white counter ran on from where the click found it: 120 updates since Init in all.
+  EXPECT_EQ(roll_->GetFrameCounter(), 120);
   EXPECT_EQ(roll_->GetWhiteValue(), 0);
+  Frame("0 key_up SPACE\n");
   ASSERT_TRUE(Shot());
   EXPECT_EQ(Pixel(400, 300), 0x000000u);
 }
