@@ -3,6 +3,7 @@
 #include "core/debug_print.h"
 #include "game/app.h"
 #include "game/game_main_scene.h"
+#include "game/logo_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -54,6 +55,7 @@ void CJumpSceneBase::Draw() {
 GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   IGameTask* task = nullptr;
   switch (id) {
+    case SceneId_Logo: task = new CLogoScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;
