@@ -4,6 +4,7 @@
 #include "game/app.h"
 #include "game/game_main_scene.h"
 #include "game/logo_scene.h"
+#include "game/start_up_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -55,6 +56,7 @@ void CJumpSceneBase::Draw() {
 GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   IGameTask* task = nullptr;
   switch (id) {
+    case SceneId_StartUp: task = new CStartUpScene; break;
     case SceneId_Logo: task = new CLogoScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
