@@ -5,6 +5,7 @@
 #include "game/game_main_scene.h"
 #include "game/logo_scene.h"
 #include "game/start_up_scene.h"
+#include "game/title_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -58,6 +59,7 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
   switch (id) {
     case SceneId_StartUp: task = new CStartUpScene; break;
     case SceneId_Logo: task = new CLogoScene; break;
+    case SceneId_Title: task = new CTitleScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;
