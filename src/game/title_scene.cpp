@@ -203,8 +203,11 @@ void CTitleScene::StartTransition(int from, int to) {
 // One frame of the card cascade; true when the last card is at its end.
 bool CTitleScene::Cascade(int count) {
   if (count <= 0 || items_[count - 1].IsEnd()) return true;
+  // A card set running here moves from the next frame: the cards follow 5 steps apart.
+  unsigned char running[6];
+  for (int i = 0; i < 6; ++i) running[i] = running_[i];
   for (int i = 0; i < count; ++i) {
-    if (running_[i] == 0) continue;
+    if (running[i] == 0) continue;
     items_[i].Next();
     if (items_[i].GetStep() >= items_[i].GetCount() / 2 && i + 1 < count) running_[i + 1] = 1;
   }
