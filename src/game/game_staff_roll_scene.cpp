@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/app.h"
+#include "game/scene_picture.h"
 #include "gfx3d/matrix.h"
 #include "gfx3d/texture.h"
 #include "talk/talk_message_manager.h"
@@ -120,11 +121,6 @@ D3DCOLOR StaffRollGrey(int level) {
   return (v << 24) | (v << 16) | (v << 8) | v;
 }
 
-void StaffRollLoad(GameSdk::G3::CTextureMulti& texture, const char* name) {
-  texture.Release();
-  texture.CreateFromFile(name, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-}
-
 }  // namespace
 
 CGameStaffRollScene::CGameStaffRollScene() = default;
@@ -149,8 +145,8 @@ bool CGameStaffRollScene::DecidePressed() {
 }
 
 void CGameStaffRollScene::Init() {
-  StaffRollLoad(frame_picture_, "obj\\n000_000.bmp");
-  StaffRollLoad(lower_picture_, "obj\\m000_000.bmp");
+  LoadScenePicture(frame_picture_, "obj\\n000_000.bmp");
+  LoadScenePicture(lower_picture_, "obj\\m000_000.bmp");
   cross_fade_.Set(0, 0, 120);
   picture_index_ = 0;
   cross_fading_ = false;
@@ -159,7 +155,7 @@ void CGameStaffRollScene::Init() {
   for (int i = 0; i < kPictureCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof(name), "obj\\n002_%03d.bmp", i);
-    StaffRollLoad(pictures_[i], name);
+    LoadScenePicture(pictures_[i], name);
   }
   picture_interval_ = 6000 / picture_count_;
   first_picture_frame_ = 0;
@@ -238,7 +234,7 @@ void CGameStaffRollScene::Update() {
 
 void CGameStaffRollScene::UpdateOpening() {
   if (phase_ == 0) {
-    StaffRollLoad(logo_, "obj\\d000_003.bmp");
+    LoadScenePicture(logo_, "obj\\d000_003.bmp");
     const int w = static_cast<int>(logo_.GetSize().cx);
     logo_alpha_.Set(0, 255, 60);
     logo_x_.Set(640 - w / 2, 640 - w / 2, 0);
@@ -369,7 +365,7 @@ void CGameStaffRollScene::FreePage() {
 void CGameStaffRollScene::SetUpPage() {
   FreePage();
   const StaffRollPage& page = StaffRollPages()[static_cast<size_t>(stage_ - 1)];
-  StaffRollLoad(page_picture_, page.picture);
+  LoadScenePicture(page_picture_, page.picture);
   const int n = static_cast<int>(page.rows.size());
   page_cells_.Set(&page_picture_, 1, n);
   line_count_ = n;

@@ -1,16 +1,12 @@
 #include "game/logo_scene.h"
 
 #include "game/app.h"
+#include "game/scene_picture.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/matrix.h"
 #include "gfx3d/texture.h"
 
 namespace {
-
-void LogoLoad(GameSdk::G3::CTextureMulti& texture, const char* name) {
-  texture.Release();
-  texture.CreateFromFile(name, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-}
 
 D3DCOLOR LogoAlpha(int a) {
   const D3DCOLOR v = static_cast<D3DCOLOR>(a < 0 ? 0 : (a > 255 ? 255 : a));
@@ -20,14 +16,14 @@ D3DCOLOR LogoAlpha(int a) {
 }  // namespace
 
 void CLogoScene::Init() {
-  LogoLoad(logo_text_, "obj\\b000_001.bmp");
-  LogoLoad(emblem_picture_, "obj\\b000_000.bmp");
+  LoadScenePicture(logo_text_, "obj\\b000_001.bmp");
+  LoadScenePicture(emblem_picture_, "obj\\b000_000.bmp");
   emblem_cells_.Set(&emblem_picture_, 2, 1);
-  LogoLoad(background_[0], "obj\\a002_000.bmp");
-  LogoLoad(background_[1], "obj\\a002_001.bmp");
-  LogoLoad(second_logo_[0], "obj\\c000_000.bmp");
-  LogoLoad(second_logo_[1], "obj\\c000_001.bmp");
-  LogoLoad(band_, "obj\\m000_000.bmp");
+  LoadScenePicture(background_[0], "obj\\a002_000.bmp");
+  LoadScenePicture(background_[1], "obj\\a002_001.bmp");
+  LoadScenePicture(second_logo_[0], "obj\\c000_000.bmp");
+  LoadScenePicture(second_logo_[1], "obj\\c000_001.bmp");
+  LoadScenePicture(band_, "obj\\m000_000.bmp");
   emblem_.Set(35, 0, -50);  // fast, then slow into place
   step_ = 0;
   alpha_.Set(0, 255, 40);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/app.h"
+#include "game/scene_picture.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/matrix.h"
 #include "gfx3d/texture.h"
@@ -23,11 +24,6 @@ const StartUpSize kStartUpSizes[CStartUpScene::kSizes] = {
     {10, 1, 0, 1280, 960}, {11, 1, 1, 1024, 768}, {12, 1, 2, 800, 600},
 };
 
-void StartUpLoad(GameSdk::G3::CTextureMulti& texture, const char* name) {
-  texture.Release();
-  texture.CreateFromFile(name, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-}
-
 // The texture stretched over a rectangle.
 void StartUpDrawInto(GameSdk::G3::CTextureMulti& texture, float x, float y, float sx, float sy, D3DCOLOR colour) {
   if (!texture.IsCreated()) return;
@@ -43,8 +39,8 @@ void StartUpDrawInto(GameSdk::G3::CTextureMulti& texture, float x, float y, floa
 }  // namespace
 
 void WindowSizePreview::Prepare() {
-  StartUpLoad(desktop, "obj\\a004_002.bmp");
-  StartUpLoad(window, "obj\\a004_001.bmp");
+  LoadScenePicture(desktop, "obj\\a004_002.bmp");
+  LoadScenePicture(window, "obj\\a004_001.bmp");
   alpha = 0;
   shown = 0;
 }
@@ -118,14 +114,14 @@ void CStartUpScene::Init() {
 void CStartUpScene::Load() {
   CApp* app = GetMediator();
   confirmation_ = std::make_unique<CConfirmationWindow>(app);
-  StartUpLoad(background_, "obj\\a000_000.bmp");
-  StartUpLoad(panel_, "obj\\a001_000.bmp");
-  StartUpLoad(size_picture_, "obj\\a001_001.bmp");
-  StartUpLoad(ok_picture_, "obj\\a001_002.bmp");
-  StartUpLoad(check_picture_, "obj\\a001_003.bmp");
-  StartUpLoad(logo_[0], "obj\\a002_000.bmp");
-  StartUpLoad(logo_[1], "obj\\a002_001.bmp");
-  StartUpLoad(band_, "obj\\m000_000.bmp");
+  LoadScenePicture(background_, "obj\\a000_000.bmp");
+  LoadScenePicture(panel_, "obj\\a001_000.bmp");
+  LoadScenePicture(size_picture_, "obj\\a001_001.bmp");
+  LoadScenePicture(ok_picture_, "obj\\a001_002.bmp");
+  LoadScenePicture(check_picture_, "obj\\a001_003.bmp");
+  LoadScenePicture(logo_[0], "obj\\a002_000.bmp");
+  LoadScenePicture(logo_[1], "obj\\a002_001.bmp");
+  LoadScenePicture(band_, "obj\\m000_000.bmp");
   ok_cells_.Set(&ok_picture_, 1, 5);
   for (int i = 0; i < kSizes; ++i) {
     CButton& b = size_buttons_[i];

@@ -7,6 +7,7 @@
 #include "core/debug_print.h"
 #include "core/utility.h"
 #include "game/app.h"
+#include "game/scene_picture.h"
 #include "game/title_sub_menu_mark.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/matrix.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kTitleOff = CButtonManager::kOffScreen;
 constexpr float kTitlePi = 3.14159265358979f;
-
-void TitleLoad(GameSdk::G3::CTextureMulti& texture, const char* name) {
-  texture.Release();
-  texture.CreateFromFile(name, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-}
 
 float TitleWrap(float a) {
   while (a >= 360.0f) a -= 360.0f;
@@ -50,26 +46,26 @@ void CTitleScene::Load() {
   CApp* app = GetMediator();
   confirmation_ = std::make_unique<CConfirmationWindow>(app);
   if (app != nullptr) {
-    app->m_BgmSound.Close();
-    app->m_BgmSound.Open("bgm\\bgm09.ogg");
     app->m_BgmLevelScale = 500;
-    app->m_BgmSound.SetVolumeLevel(app->m_ConfigData.GetSetting(8) * 500 / 100);
-    app->m_BgmSound.Play(true, 0.0);
+    if (app->m_BgmSound.Open("bgm\\bgm09.ogg")) {
+      app->m_BgmSound.SetVolumeLevel(app->m_ConfigData.GetSetting(8) * 500 / 100);
+      app->m_BgmSound.Play(true, 0.0);
+    }
     app->m_ConfigData.SetSoundHeard("bgm\\bgm09.ogg");
   }
-  TitleLoad(background_, "obj\\d000_000.bmp");
-  TitleLoad(overlay_, "obj\\a002_001.bmp");
-  TitleLoad(band_, "obj\\m000_000.bmp");
-  TitleLoad(logo_, "obj\\d000_001.bmp");
-  TitleLoad(corner_, "obj\\d000_002.bmp");
-  TitleLoad(prompt_, "obj\\d000_003.bmp");
-  TitleLoad(main_picture_, "obj\\d000_004.bmp");
-  TitleLoad(sub_picture_, "obj\\d000_005.bmp");
-  TitleLoad(main_effect_picture_, "obj\\d000_006.bmp");
-  TitleLoad(sub_effect_picture_, "obj\\d000_007.bmp");
-  TitleLoad(decorations_[0], "obj\\d001_000.bmp");
-  TitleLoad(decorations_[1], "obj\\d001_001.bmp");
-  TitleLoad(decorations_[2], "obj\\d001_002.bmp");
+  LoadScenePicture(background_, "obj\\d000_000.bmp");
+  LoadScenePicture(overlay_, "obj\\a002_001.bmp");
+  LoadScenePicture(band_, "obj\\m000_000.bmp");
+  LoadScenePicture(logo_, "obj\\d000_001.bmp");
+  LoadScenePicture(corner_, "obj\\d000_002.bmp");
+  LoadScenePicture(prompt_, "obj\\d000_003.bmp");
+  LoadScenePicture(main_picture_, "obj\\d000_004.bmp");
+  LoadScenePicture(sub_picture_, "obj\\d000_005.bmp");
+  LoadScenePicture(main_effect_picture_, "obj\\d000_006.bmp");
+  LoadScenePicture(sub_effect_picture_, "obj\\d000_007.bmp");
+  LoadScenePicture(decorations_[0], "obj\\d001_000.bmp");
+  LoadScenePicture(decorations_[1], "obj\\d001_001.bmp");
+  LoadScenePicture(decorations_[2], "obj\\d001_002.bmp");
   main_cells_.Set(&main_picture_, 6, 5);
   sub_cells_.Set(&sub_picture_, 5, 5);
   int w = 1280;

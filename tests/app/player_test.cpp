@@ -223,8 +223,23 @@ void ChangeConfigValues(const std::string& path, const std::vector<std::pair<int
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.GetCompressedData()), out.GetCompressedSize());
 }
 
-// A first start opens 800 x 600, asks for the start-up scene (not built yet: one line names it)
-// and writes the configuration at exit; the quit question keeps the game on "no" and ends it
+// The pixel (x, y) of a shot (a 24-bit bottom-up BMP) as 0xRRGGBB; all bits set when outside.
+uint32_t PlayerShotPixel(const std::string& bmp, int x, int y) {
+  if (bmp.size() < 54) return 0xFFFFFFFFu;
+  uint32_t offset = 0;
+  int32_t width = 0, height = 0;
+  std::memcpy(&offset, bmp.data() + 10, 4);
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+  const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  const size_t at = offset + static_cast<size_t>(height - 1 - y) * row + static_cast<size_t>(x) * 3;
+  if (at + 2 >= bmp.size()) return 0xFFFFFFFFu;
+  const auto* b = reinterpret_cast<const unsigned char*>(bmp.data()) + at;
+  return (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
+}
+
+// A first start opens 800 x 600 on the start-up screen and writes the configuration at exit; the quit question keeps the game on "no" and ends it
 // with code 0 on "yes".
 TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   std::string game = Game("game");
@@ -237,7 +252,9 @@ TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   int32_t width = 0;
   std::memcpy(&width, bmp.data() + 18, 4);
   EXPECT_EQ(width, 800);
-  EXPECT_NE(Log().find("no scene for id 4"), std::string::npos) << Log();
+  // The start-up screen's background, right of its panel.
+  EXPECT_EQ(PlayerShotPixel(bmp, 780, 590), 0x283848u);
+  EXPECT_EQ(Log().find("no scene for id"), std::string::npos) << Log();
   const std::string save = root_ + "/data/TamselSample/save/";
   std::vector<int32_t> config = ReadConfigValues(save + "cfg.sav");
   ASSERT_FALSE(config.empty());
@@ -252,16 +269,17 @@ TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   ChangeConfigValues(save + "cfg.sav", {{1000 + 4, 1}, {50, 0}});
   std::string quick = Script("quick.txt", "2 shot\n3 close\n3 answer yes\n");
   ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
-  std::string log = Log();
-  EXPECT_NE(log.find("no scene for id 5", log.rfind("### ---")), std::string::npos) << log;
   const std::string later = ReadAll(shots + "/000002.bmp");
   ASSERT_GT(later.size(), 54u);
   std::memcpy(&width, later.data() + 18, 4);
   EXPECT_EQ(width, 1280);
+  // The logo's background through the overlay's clear middle.
+  EXPECT_EQ(PlayerShotPixel(later, 960, 540), 0x182028u);
   ChangeConfigValues(save + "cfg.sav", {{30, 0}});
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed"}), 0);
-  log = Log();
-  EXPECT_NE(log.find("no scene for id 4", log.rfind("### ---")), std::string::npos) << log;
+  const std::string again = root_ + "/shots2";
+  Shell("mkdir -p '" + again + "'");
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + again}), 0);
+  EXPECT_EQ(PlayerShotPixel(ReadAll(again + "/000002.bmp"), 780, 590), 0x283848u);
 }
 
 TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {

@@ -20,12 +20,12 @@ TEST_F(SceneTest, TheFactoryMakesTheMainAndJumpScenesWithTheirOwner) {
   for (int id = -1; id <= 28; ++id) {
     SCOPED_TRACE(id);
     GameSdk::Objects::ITask* task = factory.CreateTask(id);
-    EXPECT_EQ(task != nullptr, id >= 14 && id <= 27);
+    EXPECT_EQ(task != nullptr, (id >= 4 && id <= 6) || (id >= 14 && id <= 27));
     if (task == nullptr) continue;
     auto* game_task = dynamic_cast<IGameTask*>(task);
     ASSERT_NE(game_task, nullptr);
     EXPECT_EQ(game_task->GetMediator(), &App());
-    if (id <= 19) {
+    if (id >= 14 && id <= 19) {
       const GameMainSceneFlags& f = static_cast<CGameMainScene*>(task)->GetFlags();
       EXPECT_EQ(f.playView, id == 15);
       EXPECT_EQ(f.skipTitle, id == 16);
