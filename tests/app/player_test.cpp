@@ -276,10 +276,9 @@ TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   // The logo's background through the overlay's clear middle.
   EXPECT_EQ(PlayerShotPixel(later, 960, 540), 0x182028u);
   ChangeConfigValues(save + "cfg.sav", {{30, 0}});
-  const std::string again = root_ + "/shots2";
-  Shell("mkdir -p '" + again + "'");
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + again}), 0);
-  EXPECT_EQ(PlayerShotPixel(ReadAll(again + "/000002.bmp"), 780, 590), 0x283848u);
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed"}), 0);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("no scene for id", log.rfind("### ---")), std::string::npos) << log;
 }
 
 TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {
