@@ -146,14 +146,17 @@ TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
   std::string shots = root_ + "/shots";
   Shell("mkdir -p '" + shots + "'");
   std::string input = Script("in.txt", "4 shot\n6 close\n");
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  // Scene 3 does not exist: the frame loop's own black frame.
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots,
+                            "TAMSEL_START_SCENE=3"}),
+            0);
   // The shot exists only when a frame was presented; every pixel holds the clear colour.
   std::string bmp = ReadAll(shots + "/000004.bmp");
   ASSERT_GT(bmp.size(), 54u) << ReadAll(root_ + "/stderr.txt");
   int width = 0, height = 0;
   std::memcpy(&width, bmp.data() + 18, 4);
   std::memcpy(&height, bmp.data() + 22, 4);
-  // A first start opens the 800 x 600 window; the start-up scene it asks for is not built yet.
+  // A first start opens the 800 x 600 window.
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
   EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos);
@@ -176,7 +179,9 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   std::string input = Script("in.txt",
                              "3 shot\n4 key_down VK_F8\n5 key_up VK_F8\n6 shot\n7 key_down VK_F7\n8 key_up VK_F7\n"
                              "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n13 close\n");
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots,
+                            "TAMSEL_START_SCENE=3"}),
+            0);
   // The brightest channel value in the overlay's column (x 10 to 300, y 10 to 290).
   auto brightest = [&](int frame) {
     char name[16];
