@@ -9,6 +9,9 @@
 #include "game/menus/inner_cg_view_scene.h"
 #include "game/menus/music_room_scene.h"
 #include "game/menus/play_view_scene.h"
+#include "game/logo_scene.h"
+#include "game/start_up_scene.h"
+#include "game/title_scene.h"
 #include "game/unit_seed.h"
 
 IGameTask::~IGameTask() = default;
@@ -68,6 +71,9 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
     case SceneId_InnerCgView: task = new CInnerCgViewScene; break;
     case SceneId_SoundView: task = new CSoundViewScene; break;
     case SceneId_PlayView: task = new CPlayViewScene; break;
+    case SceneId_StartUp: task = new CStartUpScene; break;
+    case SceneId_Logo: task = new CLogoScene; break;
+    case SceneId_Title: task = new CTitleScene; break;
     case SceneId_GameMain: task = new CGameMainScene(GameMainSceneFlags{}); break;
     case SceneId_GameMainPlayView: task = new CGameMainScene(GameMainSceneFlags{.playView = true}); break;
     case SceneId_GameMainSkipTitle: task = new CGameMainScene(GameMainSceneFlags{.skipTitle = true}); break;

@@ -146,14 +146,17 @@ TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
   std::string shots = root_ + "/shots";
   Shell("mkdir -p '" + shots + "'");
   std::string input = Script("in.txt", "4 shot\n6 close\n");
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  // Scene 3 does not exist: the frame loop's own black frame.
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots,
+                            "TAMSEL_START_SCENE=3"}),
+            0);
   // The shot exists only when a frame was presented; every pixel holds the clear colour.
   std::string bmp = ReadAll(shots + "/000004.bmp");
   ASSERT_GT(bmp.size(), 54u) << ReadAll(root_ + "/stderr.txt");
   int width = 0, height = 0;
   std::memcpy(&width, bmp.data() + 18, 4);
   std::memcpy(&height, bmp.data() + 22, 4);
-  // A first start opens the 800 x 600 window; the start-up scene it asks for is not built yet.
+  // A first start opens the 800 x 600 window.
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
   EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos);
@@ -176,7 +179,9 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   std::string input = Script("in.txt",
                              "3 shot\n4 key_down VK_F8\n5 key_up VK_F8\n6 shot\n7 key_down VK_F7\n8 key_up VK_F7\n"
                              "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n13 close\n");
-  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
+  ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots,
+                            "TAMSEL_START_SCENE=3"}),
+            0);
   // The brightest channel value in the overlay's column (x 10 to 300, y 10 to 290).
   auto brightest = [&](int frame) {
     char name[16];
@@ -223,8 +228,23 @@ void ChangeConfigValues(const std::string& path, const std::vector<std::pair<int
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.GetCompressedData()), out.GetCompressedSize());
 }
 
-// A first start opens 800 x 600, asks for the start-up scene (not built yet: one line names it)
-// and writes the configuration at exit; the quit question keeps the game on "no" and ends it
+// The pixel (x, y) of a shot (a 24-bit bottom-up BMP) as 0xRRGGBB; all bits set when outside.
+uint32_t PlayerShotPixel(const std::string& bmp, int x, int y) {
+  if (bmp.size() < 54) return 0xFFFFFFFFu;
+  uint32_t offset = 0;
+  int32_t width = 0, height = 0;
+  std::memcpy(&offset, bmp.data() + 10, 4);
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+  const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  const size_t at = offset + static_cast<size_t>(height - 1 - y) * row + static_cast<size_t>(x) * 3;
+  if (at + 2 >= bmp.size()) return 0xFFFFFFFFu;
+  const auto* b = reinterpret_cast<const unsigned char*>(bmp.data()) + at;
+  return (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
+}
+
+// A first start opens 800 x 600 on the start-up screen and writes the configuration at exit; the quit question keeps the game on "no" and ends it
 // with code 0 on "yes".
 TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   std::string game = Game("game");
@@ -237,7 +257,9 @@ TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   int32_t width = 0;
   std::memcpy(&width, bmp.data() + 18, 4);
   EXPECT_EQ(width, 800);
-  EXPECT_NE(Log().find("no scene for id 4"), std::string::npos) << Log();
+  // The start-up screen's background, right of its panel.
+  EXPECT_EQ(PlayerShotPixel(bmp, 780, 590), 0x283848u);
+  EXPECT_EQ(Log().find("no scene for id"), std::string::npos) << Log();
   const std::string save = root_ + "/data/TamselSample/save/";
   std::vector<int32_t> config = ReadConfigValues(save + "cfg.sav");
   ASSERT_FALSE(config.empty());
@@ -252,16 +274,16 @@ TEST_F(Player, AFirstStartThenTheLogoOrTheStartUpSceneAndTheQuitQuestion) {
   ChangeConfigValues(save + "cfg.sav", {{1000 + 4, 1}, {50, 0}});
   std::string quick = Script("quick.txt", "2 shot\n3 close\n3 answer yes\n");
   ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots}), 0);
-  std::string log = Log();
-  EXPECT_NE(log.find("no scene for id 5", log.rfind("### ---")), std::string::npos) << log;
   const std::string later = ReadAll(shots + "/000002.bmp");
   ASSERT_GT(later.size(), 54u);
   std::memcpy(&width, later.data() + 18, 4);
   EXPECT_EQ(width, 1280);
+  // The logo's background through the overlay's clear middle.
+  EXPECT_EQ(PlayerShotPixel(later, 960, 540), 0x182028u);
   ChangeConfigValues(save + "cfg.sav", {{30, 0}});
   ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + quick, "TAMSEL_CLOCK=fixed"}), 0);
-  log = Log();
-  EXPECT_NE(log.find("no scene for id 4", log.rfind("### ---")), std::string::npos) << log;
+  const std::string log = Log();
+  EXPECT_EQ(log.find("no scene for id", log.rfind("### ---")), std::string::npos) << log;
 }
 
 TEST_F(Player, TheLogKeepsTheLastTenRunsBeforeEachNewOne) {

@@ -25,9 +25,9 @@ TEST_F(AppTest, AFirstStartOpensEightHundredBySixHundredAndAsksForTheStartUpScen
   EXPECT_EQ(config.GetSetting(53), 2);
   EXPECT_EQ(App().m_RequestedWindowMode, 12);
   Frame();
-  // The start-up scene is not built yet: its id gives a black frame and one line naming it.
+  // The start-up scene (its pictures are not in this folder: a black frame).
   EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_StartUp);
-  EXPECT_TRUE(HasDebugLine("no scene for id 4"));
+  EXPECT_FALSE(HasDebugLine("no scene for id 4"));
   ASSERT_TRUE(Shot());
   EXPECT_EQ(shot_width_, 800);
   EXPECT_EQ(Pixel(400, 300), 0u);
@@ -113,7 +113,7 @@ TEST_F(AppTest, SizeChangesTellTheListenersInOrderAndRebuildTheTalkSystems) {
   EXPECT_EQ(log, "");
   manager->RemoveListener(&first);
   manager->RemoveListener(&second);
-  EXPECT_EQ(manager->GetListenerCount(), 0u);
+  EXPECT_EQ(manager->GetListenerCount(), 1u);  // the start-up scene listens too
 }
 
 TEST_F(AppTest, AWindowResizedFromOutsideSnapsBack) {
