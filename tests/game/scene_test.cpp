@@ -1,6 +1,8 @@
 // The scene factory, the scene requests and the jump scenes; snapshots and restores.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 
 #include "game/jump_scenes.h"
@@ -112,9 +114,13 @@ TEST_F(SceneTest, TheTitleJumpClearsKeptCallersAndSilencesTheMusic) {
   Frames(2);
   EXPECT_EQ(App().m_GameMainSceneCount, 0);  // erased with the call stack
   EXPECT_TRUE(App().m_BgmSound.IsPlaying());
-  // The fade runs on the sound timers' own thread: it ends within a bounded wait.
+  // The fade runs on the sound timers' own thread: it ends within a bounded wait. Each step moves
+  // the fixed clock on and then leaves that thread real time to take the ticks now due.
   const DWORD begun = timeGetTime();
-  for (int i = 0; i < 2000 && App().m_BgmSound.IsPlaying(); ++i) Sleep(5);
+  for (int i = 0; i < 2000 && App().m_BgmSound.IsPlaying(); ++i) {
+    Sleep(5);
+    usleep(5000);
+  }
   EXPECT_FALSE(App().m_BgmSound.IsPlaying());
   EXPECT_GE(timeGetTime() - begun, 900u);
 }
