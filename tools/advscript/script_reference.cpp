@@ -173,7 +173,12 @@ const std::map<std::string, const char*>& ParamNotes() {
   return notes;
 }
 
-std::string Slot(const CommandParam& p) { return std::string(1, p.kind) + std::to_string(p.index); }
+// Appended rather than joined with +, which g++ 12 at -O3 warns about wrongly (-Wrestrict).
+std::string Slot(const CommandParam& p) {
+  std::string slot(1, p.kind);
+  slot += std::to_string(p.index);
+  return slot;
+}
 
 void AppendCommands(std::string* out) {
   *out += "## Commands\n\n";
