@@ -13,13 +13,13 @@ namespace {
 
 using LumoGameSDK4th::Base::Graphics::Graphics2D::CImageFile;
 
-picgen::PictureSpec ParsePicgenLine(const std::string& line) {
-  picgen::PictureSpec spec;
+picgen::PictureEntry ParsePicgenLine(const std::string& line) {
+  picgen::PictureEntry entry;
   bool is_picture = false;
   std::string error;
-  EXPECT_TRUE(picgen::ParseLine(line, &spec, &is_picture, &error)) << line << ": " << error;
+  EXPECT_TRUE(picgen::ParseLine(line, &entry, &is_picture, &error)) << line << ": " << error;
   EXPECT_TRUE(is_picture) << line;
-  return spec;
+  return entry;
 }
 
 picgen::Rgb PicgenPixelAt(CImageFile& image, int x, int y) {
@@ -32,10 +32,10 @@ picgen::Rgb PicgenPixelAt(CImageFile& image, int x, int y) {
 TEST(PicgenTest, ButtonSheetReadsBackCellByCell) {
   TempFolder dir;
   // 7 x 5 cells of 30 x 20 with an odd width, so rows carry padding.
-  const picgen::PictureSpec spec = ParsePicgenLine("obj\\sheet.bmp 211x100 7x5 #406080 round:6 // comment");
-  EXPECT_EQ(spec.tag, "sheet");
+  const picgen::PictureEntry entry = ParsePicgenLine("obj\\sheet.bmp 211x100 7x5 #406080 round:6 // comment");
+  EXPECT_EQ(entry.tag, "sheet");
   std::string error;
-  ASSERT_TRUE(picgen::WritePicture(spec, ".", &error)) << error;
+  ASSERT_TRUE(picgen::WritePicture(entry, ".", &error)) << error;
   CImageFile image;
   ASSERT_TRUE(image.Load("obj\\sheet.bmp"));
   ASSERT_EQ(image.GetBitCount(), 24);
@@ -47,17 +47,17 @@ TEST(PicgenTest, ButtonSheetReadsBackCellByCell) {
   std::vector<picgen::Rgb> seen;
   for (int row = 0; row < 5; ++row)
     for (int column = 0; column < 7; ++column) {
-      const picgen::Rgb want = picgen::CellColour(spec, column, row);
+      const picgen::Rgb want = picgen::CellColour(entry, column, row);
       const picgen::Rgb got = PicgenPixelAt(image, column * 30 + 26, row * 20 + 16);
       EXPECT_EQ(got, want) << column << "," << row;
       EXPECT_EQ(std::count(seen.begin(), seen.end(), want), 0) << column << "," << row;
       seen.push_back(want);
     }
-  EXPECT_EQ(picgen::CellColour(spec, 0, 0), (picgen::Rgb{0x40, 0x60, 0x80}));
+  EXPECT_EQ(picgen::CellColour(entry, 0, 0), (picgen::Rgb{0x40, 0x60, 0x80}));
   // The label is drawn in the upper half: some pixel there differs from the fill.
   bool labelled = false;
   for (int y = 3; y < 10 && !labelled; ++y)
-    for (int x = 3; x < 27 && !labelled; ++x) labelled = !(PicgenPixelAt(image, 30 + x, 20 + y) == picgen::CellColour(spec, 1, 1));
+    for (int x = 3; x < 27 && !labelled; ++x) labelled = !(PicgenPixelAt(image, 30 + x, 20 + y) == picgen::CellColour(entry, 1, 1));
   EXPECT_TRUE(labelled);
   // Rounded corners: each cell's corner pixels are cut away, its middle is opaque.
   ASSERT_NE(image.GetAlphaBits(), nullptr);
@@ -120,22 +120,22 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
       {"a.bmp 10x10 1x1 #000000 - tag more", "expected"},
   };
   for (const Case& c : cases) {
-    std::vector<picgen::PictureSpec> specs;
+    std::vector<picgen::PictureEntry> entries;
     std::string errors;
-    EXPECT_FALSE(picgen::ParseTable(std::string("// header\n\n") + c.line + "\n", "t.txt", &specs, &errors)) << c.line;
+    EXPECT_FALSE(picgen::ParseTable(std::string("// header\n\n") + c.line + "\n", "t.txt", &entries, &errors)) << c.line;
     EXPECT_NE(errors.find("t.txt:3: "), std::string::npos) << errors;
     EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
   }
   // Captions may stand before or after the tag; one a column.
-  const picgen::PictureSpec captioned = ParsePicgenLine("c.bmp 40x10 2x1 #000000 - jp=a|b TAG");
+  const picgen::PictureEntry captioned = ParsePicgenLine("c.bmp 40x10 2x1 #000000 - jp=a|b TAG");
   EXPECT_EQ(captioned.captions, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(captioned.tag, "TAG");
   // A "name" fill takes its colour from the picture's name.
-  const picgen::PictureSpec named = ParsePicgenLine("cg\\a.bmp 10x10 1x1 name -");
+  const picgen::PictureEntry named = ParsePicgenLine("cg\\a.bmp 10x10 1x1 name -");
   EXPECT_EQ(named.base, picgen::NameColour("cg\\a.bmp"));
   EXPECT_FALSE(picgen::NameColour("cg\\a.bmp") == picgen::NameColour("cg\\b.bmp"));
   // Pure green would vanish under a keyed load; the writer never fills a cell with it.
-  const picgen::PictureSpec green = ParsePicgenLine("g.bmp 10x10 1x1 #00FF00 -");
+  const picgen::PictureEntry green = ParsePicgenLine("g.bmp 10x10 1x1 #00FF00 -");
   EXPECT_FALSE(picgen::CellColour(green, 0, 0) == (picgen::Rgb{0, 255, 0}));
 }
 

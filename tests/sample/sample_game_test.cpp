@@ -444,39 +444,39 @@ TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
     manifest[name].push_back(probe);
   }
   const std::string table = std::string(TAMSEL_SAMPLE_SOURCE_DIR "/pictures/") + GetParam() + ".txt";
-  std::vector<picgen::PictureSpec> specs;
+  std::vector<picgen::PictureEntry> entries;
   std::string errors;
-  ASSERT_TRUE(picgen::ParseTable(ReadText(table), table, &specs, &errors)) << errors;
-  EXPECT_FALSE(specs.empty());
+  ASSERT_TRUE(picgen::ParseTable(ReadText(table), table, &entries, &errors)) << errors;
+  EXPECT_FALSE(entries.empty());
   {
-    for (const picgen::PictureSpec& spec : specs) {
+    for (const picgen::PictureEntry& entry : entries) {
       CImageFile image;
-      ASSERT_TRUE(image.Load(spec.name.c_str())) << spec.name;
+      ASSERT_TRUE(image.Load(entry.name.c_str())) << entry.name;
       SIZE size;
       image.GetSize(&size);
-      EXPECT_EQ(size.cx, spec.width) << spec.name;
-      EXPECT_EQ(size.cy, spec.height) << spec.name;
-      EXPECT_EQ(spec.width % spec.columns, 0) << spec.name;
-      EXPECT_EQ(spec.height % spec.rows, 0) << spec.name;
-      EXPECT_EQ(image.GetAlphaBits() != nullptr, spec.alpha != picgen::AlphaKind::kNone) << spec.name;
-      if (spec.fill != picgen::Fill::kCells) continue;
-      const auto& probes = manifest[spec.name];
-      EXPECT_EQ(probes.size(), static_cast<size_t>(spec.columns * spec.rows)) << spec.name;
+      EXPECT_EQ(size.cx, entry.width) << entry.name;
+      EXPECT_EQ(size.cy, entry.height) << entry.name;
+      EXPECT_EQ(entry.width % entry.columns, 0) << entry.name;
+      EXPECT_EQ(entry.height % entry.rows, 0) << entry.name;
+      EXPECT_EQ(image.GetAlphaBits() != nullptr, entry.alpha != picgen::AlphaKind::kNone) << entry.name;
+      if (entry.fill != picgen::Fill::kCells) continue;
+      const auto& probes = manifest[entry.name];
+      EXPECT_EQ(probes.size(), static_cast<size_t>(entry.columns * entry.rows)) << entry.name;
       const int bytes = image.GetBitCount() / 8;
       // Rows are kept as the bitmap stores them, bottom-up.
       auto pixel = [&](int x, int y) {
-        const BYTE* p = image.GetBits() + (spec.height - 1 - y) * image.GetPitch() + x * bytes;
+        const BYTE* p = image.GetBits() + (entry.height - 1 - y) * image.GetPitch() + x * bytes;
         return static_cast<unsigned>((p[2] << 16) | (p[1] << 8) | p[0]);
       };
       for (const ManifestProbe& probe : probes)
-        EXPECT_EQ(pixel(probe.x, probe.y), probe.colour) << spec.name << " at " << probe.x << "," << probe.y;
+        EXPECT_EQ(pixel(probe.x, probe.y), probe.colour) << entry.name << " at " << probe.x << "," << probe.y;
       // A captioned sheet shows ink in the lower left quarter of its first cell.
-      if (!spec.captions.empty() && !probes.empty()) {
-        const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
+      if (!entry.captions.empty() && !probes.empty()) {
+        const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
         int ink = 0;
         for (int y = ch / 2 + 1; y < ch - 1; ++y)
           for (int x = 1; x < cw / 2; ++x) ink += pixel(x, y) != probes[0].colour;
-        EXPECT_GT(ink, 20) << spec.name << " has no caption drawn";
+        EXPECT_GT(ink, 20) << entry.name << " has no caption drawn";
       }
     }
   }

@@ -18,10 +18,10 @@ int Usage() {
   return 2;
 }
 
-int WriteAll(const std::vector<picgen::PictureSpec>& specs, const std::string& out_dir) {
-  for (const picgen::PictureSpec& spec : specs) {
+int WriteAll(const std::vector<picgen::PictureEntry>& entries, const std::string& out_dir) {
+  for (const picgen::PictureEntry& entry : entries) {
     std::string error;
-    if (!picgen::WritePicture(spec, out_dir, &error)) {
+    if (!picgen::WritePicture(entry, out_dir, &error)) {
       std::fprintf(stderr, "picgen: %s\n", error.c_str());
       return 1;
     }
@@ -34,7 +34,7 @@ int WriteAll(const std::vector<picgen::PictureSpec>& specs, const std::string& o
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
-  std::vector<picgen::PictureSpec> specs;
+  std::vector<picgen::PictureEntry> entries;
   if (mode == "table" && argc == 4) {
     std::ifstream in(argv[2], std::ios::binary);
     if (!in) {
@@ -43,11 +43,11 @@ int main(int argc, char** argv) {
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string errors;
-    if (!picgen::ParseTable(text, argv[2], &specs, &errors)) {
+    if (!picgen::ParseTable(text, argv[2], &entries, &errors)) {
       std::fputs(errors.c_str(), stderr);
       return 1;
     }
-    return WriteAll(specs, argv[3]);
+    return WriteAll(entries, argv[3]);
   }
   if (mode == "manifest" && argc >= 4) {
     std::string manifest = "// picture column row x y RRGGBB: a point of each cell that shows its flat fill\n";
@@ -55,12 +55,12 @@ int main(int argc, char** argv) {
       std::ifstream in(argv[i], std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::string errors;
-      specs.clear();
-      if (!in || !picgen::ParseTable(text, argv[i], &specs, &errors)) {
+      entries.clear();
+      if (!in || !picgen::ParseTable(text, argv[i], &entries, &errors)) {
         std::fprintf(stderr, "picgen: cannot read %s\n%s", argv[i], errors.c_str());
         return 1;
       }
-      for (const picgen::PictureSpec& spec : specs) manifest += picgen::ManifestLines(spec);
+      for (const picgen::PictureEntry& entry : entries) manifest += picgen::ManifestLines(entry);
     }
     std::ofstream out(argv[2], std::ios::binary);
     out << manifest;
@@ -69,15 +69,15 @@ int main(int argc, char** argv) {
   if (mode == "one" && argc >= 4) {
     std::string line;
     for (int i = 3; i < argc; ++i) line += std::string(i > 3 ? " " : "") + argv[i];
-    picgen::PictureSpec spec;
+    picgen::PictureEntry entry;
     bool is_picture = false;
     std::string error;
-    if (!picgen::ParseLine(line, &spec, &is_picture, &error) || !is_picture) {
+    if (!picgen::ParseLine(line, &entry, &is_picture, &error) || !is_picture) {
       std::fprintf(stderr, "picgen: %s\n", is_picture || !error.empty() ? error.c_str() : "no picture given");
       return 1;
     }
-    specs.push_back(spec);
-    return WriteAll(specs, argv[2]);
+    entries.push_back(entry);
+    return WriteAll(entries, argv[2]);
   }
   return Usage();
 }

@@ -93,28 +93,28 @@ bool ParseColour(std::string_view s, Rgb* out) {
   return true;
 }
 
-bool ParseAlpha(std::string_view s, PictureSpec* spec) {
+bool ParseAlpha(std::string_view s, PictureEntry* entry) {
   if (s == "-") {
-    spec->alpha = AlphaKind::kNone;
+    entry->alpha = AlphaKind::kNone;
     return true;
   }
   if (s == "rule") {
-    spec->alpha = AlphaKind::kRule;
+    entry->alpha = AlphaKind::kRule;
     return true;
   }
   if (s.starts_with("round:")) {
-    spec->alpha = AlphaKind::kRound;
-    return ParseInt(s.substr(6), 0, kMaxSide, &spec->alpha_size);
+    entry->alpha = AlphaKind::kRound;
+    return ParseInt(s.substr(6), 0, kMaxSide, &entry->alpha_size);
   }
   if (s.starts_with("frame:")) {
     std::string_view rest = s.substr(6);
     size_t colon = rest.find(':');
-    spec->alpha = AlphaKind::kFrame;
-    return colon != std::string_view::npos && ParseInt(rest.substr(0, colon), 0, kMaxSide, &spec->alpha_size) &&
-           ParseInt(rest.substr(colon + 1), 0, 255, &spec->alpha_value);
+    entry->alpha = AlphaKind::kFrame;
+    return colon != std::string_view::npos && ParseInt(rest.substr(0, colon), 0, kMaxSide, &entry->alpha_size) &&
+           ParseInt(rest.substr(colon + 1), 0, 255, &entry->alpha_value);
   }
-  spec->alpha = AlphaKind::kConstant;
-  return ParseInt(s, 0, 255, &spec->alpha_value);
+  entry->alpha = AlphaKind::kConstant;
+  return ParseInt(s, 0, 255, &entry->alpha_value);
 }
 
 std::string DefaultTag(const std::string& name) {
@@ -158,25 +158,25 @@ int TextWidth(std::string_view text) { return static_cast<int>(text.size()) * kG
 
 // The label of one cell: the tag over "column,row", in the upper half of the cell, as large as
 // fits (a tag too long for the cell is left out). The lower half stays the plain fill.
-void DrawLabel(Picture& p, const PictureSpec& spec, int x0, int y0, int cw, int ch, int column, int row, Rgb fill) {
+void DrawLabel(Picture& p, const PictureEntry& entry, int x0, int y0, int cw, int ch, int column, int row, Rgb fill) {
   const std::string place = std::to_string(column) + "," + std::to_string(row);
   const int room_w = cw - 2 * kMargin, room_h = ch / 2 - kMargin;
   auto scale_for = [&](int lines, int width) {
     if (width <= 0) return 0;
     return std::min({room_w / width, room_h / (lines * kLineAdvance - 1), 6});
   };
-  const int both = scale_for(2, std::max(TextWidth(spec.tag), TextWidth(place)));
-  const std::string one_line = spec.tag + " " + place;
+  const int both = scale_for(2, std::max(TextWidth(entry.tag), TextWidth(place)));
+  const std::string one_line = entry.tag + " " + place;
   const int wide = scale_for(1, TextWidth(one_line));
   const int lum = fill.r * 3 + fill.g * 6 + fill.b;
   const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
   const int right = x0 + cw - 1, bottom = y0 + ch / 2;
-  if (!spec.tag.empty() && wide > both) {
+  if (!entry.tag.empty() && wide > both) {
     DrawText(p, one_line, x0 + kMargin, y0 + kMargin, wide, right, bottom, ink);
     return;
   }
-  if (!spec.tag.empty() && both >= 1) {
-    DrawText(p, spec.tag, x0 + kMargin, y0 + kMargin, both, right, bottom, ink);
+  if (!entry.tag.empty() && both >= 1) {
+    DrawText(p, entry.tag, x0 + kMargin, y0 + kMargin, both, right, bottom, ink);
     DrawText(p, place, x0 + kMargin, y0 + kMargin + kLineAdvance * both, both, right, bottom, ink);
     return;
   }
@@ -211,11 +211,11 @@ Rgb NameColour(std::string_view name) {
              static_cast<std::uint8_t>(48 + ((h >> 16) & 0x7F))};
 }
 
-bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::string* error) {
+bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std::string* error) {
   const std::vector<std::string_view> t = SplitTokens(line);
   *is_picture = false;
   if (t.empty()) return true;
-  PictureSpec s;
+  PictureEntry s;
   // Captions may follow anywhere after the alpha column.
   std::vector<std::string_view> rest;
   for (size_t i = 5; i < t.size(); ++i) {
@@ -273,12 +273,12 @@ bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::
       *error = "the tag has a character without a glyph: " + s.tag;
       return false;
     }
-  *spec = std::move(s);
+  *entry = std::move(s);
   *is_picture = true;
   return true;
 }
 
-bool ParseTable(std::string_view text, const std::string& source_name, std::vector<PictureSpec>* specs,
+bool ParseTable(std::string_view text, const std::string& source_name, std::vector<PictureEntry>* entries,
                 std::string* errors) {
   bool ok = true;
   int line_no = 0;
@@ -287,25 +287,25 @@ bool ParseTable(std::string_view text, const std::string& source_name, std::vect
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     ++line_no;
-    PictureSpec spec;
+    PictureEntry entry;
     bool is_picture = false;
     std::string error;
-    if (!ParseLine(text.substr(pos, end - pos), &spec, &is_picture, &error)) {
+    if (!ParseLine(text.substr(pos, end - pos), &entry, &is_picture, &error)) {
       *errors += source_name + ":" + std::to_string(line_no) + ": " + error + "\n";
       ok = false;
     } else if (is_picture) {
-      specs->push_back(std::move(spec));
+      entries->push_back(std::move(entry));
     }
     pos = end + 1;
   }
   return ok;
 }
 
-Rgb CellColour(const PictureSpec& spec, int column, int row) {
+Rgb CellColour(const PictureEntry& entry, int column, int row) {
   static constexpr int kRowPercent[5] = {100, 135, 70, 115, 100};
-  const Rgb b = spec.base;
+  const Rgb b = entry.base;
   Rgb c;
-  if (row % 5 == 4 && spec.rows >= 5) {
+  if (row % 5 == 4 && entry.rows >= 5) {
     // Disabled: the grey of the base colour, a little lighter for each column.
     const std::uint8_t grey = Clamp((b.r * 3 + b.g * 6 + b.b) / 10 + 10 * (column % 7));
     c = Rgb{grey, grey, grey};
@@ -318,34 +318,34 @@ Rgb CellColour(const PictureSpec& spec, int column, int row) {
   return c;
 }
 
-std::vector<Probe> Probes(const PictureSpec& spec) {
+std::vector<Probe> Probes(const PictureEntry& entry) {
   std::vector<Probe> probes;
-  if (spec.fill != Fill::kCells) return probes;
-  const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
-  for (int row = 0; row < spec.rows; ++row)
-    for (int column = 0; column < spec.columns; ++column)
-      probes.push_back({column, row, column * cw + cw * 3 / 4, row * ch + ch * 3 / 4, CellColour(spec, column, row)});
+  if (entry.fill != Fill::kCells) return probes;
+  const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+  for (int row = 0; row < entry.rows; ++row)
+    for (int column = 0; column < entry.columns; ++column)
+      probes.push_back({column, row, column * cw + cw * 3 / 4, row * ch + ch * 3 / 4, CellColour(entry, column, row)});
   return probes;
 }
 
-std::string ManifestLines(const PictureSpec& spec) {
+std::string ManifestLines(const PictureEntry& entry) {
   std::string out;
   char line[64];
-  for (const Probe& p : Probes(spec)) {
+  for (const Probe& p : Probes(entry)) {
     std::snprintf(line, sizeof line, " %d %d %d %d %02X%02X%02X\n", p.column, p.row, p.x, p.y, p.colour.r, p.colour.g,
                   p.colour.b);
-    out += spec.name + line;
+    out += entry.name + line;
   }
   return out;
 }
 
-Picture Render(const PictureSpec& spec) {
+Picture Render(const PictureEntry& entry) {
   Picture p;
-  p.width = spec.width;
-  p.height = spec.height;
+  p.width = entry.width;
+  p.height = entry.height;
   p.bgr.assign(static_cast<size_t>(p.width) * p.height * 3, 0);
-  const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
-  if (spec.fill == Fill::kRule) {
+  const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+  if (entry.fill == Fill::kRule) {
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) {
         const auto g = static_cast<std::uint8_t>(p.width > 1 ? x * 255 / (p.width - 1) : 255);
@@ -355,25 +355,25 @@ Picture Render(const PictureSpec& spec) {
     // Pixels right of or below the last whole cell (the division's remainder) keep the fill of
     // the nearest cell.
     for (int y = 0; y < p.height; ++y) {
-      const int row = std::min(y / ch, spec.rows - 1);
+      const int row = std::min(y / ch, entry.rows - 1);
       for (int x = 0; x < p.width; ++x) {
-        const int column = std::min(x / cw, spec.columns - 1);
+        const int column = std::min(x / cw, entry.columns - 1);
         const int cx = x - column * cw, cy = y - row * ch;
-        Rgb c = CellColour(spec, column, row);
+        Rgb c = CellColour(entry, column, row);
         const bool edge = (cw >= 4 && (cx == 0 || cx == cw - 1)) || (ch >= 4 && (cy == 0 || cy == ch - 1));
         Put(p, x, y, edge ? Darker(c) : c);
       }
     }
-    for (int row = 0; row < spec.rows; ++row)
-      for (int column = 0; column < spec.columns; ++column)
-        DrawLabel(p, spec, column * cw, row * ch, cw, ch, column, row, CellColour(spec, column, row));
-    if (!spec.captions.empty()) DrawCaptions(&p, spec);
+    for (int row = 0; row < entry.rows; ++row)
+      for (int column = 0; column < entry.columns; ++column)
+        DrawLabel(p, entry, column * cw, row * ch, cw, ch, column, row, CellColour(entry, column, row));
+    if (!entry.captions.empty()) DrawCaptions(&p, entry);
   }
-  switch (spec.alpha) {
+  switch (entry.alpha) {
     case AlphaKind::kNone:
       break;
     case AlphaKind::kConstant:
-      p.alpha.assign(static_cast<size_t>(p.width) * p.height, static_cast<std::uint8_t>(spec.alpha_value));
+      p.alpha.assign(static_cast<size_t>(p.width) * p.height, static_cast<std::uint8_t>(entry.alpha_value));
       break;
     case AlphaKind::kRule:
       p.alpha.resize(static_cast<size_t>(p.width) * p.height);
@@ -384,12 +384,12 @@ Picture Render(const PictureSpec& spec) {
       for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
           const int d = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
-          p.alpha[static_cast<size_t>(y) * p.width + x] = static_cast<std::uint8_t>(d < spec.alpha_size ? 255 : spec.alpha_value);
+          p.alpha[static_cast<size_t>(y) * p.width + x] = static_cast<std::uint8_t>(d < entry.alpha_size ? 255 : entry.alpha_value);
         }
       break;
     case AlphaKind::kRound: {
       p.alpha.resize(static_cast<size_t>(p.width) * p.height);
-      const int r = std::min({spec.alpha_size, cw / 2, ch / 2});
+      const int r = std::min({entry.alpha_size, cw / 2, ch / 2});
       for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
           const int cx = x % cw;
@@ -458,16 +458,16 @@ std::string AlphaName(const std::string& name) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".alp";
 }
 
-bool WritePicture(const PictureSpec& spec, const std::string& out_dir, std::string* error) {
-  const std::string bmp_path = HostPath(out_dir, spec.name);
-  const std::string alp_path = HostPath(out_dir, AlphaName(spec.name));
+bool WritePicture(const PictureEntry& entry, const std::string& out_dir, std::string* error) {
+  const std::string bmp_path = HostPath(out_dir, entry.name);
+  const std::string alp_path = HostPath(out_dir, AlphaName(entry.name));
   if (bmp_path.empty()) {
-    *error = "the name must stay inside the game folder: " + spec.name;
+    *error = "the name must stay inside the game folder: " + entry.name;
     return false;
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(bmp_path).parent_path(), ec);
-  const Picture picture = Render(spec);
+  const Picture picture = Render(entry);
   if (!WriteBytes(bmp_path, EncodeBmp(picture), error)) return false;
   if (picture.alpha.empty()) {
     std::filesystem::remove(alp_path, ec);

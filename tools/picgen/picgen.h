@@ -36,7 +36,7 @@ struct Rgb {
 enum class Fill { kCells, kRule };
 enum class AlphaKind { kNone, kConstant, kRound, kFrame, kRule };
 
-struct PictureSpec {
+struct PictureEntry {
   std::string name;
   int width = 0, height = 0;
   int columns = 1, rows = 1;
@@ -56,14 +56,14 @@ inline constexpr int kMaxSide = 8192;
 Rgb NameColour(std::string_view name);
 
 // Reads one table line. Blank and comment lines give true with `*is_picture` false.
-bool ParseLine(std::string_view line, PictureSpec* spec, bool* is_picture, std::string* error);
+bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std::string* error);
 
 // Every picture of a table; false with one "source:line: message" line per error.
-bool ParseTable(std::string_view text, const std::string& source_name, std::vector<PictureSpec>* specs,
+bool ParseTable(std::string_view text, const std::string& source_name, std::vector<PictureEntry>* entries,
                 std::string* errors);
 
 // A made picture: pixels top-down as blue, green, red (3 bytes each, no padding); the alpha
-// plane (width x height, top-down) is empty when the spec has none.
+// plane (width x height, top-down) is empty when the entry has none.
 struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> bgr;
@@ -73,13 +73,13 @@ struct Picture {
 // The fill colour of a cell: rows 0..4 of a button sheet (normal, mouse-over, selected,
 // selected mouse-over, disabled) grow lighter, darker or greyer; columns shift the tint. Never
 // pure green, which keyed loads make transparent.
-Rgb CellColour(const PictureSpec& spec, int column, int row);
+Rgb CellColour(const PictureEntry& entry, int column, int row);
 
-Picture Render(const PictureSpec& spec);
+Picture Render(const PictureEntry& entry);
 
 // Draws each cell's caption (picgen_caption.cpp), through the platform's text output. Cells
 // too small for a legible caption keep none.
-void DrawCaptions(Picture* picture, const PictureSpec& spec);
+void DrawCaptions(Picture* picture, const PictureEntry& entry);
 
 // A point of each cell that shows its flat fill: below the label, right of the caption, off
 // the outline.
@@ -89,9 +89,9 @@ struct Probe {
   Rgb colour;
 };
 // Every cell's probe; none for a rule fill, which has no flat cells.
-std::vector<Probe> Probes(const PictureSpec& spec);
+std::vector<Probe> Probes(const PictureEntry& entry);
 // One manifest line a probe: "name column row x y RRGGBB".
-std::string ManifestLines(const PictureSpec& spec);
+std::string ManifestLines(const PictureEntry& entry);
 
 // The bitmap file image: 14-byte file header, 40-byte info header, rows bottom-up padded to 4.
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture);
@@ -102,8 +102,8 @@ std::string HostPath(const std::string& out_dir, const std::string& name);
 // The ".alp" beside a bitmap name ("obj\a.bmp" -> "obj\a.alp").
 std::string AlphaName(const std::string& name);
 
-// Writes the bitmap and its plane (removing a stale plane when the spec has none), each
+// Writes the bitmap and its plane (removing a stale plane when the entry has none), each
 // through a temporary file renamed into place.
-bool WritePicture(const PictureSpec& spec, const std::string& out_dir, std::string* error);
+bool WritePicture(const PictureEntry& entry, const std::string& out_dir, std::string* error);
 
 }  // namespace picgen

@@ -65,19 +65,19 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, const std::
 
 }  // namespace
 
-void DrawCaptions(Picture* picture, const PictureSpec& spec) {
-  if (spec.captions.empty() || spec.fill != Fill::kCells) return;
-  const int cw = spec.width / spec.columns, ch = spec.height / spec.rows;
+void DrawCaptions(Picture* picture, const PictureEntry& entry) {
+  if (entry.captions.empty() || entry.fill != Fill::kCells) return;
+  const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
   // The lower left quarter of the cell: the label keeps the upper half, the probe point sits in
   // the lower right quarter.
   const int w = cw / 2 - kCaptionMargin - 1;
   const int h = std::min(ch / 2 - 2 * kCaptionMargin, kMaxCaptionHeight);
   if (w < kMinCaptionHeight || h < kMinCaptionHeight) return;
-  for (int row = 0; row < spec.rows; ++row)
-    for (int column = 0; column < spec.columns; ++column) {
-      const std::string& caption = spec.captions[column % spec.captions.size()];
+  for (int row = 0; row < entry.rows; ++row)
+    for (int column = 0; column < entry.columns; ++column) {
+      const std::string& caption = entry.captions[column % entry.captions.size()];
       if (caption.empty()) continue;
-      const Rgb fill = CellColour(spec, column, row);
+      const Rgb fill = CellColour(entry, column, row);
       const int lum = fill.r * 3 + fill.g * 6 + fill.b;
       const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
       DrawCaptionText(picture, column * cw + kCaptionMargin, row * ch + ch / 2 + kCaptionMargin, w, h,
