@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "core/debug_window.h"
 #include "game_runner.h"
 
 namespace gametest {
@@ -21,6 +22,13 @@ class DirectorTraceTest : public GameRunnerTest {
     GameRunnerTest::SetUp();
     // No in-game task runs: the test calls the director itself, as the tasks will.
     CGameMainSceneFactory::SetTaskMaker([](int) -> IGameMainTask* { return nullptr; });
+    // The endings name themselves only in traces, which print while the debug window is on.
+    GameSdk::Aux::EnableDebugWindow();
+  }
+  void TearDown() override {
+    GameSdk::Aux::CDebugWindow::GetInstance()->Shutdown();
+    GameSdk::Aux::CDebugWindow::GetInstance()->Stop();
+    GameRunnerTest::TearDown();
   }
 
   // Starts scene `scene` (14 new game, 15 replay from `replay_step`, 16, 19) and walks the
@@ -110,6 +118,12 @@ class DirectorTraceTest : public GameRunnerTest {
     }
     bool acted = false;
     for (const std::string& line : platform::DebugOutputLines()) {
+      if (line.find("ＥＮＤ") != std::string::npos) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        Add(lines, "ending " + text);
+        continue;
+      }
       const std::string mark = "PlayScriptInTask() ";
       const std::size_t at = line.find(mark);
       if (at == std::string::npos) continue;
@@ -199,7 +213,7 @@ TEST_F(DirectorTraceTest, HeroineAEndingWithAndWithoutTheVariants) {
     const std::string middle = sys1 ? "play 03_15_00 03_15_02 03_16_00 sys_1/03_17_00 sys_1/03_17_01 03_18_01\n"
                                     : "play 03_15_00 03_15_02 03_16_00 03_18_00 03_18_01\n";
     EXPECT_EQ(Walk(SceneId_GameMain, {0, 0, 0, 0, 1}, sys1),
-              std::string(kOpeningAllZero) + kRoute3 + middle + "staff\nplay 03_19_00\njump, then step 1000\n");
+              std::string(kOpeningAllZero) + kRoute3 + middle + "staff\nplay 03_19_00\nending ヒロインＡ ＥＮＤ\njump, then step 1000\n");
     Stop();
   }
 }
@@ -223,7 +237,7 @@ TEST_F(DirectorTraceTest, HeroineBEndingWithFlagTwoEverywhere) {
                 std::string(kRoute3) +
                 "play 03_14_00 03_15_01 04_01_00 04_02_00 04_03_00 04_04_00 04_05_00 04_05_01 04_06_00 04_07_00 "
                 "04_08_00 04_09_00 04_10_00 04_11_00\n"
-                "staff\nplay 04_11_01\njump, then step 1000\n");
+                "staff\nplay 04_11_01\nending ヒロインＢ ＥＮＤ\njump, then step 1000\n");
 }
 
 TEST_F(DirectorTraceTest, HeroineCAndDEndings) {
@@ -232,12 +246,12 @@ TEST_F(DirectorTraceTest, HeroineCAndDEndings) {
                 "global 403 = 2\n"
                 "play 02_01_03 02_01_04 02_02_00 02_03_00 02_04_00 02_04_01 02_05_00\n"
                 "choice 2 obj\\l000_002.bmp 0 1\n"
-                "play 02_05_01\nstaff\nplay 02_05_02\njump, then step 1000\n");
+                "play 02_05_01\nstaff\nplay 02_05_02\nending ヒロインＣ ＥＮＤ\njump, then step 1000\n");
   Stop();
   EXPECT_EQ(Walk(SceneId_GameMain, {0, 0, 0, 1, 0, 1, 1}, false),
             std::string(kOpeningAllZero) + kRoute2ToSecondChoice + kRoute2PickZeroToThirdChoice +
                 "choice 2 obj\\l000_003.bmp 0 1\n"
-                "play 02_16_02 02_17_00\nstaff\nplay 02_17_01\njump, then step 1000\n");
+                "play 02_16_02 02_17_00\nstaff\nplay 02_17_01\nending ヒロインＤ ＥＮＤ\njump, then step 1000\n");
 }
 
 // Route 4 from the third choice of route 2: the points decide between the special ending and
@@ -255,7 +269,7 @@ TEST_F(DirectorTraceTest, FivePointsLeadToTheSpecialEnding) {
                 kRoute4Start +
                 "points 5\n"
                 "play 05_02_01 05_03_00 05_03_01 05_03_02 05_03_03 05_04_00 05_04_02\n"
-                "staff\nplay 05_04_03\njump, then step 1000\n");
+                "staff\nplay 05_04_03\nending ヒロインＡ特別ＥＮＤ\njump, then step 1000\n");
 }
 
 TEST_F(DirectorTraceTest, TheLastChaptersToTheEndingOfAllWithAndWithoutTheVariants) {
@@ -274,7 +288,7 @@ TEST_F(DirectorTraceTest, TheLastChaptersToTheEndingOfAllWithAndWithoutTheVarian
     EXPECT_EQ(Walk(SceneId_GameMainTrial, {1}, sys1),
               "play 05_01_00 05_01_01 05_02_00\n"
               "choice 2 obj\\l000_005.bmp 0 1\n" +
-                  chapter6 + "staff\nplay 07_00_00 07_00_01 07_00_02 07_00_03 07_00_04\njump, then step 1000\n");
+                  chapter6 + "staff\nplay 07_00_00 07_00_01 07_00_02 07_00_03 07_00_04\nending 全員ＥＮＤ\njump, then step 1000\n");
     Stop();
   }
 }

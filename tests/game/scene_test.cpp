@@ -125,6 +125,54 @@ TEST_F(SceneTest, TheTitleJumpClearsKeptCallersAndSilencesTheMusic) {
   EXPECT_GE(timeGetTime() - begun, 900u);
 }
 
+// The three ways a jump scene quiets the game, each within its 1000 ms: music only; the call
+// stack and both talk systems; the main talk system only (a replay keeps its own).
+TEST_F(SceneTest, EachJumpVariantSilencesItsSoundsWithinASecond) {
+  soundgen::Signal tone;
+  tone.frequency = 440;
+  folder_.Write("bgm/a.wav", soundgen::MakeWave(soundgen::MakeSamples(tone, 2, 44100, 44100 * 4), 2, 44100));
+  struct Case {
+    int id;
+    bool main_talk_silent, replay_talk_silent;
+  };
+  const Case cases[] = {{SceneId_JumpToGameMain, false, false},
+                        {SceneId_JumpToTitle, true, true},
+                        {SceneId_JumpToGameMainPlayView, true, false}};
+  Start("2");
+  Frames(2);
+  App().ResetReplayTalkManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    GameSdk::Talk::CTalkManager* talks[2] = {App().m_TalkManager.get(), App().m_PlayViewTalkManager.get()};
+    for (GameSdk::Talk::CTalkManager* talk : talks) {
+      ASSERT_NE(talk, nullptr);
+      ASSERT_TRUE(talk->GetSoundManager()->Open(0, 0, "bgm\\a.wav"));
+      ASSERT_TRUE(talk->GetSoundManager()->Play(0, 0, 0, 0.0, 0));
+    }
+    ASSERT_TRUE(App().m_BgmSound.Open("bgm\\a.wav"));
+    ASSERT_TRUE(App().m_BgmSound.Play(true, 0));
+    // A long incoming fade keeps the jump scene waiting while the sounds fade.
+    App().JumpScene(c.id, 1, 200);
+    Frames(2);
+    ASSERT_EQ(App().m_SceneControl->GetCurrentScene(), c.id);
+    auto still = [&](int which) { return talks[which]->IsSoundPlaying(0, 0); };
+    const DWORD begun = timeGetTime();
+    // The fades run on the sound timers' thread: move the fixed clock on, then give it real time.
+    while (timeGetTime() - begun < 1100 && (App().m_BgmSound.IsPlaying() || (c.main_talk_silent && still(0)) ||
+                                            (c.replay_talk_silent && still(1)))) {
+      Sleep(5);
+      usleep(5000);
+    }
+    EXPECT_LE(timeGetTime() - begun, 1050u);
+    EXPECT_FALSE(App().m_BgmSound.IsPlaying());
+    EXPECT_EQ(still(0), !c.main_talk_silent);
+    EXPECT_EQ(still(1), !c.replay_talk_silent);
+    for (GameSdk::Talk::CTalkManager* talk : talks) talk->GetSoundManager()->Stop(0, 0, 0);
+    App().JumpScene(2, 0, 0);
+    Frames(2);
+  }
+}
+
 TEST_F(SceneTest, TheExitJumpEndsTheLoop) {
   Start("20");
   Frames(3);
