@@ -8,8 +8,7 @@
 #include "game/game_main_scene.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/d3d_surface.h"
-#include "gfx3d/d3d_texture.h"
-#include "gfx3d/d3d_texture_pool.h"
+#include "gfx3d/frame_capture.h"
 #include "game/unit_seed.h"
 
 std::string CGameMainScene::GetWorkingFilePath(const char* name) {
@@ -90,42 +89,21 @@ bool CGameMainScene::WriteThumbnail(const char* path) {
     GameSdk::Aux::DebugPrint("CGameMainScene::WriteThumbnail() no device to draw %s with", path);
     return false;
   }
-  const bool began = !device->IsInScene();
-  if (began && !device->BeginScene()) return false;
+  const int rows = device->GetBackBufferSize().cy;
+  float source_height = 0;
+  switch (app->m_ConfigData.GetSetting(52)) {
+    case 0: source_height = static_cast<float>(rows); break;
+    case 1: source_height = static_cast<float>(static_cast<int>(rows * 0.75)); break;
+    default: return false;  // no thumbnail
+  }
+  // The capture draw of the in-game task.
+  G3::CD3DSurface thumbnail;
   bool written = false;
-  G3::CD3DSurface target;
-  IDirect3DSurface8* surface = device->GetRenderTargetSurface();
-  if (surface == nullptr) surface = device->GetBackBuffer();
-  const SIZE size = device->GetBackBufferSize();
-  G3::CD3DTexture* texture = nullptr;
-  if (target.Attach(surface)) {
-    texture = device->GetTexturePool()->CreateTexture(device->GetBackBufferFormat(), false, size.cx, size.cy);
+  if (G3::CaptureScaledFrame(app->m_DrawFrame, [this] { inner_->DrawCapture(); }, kThumbWidth, kThumbHeight,
+                             source_height, thumbnail)) {
+    GameSdk::Aux::CreateDirectoryTree(GameSdk::Aux::GetDirectoryPart(path));
+    written = thumbnail.SaveBitmap(path);
   }
-  if (texture != nullptr) {
-    // The capture draw of the in-game task, over black.
-    app->m_DrawFrame.Clear(0xFF000000u);
-    inner_->DrawCapture();
-    texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
-    float source_height = 0;
-    switch (app->m_ConfigData.GetSetting(52)) {
-      case 0: source_height = static_cast<float>(size.cy); break;
-      case 1: source_height = static_cast<float>(static_cast<int>(size.cy * 0.75)); break;
-      default: break;
-    }
-    if (source_height > 0) {
-      device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
-      texture->DrawStretchAs(G3::TextureBlend::kAlpha, 0, 0, kThumbWidth, kThumbHeight, 0, 0,
-                             static_cast<float>(size.cx), source_height, 0xFFFFFFFFu);
-      G3::CD3DSurface thumbnail;
-      GameSdk::Aux::CreateDirectoryTree(GameSdk::Aux::GetDirectoryPart(path));
-      if (thumbnail.Create(target.GetFormat(), kThumbWidth, kThumbHeight) &&
-          G3::CopySurfaceRect(&target, &thumbnail, 0, 0, 0, 0, kThumbWidth, kThumbHeight)) {
-        written = thumbnail.SaveBitmap(path);
-      }
-      if (!written) GameSdk::Aux::DebugPrint("CGameMainScene::WriteThumbnail() %s was not written", path);
-    }
-    device->GetTexturePool()->ReleaseTexture(texture);
-  }
-  if (began) device->EndScene();
+  if (!written) GameSdk::Aux::DebugPrint("CGameMainScene::WriteThumbnail() %s was not written", path);
   return written;
 }

@@ -7,6 +7,7 @@
 #include "gfx3d/d3d_surface.h"
 #include "gfx3d/d3d_texture.h"
 #include "gfx3d/d3d_texture_pool.h"
+#include "gfx3d/frame_capture.h"
 #include "scriptscenes/execute_scene.h"
 
 namespace LumoGameSDK4th::GameFrameWithScript {
@@ -381,42 +382,20 @@ bool CGameFrameWithScript::SaveGameData(const char* path) {
 }
 
 bool CGameFrameWithScript::CaptureThumbnail() {
-  G3::CD3DDevice* device = draw_frame_ != nullptr ? draw_frame_->GetD3DDevice() : nullptr;
-  if (device == nullptr || device->IsLost() || init_.thumbnailWidth <= 0 || init_.thumbnailHeight <= 0) return false;
-  const bool began = !device->IsInScene();
-  if (began && !device->BeginScene()) return false;
+  if (draw_frame_ == nullptr) return false;
   bool done = false;
-  G3::CD3DSurface target;
-  IDirect3DSurface8* surface = device->GetRenderTargetSurface();
-  if (surface == nullptr) surface = device->GetBackBuffer();
-  const SIZE size = device->GetBackBufferSize();
-  G3::CD3DTexture* texture = nullptr;
-  if (target.Attach(surface)) {
-    texture = device->GetTexturePool()->CreateTexture(device->GetBackBufferFormat(), false, size.cx, size.cy);
-  }
-  if (texture != nullptr) {
-    draw_frame_->Clear(0xFF000000u);
-    DrawCapture();
-    texture->CopyFromD3DSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
-    device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
-    texture->DrawStretchAs(G3::TextureBlend::kAlpha, 0, 0, static_cast<float>(init_.thumbnailWidth),
-                           static_cast<float>(init_.thumbnailHeight), 0, 0, static_cast<float>(size.cx),
-                           static_cast<float>(size.cy), 0xFFFFFFFFu);
-    G3::CD3DSurface small;
-    if (small.Create(target.GetFormat(), init_.thumbnailWidth, init_.thumbnailHeight) &&
-        G3::CopySurfaceRect(&target, &small, 0, 0, 0, 0, init_.thumbnailWidth, init_.thumbnailHeight) &&
-        thumbnail_.Create(init_.thumbnailWidth, init_.thumbnailHeight, false, false, D3DFMT_A8R8G8B8, false) && small.Lock()) {
-      for (int y = 0; y < init_.thumbnailHeight; ++y) {
-        const auto* from = reinterpret_cast<const uint32_t*>(small.GetBits() + static_cast<ptrdiff_t>(y) * small.GetPitch());
-        auto* to = reinterpret_cast<uint32_t*>(thumbnail_.GetBits() + static_cast<ptrdiff_t>(y) * thumbnail_.GetPitch());
-        for (int x = 0; x < init_.thumbnailWidth; ++x) to[x] = from[x] | 0xFF000000u;
-      }
-      small.Unlock();
-      done = true;
+  G3::CD3DSurface small;
+  if (G3::CaptureScaledFrame(*draw_frame_, [this] { DrawCapture(); }, init_.thumbnailWidth, init_.thumbnailHeight, 0,
+                             small) &&
+      thumbnail_.Create(init_.thumbnailWidth, init_.thumbnailHeight, false, false, D3DFMT_A8R8G8B8, false) && small.Lock()) {
+    for (int y = 0; y < init_.thumbnailHeight; ++y) {
+      const auto* from = reinterpret_cast<const uint32_t*>(small.GetBits() + static_cast<ptrdiff_t>(y) * small.GetPitch());
+      auto* to = reinterpret_cast<uint32_t*>(thumbnail_.GetBits() + static_cast<ptrdiff_t>(y) * thumbnail_.GetPitch());
+      for (int x = 0; x < init_.thumbnailWidth; ++x) to[x] = from[x] | 0xFF000000u;
     }
-    device->GetTexturePool()->ReleaseTexture(texture);
+    small.Unlock();
+    done = true;
   }
-  if (began) device->EndScene();
   if (!done) Base::Auxiliary::DebugPrint("CGameFrameWithScript::CaptureThumbnail() no thumbnail was made");
   return done;
 }
