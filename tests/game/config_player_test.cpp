@@ -1,11 +1,7 @@
 // The configuration screen in the real player, run as a separate process on the headless
 // backend with the sample game: settings changed on the screen, the window made again at
 // 1024 x 576, and a second start that finds every change.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,9 +13,8 @@
 #include <vector>
 
 #include "game/game_common.h"
+#include "player_spawn.h"
 #include "talk/config_data.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,39 +44,12 @@ class ConfigPlayer : public ::testing::Test {
     Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
     const std::string in = root_ + "/in.txt";
     std::ofstream(in) << input;
-    std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "TAMSEL_", 7) != 0) all.emplace_back(*e);
-    }
-    for (const std::string& e :
-         {"XDG_DATA_HOME=" + root_ + "/data", "XDG_RUNTIME_DIR=" + root_ + "/run",
-          "TAMSEL_IPC_NAMESPACE=" + root_.substr(root_.rfind('/') + 1), std::string("TAMSEL_BACKEND=headless"),
-          std::string("TAMSEL_CLOCK=fixed"), "TAMSEL_INPUT=" + in, "TAMSEL_SHOTS=" + shots}) {
-      all.push_back(e);
-    }
-    if (!start_scene.empty()) all.push_back("TAMSEL_START_SCENE=" + start_scene);
-    std::vector<char*> envp;
-    for (std::string& s : all) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = root_ + "/game/tamsel";
-    std::vector<char*> argv{exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string game = root_ + "/game";
-    posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
-    const std::string err = root_ + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    for (int waited = 0; waited < 60 * 50; ++waited) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    std::vector<std::string> env{"XDG_DATA_HOME=" + root_ + "/data", "XDG_RUNTIME_DIR=" + root_ + "/run",
+                                 "TAMSEL_IPC_NAMESPACE=" + root_.substr(root_.rfind('/') + 1),
+                                 "TAMSEL_BACKEND=headless", "TAMSEL_CLOCK=fixed", "TAMSEL_INPUT=" + in,
+                                 "TAMSEL_SHOTS=" + shots};
+    if (!start_scene.empty()) env.push_back("TAMSEL_START_SCENE=" + start_scene);
+    return gametest::SpawnPlayer(root_ + "/game/tamsel", root_ + "/game", {}, env, root_ + "/stderr.txt");
   }
 
   // The shots of a run in frame order.

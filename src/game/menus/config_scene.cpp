@@ -908,20 +908,7 @@ void CConfigScene::Draw() {
   managers_[kGroupG].Draw(&scale, 0xFFFFFFFFu);
   managers_[kGroupA].DrawButtons(&scale);
 
-  if (emblem_.GetTexture() != nullptr) {
-    int angle = emblem_turn_.GetValue();
-    if (angle < 0) angle += 360;
-    if (angle > 360) angle -= 360;
-    const SIZE cell = emblem_.GetCellSize();
-    D3DXMATRIX turn, move, world, local;
-    g3::MatrixRotation(&turn, 0.0f, static_cast<float>(angle) * 3.14159265f / 180.0f, 0.0f);
-    g3::MatrixTranslation(&move, (22.0f + static_cast<float>(cell.cx) / 2.0f) * s,
-                          (18.0f + static_cast<float>(cell.cy) / 2.0f) * s, 0.0f);
-    g3::MatrixMultiply(&local, &turn, &scale);
-    g3::MatrixMultiply(&world, &local, &move);
-    emblem_.DrawCellMatrix(&world, -static_cast<float>(cell.cx) / 2.0f, -static_cast<float>(cell.cy) / 2.0f,
-                           0xFFFFFFFFu, 5, 0);
-  }
+  DrawMenuEmblem(emblem_, &scale, s, 22.0f, 18.0f, emblem_turn_.GetValue(), 5);
   menu_bar_.Draw(&scale);
   if (config.GetSetting(GameSdk::Talk::kConfigButtonEffects) != 0) {
     managers_[kGroupA].DrawEffects(&scale);
