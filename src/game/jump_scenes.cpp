@@ -4,6 +4,7 @@
 #include "game/app.h"
 #include "game/begin_scenes.h"
 #include "game/game_main_scene.h"
+#include "game/menus/config_scene.h"
 #include "game/menus/data_scene.h"
 #include "game/menus/cg_view_scene.h"
 #include "game/menus/inner_cg_view_scene.h"
@@ -70,6 +71,7 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
     case SceneId_CgView: task = new CCgViewScene; break;
     case SceneId_InnerCgView: task = new CInnerCgViewScene; break;
     case SceneId_SoundView: task = new CSoundViewScene; break;
+    case SceneId_Config: task = new CConfigScene; break;
     case SceneId_PlayView: task = new CPlayViewScene; break;
     case SceneId_StartUp: task = new CStartUpScene; break;
     case SceneId_Logo: task = new CLogoScene; break;

@@ -277,5 +277,55 @@ TEST_F(DataSceneTest, APageSlidesOutOverTwentyFramesAndInOverThirty) {
   EXPECT_EQ(load->GetSlideOffset(), 0);
 }
 
+TEST_F(DataSceneTest, ACaptionTypedThroughTheInputMethodIsStoredAtTheSecondClick) {
+  Start("14");
+  ASSERT_TRUE(PlayUntilStep(1001));
+  CDataScene* save = Open(SceneId_Save);
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->_SaveSlot(0, 0));
+  const std::vector<uint8_t> choice = SaveBytes("save001s.sav");
+  const std::vector<uint8_t> picture = SaveBytes("save001.bmp");
+  save->GetSlotData(0).SetSystemInt(5, 61);  // a second no stamp can give
+  ASSERT_TRUE(save->GetSlotData(0).Save(DataSlotFileName(1, 0).c_str(), false));
+  const std::vector<uint8_t> record = SaveBytes("save001.sav");
+
+  ClickButton(save->GetCaptionButton(0));
+  GameSdk::Objects::CEditTextTexture& edit = App().m_EditText;
+  ASSERT_TRUE(edit.IsInputActive());
+  EXPECT_EQ(save->GetCaptionFocus(), 0);
+  // A composition, shown but not yet text, then the committed Japanese text.
+  Frame("0 edit 2 \xE3\x81\xAB\xE3\x81\xBB\n");
+  EXPECT_TRUE(edit.IsComposing());
+  EXPECT_EQ(edit.GetComposition(), "\x82\xC9\x82\xD9");
+  EXPECT_EQ(edit.GetText(), "");
+  Frame("0 text \xE6\x97\xA5\xE6\x9C\xAC\n");
+  EXPECT_FALSE(edit.IsComposing());
+  EXPECT_EQ(edit.GetText(), "\x93\xFA\x96\x7B");
+  // While typing no key is a game key, and the cancel key does not leave.
+  Frame("0 key_down SPACE\n");
+  EXPECT_FALSE(App().m_VirtualKey.IsPressed(0));
+  Frame("0 key_up SPACE\n");
+  Frame("0 key_down ESCAPE\n");
+  EXPECT_FALSE(App().m_VirtualKey.IsPressed(1));
+  Frame("0 key_up ESCAPE\n");
+  Frames(3);
+  EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_Save);
+  EXPECT_TRUE(edit.IsInputActive());
+  EXPECT_EQ(SaveBytes("save001.sav"), record);
+
+  // The second click stores the caption: only the record is written again, without a stamp.
+  ClickButton(save->GetCaptionButton(0));
+  EXPECT_FALSE(edit.IsInputActive());
+  EXPECT_EQ(save->GetSlotData(0).caption, "\x93\xFA\x96\x7B");
+  EXPECT_EQ(save->GetSlotData(0).GetSystemInt(5), 61);
+  EXPECT_NE(SaveBytes("save001.sav"), record);
+  EXPECT_EQ(SaveBytes("save001s.sav"), choice);
+  EXPECT_EQ(SaveBytes("save001.bmp"), picture);
+  GameSdk::Talk::CGameData stored;
+  ASSERT_TRUE(stored.Load(DataSlotFileName(1, 0).c_str()));
+  EXPECT_EQ(stored.caption, "\x93\xFA\x96\x7B");
+  EXPECT_EQ(stored.GetSystemInt(5), 61);
+}
+
 }  // namespace
 }  // namespace gametest

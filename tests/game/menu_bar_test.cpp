@@ -163,9 +163,11 @@ TEST_F(MenuBarTest, QuestionsAnswerByYesNoAndCancel) {
 
 TEST_F(MenuBarTest, ReturnGoesBackAndMarksTheTitle) {
   const int before = Current();
-  App().CallScene(SceneId_Config, 30);
+  // An id that makes no scene, so that the stand-in bar is the only menu bar on screen.
+  constexpr int kNoScene = 3;
+  App().CallScene(kNoScene, 30);
   Frames(40);
-  ASSERT_EQ(Current(), SceneId_Config);
+  ASSERT_EQ(Current(), kNoScene);
   App().m_ConfigData.SetSetting(kConfigTitleSubMenuMark, 1);
   bar_.Init();
   ClickAt(Centre(8).x, Centre(8).y);

@@ -21,12 +21,12 @@ TEST_F(SceneTest, TheFactoryMakesTheMainAndJumpScenesWithTheirOwner) {
     int id;
     bool made;
   };
-  const std::set<int> kMadeScenes = {0,  1,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15,
-                                     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+  const std::set<int> kMadeScenes = {0,  1,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
   for (int id = -1; id <= 28; ++id) {
     SCOPED_TRACE(id);
     GameSdk::Objects::ITask* task = factory.CreateTask(id);
-    // 0 and 1 are the begin scenes of the script frame; 3 and 13 have no scene yet.
+    // 0 and 1 are the begin scenes of the script frame; 2 and 3 make no scene.
     EXPECT_EQ(task != nullptr, kMadeScenes.count(id) == 1);
     if (task == nullptr) continue;
     auto* game_task = dynamic_cast<IGameTask*>(task);

@@ -1,10 +1,6 @@
 // The script frame in the real player, run as a separate process on the headless backend: the
 // begin scene's scene script (TAMSEL_START_SCENE=0) and the script-tool mode.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "player_spawn.h"
 #include "talk/talk_test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -82,36 +77,7 @@ class ScriptFramePlayer : public ::testing::Test {
     env.push_back("TAMSEL_CLOCK=fixed");
     env.push_back("TAMSEL_INPUT=" + in);
     env.push_back("TAMSEL_SHOTS=" + root_ + "/shots");
-    std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "TAMSEL_", 7) != 0) all.emplace_back(*e);
-    }
-    all.insert(all.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& s : all) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = game_ + "/tamsel";
-    std::vector<std::string> argStrings{exe};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
-    const std::string err = root_ + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    for (int waited = 0; waited < 60 * 50; ++waited) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return gametest::SpawnPlayer(game_ + "/tamsel", game_, args, env, root_ + "/stderr.txt");
   }
   std::string Log() { return ScriptPlayerRead(root_ + "/data/TamselSample/log.txt"); }
   // A pixel (0xRRGGBB) of the shot of a frame; -1 when there is none.

@@ -5,6 +5,7 @@
 #include "core/debug_print.h"
 #include "core/utility.h"
 #include "game/app.h"
+#include "game/menus/menu_drawing.h"
 #include "game/game_main_scene.h"
 #include "game/random_background.h"
 #include "game/title_sub_menu_mark.h"
@@ -555,19 +556,7 @@ void CDataScene::Draw() {
   _DrawAt(overlay_, &scale, 0.0f, 0.0f, 0xFFFFFFFFu);
   page_manager_.Draw(&scale, 0xFFFFFFFFu);
 
-  if (emblem_.GetTexture() != nullptr) {
-    int angle = emblem_turn_.GetValue();
-    if (angle < 0) angle += 360;
-    if (angle > 360) angle -= 360;
-    const SIZE cell = emblem_.GetCellSize();
-    D3DXMATRIX turn, move, world, local;
-    g3::MatrixRotation(&turn, 0.0f, static_cast<float>(angle) * 3.14159265f / 180.0f, 0.0f);
-    g3::MatrixTranslation(&move, (22.0f + static_cast<float>(cell.cx) / 2.0f) * s, (18.0f + static_cast<float>(cell.cy) / 2.0f) * s, 0.0f);
-    g3::MatrixMultiply(&local, &turn, &scale);
-    g3::MatrixMultiply(&world, &local, &move);
-    emblem_.DrawCellMatrix(&world, -static_cast<float>(cell.cx) / 2.0f, -static_cast<float>(cell.cy) / 2.0f, 0xFFFFFFFFu,
-                           load_ ? 1 : 0, 0);
-  }
+  DrawMenuEmblem(emblem_, &scale, s, 22.0f, 18.0f, emblem_turn_.GetValue(), load_ ? 1 : 0);
 
   const float shift = static_cast<float>(slide_offset_.GetValue());
   D3DXMATRIX move, slid;

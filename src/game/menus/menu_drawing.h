@@ -6,6 +6,7 @@
 
 #include "game/game_common.h"
 #include "gfx3d/texture_multi.h"
+#include "objects/divide_texture.h"
 
 class CApp;
 
@@ -15,3 +16,7 @@ float MenuScreenScale(CApp* app);
 bool LoadMenuPicture(GameSdk::G3::CTextureMulti& picture, const std::string& fileName, const char* screen);
 // The scaling matrix, then a move to (x, y) logical pixels scaled by f.
 D3DXMATRIX PlaceMenuItem(const D3DXMATRIX* scale, float f, float x, float y);
+// The menus' emblem: a cell of its sheet with its top-left at (x, y) logical pixels, turned
+// about its centre by `angle` degrees (brought into 0-360 once).
+void DrawMenuEmblem(GameSdk::Objects::CDivideTexture& sheet, const D3DXMATRIX* scale, float f, float x, float y,
+                    int angle, int cell);
