@@ -40,16 +40,18 @@ SIZE CConfigMater::GetBarSize() const { return bar_ != nullptr ? bar_->GetSize()
 void CConfigMater::UpdateInput(bool down, int x, int y) {
   const SIZE size = GetBarSize();
   if (!down || size.cx <= 0) return;
-  if (x < bar_x_ - 20 || x >= bar_x_ + size.cx + 20 || y < bar_y_ - 5 || y >= bar_y_ + size.cy + 10) return;
-  // In 64 bits: a far-off mouse times a large maximum must not wrap before the clamp.
-  const long long scaled = static_cast<long long>(x - bar_x_) * (maximum_ + 1LL) / size.cx;
-  SetValue(scaled < 0 ? -1 : scaled > maximum_ ? maximum_ : static_cast<int>(scaled));
+  // In 64 bits: positions come from the layout file and may sit at the ends of the int range.
+  const long long bx = bar_x_, by = bar_y_, mx = x, my = y;
+  if (mx < bx - 20 || mx >= bx + size.cx + 20 || my < by - 5 || my >= by + size.cy + 10) return;
+  const long long scaled = (mx - bx) * (maximum_ + 1LL) / size.cx;
+  SetValue(scaled < 0 ? 0 : scaled > maximum_ ? maximum_ : static_cast<int>(scaled));
 }
 
 bool CConfigMater::IsInHelpArea(int x, int y) const {
-  const SIZE size = GetBarSize();
   if (bar_ == nullptr) return false;
-  return x >= bar_x_ - 10 && x < bar_x_ + size.cx && y >= bar_y_ - 5 && y < bar_y_ + size.cy;
+  const SIZE size = GetBarSize();
+  const long long bx = bar_x_, by = bar_y_, mx = x, my = y;
+  return mx >= bx - 10 && mx < bx + size.cx && my >= by - 5 && my < by + size.cy;
 }
 
 void CConfigMater::Draw() {

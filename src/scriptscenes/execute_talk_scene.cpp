@@ -30,6 +30,12 @@ enum TalkSceneButton : int {
 constexpr int kTalkBoxExit = 0;
 constexpr int kTalkBoxTitle = 1;
 
+// The talk manager's button queries take the window's index; the declaration file decides
+// which index holds the button of a kind (-1 when none does).
+int TalkButtonSlot(GameLibrary::CTalkManager* talk, int kind) {
+  return talk->GetMessageManager() != nullptr ? talk->GetMessageManager()->GetButtonIndex(kind) : -1;
+}
+
 void SetTalkButtonLock(GameLibrary::CTalkManager* talk, bool on) {
   if (talk->GetMessageManager() != nullptr && talk->GetMessageManager()->GetWinTask() != nullptr) {
     talk->GetMessageManager()->GetWinTask()->SetSecondGroup(on ? 1 : 0);
@@ -100,8 +106,8 @@ void CExecuteTalkScene::_StopVoices() {
 }
 
 void CExecuteTalkScene::_ButtonsOff() {
-  _Talk()->ResetMsgButton(kTalkButtonTitle);
-  _Talk()->ResetMsgButton(kTalkButtonExit);
+  _Talk()->ResetMsgButton(TalkButtonSlot(_Talk(), kTalkButtonTitle));
+  _Talk()->ResetMsgButton(TalkButtonSlot(_Talk(), kTalkButtonExit));
 }
 
 void CExecuteTalkScene::_GoToTitle() {
@@ -199,7 +205,7 @@ void CExecuteTalkScene::Update() {
   }
   // 8.
   for (int i = 0; i <= 15; ++i) {
-    if (talk->IsMsgButtonEntered(i)) frame->PlayCursorSound();
+    if (talk->IsMsgButtonEntered(TalkButtonSlot(talk, i))) frame->PlayCursorSound();
   }
   // 9.
   _ButtonActions();
@@ -214,57 +220,57 @@ void CExecuteTalkScene::_ButtonActions() {
   CGameFrameWithScript* frame = GetMediator();
   GameLibrary::CTalkManager* talk = _Talk();
   const bool confirm = frame->GetConfigData().GetSetting(GameLibrary::kConfigConfirmations) != 0;
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLock)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLock))) {
     frame->PlayDecideSound();
     _StopVoices();
     SetTalkButtonLock(talk, true);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonUnlock)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonUnlock))) {
     frame->PlayDecideSound();
     _StopVoices();
     SetTalkButtonLock(talk, false);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonSave)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonSave))) {
     frame->PlayDecideSound();
     _StopVoices();
     frame->CallBuiltinScene(SceneKind_Save, 1, 20);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLoad)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLoad))) {
     frame->PlayDecideSound();
     _StopVoices();
     frame->CallBuiltinScene(SceneKind_Load, 1, 20);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonStopVoice)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonStopVoice))) {
     frame->PlayDecideSound();
     _StopVoices();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonSkip)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonSkip))) {
     frame->PlayDecideSound();
     talk->SetSkipMode(true);
   }
-  if (talk->IsMsgButtonTurnedOff(kTalkButtonSkip)) {
+  if (talk->IsMsgButtonTurnedOff(TalkButtonSlot(talk, kTalkButtonSkip))) {
     frame->PlayCancelSound();
     talk->SetSkipMode(false);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonAuto)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonAuto))) {
     frame->PlayDecideSound();
     talk->SetAutoMode(true);
   }
-  if (talk->IsMsgButtonTurnedOff(kTalkButtonAuto)) {
+  if (talk->IsMsgButtonTurnedOff(TalkButtonSlot(talk, kTalkButtonAuto))) {
     frame->PlayCancelSound();
     talk->SetAutoMode(false);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonHide)) frame->PlayDecideSound();
-  if (talk->IsMsgButtonTurnedOff(kTalkButtonHide)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonHide))) frame->PlayDecideSound();
+  if (talk->IsMsgButtonTurnedOff(TalkButtonSlot(talk, kTalkButtonHide))) {
     talk->SetWindowShown(true);
     talk->SyncMsgWindowShown();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonConfig)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonConfig))) {
     frame->PlayDecideSound();
     _StopVoices();
     frame->CallBuiltinScene(SceneKind_Config, 1, 20);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonTitle)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonTitle))) {
     frame->PlayDecideSound();
     if (confirm) {
       _OpenBox(kTalkBoxTitle);
@@ -272,7 +278,7 @@ void CExecuteTalkScene::_ButtonActions() {
       _GoToTitle();
     }
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonExit)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonExit))) {
     frame->PlayDecideSound();
     if (confirm) {
       _OpenBox(kTalkBoxExit);
@@ -280,17 +286,17 @@ void CExecuteTalkScene::_ButtonActions() {
       _Exit();
     }
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLogBack)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLogBack))) {
     frame->PlayDecideSound();
     _StopVoices();
     talk->LogScrollBack();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLogForward)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLogForward))) {
     frame->PlayDecideSound();
     _StopVoices();
     talk->LogScrollForward();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonReplayVoice)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonReplayVoice))) {
     _StopVoices();
     talk->ReplayVoice();
   }
