@@ -4,8 +4,6 @@
 #include <string>
 
 #include "core/debug_print.h"
-#include "gfx3d/d3d_device.h"
-#include "gfx3d/texture.h"
 
 namespace LumoGameSDK4th::GameFrameWithScript {
 
@@ -306,15 +304,6 @@ void CExecuteConfigScene::_CloseBox() {
   buttons_[kGotoExit]->Unselect();
 }
 
-void CExecuteConfigScene::_StartExitFade() {
-  exit_fade_.Set(0, 255, kExitFadeSteps);
-  exiting_ = true;
-  CGameFrameWithScript* frame = GetMediator();
-  for (GameLibrary::CTalkManager* talk : {frame->GetTalkManager(), frame->GetSecondTalkManager()}) {
-    if (talk != nullptr) talk->FadeMuteSounds(1000);
-  }
-}
-
 void CExecuteConfigScene::_Confirm(int kind) {
   if (box_ == nullptr) return;
   if (!box_->Prepare(kind)) Base::Auxiliary::DebugPrint("CExecuteConfigScene: no confirmation box %d", kind);
@@ -332,25 +321,22 @@ void CExecuteConfigScene::Update() {
   int mx = -9999, my = -9999;
   if (frame->GetMouse() != nullptr) frame->GetMouse()->GetPosition(mx, my);
   const bool changing = frame->IsTransition();
-  const bool input = !changing && !box_->IsOpen() && !box_->IsMoving() && !exiting_;
+  const bool input = !changing && !box_->IsOpen() && !box_->IsMoving() && !exit_fade_.IsOn();
 
   // 1. The box.
-  if (!changing && !exiting_) {
+  if (!changing && !exit_fade_.IsOn()) {
     box_->UpdateInput(decidePressed, mx, my);
   } else {
     box_->UpdateInput(false, -9999, -9999);
   }
   box_->Update();
   // 2. The exit fade ends the program.
-  if (exiting_) {
-    exit_fade_.Next();
-    if (exit_fade_.IsEnd()) frame->RequestClose();
-  }
+  exit_fade_.Step(frame);
   // 3.
   for (auto& picture : pictures_) picture->Update();
   help_->Update();
   // 4. Cancel closes the box, else leaves.
-  if (cancelPressed && !changing && !box_->IsMoving() && !exiting_) {
+  if (cancelPressed && !changing && !box_->IsMoving() && !exit_fade_.IsOn()) {
     frame->PlayCancelSound();
     if (box_->IsOpen()) {
       _CloseBox();
@@ -399,7 +385,7 @@ void CExecuteConfigScene::Update() {
   if (box_->IsButtonPressed(0)) {
     frame->PlayDecideSound();
     if (box_->GetKind() == kMessageBoxExit) {
-      _StartExitFade();
+      exit_fade_.Start(frame);
     } else if (box_->GetKind() == kMessageBoxGotoTitle) {
       frame->JumpTitleClearScene();
     }
@@ -466,7 +452,7 @@ bool CExecuteConfigScene::_ButtonActions() {
     if (confirm && box_ != nullptr) {
       _Confirm(kMessageBoxExit);
     } else {
-      _StartExitFade();
+      exit_fade_.Start(frame);
     }
   }
   // The option buttons: id, configuration slot, value.
@@ -516,13 +502,7 @@ void CExecuteConfigScene::Draw() {
   for (int id = 0; id < kUsedSliderCount; ++id) _DrawNumber(id);
   if (frame->GetConfigData().GetSetting(GameLibrary::kConfigButtonEffects) != 0) help_->Draw();
   box_->Draw();
-  if (exiting_) {
-    if (auto* device = frame->GetDrawFrame() != nullptr ? frame->GetDrawFrame()->GetD3DDevice() : nullptr) {
-      const DWORD alpha = static_cast<DWORD>(exit_fade_.GetValue() & 0xFF);
-      Base::Graphics::Graphics3D::DrawColorRect(device, alpha << 24, 0, 0, static_cast<float>(frame->GetWindowWidth()),
-                                                static_cast<float>(frame->GetWindowHeight()));
-    }
-  }
+  exit_fade_.Draw(frame);
 }
 
 void CExecuteConfigScene::Restore() {

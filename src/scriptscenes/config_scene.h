@@ -12,6 +12,7 @@
 #include "core/counter.h"
 #include "scriptscenes/config_widgets.h"
 #include "scriptscenes/execute_scene.h"
+#include "scriptscenes/exit_fade.h"
 #include "scriptscenes/help_preview.h"
 #include "scriptscenes/layout_file_reader.h"
 #include "scriptscenes/script_sprite_task.h"
@@ -26,7 +27,7 @@ class CExecuteConfigScene : public IExecuteScene, public GameLibrary::INotifyUpd
   static constexpr int kUsedSliderCount = 7;
   static constexpr int kPlaceCount = 4;
   static constexpr int kHelpSlotCount = kButtonCount + kSliderCount;
-  static constexpr int kExitFadeSteps = 60;
+  static constexpr int kExitFadeSteps = CScriptExitFade::kSteps;
 
   // The button ids of the layout keywords.
   enum ButtonId : int {
@@ -92,7 +93,7 @@ class CExecuteConfigScene : public IExecuteScene, public GameLibrary::INotifyUpd
   CGameScript_MessageBoxTask* GetBox() const { return box_.get(); }
   size_t GetPictureCount() const { return pictures_.size(); }
   const GameLibrary::CConfigData& GetSnapshot() const { return snapshot_; }
-  bool IsExiting() const { return exiting_; }
+  bool IsExiting() const { return exit_fade_.IsOn(); }
   bool HasLayout() const { return layout_read_; }
   // The configuration slot a slider edits (0..6), or -1.
   static int SliderSlot(int id);
@@ -107,7 +108,6 @@ class CExecuteConfigScene : public IExecuteScene, public GameLibrary::INotifyUpd
   bool _ReadNumber(CLayoutFileReader& reader, int id);
   void _SetHelp(int slot, const std::string& file, int x, int y, int kind);
   void _Confirm(int kind);
-  void _StartExitFade();
   void _CloseBox();
   bool _ButtonActions();
   void _DrawNumber(int id);
@@ -121,8 +121,7 @@ class CExecuteConfigScene : public IExecuteScene, public GameLibrary::INotifyUpd
   POINT places_[kSliderCount][kPlaceCount] = {};
   std::unique_ptr<CHelpPreviewSlots> help_;
   std::unique_ptr<CGameScript_MessageBoxTask> box_;
-  bool exiting_ = false;
-  Base::Math::CLinearCounter exit_fade_;
+  CScriptExitFade exit_fade_;
   bool listening_ = false;
   bool layout_read_ = false;
 };

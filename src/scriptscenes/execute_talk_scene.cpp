@@ -71,13 +71,7 @@ void CExecuteTalkScene::Draw() {
   frame->ClearScreen(0xFF000000u);
   if (_Talk() != nullptr) _Talk()->Draw();
   if (box_ != nullptr) box_->Draw();
-  if (exiting_) {
-    if (auto* device = frame->GetDrawFrame() != nullptr ? frame->GetDrawFrame()->GetD3DDevice() : nullptr) {
-      const DWORD alpha = static_cast<DWORD>(exit_fade_.GetValue() & 0xFF);
-      Base::Graphics::Graphics3D::DrawColorRect(device, alpha << 24, 0, 0, static_cast<float>(frame->GetWindowWidth()),
-                                                static_cast<float>(frame->GetWindowHeight()));
-    }
-  }
+  exit_fade_.Draw(frame);
 }
 
 void CExecuteTalkScene::DrawCapture() {
@@ -116,11 +110,7 @@ void CExecuteTalkScene::_GoToTitle() {
 }
 
 void CExecuteTalkScene::_Exit() {
-  exit_fade_.Set(0, 255, 60);
-  exiting_ = true;
-  for (GameLibrary::CTalkManager* talk : {GetMediator()->GetTalkManager(), GetMediator()->GetSecondTalkManager()}) {
-    if (talk != nullptr) talk->FadeMuteSounds(1000);
-  }
+  exit_fade_.Start(GetMediator());
   _ButtonsOff();
 }
 
@@ -142,7 +132,7 @@ void CExecuteTalkScene::Update() {
   int mx = -9999, my = -9999;
   if (frame->GetMouse() != nullptr) frame->GetMouse()->GetPosition(mx, my);
   const bool changing = frame->GetSceneControl().IsChangingScene();
-  const bool idle = !frame->IsTransition() && !exiting_;
+  const bool idle = !frame->IsTransition() && !exit_fade_.IsOn();
 
   // 1. The box sees the mouse only while nothing else happens.
   if (idle) {
@@ -152,20 +142,17 @@ void CExecuteTalkScene::Update() {
   }
   box_->Update();
   // 2. The exit fade ends the program.
-  if (exiting_) {
-    exit_fade_.Next();
-    if (exit_fade_.IsEnd()) frame->RequestClose();
-  }
+  exit_fade_.Step(frame);
   const bool boxBusy = box_->IsOpen() || box_->IsMoving();
   // 3. Cancel closes an open box.
-  if (key1 && !changing && !exiting_ && box_->IsOpen() && !box_->IsMoving()) {
+  if (key1 && !changing && !exit_fade_.IsOn() && box_->IsOpen() && !box_->IsMoving()) {
     frame->PlayCancelSound();
     box_->Close();
     _ButtonsOff();
   }
   // 4. The talk manager's input.
   bool taken;
-  if (!changing && !exiting_ && !boxBusy) {
+  if (!changing && !exit_fade_.IsOn() && !boxBusy) {
     taken = talk->Input(key0, key1, mx, my);
   } else {
     taken = talk->Input(false, false, -9999, -9999);
@@ -175,7 +162,7 @@ void CExecuteTalkScene::Update() {
   talk->UpdateMsgButtons();
   // 6. The right-click menu.
   if (!taken && !changing && talk->GetMessageManager() != nullptr && talk->GetMessageManager()->IsBusy() &&
-      !exiting_ && !box_->IsOpen() && !box_->IsMoving() && key1) {
+      !exit_fade_.IsOn() && !box_->IsOpen() && !box_->IsMoving() && key1) {
     int kind = -1;
     switch (frame->GetConfigData().GetSetting(GameLibrary::kConfigRightButton)) {
       case 1: kind = SceneKind_Config; break;
