@@ -13,29 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
 #include "fuzz_folder.h"
+#include "fuzz_headless_window.h"
 #include "gfx3d/d3d_device.h"
-#include "gfx3d/direct3d8.h"
 #include "platform/window/backend.h"
-#include "platform/window/window.h"
 #include "scriptscenes/config_scene.h"
 
 namespace {
 
 namespace SS = LumoGameSDK4th::GameFrameWithScript;
-namespace AppFrame = LumoGameSDK4th::Base::AppFrame;
-namespace Input = LumoGameSDK4th::Base::Input;
-namespace G3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 
-struct ConfigFuzzHost : AppFrame::CAppBase {};
-
-struct ConfigFuzzWorld {
-  ConfigFuzzHost host;
-  G3::CD3DDevice* device = nullptr;
-  Input::CMouse mouse;
-  Input::CKeyboard keyboard;
-  Input::CVirtualKey keys;
+struct ConfigFuzzWorld : fuzz::HeadlessFuzzWindow {
   std::unique_ptr<SS::CGameFrameWithScript> frame;
 };
 
@@ -55,11 +43,7 @@ void CloseConfigWorld() {
   ConfigFuzzWorld* w = g_config_world;
   if (w == nullptr) return;
   w->frame.reset();
-  w->keyboard.Release();
-  w->mouse.Release();
-  G3::CDirect3D8Manager::GetInstance()->Finalize(w->host.GetWindowHandle());
-  AppFrame::CAppManager::GetInstance()->UnregisterApp(&w->host);
-  w->host.DestroyWindow();
+  w->Close(false);
 }
 
 ConfigFuzzWorld* MakeConfigWorld() {
@@ -74,17 +58,7 @@ ConfigFuzzWorld* MakeConfigWorld() {
   WriteConfigFuzzPicture(root + "help.bmp", 40, 20, {0x00FFFF});
   WriteConfigFuzzPicture(root + "digits.bmp", 120, 10, {0x100000, 0x200000, 0x300000, 0x400000});
   auto* w = new ConfigFuzzWorld;
-  w->host.CreateWindow();
-  AppFrame::CWindowInfo info;
-  info.width = 320;
-  info.height = 240;
-  if (!w->host.GetWindow()->Create(info)) std::abort();
-  AppFrame::CAppManager::GetInstance()->RegisterApp(&w->host);
-  if (!G3::CDirect3D8Manager::GetInstance()->Initialize(w->host.GetWindowHandle())) std::abort();
-  w->device = G3::CD3DDeviceReference::GetD3DDevice();
-  w->mouse.Create();
-  w->keyboard.Create();
-  w->keys.AddKey(0, &w->mouse, 1);
+  w->Open(320, 240, false);
   w->frame = std::make_unique<SS::CGameFrameWithScript>();
   w->frame->GetConfigData().SetScreenSize(320, 240);
   w->frame->SetKeyboard(&w->keyboard);
