@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../bench_window.h"
+#include "script_bench_scene.h"
 #include "gfx3d/matrix.h"
 #include "objects/divide_texture.h"
 #include "platform/window/backend.h"
@@ -37,13 +38,6 @@ void WriteText(const std::string& path, const std::string& text) {
   std::fclose(f);
 }
 
-std::vector<std::uint32_t> Gradient(int w, int h) {
-  std::vector<std::uint32_t> p(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = static_cast<std::uint32_t>((x & 255) << 16 | (y & 255) << 8 | 0x40);
-  return p;
-}
-
 // The window, its device, the pictures and a script object with the scene's objects.
 struct Scene {
   benchsupport::BenchStage stage{"tamsel_bench_scriptscenes", "ScriptScenesBench", kWidth, kHeight};
@@ -52,45 +46,12 @@ struct Scene {
   SS::CGameScript script;
 
   Scene() {
-    platform::WriteBmp24("bg.bmp", Gradient(kWidth, kHeight), kWidth, kHeight);
-    platform::WriteBmp24("s.bmp", Gradient(64, 64), 64, 64);
-    platform::WriteBmp24("b.bmp", Gradient(400, 40), 400, 40);
-    platform::WriteBmp24("p.bmp", Gradient(16, 16), 16, 16);
+    platform::WriteBmp24("bg.bmp", benchsupport::ScriptBenchGradient(kWidth, kHeight), kWidth, kHeight);
+    platform::WriteBmp24("s.bmp", benchsupport::ScriptBenchGradient(64, 64), 64, 64);
+    platform::WriteBmp24("b.bmp", benchsupport::ScriptBenchGradient(400, 40), 400, 40);
+    platform::WriteBmp24("p.bmp", benchsupport::ScriptBenchGradient(16, 16), 16, 16);
     config.SetScreenSize(kWidth, kHeight);
-    WriteText("scene.nut", R"(
-function plain(h) { return 0; }
-function native_loop(n) { local s = 0; for (local i = 0; i < n; i += 1) s += GetSpritePosX(250); return s; }
-function bare_loop(n) { local s = 0; for (local i = 0; i < n; i += 1) s += GetRandom(0); return s; }
-function plain_loop(n) { local s = 0; for (local i = 0; i < n; i += 1) s += plain(250); return s; }
-function load_emitter(n) { LoadParticleSprite(9000, "p.bmp", "p.bmp", "p.bmp", "p.bmp", "p.bmp", 90, 10, 50); }
-function scene() {
-  LoadSprite(0, "bg.bmp", true);
-  SetSpriteLinear(0, false);
-  for (local i = 0; i < 200; i += 1) {
-    LoadSprite(1000 + i, "s.bmp", true);
-    if (i % 2 == 1) {
-      SetSpriteScale(1000 + i, 1.5, 0.75, 32, 32);
-      SetSpriteRotate(1000 + i, 0, 0, i * 5, 32, 32);
-    } else {
-      SetSpriteLinear(1000 + i, false);
-    }
-  }
-  for (local i = 0; i < 20; i += 1) {
-    LoadButtonSprite(500 + i, 3, "b.bmp", true, 5, 1, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0);
-    SetButtonSpritePos(500 + i, 40 + (i % 5) * 240, 500 + (i / 5) * 50);
-  }
-  LoadParticleSprite(10, "p.bmp", "p.bmp", "p.bmp", "p.bmp", "p.bmp", 270, 4, 20);
-  local frame = 0;
-  while (true) {
-    for (local i = 0; i < 200; i += 1) SetSpritePos(1000 + i, (i * 97 + frame) % 1216, (i * 53 + frame) % 656);
-    frame += 1;
-    Suspend();
-  }
-}
-function finder() {
-  for (local i = 0; i < 500; i += 1) LoadSprite(i, "s.bmp", true);
-}
-)");
+    WriteText("scene.nut", benchsupport::kScriptBenchScene);
     script.SetInputs(nullptr, nullptr, nullptr, &config, &pool);
   }
   // Starts one function of the file.

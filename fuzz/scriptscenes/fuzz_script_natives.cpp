@@ -20,6 +20,7 @@
 #include "app/app_base.h"
 #include "audio/direct_sound.h"
 #include "fuzz_folder.h"
+#include "fuzz_headless_window.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/direct3d8.h"
 #include "platform/window/backend.h"
@@ -30,21 +31,11 @@
 namespace {
 
 namespace SS = LumoGameSDK4th::GameFrameWithScript;
-namespace AppFrame = LumoGameSDK4th::Base::AppFrame;
-namespace Input = LumoGameSDK4th::Base::Input;
-namespace G3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
-
-struct Host : AppFrame::CAppBase {};
 
 void QuietPrint(HSQUIRRELVM, const SQChar*, ...) {}
 
 // Everything that outlives one input: the window, its devices, the input objects and the data.
-struct World {
-  Host host;
-  G3::CD3DDevice* device = nullptr;
-  Input::CMouse mouse;
-  Input::CKeyboard keyboard;
-  Input::CVirtualKey keys;
+struct World : fuzz::HeadlessFuzzWindow {
   std::unique_ptr<LumoGameSDK4th::GameLibrary::CConfigData> config;
   LumoGameSDK4th::GameBase::CTexturePool pool;
   std::vector<std::string> names;  // the natives, in registration order, once each
@@ -65,12 +56,7 @@ void CloseWorld() {
   World* w = g_world;
   if (w == nullptr) return;
   w->pool.Clear();
-  w->keyboard.Release();
-  w->mouse.Release();
-  LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Finalize(w->host.GetWindowHandle());
-  G3::CDirect3D8Manager::GetInstance()->Finalize(w->host.GetWindowHandle());
-  AppFrame::CAppManager::GetInstance()->UnregisterApp(&w->host);
-  w->host.DestroyWindow();
+  w->Close(true);
 }
 
 World* MakeWorld() {
@@ -86,18 +72,7 @@ World* MakeWorld() {
   const std::vector<std::uint8_t> wave = soundgen::MakeWave(soundgen::MakeSamples(s, 1, 22050, 2205), 1, 22050);
   WriteFuzzFile(root + "snd/tone.wav", std::string(wave.begin(), wave.end()));
   auto* w = new World;
-  w->host.CreateWindow();
-  AppFrame::CWindowInfo info;
-  info.width = 320;
-  info.height = 240;
-  if (!w->host.GetWindow()->Create(info)) std::abort();
-  AppFrame::CAppManager::GetInstance()->RegisterApp(&w->host);
-  if (!G3::CDirect3D8Manager::GetInstance()->Initialize(w->host.GetWindowHandle())) std::abort();
-  w->device = G3::CD3DDeviceReference::GetD3DDevice();
-  LumoGameSDK4th::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(w->host.GetWindowHandle());
-  w->mouse.Create();
-  w->keyboard.Create();
-  w->keys.AddKey(0, &w->mouse, 1);
+  w->Open(320, 240, true);
   w->config = std::make_unique<LumoGameSDK4th::GameLibrary::CConfigData>();
   w->config->SetScreenSize(320, 240);
   g_world = w;

@@ -7,6 +7,7 @@
 
 #include "core/counter.h"
 #include "files/archive.h"
+#include "scriptscenes/exit_fade.h"
 #include "scriptscenes/game_frame_with_script.h"
 #include "scriptscenes/game_script.h"
 #include "scriptscenes/script_message_box.h"
@@ -106,7 +107,7 @@ class CExecuteTalkScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   void Resume() override;
   void Terminate() override;
   void OnUpdateConfig(GameLibrary::CConfigData&) override {}
-  bool IsExiting() const { return exiting_; }
+  bool IsExiting() const { return exit_fade_.IsOn(); }
   bool HasReturned() const { return returned_; }
   CGameScript_MessageBoxTask* GetBox() { return box_.get(); }
 
@@ -122,8 +123,7 @@ class CExecuteTalkScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   bool second_;
   bool returned_ = false;
   std::unique_ptr<CGameScript_MessageBoxTask> box_;
-  bool exiting_ = false;
-  Base::Math::CLinearCounter exit_fade_;
+  CScriptExitFade exit_fade_;
   bool listening_ = false;
 };
 

@@ -30,6 +30,12 @@ enum TalkSceneButton : int {
 constexpr int kTalkBoxExit = 0;
 constexpr int kTalkBoxTitle = 1;
 
+// The talk manager's button queries take the window's index; the declaration file decides
+// which index holds the button of a kind (-1 when none does).
+int TalkButtonSlot(GameLibrary::CTalkManager* talk, int kind) {
+  return talk->GetMessageManager() != nullptr ? talk->GetMessageManager()->GetButtonIndex(kind) : -1;
+}
+
 void SetTalkButtonLock(GameLibrary::CTalkManager* talk, bool on) {
   if (talk->GetMessageManager() != nullptr && talk->GetMessageManager()->GetWinTask() != nullptr) {
     talk->GetMessageManager()->GetWinTask()->SetSecondGroup(on ? 1 : 0);
@@ -65,13 +71,7 @@ void CExecuteTalkScene::Draw() {
   frame->ClearScreen(0xFF000000u);
   if (_Talk() != nullptr) _Talk()->Draw();
   if (box_ != nullptr) box_->Draw();
-  if (exiting_) {
-    if (auto* device = frame->GetDrawFrame() != nullptr ? frame->GetDrawFrame()->GetD3DDevice() : nullptr) {
-      const DWORD alpha = static_cast<DWORD>(exit_fade_.GetValue() & 0xFF);
-      Base::Graphics::Graphics3D::DrawColorRect(device, alpha << 24, 0, 0, static_cast<float>(frame->GetWindowWidth()),
-                                                static_cast<float>(frame->GetWindowHeight()));
-    }
-  }
+  exit_fade_.Draw(frame);
 }
 
 void CExecuteTalkScene::DrawCapture() {
@@ -100,8 +100,8 @@ void CExecuteTalkScene::_StopVoices() {
 }
 
 void CExecuteTalkScene::_ButtonsOff() {
-  _Talk()->ResetMsgButton(kTalkButtonTitle);
-  _Talk()->ResetMsgButton(kTalkButtonExit);
+  _Talk()->ResetMsgButton(TalkButtonSlot(_Talk(), kTalkButtonTitle));
+  _Talk()->ResetMsgButton(TalkButtonSlot(_Talk(), kTalkButtonExit));
 }
 
 void CExecuteTalkScene::_GoToTitle() {
@@ -110,11 +110,7 @@ void CExecuteTalkScene::_GoToTitle() {
 }
 
 void CExecuteTalkScene::_Exit() {
-  exit_fade_.Set(0, 255, 60);
-  exiting_ = true;
-  for (GameLibrary::CTalkManager* talk : {GetMediator()->GetTalkManager(), GetMediator()->GetSecondTalkManager()}) {
-    if (talk != nullptr) talk->FadeMuteSounds(1000);
-  }
+  exit_fade_.Start(GetMediator());
   _ButtonsOff();
 }
 
@@ -136,7 +132,7 @@ void CExecuteTalkScene::Update() {
   int mx = -9999, my = -9999;
   if (frame->GetMouse() != nullptr) frame->GetMouse()->GetPosition(mx, my);
   const bool changing = frame->GetSceneControl().IsChangingScene();
-  const bool idle = !frame->IsTransition() && !exiting_;
+  const bool idle = !frame->IsTransition() && !exit_fade_.IsOn();
 
   // 1. The box sees the mouse only while nothing else happens.
   if (idle) {
@@ -146,20 +142,17 @@ void CExecuteTalkScene::Update() {
   }
   box_->Update();
   // 2. The exit fade ends the program.
-  if (exiting_) {
-    exit_fade_.Next();
-    if (exit_fade_.IsEnd()) frame->RequestClose();
-  }
+  exit_fade_.Step(frame);
   const bool boxBusy = box_->IsOpen() || box_->IsMoving();
   // 3. Cancel closes an open box.
-  if (key1 && !changing && !exiting_ && box_->IsOpen() && !box_->IsMoving()) {
+  if (key1 && !changing && !exit_fade_.IsOn() && box_->IsOpen() && !box_->IsMoving()) {
     frame->PlayCancelSound();
     box_->Close();
     _ButtonsOff();
   }
   // 4. The talk manager's input.
   bool taken;
-  if (!changing && !exiting_ && !boxBusy) {
+  if (!changing && !exit_fade_.IsOn() && !boxBusy) {
     taken = talk->Input(key0, key1, mx, my);
   } else {
     taken = talk->Input(false, false, -9999, -9999);
@@ -169,7 +162,7 @@ void CExecuteTalkScene::Update() {
   talk->UpdateMsgButtons();
   // 6. The right-click menu.
   if (!taken && !changing && talk->GetMessageManager() != nullptr && talk->GetMessageManager()->IsBusy() &&
-      !exiting_ && !box_->IsOpen() && !box_->IsMoving() && key1) {
+      !exit_fade_.IsOn() && !box_->IsOpen() && !box_->IsMoving() && key1) {
     int kind = -1;
     switch (frame->GetConfigData().GetSetting(GameLibrary::kConfigRightButton)) {
       case 1: kind = SceneKind_Config; break;
@@ -199,7 +192,7 @@ void CExecuteTalkScene::Update() {
   }
   // 8.
   for (int i = 0; i <= 15; ++i) {
-    if (talk->IsMsgButtonEntered(i)) frame->PlayCursorSound();
+    if (talk->IsMsgButtonEntered(TalkButtonSlot(talk, i))) frame->PlayCursorSound();
   }
   // 9.
   _ButtonActions();
@@ -214,57 +207,57 @@ void CExecuteTalkScene::_ButtonActions() {
   CGameFrameWithScript* frame = GetMediator();
   GameLibrary::CTalkManager* talk = _Talk();
   const bool confirm = frame->GetConfigData().GetSetting(GameLibrary::kConfigConfirmations) != 0;
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLock)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLock))) {
     frame->PlayDecideSound();
     _StopVoices();
     SetTalkButtonLock(talk, true);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonUnlock)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonUnlock))) {
     frame->PlayDecideSound();
     _StopVoices();
     SetTalkButtonLock(talk, false);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonSave)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonSave))) {
     frame->PlayDecideSound();
     _StopVoices();
     frame->CallBuiltinScene(SceneKind_Save, 1, 20);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLoad)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLoad))) {
     frame->PlayDecideSound();
     _StopVoices();
     frame->CallBuiltinScene(SceneKind_Load, 1, 20);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonStopVoice)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonStopVoice))) {
     frame->PlayDecideSound();
     _StopVoices();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonSkip)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonSkip))) {
     frame->PlayDecideSound();
     talk->SetSkipMode(true);
   }
-  if (talk->IsMsgButtonTurnedOff(kTalkButtonSkip)) {
+  if (talk->IsMsgButtonTurnedOff(TalkButtonSlot(talk, kTalkButtonSkip))) {
     frame->PlayCancelSound();
     talk->SetSkipMode(false);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonAuto)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonAuto))) {
     frame->PlayDecideSound();
     talk->SetAutoMode(true);
   }
-  if (talk->IsMsgButtonTurnedOff(kTalkButtonAuto)) {
+  if (talk->IsMsgButtonTurnedOff(TalkButtonSlot(talk, kTalkButtonAuto))) {
     frame->PlayCancelSound();
     talk->SetAutoMode(false);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonHide)) frame->PlayDecideSound();
-  if (talk->IsMsgButtonTurnedOff(kTalkButtonHide)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonHide))) frame->PlayDecideSound();
+  if (talk->IsMsgButtonTurnedOff(TalkButtonSlot(talk, kTalkButtonHide))) {
     talk->SetWindowShown(true);
     talk->SyncMsgWindowShown();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonConfig)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonConfig))) {
     frame->PlayDecideSound();
     _StopVoices();
     frame->CallBuiltinScene(SceneKind_Config, 1, 20);
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonTitle)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonTitle))) {
     frame->PlayDecideSound();
     if (confirm) {
       _OpenBox(kTalkBoxTitle);
@@ -272,7 +265,7 @@ void CExecuteTalkScene::_ButtonActions() {
       _GoToTitle();
     }
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonExit)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonExit))) {
     frame->PlayDecideSound();
     if (confirm) {
       _OpenBox(kTalkBoxExit);
@@ -280,17 +273,17 @@ void CExecuteTalkScene::_ButtonActions() {
       _Exit();
     }
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLogBack)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLogBack))) {
     frame->PlayDecideSound();
     _StopVoices();
     talk->LogScrollBack();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonLogForward)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonLogForward))) {
     frame->PlayDecideSound();
     _StopVoices();
     talk->LogScrollForward();
   }
-  if (talk->IsMsgButtonTurnedOn(kTalkButtonReplayVoice)) {
+  if (talk->IsMsgButtonTurnedOn(TalkButtonSlot(talk, kTalkButtonReplayVoice))) {
     _StopVoices();
     talk->ReplayVoice();
   }

@@ -8,6 +8,7 @@
 #include "gfx3d/d3d_texture.h"
 #include "gfx3d/d3d_texture_pool.h"
 #include "gfx3d/frame_capture.h"
+#include "scriptscenes/config_scene.h"
 #include "scriptscenes/execute_scene.h"
 
 namespace LumoGameSDK4th::GameFrameWithScript {
@@ -62,6 +63,7 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::CreateTask(int kind) {
       break;
     case SceneKind_Talk: scene = new CExecuteTalkScene(false); break;
     case SceneKind_TalkPlayView: scene = new CExecuteTalkScene(true); break;
+    case SceneKind_Config: scene = new CExecuteConfigScene; break;
     case SceneKind_ScriptTool: scene = new CExecuteScriptToolScene; break;
     case SceneKind_ClearJumpInit: scene = new CExecuteClearAndJumpInitScene; break;
     case SceneKind_ClearJumpTitle: scene = new CExecuteClearAndJumpTitleScene; break;

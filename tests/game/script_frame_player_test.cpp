@@ -79,6 +79,22 @@ class ScriptFramePlayer : public ::testing::Test {
     env.push_back("TAMSEL_SHOTS=" + root_ + "/shots");
     return gametest::SpawnPlayer(game_ + "/tamsel", game_, args, env, root_ + "/stderr.txt");
   }
+  void Append(const std::string& path, const std::string& text) {
+    std::ofstream(game_ + "/" + path, std::ios::binary | std::ios::app) << text;
+  }
+  // A settings screen of three buttons 80 x 40, blue: confirmations off at (100, 100), to the
+  // title at (300, 100), exit at (500, 100).
+  void WriteConfigScreen() {
+    WritePicture("sys/cfgbtn.bmp", 400, 40, 0x0000FF);
+    std::string text;
+    const std::pair<const char*, int> buttons[] = {
+        {"#cfg_button_confirm_win_off", 100}, {"#button_gototitle", 300}, {"#button_gotoexit", 500}};
+    for (const auto& [keyword, x] : buttons) {
+      text.append(keyword).append("\nsys\\cfgbtn.bmp\n").append(std::to_string(x));
+      text.append(" 100\n5 1\n0 0\n1 0\n2 0\n3 0\n4 0\nnone\n0 0\n0 0\n0 0\n0\n##\n");
+    }
+    Write("cfg/ConfigScene.ini", text);
+  }
   std::string Log() { return ScriptPlayerRead(root_ + "/data/TamselSample/log.txt"); }
   // A pixel (0xRRGGBB) of the shot of a frame; -1 when there is none.
   long Pixel(int frame, int x, int y) {
@@ -134,6 +150,57 @@ TEST_F(ScriptFramePlayer, ScriptToolModePlaysTheFilesInOrderAndEnds) {
   EXPECT_LT(a, b);
   EXPECT_NE(missing, std::string::npos);
   // It closed itself long before frame 600 (no shot of that frame was asked).
+}
+
+// Clicks are 40 frames apart: a system sound started again while it plays ramps down in
+// Sleep steps, which the fixed clock only moves between frames.
+TEST_F(ScriptFramePlayer, BeginSceneJumpsToTheSettingsWhoseExitFadeEndsThePlayer) {
+  WriteConfigScreen();
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  for (local i = 0; i < 5; i++) Suspend();\n"
+        "  JumpScene(\"Config\", \"Trans_Fade\", 20);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  // No close in the input: the exit button's fade of 60 frames ends the player.
+  ASSERT_EQ(Run({},
+                "50 move 120 120\n50 down left\n51 up left\n90 move 520 120\n90 down left\n91 up left\n"
+                "40 shot\n120 shot\n",
+                {"TAMSEL_START_SCENE=0"}),
+            0)
+      << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(40, 520, 120), 0x0000FF);
+  EXPECT_EQ(Pixel(40, 400, 300), 0x000000);
+  // Half way through the fade: 30 of 60 steps.
+  EXPECT_NEAR(Pixel(120, 520, 120), 0x000080, 8);
+}
+
+TEST_F(ScriptFramePlayer, ScriptToolSettingsThenTitleShowBlackThenTheTitleScript) {
+  WriteConfigScreen();
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  Append("cfg/init.ini", "\nTitleSceneScriptFilename pg\\title.txt\n");
+  Write("pg/title.txt",
+        "function scene() {\n"
+        "  LoadSprite(1, \"pic\\\\red.bmp\", false); SetSpritePos(1, 100, 100);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  WriteAdv("scr/a.txt", "ShowMsgWindow\nShowMsg text=\"hello\"\n");
+  // The message window's Config button (800 x 600: at (610, 425)), then confirmations off and
+  // the title button.
+  const std::string input =
+      "60 move 620 435\n60 down left\n61 up left\n110 move 120 120\n110 down left\n111 up left\n"
+      "150 move 320 120\n150 down left\n151 up left\n"
+      "100 shot\n212 shot\n218 shot\n244 shot\n246 close\n";
+  ASSERT_EQ(Run({"SCRIPT_TOOL_EXECUTE", "scr\\a.txt"}, input), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(100, 320, 120), 0x0000FF);  // the settings screen
+  // Its fade out ends at frame 211; the clear scene jumps at its 70th update, frame 220.
+  for (int frame : {212, 218}) {
+    EXPECT_EQ(Pixel(frame, 320, 120), 0x000000) << frame;
+    EXPECT_EQ(Pixel(frame, 110, 110), 0x000000) << frame;
+  }
+  // The title script's sprite after the 20-frame fade in.
+  EXPECT_EQ(Pixel(244, 110, 110), 0xFF0000);
+  EXPECT_EQ(Pixel(244, 320, 120), 0x000000);
 }
 
 }  // namespace
