@@ -1,0 +1,305 @@
+#include "scriptscenes/cg_gallery_scene.h"
+
+#include "core/debug_print.h"
+
+namespace LumoGameSDK4th::GameFrameWithScript {
+
+namespace {
+
+bool CgSetUnlocked(const GameLibrary::CConfigData& config, const GameLibrary::CConfigData::CgSet& set) {
+  for (const auto& picture : set.pictures) {
+    if (config.GetCgSeenMark(picture.key) != 0) return true;
+  }
+  return false;
+}
+
+int CgCount(const GameLibrary::CConfigData& config, int category) { return config.GetCgCountInGroup(category); }
+
+std::vector<GalleryPageEntry> CgPage(const GameLibrary::CConfigData& config, int category, int first, int n) {
+  std::vector<GalleryPageEntry> out;
+  int k = 0;
+  for (const auto& set : config.GetCgSets()) {
+    if (set.group != category) continue;
+    if (k++ < first) continue;
+    if (static_cast<int>(out.size()) >= n) break;
+    out.push_back({CgSetUnlocked(config, set), set.texts[0], set.texts[1]});
+  }
+  return out;
+}
+
+int PlayCount(const GameLibrary::CConfigData& config, int category) { return config.GetPlayViewCountInPage(category); }
+
+std::vector<GalleryPageEntry> PlayPage(const GameLibrary::CConfigData& config, int category, int first, int n) {
+  std::vector<GalleryPageEntry> out;
+  int k = 0;
+  for (const auto& entry : config.GetPlayViewEntries()) {
+    if (entry.page != category) continue;
+    if (k++ < first) continue;
+    if (static_cast<int>(out.size()) >= n) break;
+    out.push_back({config.GetPlayViewMark(entry.number) != 0, entry.texts[0], entry.texts[1]});
+  }
+  return out;
+}
+
+}  // namespace
+
+const GalleryKind kCgGalleryKind = {"cfg\\CgViewScene.ini", kButtonGotoCgView, true, false, CgCount, CgPage};
+const GalleryKind kPlayGalleryKind = {"cfg\\PlayViewScene.ini", kButtonGotoPlayView, false, true, PlayCount, PlayPage};
+
+CgViewSelectionRecord& CgViewSelection() {
+  static CgViewSelectionRecord record;
+  return record;
+}
+
+CExecuteLayoutGallery::~CExecuteLayoutGallery() {
+  if (listening_ && GetMediator() != nullptr) GetMediator()->RemoveConfigListener(this);
+}
+
+void CExecuteLayoutGallery::Init() {
+  CGameFrameWithScript* frame = GetMediator();
+  if (kind_.opens_viewer) CgViewSelection() = CgViewSelectionRecord();
+  frame->AddConfigListener(this);
+  listening_ = true;
+  parts_ = std::make_unique<CLayoutScreenParts>(frame);
+  parts_->Make();
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
+    back_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
+    thumbs_[k] = std::make_unique<CGameScript_DivideSpriteTask>(&frame->GetTexturePool());
+  }
+  CLayoutFileReader reader;
+  if (!reader.Load(kind_.layout_file)) {
+    Base::Auxiliary::DebugPrint("CExecuteLayoutGallery::Init() %s cannot be read", kind_.layout_file);
+    return;
+  }
+  ReadGalleryLayout(reader, &layout_);
+  parts_->Apply(layout_.common);
+  parts_->Button(kind_.own_button)->Select();
+  SelectCategory(0);
+}
+
+void CExecuteLayoutGallery::SelectCategory(int category) {
+  parts_->SelectCategoryButton(category);
+  pages_ = layout_.grid.PageCount(kind_.count(GetMediator()->GetConfigData(), category));
+  parts_->EnablePageButtons(pages_);
+  category_ = category;
+  SelectPage(0);
+}
+
+void CExecuteLayoutGallery::_ClearSlots() {
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k]->Release();
+    back_[k]->Release();
+    thumbs_[k]->Release();
+    previews_[k].motion.reset();
+    if (previews_[k].picture != nullptr) GetMediator()->GetTexturePool().ReleaseTexture(previews_[k].picture);
+    previews_[k].picture = nullptr;
+  }
+}
+
+void CExecuteLayoutGallery::SelectPage(int page) {
+  parts_->SelectSubPageButton(page);
+  page_ = page;
+  parts_->ShowPageObject(category_ * 10 + page);
+  _ClearSlots();
+  const int n = layout_.grid.SlotCount();
+  if (n == 0) return;
+  CGameFrameWithScript* frame = GetMediator();
+  const SlotFrameLayout& f = layout_.frame;
+  const std::vector<GalleryPageEntry> entries = kind_.page(frame->GetConfigData(), category_, page * n, n);
+  for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
+    const int c = k % layout_.grid.columns, r = k / layout_.grid.columns;
+    front_[k]->Load(0, f.front_file.c_str(), true, f.front_grid[0], f.front_grid[1], f.front_cells);
+    front_[k]->SetPosition(f.front_origin[0] + c * f.front_step[0], f.front_origin[1] + r * f.front_step[1]);
+    front_[k]->SetBright(255);
+    back_[k]->Load(0, f.back_file.c_str(), true, f.back_grid[0], f.back_grid[1], f.back_cells);
+    back_[k]->SetPosition(f.back_origin[0] + c * f.back_step[0], f.back_origin[1] + r * f.back_step[1]);
+    back_[k]->SetBright(255);
+    const GalleryPageEntry& e = entries[static_cast<size_t>(k)];
+    if (!e.unlocked) {
+      front_[k]->Disable();
+      back_[k]->Disable();
+      continue;
+    }
+    CGameScript_DivideSpriteTask* t = thumbs_[k].get();
+    if (t->Load(e.thumbnail.c_str(), false, 1, 1)) {
+      t->x_ = f.thumb_origin[0] + c * f.thumb_step[0];
+      t->y_ = f.thumb_origin[1] + r * f.thumb_step[1];
+      t->SetBright(255);
+    }
+    LayoutSlotPreview& p = previews_[k];
+    p.picture = frame->GetTexturePool().GetTexture(e.preview.c_str(), true);
+    if (p.picture == nullptr) continue;
+    p.motion.reset(motion_factory_.CreateMotionTexture(LayoutPreviewMotionNumber(f.preview_kind)));
+    p.motion->SetTexture(p.picture);
+    p.motion->SetPosition(f.preview_origin[0] + c * f.preview_step[0], f.preview_origin[1] + r * f.preview_step[1]);
+    p.motion->SetAlpha(255);
+    p.motion->SetFrames(20);
+    p.motion->FinishOut();
+  }
+}
+
+void CExecuteLayoutGallery::_SwitchPreviews(int entered) {
+  for (int k = 0; k < kSlots; ++k) {
+    GameBase::CMotionTextureBase* m = previews_[k].motion.get();
+    if (m == nullptr) continue;
+    if (k == entered) {
+      if (!m->IsVisible() || (kind_.preview_comes_back && m->IsDisappearing())) m->StartIn();
+    } else if (m->IsVisible() && !m->IsDisappearing()) {
+      m->StartOut();
+    }
+  }
+}
+
+void CExecuteLayoutGallery::Update() {
+  if (!parts_) return;
+  CGameFrameWithScript* frame = GetMediator();
+  const LayoutScreenInput in = LayoutScreenInput::Read(frame);
+  if (refreshing_) {
+    if (frame->GetMouse() != nullptr) frame->GetMouse()->FreezeForFrames(1);
+    if (++refresh_count_ >= kRefreshFrames) {
+      refreshing_ = false;
+      for (int k = 0; k < kSlots; ++k) {
+        front_[k]->Unselect();
+        back_[k]->Unselect();
+      }
+    }
+  }
+  const bool changing = frame->IsTransition();
+  parts_->UpdateBoxAndFade(!changing && !parts_->IsExitFading(), in);
+  parts_->UpdatePictures();
+  for (int k = 0; k < kSlots; ++k) {
+    if (previews_[k].motion) previews_[k].motion->Update();
+    thumbs_[k]->Update();
+  }
+  CGameScript_MessageBoxTask* box = parts_->Box();
+  const bool boxOpen = box != nullptr && box->IsOpen();
+  const bool boxMoving = box != nullptr && box->IsMoving();
+  const bool fading = parts_->IsExitFading();
+  if (in.cancel && !changing && !boxMoving && !fading) {
+    if (!parts_->CancelClosesBox()) {
+      frame->PlayCancelSound();
+      frame->ReturnScene(1, 20);
+    }
+  }
+  const bool active = !changing && !boxOpen && !boxMoving && !fading;
+  const int n = layout_.grid.SlotCount();
+  bool hovered = false;
+  for (int k = 0; k < n; ++k) {
+    CGameScript_ButtonSpriteTask* b = front_[k].get();
+    if (!b->button_) continue;
+    if (active) {
+      b->UpdateInput(in.ok, in.x, in.y);
+    } else {
+      b->UpdateInput(false, -1, -1);
+    }
+    if (active && b->HitRectContains(in.x, in.y) && !b->IsSelected()) hovered = true;
+    b->Update();
+    if (changing) continue;
+    if (b->IsMouseEntered()) {
+      frame->PlayCursorSound();
+      _SwitchPreviews(k);
+    }
+    if (b->IsPressed()) {
+      frame->PlayDecideSound();
+      if (kind_.opens_viewer) {
+        CgViewSelectionRecord& s = CgViewSelection();
+        s = CgViewSelectionRecord();
+        s.group = category_;
+        s.index = page_ * n + k;
+        refreshing_ = true;
+        refresh_count_ = 0;
+        frame->CallFastBuiltinScene(SceneKind_CgViewInner, 1, 20);
+      }
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    CGameScript_ButtonSpriteTask* b = back_[k].get();
+    if (!b->button_) continue;
+    if (active) {
+      b->UpdateInput(in.ok, in.x, in.y);
+    } else {
+      b->UpdateInput(false, -1, -1);
+    }
+    b->Update();
+  }
+  if (!hovered) _SwitchPreviews(-1);
+  parts_->UpdateButtons(active, in);
+  if (parts_->UpdateBoxAnswers() == CLayoutScreenParts::BoxAnswer::kExit) parts_->StartExitFade();
+  for (int i = 0; i < 10; ++i) {
+    if (parts_->Pressed(kButtonCategoryFirst + i)) SelectCategory(i);
+  }
+  for (int i = 0; i < 10; ++i) {
+    if (parts_->Pressed(kButtonSubPageFirst + i)) SelectPage(i);
+  }
+  bool exitFade = false;
+  parts_->Navigate(&exitFade);
+  if (exitFade) parts_->StartExitFade();
+}
+
+void CExecuteLayoutGallery::Draw() {
+  CGameFrameWithScript* frame = GetMediator();
+  frame->ClearScreen(0xFF000000u);
+  if (!parts_) return;
+  parts_->DrawObjects();
+  parts_->DrawPageObjects();
+  parts_->DrawButtons();
+  for (auto& b : back_) b->Draw();
+  for (auto& t : thumbs_) t->Draw();
+  for (auto& b : front_) b->Draw();
+  if (frame->GetConfigData().GetSetting(GameLibrary::kConfigButtonEffects) != 0) {
+    for (auto& p : previews_) {
+      if (p.motion) p.motion->Draw();
+    }
+  }
+  parts_->DrawBox();
+  parts_->DrawExitFade();
+}
+
+void CExecuteLayoutGallery::Restore() {
+  if (!parts_) return;
+  parts_->Restore();
+  for (int k = 0; k < kSlots; ++k) {
+    if (previews_[k].motion) previews_[k].motion->Restore();
+    front_[k]->Restore();
+    back_[k]->Restore();
+    thumbs_[k]->Restore();
+  }
+}
+
+void CExecuteLayoutGallery::Suspend() {
+  if (parts_) parts_->Suspend();
+}
+
+void CExecuteLayoutGallery::Resume() {
+  if (!parts_) return;
+  parts_->Resume();
+  CgViewSelectionRecord& s = CgViewSelection();
+  if (!kind_.opens_viewer || !s.returned) return;
+  s.returned = false;
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k]->Unselect();
+    back_[k]->Unselect();
+  }
+  const int n = layout_.grid.SlotCount();
+  SelectCategory(s.group);
+  if (n == 0) return;
+  SelectPage(s.index / n);
+  front_[s.index % n]->Select();
+  refreshing_ = true;
+  refresh_count_ = 0;
+}
+
+void CExecuteLayoutGallery::Terminate() {
+  if (parts_) _ClearSlots();
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k].reset();
+    back_[k].reset();
+    thumbs_[k].reset();
+  }
+  parts_.reset();
+  if (listening_) GetMediator()->RemoveConfigListener(this);
+  listening_ = false;
+}
+
+}  // namespace LumoGameSDK4th::GameFrameWithScript

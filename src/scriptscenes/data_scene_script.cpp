@@ -1,0 +1,323 @@
+#include "scriptscenes/data_scene_script.h"
+
+#include "core/debug_print.h"
+#include "core/utility.h"
+
+namespace LumoGameSDK4th::GameFrameWithScript {
+
+namespace Aux = Base::Auxiliary;
+
+std::vector<DataSceneGlyph> DataSceneDetailGlyphs(int v, const DataSlotSummary& slot) {
+  std::vector<DataSceneGlyph> out;
+  out.push_back({0, (v / 100) % 10, 2});
+  out.push_back({0, (v / 10) % 10, 1});
+  out.push_back({0, v % 10, 0});
+  const int32_t y = slot.system[0], m = slot.system[1], d = slot.system[2];
+  if (y >= 1000) out.push_back({1, (y / 1000) % 10, 3});
+  if (y >= 100) out.push_back({1, (y / 100) % 10, 2});
+  if (y >= 10) out.push_back({1, (y / 10) % 10, 1});
+  out.push_back({1, y % 10, 0});
+  out.push_back({1, 10, 4});
+  if (m >= 10) out.push_back({1, (m / 10) % 10, 6});
+  out.push_back({1, m % 10, 5});
+  out.push_back({1, 11, 7});
+  if (d >= 10) out.push_back({1, (d / 10) % 10, 9});
+  out.push_back({1, d % 10, 8});
+  out.push_back({1, 12, 10});
+  // Hour, minute, second: tens (when there are any), units, then the sign after them.
+  for (int i = 0; i < 3; ++i) {
+    const int32_t value = slot.system[3 + i];
+    if (value >= 10) out.push_back({2, (value / 10) % 10, 3 * i + 1});
+    out.push_back({2, value % 10, 3 * i});
+    out.push_back({2, 10 + i, 3 * i + 2});
+  }
+  const int32_t phase = slot.system[6];
+  if (phase >= 0 && phase < DataSceneLayout::kMaxPhaseGlyphs) out.push_back({3, phase, -1});
+  return out;
+}
+
+std::string DataSlotPath(int s, bool thumbnail) {
+  std::string path = Aux::GetUserDataDirectory();
+  path.append(Aux::FormatString(thumbnail ? "\\save\\save%03d.bmp" : "\\save\\save%03d.sav", s));
+  return Aux::RemoveDoubleBackslash(path);
+}
+
+DataSlotSummary ReadDataSlot(const std::string& path) {
+  DataSlotSummary slot;
+  GameLibrary::CGameData record;
+  if (!record.Load(path.c_str()) || !record.saved) return slot;
+  slot.saved = true;
+  for (int i = 0; i < DataSlotSummary::kSystemEntries; ++i) slot.system[i] = record.GetSystemInt(i);
+  return slot;
+}
+
+CExecuteDataScene::~CExecuteDataScene() {
+  if (listening_ && GetMediator() != nullptr) GetMediator()->RemoveConfigListener(this);
+}
+
+void CExecuteDataScene::Init() {
+  CGameFrameWithScript* frame = GetMediator();
+  frame->AddConfigListener(this);
+  listening_ = true;
+  parts_ = std::make_unique<CLayoutScreenParts>(frame);
+  parts_->Make();
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
+    back_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
+    thumbs_[k] = std::make_unique<CGameScript_DivideSpriteTask>(&frame->GetTexturePool());
+  }
+  CLayoutFileReader reader;
+  if (!reader.Load(kLayoutFile)) {
+    Aux::DebugPrint("CExecuteDataScene::Init() %s cannot be read", kLayoutFile);
+    return;
+  }
+  ReadDataSceneLayout(reader, &layout_);
+  parts_->Apply(layout_.common);
+  if (layout_.has_background) {
+    const LayoutCellBlock& set = layout_.background[load_mode_ ? 1 : 0];
+    background_ = parts_->MakeCell(set, false, 255);
+  }
+  parts_->Button(load_mode_ ? kButtonGotoLoad : kButtonGotoSave)->Select();
+  ShowPage(0);
+}
+
+void CExecuteDataScene::ShowPage(int page) {
+  hovered_ = -1;
+  parts_->SelectSubPageButton(page);
+  sub_page_ = page;
+  parts_->ShowPageObject(page);
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k]->Release();
+    back_[k]->Release();
+    thumbs_[k]->Release();
+    slots_[static_cast<size_t>(k)] = DataSlotSummary();
+  }
+  const int n = layout_.grid.SlotCount();
+  const SlotFrameLayout& f = layout_.frame;
+  for (int k = 0; k < n; ++k) {
+    const int c = k % layout_.grid.columns, r = k / layout_.grid.columns;
+    front_[k]->Load(0, f.front_file.c_str(), true, f.front_grid[0], f.front_grid[1], f.front_cells);
+    front_[k]->SetPosition(f.front_origin[0] + c * f.front_step[0], f.front_origin[1] + r * f.front_step[1]);
+    front_[k]->SetBright(255);
+    back_[k]->Load(0, f.back_file.c_str(), true, f.back_grid[0], f.back_grid[1], f.back_cells);
+    back_[k]->SetPosition(f.back_origin[0] + c * f.back_step[0], f.back_origin[1] + r * f.back_step[1]);
+    back_[k]->SetBright(255);
+    const int s = page * n + k + 1;
+    DataSlotSummary& slot = slots_[static_cast<size_t>(k)];
+    slot = ReadDataSlot(DataSlotPath(s, false));
+    if (slot.saved) {
+      CGameScript_DivideSpriteTask* t = thumbs_[k].get();
+      if (t->Load(DataSlotPath(s, true).c_str(), false, 1, 1)) {
+        t->cell_column_ = t->cell_row_ = 0;
+        t->x_ = f.thumb_origin[0] + c * f.thumb_step[0];
+        t->y_ = f.thumb_origin[1] + r * f.thumb_step[1];
+        t->SetBright(255);
+      }
+    } else if (load_mode_) {
+      front_[k]->Disable();
+      back_[k]->Disable();
+    }
+  }
+}
+
+void CExecuteDataScene::_LoadSlot(int target) { GetMediator()->LoadGameData(DataSlotPath(target + 1, false).c_str()); }
+
+void CExecuteDataScene::_SaveSlot(int target) {
+  CGameFrameWithScript* frame = GetMediator();
+  const std::string sav = DataSlotPath(target + 1, false);
+  if (!frame->SaveGameData(sav.c_str())) {
+    Aux::DebugPrint("CExecuteDataScene: %s cannot be written; the slot keeps what it had", sav.c_str());
+    return;
+  }
+  const std::string bmp = DataSlotPath(target + 1, true);
+  if (!frame->GetThumbnail().SaveBitmap(bmp.c_str()))
+    Aux::DebugPrint("CExecuteDataScene: the thumbnail %s cannot be written", bmp.c_str());
+}
+
+void CExecuteDataScene::_UnselectFrames() {
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k]->Unselect();
+    back_[k]->Unselect();
+  }
+}
+
+void CExecuteDataScene::_RunPendingSave() {
+  if (!save_pending_) return;
+  _SaveSlot(target_);
+  save_pending_ = false;
+  ShowPage(sub_page_);
+  _UnselectFrames();
+}
+
+void CExecuteDataScene::_StartExitFade() { parts_->StartExitFade(); }
+
+bool CExecuteDataScene::_Busy() {
+  return GetMediator()->IsTransition() || parts_->IsExitFading() || save_pending_ || load_fading_;
+}
+
+void CExecuteDataScene::Update() {
+  CGameFrameWithScript* frame = GetMediator();
+  if (!parts_) return;
+  const LayoutScreenInput in = LayoutScreenInput::Read(frame);
+  const bool busy = _Busy();
+  CGameScript_MessageBoxTask* box = parts_->Box();
+  if (background_) background_->Update();
+  parts_->UpdateBoxAndFade(!busy, in);
+  _RunPendingSave();
+  if (load_fading_) {
+    if (load_stage_ == 0) {
+      load_fade_.Next();
+      if (load_fade_.IsEnd()) {
+        frame->ReturnScene(0, 0);
+        _LoadSlot(target_);
+        load_stage_ = 1;
+      }
+    } else if (load_stage_ == 1) {
+      load_stage_ = 2;
+    }
+  }
+  parts_->UpdatePictures();
+  for (auto& t : thumbs_) t->Update();
+
+  // The gates as they stand after this frame's own steps.
+  const bool nowBusy = _Busy();
+  const bool boxMoving = box != nullptr && box->IsMoving();
+  const bool boxOpen = box != nullptr && box->IsOpen();
+  if (in.cancel && !nowBusy && !boxMoving) {
+    if (boxOpen) {
+      frame->PlayCancelSound();
+      box->Close();
+      parts_->Button(kButtonGotoTitle)->Unselect();
+      parts_->Button(kButtonGotoExit)->Unselect();
+      _UnselectFrames();
+    } else {
+      frame->PlayCancelSound();
+      frame->ReturnScene(1, 20);
+    }
+  }
+  const bool framesActive = !nowBusy && !boxOpen && !boxMoving;
+  const bool changing = frame->IsTransition();
+  bool anyHover = false;
+  const int n = layout_.grid.SlotCount();
+  for (int i = 0; i < kSlots; ++i) {
+    CGameScript_ButtonSpriteTask* b = front_[i].get();
+    if (!b->button_) continue;
+    if (framesActive) {
+      b->UpdateInput(in.ok, in.x, in.y);
+    } else {
+      b->UpdateInput(false, -1, -1);
+    }
+    if (i < n && b->HitRectContains(in.x, in.y) && !b->IsDisabled()) {
+      hovered_ = i;
+      anyHover = true;
+    }
+    b->Update();
+    if (!changing) {
+      if (b->IsMouseEntered()) frame->PlayCursorSound();
+      if (b->IsPressed()) frame->PlayDecideSound();
+    }
+  }
+  if (!anyHover && !parts_->IsExitFading() && !save_pending_ && !load_fading_) hovered_ = -1;
+  for (auto& b : back_) {
+    if (!b->button_) continue;
+    if (framesActive) {
+      b->UpdateInput(in.ok, in.x, in.y);
+    } else {
+      b->UpdateInput(false, -1, -1);
+    }
+    b->Update();
+  }
+  parts_->UpdateButtons(framesActive, in);
+
+  switch (parts_->UpdateBoxAnswers()) {
+    case CLayoutScreenParts::BoxAnswer::kExit: _StartExitFade(); break;
+    case CLayoutScreenParts::BoxAnswer::kMoreSave: save_pending_ = true; break;
+    case CLayoutScreenParts::BoxAnswer::kNo: _UnselectFrames(); break;
+    default: break;
+  }
+  for (int j = 0; j < 10; ++j) {
+    if (parts_->Pressed(kButtonSubPageFirst + j)) ShowPage(j);
+  }
+  const bool confirm = frame->GetConfigData().GetSetting(GameLibrary::kConfigConfirmations) != 0;
+  for (int i = 0; i < n; ++i) {
+    if (!front_[i]->IsPressed()) continue;
+    target_ = sub_page_ * n + i;
+    if (load_mode_) {
+      load_fade_.Set(0, 255, 60);
+      load_fading_ = true;
+      load_stage_ = 0;
+      frame->StopTalkSounds();
+    } else if (slots_[static_cast<size_t>(i)].saved && confirm) {
+      if (box != nullptr && box->Prepare(kMessageBoxMoreSave)) box->Open();
+    } else {
+      save_pending_ = true;
+    }
+  }
+  bool exitFade = false;
+  parts_->Navigate(&exitFade);
+  if (exitFade) _StartExitFade();
+}
+
+void CExecuteDataScene::_DrawDetails() {
+  drawn_details_.clear();
+  if (hovered_ < 0 || hovered_ >= kSlots || !slots_[static_cast<size_t>(hovered_)].saved) return;
+  const int v = sub_page_ * layout_.grid.SlotCount() + hovered_ + 1;
+  drawn_details_ = DataSceneDetailGlyphs(v, slots_[static_cast<size_t>(hovered_)]);
+}
+
+void CExecuteDataScene::Draw() {
+  CGameFrameWithScript* frame = GetMediator();
+  frame->ClearScreen(0xFF000000u);
+  if (!parts_) return;
+  if (background_) background_->Draw();
+  parts_->DrawObjects();
+  parts_->DrawPageObjects();
+  parts_->DrawButtons();
+  for (auto& b : back_) b->Draw();
+  for (auto& t : thumbs_) t->Draw();
+  for (auto& b : front_) b->Draw();
+  _DrawDetails();
+  parts_->DrawBox();
+  parts_->DrawExitFade();
+  if (load_fading_) {
+    auto* device = frame->GetDrawFrame() != nullptr ? frame->GetDrawFrame()->GetD3DDevice() : nullptr;
+    if (device != nullptr) {
+      const DWORD a = static_cast<DWORD>(load_fade_.GetValue() & 0xFF);
+      Base::Graphics::Graphics3D::DrawColorRect(device, a << 24, 0, 0, static_cast<float>(frame->GetWindowWidth()),
+                                                static_cast<float>(frame->GetWindowHeight()));
+    }
+  }
+}
+
+void CExecuteDataScene::Restore() {
+  if (!parts_) return;
+  if (background_) background_->Restore();
+  parts_->Restore();
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k]->Restore();
+    back_[k]->Restore();
+    thumbs_[k]->Restore();
+  }
+}
+
+void CExecuteDataScene::Suspend() {
+  if (parts_) parts_->Suspend();
+}
+
+void CExecuteDataScene::Resume() {
+  if (parts_) parts_->Resume();
+}
+
+void CExecuteDataScene::Terminate() {
+  background_.reset();
+  for (int k = 0; k < kSlots; ++k) {
+    front_[k].reset();
+    back_[k].reset();
+    thumbs_[k].reset();
+  }
+  parts_.reset();
+  if (listening_) GetMediator()->RemoveConfigListener(this);
+  listening_ = false;
+}
+
+}  // namespace LumoGameSDK4th::GameFrameWithScript
