@@ -2,6 +2,7 @@
 
 #include "core/debug_print.h"
 #include "core/utility.h"
+#include "platform/kernel/files.h"
 
 namespace LumoGameSDK4th::GameFrameWithScript {
 
@@ -44,6 +45,8 @@ std::string DataSlotPath(int s, bool thumbnail) {
 
 DataSlotSummary ReadDataSlot(const std::string& path) {
   DataSlotSummary slot;
+  // Most slots of a page are never written; a whole record is only built for a file that is there.
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return slot;
   GameLibrary::CGameData record;
   if (!record.Load(path.c_str()) || !record.saved) return slot;
   slot.saved = true;
