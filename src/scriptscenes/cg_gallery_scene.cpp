@@ -67,6 +67,7 @@ void CExecuteLayoutGallery::Init() {
     back_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
     thumbs_[k] = std::make_unique<CGameScript_DivideSpriteTask>(&frame->GetTexturePool());
   }
+  previews_ = std::make_unique<CHelpPreviewSlots>(&frame->GetTexturePool(), kSlots, false);
   CLayoutFileReader reader;
   if (!reader.Load(kind_.layout_file)) {
     Base::Auxiliary::DebugPrint("CExecuteLayoutGallery::Init() %s cannot be read", kind_.layout_file);
@@ -91,10 +92,8 @@ void CExecuteLayoutGallery::_ClearSlots() {
     front_[k]->Release();
     back_[k]->Release();
     thumbs_[k]->Release();
-    previews_[k].motion.reset();
-    if (previews_[k].picture != nullptr) GetMediator()->GetTexturePool().ReleaseTexture(previews_[k].picture);
-    previews_[k].picture = nullptr;
   }
+  previews_->ReleaseAll();
 }
 
 void CExecuteLayoutGallery::SelectPage(int page) {
@@ -127,27 +126,8 @@ void CExecuteLayoutGallery::SelectPage(int page) {
       t->y_ = f.thumb_origin[1] + r * f.thumb_step[1];
       t->SetBright(255);
     }
-    LayoutSlotPreview& p = previews_[k];
-    p.picture = frame->GetTexturePool().GetTexture(e.preview.c_str(), true);
-    if (p.picture == nullptr) continue;
-    p.motion.reset(motion_factory_.CreateMotionTexture(LayoutPreviewMotionNumber(f.preview_kind)));
-    p.motion->SetTexture(p.picture);
-    p.motion->SetPosition(f.preview_origin[0] + c * f.preview_step[0], f.preview_origin[1] + r * f.preview_step[1]);
-    p.motion->SetAlpha(255);
-    p.motion->SetFrames(20);
-    p.motion->FinishOut();
-  }
-}
-
-void CExecuteLayoutGallery::_SwitchPreviews(int entered) {
-  for (int k = 0; k < kSlots; ++k) {
-    GameBase::CMotionTextureBase* m = previews_[k].motion.get();
-    if (m == nullptr) continue;
-    if (k == entered) {
-      if (!m->IsVisible() || (kind_.preview_comes_back && m->IsDisappearing())) m->StartIn();
-    } else if (m->IsVisible() && !m->IsDisappearing()) {
-      m->StartOut();
-    }
+    previews_->Set(k, e.preview, f.preview_origin[0] + c * f.preview_step[0],
+                   f.preview_origin[1] + r * f.preview_step[1], f.preview_kind, true);
   }
 }
 
@@ -168,10 +148,8 @@ void CExecuteLayoutGallery::Update() {
   const bool changing = frame->IsTransition();
   parts_->UpdateBoxAndFade(!changing && !parts_->IsExitFading(), in);
   parts_->UpdatePictures();
-  for (int k = 0; k < kSlots; ++k) {
-    if (previews_[k].motion) previews_[k].motion->Update();
-    thumbs_[k]->Update();
-  }
+  previews_->Update();
+  for (auto& t : thumbs_) t->Update();
   CGameScript_MessageBoxTask* box = parts_->Box();
   const bool boxOpen = box != nullptr && box->IsOpen();
   const bool boxMoving = box != nullptr && box->IsMoving();
@@ -198,7 +176,7 @@ void CExecuteLayoutGallery::Update() {
     if (changing) continue;
     if (b->IsMouseEntered()) {
       frame->PlayCursorSound();
-      _SwitchPreviews(k);
+      previews_->Show(k, kind_.preview_comes_back);
     }
     if (b->IsPressed()) {
       frame->PlayDecideSound();
@@ -223,7 +201,7 @@ void CExecuteLayoutGallery::Update() {
     }
     b->Update();
   }
-  if (!hovered) _SwitchPreviews(-1);
+  if (!hovered) previews_->HideAll();
   parts_->UpdateButtons(active, in);
   if (parts_->UpdateBoxAnswers() == CLayoutScreenParts::BoxAnswer::kExit) parts_->StartExitFade();
   for (int i = 0; i < 10; ++i) {
@@ -248,9 +226,8 @@ void CExecuteLayoutGallery::Draw() {
   for (auto& t : thumbs_) t->Draw();
   for (auto& b : front_) b->Draw();
   if (frame->GetConfigData().GetSetting(GameLibrary::kConfigButtonEffects) != 0) {
-    for (auto& p : previews_) {
-      if (p.motion) p.motion->Draw();
-    }
+    parts_->DrawPreviews();
+    previews_->Draw();
   }
   parts_->DrawBox();
   parts_->DrawExitFade();
@@ -259,8 +236,8 @@ void CExecuteLayoutGallery::Draw() {
 void CExecuteLayoutGallery::Restore() {
   if (!parts_) return;
   parts_->Restore();
+  previews_->Restore();
   for (int k = 0; k < kSlots; ++k) {
-    if (previews_[k].motion) previews_[k].motion->Restore();
     front_[k]->Restore();
     back_[k]->Restore();
     thumbs_[k]->Restore();
@@ -268,12 +245,15 @@ void CExecuteLayoutGallery::Restore() {
 }
 
 void CExecuteLayoutGallery::Suspend() {
-  if (parts_) parts_->Suspend();
+  if (!parts_) return;
+  parts_->Suspend();
+  previews_->Suspend();
 }
 
 void CExecuteLayoutGallery::Resume() {
   if (!parts_) return;
   parts_->Resume();
+  previews_->Resume();
   CgViewSelectionRecord& s = CgViewSelection();
   if (!kind_.opens_viewer || !s.returned) return;
   s.returned = false;
@@ -297,6 +277,7 @@ void CExecuteLayoutGallery::Terminate() {
     back_[k].reset();
     thumbs_[k].reset();
   }
+  previews_.reset();
   parts_.reset();
   if (listening_) GetMediator()->RemoveConfigListener(this);
   listening_ = false;

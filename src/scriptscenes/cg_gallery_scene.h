@@ -70,12 +70,11 @@ class CExecuteLayoutGallery : public IExecuteScene, public GameLibrary::INotifyU
   CGameScript_ButtonSpriteTask* GetFrontFrame(int k) { return front_[k].get(); }
   CGameScript_ButtonSpriteTask* GetBackFrame(int k) { return back_[k].get(); }
   CGameScript_DivideSpriteTask* GetThumbnail(int k) { return thumbs_[k].get(); }
-  GameBase::CMotionTextureBase* GetPreview(int k) { return previews_[k].motion.get(); }
+  GameBase::CMotionTextureBase* GetPreview(int k) { return previews_ ? previews_->GetMotion(k) : nullptr; }
   CLayoutScreenParts* GetParts() { return parts_.get(); }
 
  private:
   void _ClearSlots();
-  void _SwitchPreviews(int entered);
 
   const GalleryKind& kind_;
   GalleryLayout layout_;
@@ -83,8 +82,7 @@ class CExecuteLayoutGallery : public IExecuteScene, public GameLibrary::INotifyU
   std::unique_ptr<CGameScript_ButtonSpriteTask> front_[kSlots];
   std::unique_ptr<CGameScript_ButtonSpriteTask> back_[kSlots];
   std::unique_ptr<CGameScript_DivideSpriteTask> thumbs_[kSlots];
-  LayoutSlotPreview previews_[kSlots];
-  GameBase::CMotionTextureFactory motion_factory_;
+  std::unique_ptr<CHelpPreviewSlots> previews_;  // one per thumbnail slot, never shared
   int category_ = 0;
   int page_ = 0;
   int pages_ = 1;

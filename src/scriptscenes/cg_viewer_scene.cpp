@@ -124,6 +124,8 @@ void CExecuteCgViewInnerScene::Init() {
   listening_ = true;
   cursor_ = std::make_unique<CgViewerCursor>(frame->GetConfigData());
   for (auto& b : buttons_) b = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
+  previews_ = std::make_unique<CHelpPreviewSlots>(&frame->GetTexturePool(), kButtons, true);
+  number_ = std::make_unique<CConfigNumber>(&frame->GetTexturePool());
   CLayoutFileReader reader;
   if (!reader.Load(kLayoutFile)) {
     Base::Auxiliary::DebugPrint("CExecuteCgViewInnerScene::Init() %s cannot be read", kLayoutFile);
@@ -147,6 +149,14 @@ void CExecuteCgViewInnerScene::Init() {
     b->Load(e.type, e.block.file.c_str(), true, e.block.columns, e.block.rows, e.block.cells);
     b->SetPosition(e.block.x, e.block.y);
     b->SetBright(255);
+    previews_->Set(e.id, e.block.help_file, e.block.help_x, e.block.help_y, e.block.help_motion);
+  }
+  if (layout_.has_number) {
+    for (int g = 0; g < CgViewerLayout::kGlyphCount; ++g) {
+      const LayoutGlyph& glyph = layout_.glyphs[g];
+      number_->SetGlyph(g, glyph.file, glyph.columns, glyph.rows, glyph.column, glyph.row);
+    }
+    number_->Load();
   }
   if (plate_) {
     plate_x_.Set(0, 0, kPlateSteps);
@@ -185,6 +195,7 @@ void CExecuteCgViewInnerScene::Update() {
   CGameFrameWithScript* frame = GetMediator();
   if (frame->IsTransition() || cursor_ == nullptr) return;
   const LayoutScreenInput in = LayoutScreenInput::Read(frame);
+  previews_->Update();
   if (in.y >= frame->GetWindowHeight() - 1) plate_mode_ = 2;
   if (plate_mode_ == 1 && plate_position_ < kPlateSteps) ++plate_position_;
   if (plate_mode_ == 2 && plate_position_ > 0) --plate_position_;
@@ -205,7 +216,10 @@ void CExecuteCgViewInnerScene::Update() {
     }
     if (!hovered && plate_position_ == 0 && b->HitRectContains(in.x, in.y)) hovered = true;
     b->Update();
-    if (b->IsMouseEntered()) frame->PlayCursorSound();
+    if (b->IsMouseEntered()) {
+      frame->PlayCursorSound();
+      previews_->Show(i, false);
+    }
     if (b->IsPressed()) {
       switch (i) {
         case 0:
@@ -241,6 +255,7 @@ void CExecuteCgViewInnerScene::Update() {
       auto_ = false;
     }
   }
+  if (!hovered) previews_->HideAll();
   if (auto_ && ++auto_count_ > kAutoFrames) {
     auto_count_ = 0;
     cursor_->SetVariation(cursor_->variation + 1);
@@ -262,9 +277,28 @@ void CExecuteCgViewInnerScene::Draw() {
   for (auto& b : buttons_) {
     if (b) b->DrawWith(&offset, alpha);
   }
+  if (previews_ && frame->GetConfigData().GetSetting(GameLibrary::kConfigButtonEffects) != 0) previews_->Draw();
+  if (number_ && cursor_) {
+    // Total units and tens, the separator, then the current one's units and tens.
+    const int total = cursor_->variation_count, current = cursor_->variation + 1;
+    const int glyphs[CgViewerLayout::kPlaceCount] = {total % 10, (total / 10) % 10, 10, current % 10, (current / 10) % 10};
+    for (int i = 0; i < CgViewerLayout::kPlaceCount; ++i) {
+      number_->DrawGlyph(glyphs[i], alpha, layout_.places[i][0] + plate_x_.GetValue(),
+                         layout_.places[i][1] + plate_y_.GetValue());
+    }
+  }
+}
+
+void CExecuteCgViewInnerScene::Suspend() {
+  if (previews_) previews_->Suspend();
+}
+
+void CExecuteCgViewInnerScene::Resume() {
+  if (previews_) previews_->Resume();
 }
 
 void CExecuteCgViewInnerScene::Restore() {
+  if (previews_) previews_->Restore();
   if (plate_) plate_->Restore();
   for (auto& b : buttons_) {
     if (b) b->Restore();
@@ -275,7 +309,9 @@ void CExecuteCgViewInnerScene::Terminate() {
   if (listening_) GetMediator()->RemoveConfigListener(this);
   listening_ = false;
   plate_.reset();
+  number_.reset();
   for (auto& b : buttons_) b.reset();
+  previews_.reset();
 }
 
 }  // namespace LumoGameSDK4th::GameFrameWithScript

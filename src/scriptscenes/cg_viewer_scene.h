@@ -8,6 +8,8 @@
 #include "core/counter.h"
 #include "gfx3d/texture_multi.h"
 #include "scriptscenes/cg_gallery_scene.h"
+#include "scriptscenes/config_widgets.h"
+#include "scriptscenes/help_preview.h"
 #include "scriptscenes/execute_scene.h"
 #include "scriptscenes/layout_screens.h"
 #include "scriptscenes/script_sprite_task.h"
@@ -53,8 +55,8 @@ class CExecuteCgViewInnerScene : public IExecuteScene, public GameLibrary::INoti
   void Update() override;
   void Draw() override;
   void Restore() override;
-  void Suspend() override {}
-  void Resume() override {}
+  void Suspend() override;
+  void Resume() override;
   void Terminate() override;
   void OnUpdateConfig(GameLibrary::CConfigData&) override {}
 
@@ -77,6 +79,8 @@ class CExecuteCgViewInnerScene : public IExecuteScene, public GameLibrary::INoti
   Base::Graphics::Graphics3D::CTextureMulti pictures_[2];
   std::unique_ptr<CGameScript_DivideSpriteTask> plate_;
   std::unique_ptr<CGameScript_ButtonSpriteTask> buttons_[kButtons];
+  std::unique_ptr<CHelpPreviewSlots> previews_;
+  std::unique_ptr<CConfigNumber> number_;
   Base::Math::CQuadraticCounter plate_x_, plate_y_;
   Base::Math::CLinearCounter plate_alpha_;
   int plate_position_ = 0;

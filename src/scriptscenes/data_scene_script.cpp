@@ -69,6 +69,7 @@ void CExecuteDataScene::Init() {
     back_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
     thumbs_[k] = std::make_unique<CGameScript_DivideSpriteTask>(&frame->GetTexturePool());
   }
+  for (auto& number : numbers_) number = std::make_unique<CConfigNumber>(&frame->GetTexturePool());
   CLayoutFileReader reader;
   if (!reader.Load(kLayoutFile)) {
     Aux::DebugPrint("CExecuteDataScene::Init() %s cannot be read", kLayoutFile);
@@ -76,6 +77,20 @@ void CExecuteDataScene::Init() {
   }
   ReadDataSceneLayout(reader, &layout_);
   parts_->Apply(layout_.common);
+  static constexpr int kGlyphs[3] = {10, 13, 13};
+  for (int d = 0; d < 3; ++d) {
+    if (!layout_.has_number[d]) continue;
+    for (int g = 0; g < kGlyphs[d]; ++g) {
+      const LayoutGlyph& glyph = layout_.glyphs[d][g];
+      numbers_[d]->SetGlyph(g, glyph.file, glyph.columns, glyph.rows, glyph.column, glyph.row);
+    }
+    numbers_[d]->Load();
+  }
+  for (size_t g = 0; g < layout_.phase_glyphs.size(); ++g) {
+    const LayoutGlyph& glyph = layout_.phase_glyphs[g];
+    numbers_[3]->SetGlyph(static_cast<int>(g), glyph.file, glyph.columns, glyph.rows, glyph.column, glyph.row);
+  }
+  if (!layout_.phase_glyphs.empty()) numbers_[3]->Load();
   if (layout_.has_background) {
     const LayoutCellBlock& set = layout_.background[load_mode_ ? 1 : 0];
     background_ = parts_->MakeCell(set, false, 255);
@@ -266,6 +281,17 @@ void CExecuteDataScene::_DrawDetails() {
   if (hovered_ < 0 || hovered_ >= kSlots || !slots_[static_cast<size_t>(hovered_)].saved) return;
   const int v = sub_page_ * layout_.grid.SlotCount() + hovered_ + 1;
   drawn_details_ = DataSceneDetailGlyphs(v, slots_[static_cast<size_t>(hovered_)]);
+  for (const DataSceneGlyph& g : drawn_details_) {
+    CConfigNumber* number = numbers_[g.display].get();
+    if (number == nullptr) continue;
+    if (g.display == 3) {
+      number->DrawGlyph(g.glyph, 255, layout_.phase_position[0], layout_.phase_position[1]);
+      continue;
+    }
+    const auto& places = layout_.places[g.display];
+    if (g.place < 0 || g.place >= static_cast<int>(places.size())) continue;
+    number->DrawGlyph(g.glyph, 255, places[static_cast<size_t>(g.place)].first, places[static_cast<size_t>(g.place)].second);
+  }
 }
 
 void CExecuteDataScene::Draw() {
@@ -280,6 +306,7 @@ void CExecuteDataScene::Draw() {
   for (auto& t : thumbs_) t->Draw();
   for (auto& b : front_) b->Draw();
   _DrawDetails();
+  parts_->DrawPreviews();
   parts_->DrawBox();
   parts_->DrawExitFade();
   if (load_fading_) {
@@ -313,6 +340,7 @@ void CExecuteDataScene::Resume() {
 
 void CExecuteDataScene::Terminate() {
   background_.reset();
+  for (auto& number : numbers_) number.reset();
   for (int k = 0; k < kSlots; ++k) {
     front_[k].reset();
     back_[k].reset();

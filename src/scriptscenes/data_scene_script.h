@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scriptscenes/config_widgets.h"
 #include "scriptscenes/execute_scene.h"
 #include "scriptscenes/layout_screen_parts.h"
 
@@ -86,6 +87,7 @@ class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   DataSceneLayout layout_;
   std::unique_ptr<CLayoutScreenParts> parts_;
   std::unique_ptr<CGameScript_DivideSpriteTask> background_;
+  std::unique_ptr<CConfigNumber> numbers_[4];  // slot number, date, time, phase
   std::unique_ptr<CGameScript_ButtonSpriteTask> front_[kSlots];
   std::unique_ptr<CGameScript_ButtonSpriteTask> back_[kSlots];
   std::unique_ptr<CGameScript_DivideSpriteTask> thumbs_[kSlots];

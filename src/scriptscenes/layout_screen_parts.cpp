@@ -4,12 +4,6 @@
 
 namespace LumoGameSDK4th::GameFrameWithScript {
 
-int LayoutPreviewMotionNumber(int kind) {
-  // None, fade, then four zoom-and-fade motions.
-  static constexpr int kNumbers[] = {0, 1, 21, 19, 25, 23};
-  return kind >= 0 && kind < 6 ? kNumbers[kind] : 0;
-}
-
 LayoutScreenInput LayoutScreenInput::Read(CGameFrameWithScript* frame) {
   LayoutScreenInput in;
   if (Base::Input::CVirtualKey* keys = frame->GetVirtualKey()) {
@@ -26,6 +20,7 @@ void CLayoutScreenParts::Make() {
   box_ = std::make_unique<CGameScript_MessageBoxTask>(&frame_->GetTexturePool(), frame_->GetWindowWidth(),
                                                       frame_->GetWindowHeight());
   for (auto& b : buttons_) b = std::make_unique<ButtonSprite>(&frame_->GetTexturePool());
+  previews_ = std::make_unique<CHelpPreviewSlots>(&frame_->GetTexturePool(), kLayoutPreviewCount, true);
 }
 
 std::unique_ptr<CLayoutScreenParts::DivideSprite> CLayoutScreenParts::MakeCell(const LayoutCellBlock& cell, bool flag,
@@ -55,6 +50,7 @@ void CLayoutScreenParts::LoadButton(const LayoutButtonEntry& entry) {
   b->Load(entry.type, block.file.c_str(), true, block.columns, block.rows, block.cells);
   b->SetPosition(block.x, block.y);
   b->SetBright(255);
+  previews_->Set(entry.id, block.help_file, block.help_x, block.help_y, block.help_motion);
 }
 
 void CLayoutScreenParts::LoadPageObject(const LayoutPageObject& entry) {
@@ -139,9 +135,13 @@ bool CLayoutScreenParts::UpdateButtons(bool active, const LayoutScreenInput& in,
     b->Update();
     if (changing) continue;
     const bool quiet = id >= quietFirst && id <= quietLast;
-    if (b->IsMouseEntered() && !quiet) frame_->PlayCursorSound();
+    if (b->IsMouseEntered()) {
+      if (!quiet) frame_->PlayCursorSound();
+      previews_->Show(id, true);
+    }
     if (b->IsPressed() && !quiet) frame_->PlayDecideSound();
   }
+  if (!hovered) previews_->HideAll();
   return hovered;
 }
 
@@ -221,10 +221,15 @@ void CLayoutScreenParts::StartExitFade() {
 }
 
 void CLayoutScreenParts::UpdatePictures() {
+  if (previews_) previews_->Update();
   for (auto& o : objects_) o->Update();
   for (auto& p : page_objects_) {
     if (p) p->Update();
   }
+}
+
+void CLayoutScreenParts::DrawPreviews() {
+  if (previews_ && frame_->GetConfigData().GetSetting(GameLibrary::kConfigButtonEffects) != 0) previews_->Draw();
 }
 
 void CLayoutScreenParts::DrawObjects() {
@@ -261,6 +266,7 @@ void CLayoutScreenParts::DrawExitFade() {
 
 void CLayoutScreenParts::Restore() {
   if (box_) box_->Restore();
+  if (previews_) previews_->Restore();
   for (auto& o : objects_) o->Restore();
   for (auto& p : page_objects_) {
     if (p) p->Restore();
@@ -272,10 +278,12 @@ void CLayoutScreenParts::Restore() {
 
 void CLayoutScreenParts::Suspend() {
   if (box_) box_->Suspend();
+  if (previews_) previews_->Suspend();
 }
 
 void CLayoutScreenParts::Resume() {
   if (box_) box_->Resume();
+  if (previews_) previews_->Resume();
 }
 
 void CLayoutScreenParts::Terminate() {
@@ -283,6 +291,7 @@ void CLayoutScreenParts::Terminate() {
   objects_.clear();
   for (auto& p : page_objects_) p.reset();
   for (auto& b : buttons_) b.reset();
+  previews_.reset();
 }
 
 }  // namespace LumoGameSDK4th::GameFrameWithScript

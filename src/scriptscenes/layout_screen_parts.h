@@ -10,14 +10,12 @@
 #include "core/counter.h"
 #include "objects/motion_texture.h"
 #include "scriptscenes/game_frame_with_script.h"
+#include "scriptscenes/help_preview.h"
 #include "scriptscenes/layout_screens.h"
 #include "scriptscenes/script_message_box.h"
 #include "scriptscenes/script_sprite_task.h"
 
 namespace LumoGameSDK4th::GameFrameWithScript {
-
-// The motion texture number of a preview kind 0..5; other kinds take the plain one.
-int LayoutPreviewMotionNumber(int kind);
 
 // The frame's input for one update.
 struct LayoutScreenInput {
@@ -60,7 +58,8 @@ class CLayoutScreenParts {
   void UpdateBoxAndFade(bool active, const LayoutScreenInput& in);
   // Buttons 0..99 in id order: only the first button under the mouse gets it. True when some
   // button counts as hovered (a selected type 0 or 3 button under the mouse blocks without
-  // counting). Plays the cursor and decide sounds unless the id is in [quietFirst, quietLast].
+  // counting). Entering a button shows its preview; without any hover every preview goes.
+  // Plays the cursor and decide sounds unless the id is in [quietFirst, quietLast].
   bool UpdateButtons(bool active, const LayoutScreenInput& in, int quietFirst = -1, int quietLast = -1);
   bool Pressed(int id) { return id >= 0 && id < kLayoutButtonCount && buttons_[id] && buttons_[id]->IsPressed(); }
   bool Released(int id) { return id >= 0 && id < kLayoutButtonCount && buttons_[id] && buttons_[id]->IsReleased(); }
@@ -78,7 +77,11 @@ class CLayoutScreenParts {
   bool Navigate(bool* exitFade);
   void StartExitFade();
 
+  // Objects, page pictures and the button previews.
   void UpdatePictures();
+  // The button previews, when the button-effects setting is on.
+  void DrawPreviews();
+  CHelpPreviewSlots* Previews() { return previews_.get(); }
   void DrawObjects();
   void DrawPageObjects();
   void DrawButtons();
@@ -101,14 +104,9 @@ class CLayoutScreenParts {
   std::unique_ptr<DivideSprite> page_objects_[100];
   std::unique_ptr<ButtonSprite> buttons_[kLayoutButtonCount];
   std::unique_ptr<CGameScript_MessageBoxTask> box_;
+  std::unique_ptr<CHelpPreviewSlots> previews_;
   bool exit_fading_ = false;
   Base::Math::CLinearCounter exit_fade_;
-};
-
-// A preview picture that zooms or fades in while the mouse is on a slot.
-struct LayoutSlotPreview {
-  Base::Graphics::Graphics3D::ITexture* picture = nullptr;
-  std::unique_ptr<GameBase::CMotionTextureBase> motion;
 };
 
 }  // namespace LumoGameSDK4th::GameFrameWithScript

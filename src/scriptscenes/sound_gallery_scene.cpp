@@ -391,6 +391,7 @@ void CExecuteSoundViewScene::Draw() {
   if (state >= 0 && pictures_[state]) pictures_[state]->Draw();
   parts_->DrawButtons();
   for (auto& t : tracks_) t->Draw();
+  parts_->DrawPreviews();
   parts_->DrawBox();
   parts_->DrawExitFade();
 }
