@@ -3,6 +3,7 @@
 // clicks as the input script gives them.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "frame_runner.h"
@@ -59,9 +60,15 @@ class LayoutScreensTest : public FrameRunnerTest {
     WriteFile("pg/s.nut", "function scene() { while (true) Suspend(); }\n");
   }
   // A frame running the script scene, then the built-in scene of `kind` called over it.
+  // A frame with the settings and marks at their defaults: the frame before it saved its own.
+  SS::CGameFrameWithScript& MakeFreshFrame() {
+    frame_.reset();
+    std::filesystem::remove(std::filesystem::path(folder_.host()) / folder_.SaveFile("cfg.sav"));
+    return MakeFrame();
+  }
   template <class Scene>
   Scene* Open(int kind) {
-    MakeFrame();
+    MakeFreshFrame();
     TheFrame().JumpScriptScene("pg\\s.nut", "scene", 0, 0);
     StepFrame();
     TheFrame().CallBuiltinScene(kind, 0, 0);
@@ -73,6 +80,11 @@ class LayoutScreensTest : public FrameRunnerTest {
     auto& control = TheFrame().GetSceneControl();
     if (!control.HasCurrentScene() || control.GetCurrentScene() != kind) return nullptr;
     return dynamic_cast<Scene*>(control.GetTaskControl()->GetTask(kind));
+  }
+  // One frame's input and update without drawing, for long waits on counters.
+  void UpdateOnly() {
+    talktest::TalkWindowTest::Frame();
+    frame_->Update();
   }
   // Mouse to (x, y), then a left click over two frames.
   void Click(int x, int y) {
