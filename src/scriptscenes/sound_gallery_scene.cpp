@@ -181,7 +181,8 @@ void CExecuteSoundViewScene::Play() {
     }
   }
   if (paused_) {
-    player_.Replay();
+    // A track chosen while paused was only loaded: it has nothing to resume and starts.
+    if (!player_.Replay()) player_.Play(false, 0);
   } else if (current_ >= 0) {
     _PlayFile(current_);
   }
