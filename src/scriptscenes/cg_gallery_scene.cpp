@@ -62,11 +62,7 @@ void CExecuteLayoutGallery::Init() {
   listening_ = true;
   parts_ = std::make_unique<CLayoutScreenParts>(frame);
   parts_->Make();
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
-    back_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
-    thumbs_[k] = std::make_unique<CGameScript_DivideSpriteTask>(&frame->GetTexturePool());
-  }
+  slots_sprites_.Make(&frame->GetTexturePool());
   previews_ = std::make_unique<CHelpPreviewSlots>(&frame->GetTexturePool(), kSlots, false);
   CLayoutFileReader reader;
   if (!reader.Load(kind_.layout_file)) {
@@ -88,11 +84,7 @@ void CExecuteLayoutGallery::SelectCategory(int category) {
 }
 
 void CExecuteLayoutGallery::_ClearSlots() {
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k]->Release();
-    back_[k]->Release();
-    thumbs_[k]->Release();
-  }
+  slots_sprites_.Release();
   previews_->ReleaseAll();
 }
 
@@ -108,24 +100,13 @@ void CExecuteLayoutGallery::SelectPage(int page) {
   const std::vector<GalleryPageEntry> entries = kind_.page(frame->GetConfigData(), category_, page * n, n);
   for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
     const int c = k % layout_.grid.columns, r = k / layout_.grid.columns;
-    front_[k]->Load(0, f.front_file.c_str(), true, f.front_grid[0], f.front_grid[1], f.front_cells);
-    front_[k]->SetPosition(f.front_origin[0] + c * f.front_step[0], f.front_origin[1] + r * f.front_step[1]);
-    front_[k]->SetBright(255);
-    back_[k]->Load(0, f.back_file.c_str(), true, f.back_grid[0], f.back_grid[1], f.back_cells);
-    back_[k]->SetPosition(f.back_origin[0] + c * f.back_step[0], f.back_origin[1] + r * f.back_step[1]);
-    back_[k]->SetBright(255);
+    slots_sprites_.LoadFrames(k, f, c, r);
     const GalleryPageEntry& e = entries[static_cast<size_t>(k)];
     if (!e.unlocked) {
-      front_[k]->Disable();
-      back_[k]->Disable();
+      slots_sprites_.DisableFrames(k);
       continue;
     }
-    CGameScript_DivideSpriteTask* t = thumbs_[k].get();
-    if (t->Load(e.thumbnail.c_str(), false, 1, 1)) {
-      t->x_ = f.thumb_origin[0] + c * f.thumb_step[0];
-      t->y_ = f.thumb_origin[1] + r * f.thumb_step[1];
-      t->SetBright(255);
-    }
+    slots_sprites_.LoadThumbnail(k, e.thumbnail, f, c, r);
     previews_->Set(k, e.preview, f.preview_origin[0] + c * f.preview_step[0],
                    f.preview_origin[1] + r * f.preview_step[1], f.preview_kind, true);
   }
@@ -139,17 +120,14 @@ void CExecuteLayoutGallery::Update() {
     if (frame->GetMouse() != nullptr) frame->GetMouse()->FreezeForFrames(1);
     if (++refresh_count_ >= kRefreshFrames) {
       refreshing_ = false;
-      for (int k = 0; k < kSlots; ++k) {
-        front_[k]->Unselect();
-        back_[k]->Unselect();
-      }
+      slots_sprites_.UnselectFrames();
     }
   }
   const bool changing = frame->IsTransition();
   parts_->UpdateBoxAndFade(!changing && !parts_->IsExitFading(), in);
   parts_->UpdatePictures();
   previews_->Update();
-  for (auto& t : thumbs_) t->Update();
+  for (auto& t : slots_sprites_.thumbs) t->Update();
   CGameScript_MessageBoxTask* box = parts_->Box();
   const bool boxOpen = box != nullptr && box->IsOpen();
   const bool boxMoving = box != nullptr && box->IsMoving();
@@ -164,13 +142,9 @@ void CExecuteLayoutGallery::Update() {
   const int n = layout_.grid.SlotCount();
   bool hovered = false;
   for (int k = 0; k < n; ++k) {
-    CGameScript_ButtonSpriteTask* b = front_[k].get();
+    CGameScript_ButtonSpriteTask* b = slots_sprites_.front[k].get();
     if (!b->button_) continue;
-    if (active) {
-      b->UpdateInput(in.ok, in.x, in.y);
-    } else {
-      b->UpdateInput(false, -1, -1);
-    }
+    FeedLayoutButton(b, active, in);
     if (active && b->HitRectContains(in.x, in.y) && !b->IsSelected()) hovered = true;
     b->Update();
     if (changing) continue;
@@ -192,13 +166,9 @@ void CExecuteLayoutGallery::Update() {
     }
   }
   for (int k = 0; k < n; ++k) {
-    CGameScript_ButtonSpriteTask* b = back_[k].get();
+    CGameScript_ButtonSpriteTask* b = slots_sprites_.back[k].get();
     if (!b->button_) continue;
-    if (active) {
-      b->UpdateInput(in.ok, in.x, in.y);
-    } else {
-      b->UpdateInput(false, -1, -1);
-    }
+    FeedLayoutButton(b, active, in);
     b->Update();
   }
   if (!hovered) previews_->HideAll();
@@ -222,9 +192,7 @@ void CExecuteLayoutGallery::Draw() {
   parts_->DrawObjects();
   parts_->DrawPageObjects();
   parts_->DrawButtons();
-  for (auto& b : back_) b->Draw();
-  for (auto& t : thumbs_) t->Draw();
-  for (auto& b : front_) b->Draw();
+  slots_sprites_.Draw();
   if (frame->GetConfigData().GetSetting(GameLibrary::kConfigButtonEffects) != 0) {
     parts_->DrawPreviews();
     previews_->Draw();
@@ -237,11 +205,7 @@ void CExecuteLayoutGallery::Restore() {
   if (!parts_) return;
   parts_->Restore();
   previews_->Restore();
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k]->Restore();
-    back_[k]->Restore();
-    thumbs_[k]->Restore();
-  }
+  slots_sprites_.Restore();
 }
 
 void CExecuteLayoutGallery::Suspend() {
@@ -257,26 +221,19 @@ void CExecuteLayoutGallery::Resume() {
   CgViewSelectionRecord& s = CgViewSelection();
   if (!kind_.opens_viewer || !s.returned) return;
   s.returned = false;
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k]->Unselect();
-    back_[k]->Unselect();
-  }
+  slots_sprites_.UnselectFrames();
   const int n = layout_.grid.SlotCount();
   SelectCategory(s.group);
   if (n == 0) return;
   SelectPage(s.index / n);
-  front_[s.index % n]->Select();
+  slots_sprites_.front[s.index % n]->Select();
   refreshing_ = true;
   refresh_count_ = 0;
 }
 
 void CExecuteLayoutGallery::Terminate() {
   if (parts_) _ClearSlots();
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k].reset();
-    back_[k].reset();
-    thumbs_[k].reset();
-  }
+  slots_sprites_.Reset();
   previews_.reset();
   parts_.reset();
   if (listening_) GetMediator()->RemoveConfigListener(this);

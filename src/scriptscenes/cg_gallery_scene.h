@@ -67,9 +67,9 @@ class CExecuteLayoutGallery : public IExecuteScene, public GameLibrary::INotifyU
   int GetPageCount() const { return pages_; }
   bool IsRefreshing() const { return refreshing_; }
   const GalleryLayout& GetLayout() const { return layout_; }
-  CGameScript_ButtonSpriteTask* GetFrontFrame(int k) { return front_[k].get(); }
-  CGameScript_ButtonSpriteTask* GetBackFrame(int k) { return back_[k].get(); }
-  CGameScript_DivideSpriteTask* GetThumbnail(int k) { return thumbs_[k].get(); }
+  CGameScript_ButtonSpriteTask* GetFrontFrame(int k) { return slots_sprites_.front[k].get(); }
+  CGameScript_ButtonSpriteTask* GetBackFrame(int k) { return slots_sprites_.back[k].get(); }
+  CGameScript_DivideSpriteTask* GetThumbnail(int k) { return slots_sprites_.thumbs[k].get(); }
   GameBase::CMotionTextureBase* GetPreview(int k) { return previews_ ? previews_->GetMotion(k) : nullptr; }
   CLayoutScreenParts* GetParts() { return parts_.get(); }
 
@@ -79,9 +79,7 @@ class CExecuteLayoutGallery : public IExecuteScene, public GameLibrary::INotifyU
   const GalleryKind& kind_;
   GalleryLayout layout_;
   std::unique_ptr<CLayoutScreenParts> parts_;
-  std::unique_ptr<CGameScript_ButtonSpriteTask> front_[kSlots];
-  std::unique_ptr<CGameScript_ButtonSpriteTask> back_[kSlots];
-  std::unique_ptr<CGameScript_DivideSpriteTask> thumbs_[kSlots];
+  CLayoutSlotSprites slots_sprites_;
   std::unique_ptr<CHelpPreviewSlots> previews_;  // one per thumbnail slot, never shared
   int category_ = 0;
   int page_ = 0;

@@ -64,11 +64,7 @@ void CExecuteDataScene::Init() {
   listening_ = true;
   parts_ = std::make_unique<CLayoutScreenParts>(frame);
   parts_->Make();
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
-    back_[k] = std::make_unique<CGameScript_ButtonSpriteTask>(&frame->GetTexturePool());
-    thumbs_[k] = std::make_unique<CGameScript_DivideSpriteTask>(&frame->GetTexturePool());
-  }
+  slots_sprites_.Make(&frame->GetTexturePool());
   for (auto& number : numbers_) number = std::make_unique<CConfigNumber>(&frame->GetTexturePool());
   CLayoutFileReader reader;
   if (!reader.Load(kLayoutFile)) {
@@ -104,36 +100,20 @@ void CExecuteDataScene::ShowPage(int page) {
   parts_->SelectSubPageButton(page);
   sub_page_ = page;
   parts_->ShowPageObject(page);
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k]->Release();
-    back_[k]->Release();
-    thumbs_[k]->Release();
-    slots_[static_cast<size_t>(k)] = DataSlotSummary();
-  }
+  slots_sprites_.Release();
+  for (auto& slot : slots_) slot = DataSlotSummary();
   const int n = layout_.grid.SlotCount();
   const SlotFrameLayout& f = layout_.frame;
   for (int k = 0; k < n; ++k) {
     const int c = k % layout_.grid.columns, r = k / layout_.grid.columns;
-    front_[k]->Load(0, f.front_file.c_str(), true, f.front_grid[0], f.front_grid[1], f.front_cells);
-    front_[k]->SetPosition(f.front_origin[0] + c * f.front_step[0], f.front_origin[1] + r * f.front_step[1]);
-    front_[k]->SetBright(255);
-    back_[k]->Load(0, f.back_file.c_str(), true, f.back_grid[0], f.back_grid[1], f.back_cells);
-    back_[k]->SetPosition(f.back_origin[0] + c * f.back_step[0], f.back_origin[1] + r * f.back_step[1]);
-    back_[k]->SetBright(255);
+    slots_sprites_.LoadFrames(k, f, c, r);
     const int s = page * n + k + 1;
     DataSlotSummary& slot = slots_[static_cast<size_t>(k)];
     slot = ReadDataSlot(DataSlotPath(s, false));
     if (slot.saved) {
-      CGameScript_DivideSpriteTask* t = thumbs_[k].get();
-      if (t->Load(DataSlotPath(s, true).c_str(), false, 1, 1)) {
-        t->cell_column_ = t->cell_row_ = 0;
-        t->x_ = f.thumb_origin[0] + c * f.thumb_step[0];
-        t->y_ = f.thumb_origin[1] + r * f.thumb_step[1];
-        t->SetBright(255);
-      }
+      slots_sprites_.LoadThumbnail(k, DataSlotPath(s, true), f, c, r);
     } else if (load_mode_) {
-      front_[k]->Disable();
-      back_[k]->Disable();
+      slots_sprites_.DisableFrames(k);
     }
   }
 }
@@ -152,19 +132,12 @@ void CExecuteDataScene::_SaveSlot(int target) {
     Aux::DebugPrint("CExecuteDataScene: the thumbnail %s cannot be written", bmp.c_str());
 }
 
-void CExecuteDataScene::_UnselectFrames() {
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k]->Unselect();
-    back_[k]->Unselect();
-  }
-}
-
 void CExecuteDataScene::_RunPendingSave() {
   if (!save_pending_) return;
   _SaveSlot(target_);
   save_pending_ = false;
   ShowPage(sub_page_);
-  _UnselectFrames();
+  slots_sprites_.UnselectFrames();
 }
 
 void CExecuteDataScene::_StartExitFade() { parts_->StartExitFade(); }
@@ -195,7 +168,7 @@ void CExecuteDataScene::Update() {
     }
   }
   parts_->UpdatePictures();
-  for (auto& t : thumbs_) t->Update();
+  for (auto& t : slots_sprites_.thumbs) t->Update();
 
   // The gates as they stand after this frame's own steps.
   const bool nowBusy = _Busy();
@@ -207,7 +180,7 @@ void CExecuteDataScene::Update() {
       box->Close();
       parts_->Button(kButtonGotoTitle)->Unselect();
       parts_->Button(kButtonGotoExit)->Unselect();
-      _UnselectFrames();
+      slots_sprites_.UnselectFrames();
     } else {
       frame->PlayCancelSound();
       frame->ReturnScene(1, 20);
@@ -218,13 +191,9 @@ void CExecuteDataScene::Update() {
   bool anyHover = false;
   const int n = layout_.grid.SlotCount();
   for (int i = 0; i < kSlots; ++i) {
-    CGameScript_ButtonSpriteTask* b = front_[i].get();
+    CGameScript_ButtonSpriteTask* b = slots_sprites_.front[i].get();
     if (!b->button_) continue;
-    if (framesActive) {
-      b->UpdateInput(in.ok, in.x, in.y);
-    } else {
-      b->UpdateInput(false, -1, -1);
-    }
+    FeedLayoutButton(b, framesActive, in);
     if (i < n && b->HitRectContains(in.x, in.y) && !b->IsDisabled()) {
       hovered_ = i;
       anyHover = true;
@@ -236,13 +205,9 @@ void CExecuteDataScene::Update() {
     }
   }
   if (!anyHover && !parts_->IsExitFading() && !save_pending_ && !load_fading_) hovered_ = -1;
-  for (auto& b : back_) {
+  for (auto& b : slots_sprites_.back) {
     if (!b->button_) continue;
-    if (framesActive) {
-      b->UpdateInput(in.ok, in.x, in.y);
-    } else {
-      b->UpdateInput(false, -1, -1);
-    }
+    FeedLayoutButton(b.get(), framesActive, in);
     b->Update();
   }
   parts_->UpdateButtons(framesActive, in);
@@ -250,7 +215,7 @@ void CExecuteDataScene::Update() {
   switch (parts_->UpdateBoxAnswers()) {
     case CLayoutScreenParts::BoxAnswer::kExit: _StartExitFade(); break;
     case CLayoutScreenParts::BoxAnswer::kMoreSave: save_pending_ = true; break;
-    case CLayoutScreenParts::BoxAnswer::kNo: _UnselectFrames(); break;
+    case CLayoutScreenParts::BoxAnswer::kNo: slots_sprites_.UnselectFrames(); break;
     default: break;
   }
   for (int j = 0; j < 10; ++j) {
@@ -258,7 +223,7 @@ void CExecuteDataScene::Update() {
   }
   const bool confirm = frame->GetConfigData().GetSetting(GameLibrary::kConfigConfirmations) != 0;
   for (int i = 0; i < n; ++i) {
-    if (!front_[i]->IsPressed()) continue;
+    if (!slots_sprites_.front[i]->IsPressed()) continue;
     target_ = sub_page_ * n + i;
     if (load_mode_) {
       load_fade_.Set(0, 255, 60);
@@ -302,9 +267,7 @@ void CExecuteDataScene::Draw() {
   parts_->DrawObjects();
   parts_->DrawPageObjects();
   parts_->DrawButtons();
-  for (auto& b : back_) b->Draw();
-  for (auto& t : thumbs_) t->Draw();
-  for (auto& b : front_) b->Draw();
+  slots_sprites_.Draw();
   _DrawDetails();
   parts_->DrawPreviews();
   parts_->DrawBox();
@@ -323,11 +286,7 @@ void CExecuteDataScene::Restore() {
   if (!parts_) return;
   if (background_) background_->Restore();
   parts_->Restore();
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k]->Restore();
-    back_[k]->Restore();
-    thumbs_[k]->Restore();
-  }
+  slots_sprites_.Restore();
 }
 
 void CExecuteDataScene::Suspend() {
@@ -341,11 +300,7 @@ void CExecuteDataScene::Resume() {
 void CExecuteDataScene::Terminate() {
   background_.reset();
   for (auto& number : numbers_) number.reset();
-  for (int k = 0; k < kSlots; ++k) {
-    front_[k].reset();
-    back_[k].reset();
-    thumbs_[k].reset();
-  }
+  slots_sprites_.Reset();
   parts_.reset();
   if (listening_) GetMediator()->RemoveConfigListener(this);
   listening_ = false;

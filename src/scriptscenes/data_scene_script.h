@@ -66,9 +66,9 @@ class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   int GetLoadStage() const { return load_stage_; }
   const DataSceneLayout& GetLayout() const { return layout_; }
   const DataSlotSummary& GetSlot(int k) const { return slots_[static_cast<size_t>(k)]; }
-  CGameScript_ButtonSpriteTask* GetFrontFrame(int k) { return front_[k].get(); }
-  CGameScript_ButtonSpriteTask* GetBackFrame(int k) { return back_[k].get(); }
-  CGameScript_DivideSpriteTask* GetThumbnail(int k) { return thumbs_[k].get(); }
+  CGameScript_ButtonSpriteTask* GetFrontFrame(int k) { return slots_sprites_.front[k].get(); }
+  CGameScript_ButtonSpriteTask* GetBackFrame(int k) { return slots_sprites_.back[k].get(); }
+  CGameScript_DivideSpriteTask* GetThumbnail(int k) { return slots_sprites_.thumbs[k].get(); }
   CLayoutScreenParts* GetParts() { return parts_.get(); }
   // The glyphs of the last drawn details (empty when none were drawn).
   const std::vector<DataSceneGlyph>& GetDrawnDetails() const { return drawn_details_; }
@@ -80,7 +80,6 @@ class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   void _SaveSlot(int target);
   void _RunPendingSave();
   void _StartExitFade();
-  void _UnselectFrames();
   void _DrawDetails();
 
   bool load_mode_;
@@ -88,9 +87,7 @@ class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   std::unique_ptr<CLayoutScreenParts> parts_;
   std::unique_ptr<CGameScript_DivideSpriteTask> background_;
   std::unique_ptr<CConfigNumber> numbers_[4];  // slot number, date, time, phase
-  std::unique_ptr<CGameScript_ButtonSpriteTask> front_[kSlots];
-  std::unique_ptr<CGameScript_ButtonSpriteTask> back_[kSlots];
-  std::unique_ptr<CGameScript_DivideSpriteTask> thumbs_[kSlots];
+  CLayoutSlotSprites slots_sprites_;
   std::vector<DataSlotSummary> slots_ = std::vector<DataSlotSummary>(kSlots);
   int sub_page_ = 0;
   int hovered_ = -1;

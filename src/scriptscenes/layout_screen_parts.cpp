@@ -123,11 +123,7 @@ bool CLayoutScreenParts::UpdateButtons(bool active, const LayoutScreenInput& in,
   for (int id = 0; id < kLayoutButtonCount; ++id) {
     ButtonSprite* b = buttons_[id].get();
     if (b == nullptr || !b->button_) continue;
-    if (active && !taken) {
-      b->UpdateInput(in.ok, in.x, in.y);
-    } else {
-      b->UpdateInput(false, -1, -1);
-    }
+    FeedLayoutButton(b, active && !taken, in);
     if (active && !taken && b->HitRectContains(in.x, in.y)) {
       taken = true;
       if (!((b->type_ == 0 || b->type_ == 3) && b->IsSelected())) hovered = true;
@@ -292,6 +288,83 @@ void CLayoutScreenParts::Terminate() {
   for (auto& p : page_objects_) p.reset();
   for (auto& b : buttons_) b.reset();
   previews_.reset();
+}
+
+void FeedLayoutButton(CGameScript_ButtonSpriteTask* button, bool active, const LayoutScreenInput& in) {
+  if (active) {
+    button->UpdateInput(in.ok, in.x, in.y);
+  } else {
+    button->UpdateInput(false, -1, -1);
+  }
+}
+
+void CLayoutSlotSprites::Make(GameBase::CTexturePool* pool) {
+  for (int k = 0; k < kSlots; ++k) {
+    front[k] = std::make_unique<CGameScript_ButtonSpriteTask>(pool);
+    back[k] = std::make_unique<CGameScript_ButtonSpriteTask>(pool);
+    thumbs[k] = std::make_unique<CGameScript_DivideSpriteTask>(pool);
+  }
+}
+
+void CLayoutSlotSprites::Release() {
+  for (int k = 0; k < kSlots; ++k) {
+    front[k]->Release();
+    back[k]->Release();
+    thumbs[k]->Release();
+  }
+}
+
+void CLayoutSlotSprites::LoadFrames(int k, const SlotFrameLayout& f, int c, int r) {
+  front[k]->Load(0, f.front_file.c_str(), true, f.front_grid[0], f.front_grid[1], f.front_cells);
+  front[k]->SetPosition(f.front_origin[0] + c * f.front_step[0], f.front_origin[1] + r * f.front_step[1]);
+  front[k]->SetBright(255);
+  back[k]->Load(0, f.back_file.c_str(), true, f.back_grid[0], f.back_grid[1], f.back_cells);
+  back[k]->SetPosition(f.back_origin[0] + c * f.back_step[0], f.back_origin[1] + r * f.back_step[1]);
+  back[k]->SetBright(255);
+}
+
+bool CLayoutSlotSprites::LoadThumbnail(int k, const std::string& file, const SlotFrameLayout& f, int c, int r) {
+  CGameScript_DivideSpriteTask* t = thumbs[k].get();
+  if (!t->Load(file.c_str(), false, 1, 1)) return false;
+  t->cell_column_ = t->cell_row_ = 0;
+  t->x_ = f.thumb_origin[0] + c * f.thumb_step[0];
+  t->y_ = f.thumb_origin[1] + r * f.thumb_step[1];
+  t->SetBright(255);
+  return true;
+}
+
+void CLayoutSlotSprites::DisableFrames(int k) {
+  front[k]->Disable();
+  back[k]->Disable();
+}
+
+void CLayoutSlotSprites::UnselectFrames() {
+  for (int k = 0; k < kSlots; ++k) {
+    front[k]->Unselect();
+    back[k]->Unselect();
+  }
+}
+
+void CLayoutSlotSprites::Draw() {
+  for (auto& b : back) b->Draw();
+  for (auto& t : thumbs) t->Draw();
+  for (auto& b : front) b->Draw();
+}
+
+void CLayoutSlotSprites::Restore() {
+  for (int k = 0; k < kSlots; ++k) {
+    front[k]->Restore();
+    back[k]->Restore();
+    thumbs[k]->Restore();
+  }
+}
+
+void CLayoutSlotSprites::Reset() {
+  for (int k = 0; k < kSlots; ++k) {
+    front[k].reset();
+    back[k].reset();
+    thumbs[k].reset();
+  }
 }
 
 }  // namespace LumoGameSDK4th::GameFrameWithScript

@@ -109,4 +109,28 @@ class CLayoutScreenParts {
   Base::Math::CLinearCounter exit_fade_;
 };
 
+// A button fed the frame's input when active, else no mouse and no click.
+void FeedLayoutButton(CGameScript_ButtonSpriteTask* button, bool active, const LayoutScreenInput& in);
+
+// The slots of a page: a back frame, a thumbnail and a front frame each, placed by "#frame".
+struct CLayoutSlotSprites {
+  static constexpr int kSlots = LayoutPageGrid::kMaxSlots;
+  std::unique_ptr<CGameScript_ButtonSpriteTask> front[kSlots];
+  std::unique_ptr<CGameScript_ButtonSpriteTask> back[kSlots];
+  std::unique_ptr<CGameScript_DivideSpriteTask> thumbs[kSlots];
+
+  void Make(GameBase::CTexturePool* pool);
+  void Release();
+  // Both frames of slot k at column c, row r.
+  void LoadFrames(int k, const SlotFrameLayout& f, int c, int r);
+  // The slot's thumbnail (flag 0, one cell) at its place; false when it does not load.
+  bool LoadThumbnail(int k, const std::string& file, const SlotFrameLayout& f, int c, int r);
+  void DisableFrames(int k);
+  void UnselectFrames();
+  // Back frames, thumbnails, front frames.
+  void Draw();
+  void Restore();
+  void Reset();
+};
+
 }  // namespace LumoGameSDK4th::GameFrameWithScript

@@ -337,11 +337,7 @@ void CExecuteSoundViewScene::Update() {
   for (int j = 0; j < n; ++j) {
     CGameScript_ButtonSpriteTask* b = tracks_[j].get();
     if (!b->button_) continue;
-    if (active) {
-      b->UpdateInput(in.ok, in.x, in.y);
-    } else {
-      b->UpdateInput(false, -1, -1);
-    }
+    FeedLayoutButton(b, active, in);
     b->Update();
     if (!changing && b->IsPressed()) {
       SelectTrack(page_ * n + j);
