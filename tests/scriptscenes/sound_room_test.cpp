@@ -149,10 +149,13 @@ TEST_F(SoundRoomTest, EveryWayOutLeavesOnce) {
     Room* room = OpenRoom({0});
     ASSERT_NE(room, nullptr);
     room->Play();
+    ASSERT_TRUE(PlayerStarts(room));
     EXPECT_EQ(room->GetLeaveCount(), 0);
     way.leave();
     EXPECT_EQ(room->GetLeaveCount(), 1) << way.name;
     EXPECT_TRUE(room->HasLeft());
+    // The track fades out and stops (300 ms on the mixer's timer).
+    EXPECT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }, 2000)) << way.name;
     // The left room restarts nothing while its scene winds down.
     for (int i = 0; i < 5 && Scene_<Room>(SS::SceneKind_SoundView) == room; ++i) StepFrame();
   }
