@@ -92,21 +92,26 @@ void CExecuteLayoutGallery::SelectPage(int page) {
   parts_->SelectSubPageButton(page);
   page_ = page;
   parts_->ShowPageObject(category_ * 10 + page);
-  _ClearSlots();
   const int n = layout_.grid.SlotCount();
-  if (n == 0) return;
   CGameFrameWithScript* frame = GetMediator();
   const SlotFrameLayout& f = layout_.frame;
-  const std::vector<GalleryPageEntry> entries = kind_.page(frame->GetConfigData(), category_, page * n, n);
+  const std::vector<GalleryPageEntry> entries =
+      n > 0 ? kind_.page(frame->GetConfigData(), category_, page * n, n) : std::vector<GalleryPageEntry>();
+  // Slots past the entries go; the others are loaded again in place.
+  const int count = static_cast<int>(entries.size());
+  slots_sprites_.ReleaseFrom(count);
+  for (int k = count; k < kSlots; ++k) previews_->Release(k);
   for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
     const int c = k % layout_.grid.columns, r = k / layout_.grid.columns;
     slots_sprites_.LoadFrames(k, f, c, r);
     const GalleryPageEntry& e = entries[static_cast<size_t>(k)];
     if (!e.unlocked) {
       slots_sprites_.DisableFrames(k);
+      slots_sprites_.thumbs[k]->Release();
+      previews_->Release(k);
       continue;
     }
-    slots_sprites_.LoadThumbnail(k, e.thumbnail, f, c, r);
+    if (!slots_sprites_.LoadThumbnail(k, e.thumbnail, f, c, r)) slots_sprites_.thumbs[k]->Release();
     previews_->Set(k, e.preview, f.preview_origin[0] + c * f.preview_step[0],
                    f.preview_origin[1] + r * f.preview_step[1], f.preview_kind, true);
   }

@@ -43,14 +43,13 @@ std::string DataSlotPath(int s, bool thumbnail) {
   return Aux::RemoveDoubleBackslash(path);
 }
 
-DataSlotSummary ReadDataSlot(const std::string& path) {
+DataSlotSummary ReadDataSlot(const std::string& path, GameLibrary::CGameData* scratch) {
   DataSlotSummary slot;
   // Most slots of a page are never written; a whole record is only built for a file that is there.
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return slot;
-  GameLibrary::CGameData record;
-  if (!record.Load(path.c_str()) || !record.saved) return slot;
+  if (!scratch->Load(path.c_str()) || !scratch->saved) return slot;
   slot.saved = true;
-  for (int i = 0; i < DataSlotSummary::kSystemEntries; ++i) slot.system[i] = record.GetSystemInt(i);
+  for (int i = 0; i < DataSlotSummary::kSystemEntries; ++i) slot.system[i] = scratch->GetSystemInt(i);
   return slot;
 }
 
@@ -65,6 +64,7 @@ void CExecuteDataScene::Init() {
   parts_ = std::make_unique<CLayoutScreenParts>(frame);
   parts_->Make();
   slots_sprites_.Make(&frame->GetTexturePool());
+  scratch_ = std::make_unique<GameLibrary::CGameData>();
   for (auto& number : numbers_) number = std::make_unique<CConfigNumber>(&frame->GetTexturePool());
   CLayoutFileReader reader;
   if (!reader.Load(kLayoutFile)) {
@@ -100,20 +100,21 @@ void CExecuteDataScene::ShowPage(int page) {
   parts_->SelectSubPageButton(page);
   sub_page_ = page;
   parts_->ShowPageObject(page);
-  slots_sprites_.Release();
-  for (auto& slot : slots_) slot = DataSlotSummary();
   const int n = layout_.grid.SlotCount();
+  slots_sprites_.ReleaseFrom(n);
+  for (auto& slot : slots_) slot = DataSlotSummary();
   const SlotFrameLayout& f = layout_.frame;
   for (int k = 0; k < n; ++k) {
     const int c = k % layout_.grid.columns, r = k / layout_.grid.columns;
     slots_sprites_.LoadFrames(k, f, c, r);
     const int s = page * n + k + 1;
     DataSlotSummary& slot = slots_[static_cast<size_t>(k)];
-    slot = ReadDataSlot(DataSlotPath(s, false));
+    slot = ReadDataSlot(DataSlotPath(s, false), scratch_.get());
     if (slot.saved) {
-      slots_sprites_.LoadThumbnail(k, DataSlotPath(s, true), f, c, r);
-    } else if (load_mode_) {
-      slots_sprites_.DisableFrames(k);
+      if (!slots_sprites_.LoadThumbnail(k, DataSlotPath(s, true), f, c, r)) slots_sprites_.thumbs[k]->Release();
+    } else {
+      slots_sprites_.thumbs[k]->Release();
+      if (load_mode_) slots_sprites_.DisableFrames(k);
     }
   }
 }
@@ -301,6 +302,7 @@ void CExecuteDataScene::Terminate() {
   background_.reset();
   for (auto& number : numbers_) number.reset();
   slots_sprites_.Reset();
+  scratch_.reset();
   parts_.reset();
   if (listening_) GetMediator()->RemoveConfigListener(this);
   listening_ = false;

@@ -37,8 +37,9 @@ struct DataSceneGlyph {
 std::vector<DataSceneGlyph> DataSceneDetailGlyphs(int v, const DataSlotSummary& slot);
 // "\save\save%03d.sav" / ".bmp" of slot number s (from 1) in the user data folder.
 std::string DataSlotPath(int s, bool thumbnail);
-// Reads a slot file's summary; an unreadable or missing file gives an empty slot.
-DataSlotSummary ReadDataSlot(const std::string& path);
+// Reads a slot file's summary through a scratch record (a whole game-data record is large, so
+// a page reuses one); an unreadable or missing file gives an empty slot.
+DataSlotSummary ReadDataSlot(const std::string& path, GameLibrary::CGameData* scratch);
 
 class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdateConfig {
  public:
@@ -89,6 +90,7 @@ class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   std::unique_ptr<CConfigNumber> numbers_[4];  // slot number, date, time, phase
   CLayoutSlotSprites slots_sprites_;
   std::vector<DataSlotSummary> slots_ = std::vector<DataSlotSummary>(kSlots);
+  std::unique_ptr<GameLibrary::CGameData> scratch_;
   int sub_page_ = 0;
   int hovered_ = -1;
   int target_ = 0;

@@ -306,8 +306,8 @@ void CLayoutSlotSprites::Make(GameBase::CTexturePool* pool) {
   }
 }
 
-void CLayoutSlotSprites::Release() {
-  for (int k = 0; k < kSlots; ++k) {
+void CLayoutSlotSprites::ReleaseFrom(int first) {
+  for (int k = first < 0 ? 0 : first; k < kSlots; ++k) {
     front[k]->Release();
     back[k]->Release();
     thumbs[k]->Release();

@@ -120,7 +120,10 @@ struct CLayoutSlotSprites {
   std::unique_ptr<CGameScript_DivideSpriteTask> thumbs[kSlots];
 
   void Make(GameBase::CTexturePool* pool);
-  void Release();
+  void Release() { ReleaseFrom(0); }
+  // Slots first.. only: a page reloads its own slots in place, so that the pictures they share
+  // with the page before stay in the texture pool.
+  void ReleaseFrom(int first);
   // Both frames of slot k at column c, row r.
   void LoadFrames(int k, const SlotFrameLayout& f, int c, int r);
   // The slot's thumbnail (flag 0, one cell) at its place; false when it does not load.
