@@ -209,11 +209,15 @@ void CExecuteSoundViewScene::Stop() {
   Shuffle();
 }
 
-void CExecuteSoundViewScene::Next() {
+// One track on (dir 1) or back (-1): through the shuffle order with random on, else by number;
+// heard tracks only, wrapping, at most once round. Without a current track, the lowest (on) or
+// highest (back) heard one.
+void CExecuteSoundViewScene::_Step(int dir) {
   const int count = _TrackCount();
   if (count == 0) return;
   if (current_ < 0) {
-    for (int t = 0; t < count; ++t) {
+    for (int i = 0; i < count; ++i) {
+      const int t = dir > 0 ? i : count - 1 - i;
       if (_Heard(t)) {
         SelectTrack(t);
         return;
@@ -221,20 +225,11 @@ void CExecuteSoundViewScene::Next() {
     }
     return;
   }
-  if (random_ && !order_.empty()) {
-    int p = shuffle_position_;
-    for (int step = 0; step < count; ++step) {
-      p = (p + 1) % count;
-      if (_Heard(order_[static_cast<size_t>(p)])) {
-        SelectTrack(order_[static_cast<size_t>(p)]);
-        return;
-      }
-    }
-    return;
-  }
-  int t = current_;
+  const bool shuffled = random_ && static_cast<int>(order_.size()) == count;
+  int p = shuffled ? shuffle_position_ : current_;
   for (int step = 0; step < count; ++step) {
-    t = (t + 1) % count;
+    p = (p + dir + count) % count;
+    const int t = shuffled ? order_[static_cast<size_t>(p)] : p;
     if (_Heard(t)) {
       SelectTrack(t);
       return;
@@ -242,38 +237,9 @@ void CExecuteSoundViewScene::Next() {
   }
 }
 
-void CExecuteSoundViewScene::Prev() {
-  const int count = _TrackCount();
-  if (count == 0) return;
-  if (current_ < 0) {
-    for (int t = count - 1; t >= 0; --t) {
-      if (_Heard(t)) {
-        SelectTrack(t);
-        return;
-      }
-    }
-    return;
-  }
-  if (random_ && !order_.empty()) {
-    int p = shuffle_position_;
-    for (int step = 0; step < count; ++step) {
-      p = (p + count - 1) % count;
-      if (_Heard(order_[static_cast<size_t>(p)])) {
-        SelectTrack(order_[static_cast<size_t>(p)]);
-        return;
-      }
-    }
-    return;
-  }
-  int t = current_;
-  for (int step = 0; step < count; ++step) {
-    t = (t + count - 1) % count;
-    if (_Heard(t)) {
-      SelectTrack(t);
-      return;
-    }
-  }
-}
+void CExecuteSoundViewScene::Next() { _Step(1); }
+
+void CExecuteSoundViewScene::Prev() { _Step(-1); }
 
 void CExecuteSoundViewScene::SetRandom(bool on) {
   if (on) {

@@ -64,6 +64,7 @@ class CExecuteSoundViewScene : public IExecuteScene, public GameLibrary::INotify
   bool _Heard(int track) const;
   int _Volume() const;
   void _PlayFile(int track);
+  void _Step(int dir);
   void _StartExitFade();
 
   SoundViewLayout layout_;
