@@ -10,6 +10,10 @@
 #include "gfx3d/frame_capture.h"
 #include "scriptscenes/config_scene.h"
 #include "scriptscenes/execute_scene.h"
+#include "scriptscenes/cg_gallery_scene.h"
+#include "scriptscenes/cg_viewer_scene.h"
+#include "scriptscenes/data_scene_script.h"
+#include "scriptscenes/sound_gallery_scene.h"
 
 namespace LumoGameSDK4th::GameFrameWithScript {
 
@@ -67,6 +71,12 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::CreateTask(int kind) {
     case SceneKind_ScriptTool: scene = new CExecuteScriptToolScene; break;
     case SceneKind_ClearJumpInit: scene = new CExecuteClearAndJumpInitScene; break;
     case SceneKind_ClearJumpTitle: scene = new CExecuteClearAndJumpTitleScene; break;
+    case SceneKind_Save: scene = new CExecuteDataScene(false); break;
+    case SceneKind_Load: scene = new CExecuteDataScene(true); break;
+    case SceneKind_CgView: scene = new CExecuteCgViewScene; break;
+    case SceneKind_PlayView: scene = new CExecutePlayViewScene; break;
+    case SceneKind_CgViewInner: scene = new CExecuteCgViewInnerScene; break;
+    case SceneKind_SoundView: scene = new CExecuteSoundViewScene; break;
     default: break;
   }
   if (scene == nullptr) {
