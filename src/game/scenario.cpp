@@ -197,14 +197,22 @@ std::string ScenarioScriptPath(const char* code) {
 }  // namespace
 
 void CGameMainScene::RunScenario() {
+  const int first = GetStep();
   // Rows that go on at once never loop; the bound only keeps a bad record from spinning.
   for (int rows = 0; rows < 64; ++rows) {
     bool again = false;
     if (!RunScenarioStep(GetStep(), again)) {
       GameSdk::Aux::DebugPrint("CGameMainScene::RunScenario() nothing to do at step %d", GetStep());
-      return;
+      break;
     }
-    if (!again) return;
+    if (!again) break;
+  }
+  // A replay that reaches a step starting nothing (no row, or a choice never taken) would sit on
+  // a black screen taking no input: it ends as its last step does. Every row that starts a task
+  // or a scene change moves the step, but for the last step itself.
+  if (flags_.playView && GetStep() == first && first != 9999) {
+    GameSdk::Aux::DebugPrint("CGameMainScene::RunScenario() the replay ends at step %d, which starts nothing", first);
+    ReturnFromPlayView();
   }
 }
 

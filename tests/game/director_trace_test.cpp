@@ -314,7 +314,8 @@ TEST_F(DirectorTraceTest, ChoiceReplaysOfferTheOptionsOnceTaken) {
       {10000, 3, {0}, "play 01_04_01\nchoice 2 obj\\l000_000.bmp 0 1\nplay 01_04_02\nreturn\n"},
       {10100, 1, {0}, "play 01_05_01\nchoice 1 obj\\l000_000.bmp 0\nplay 01_05_02\nreturn\n"},
       {10200, 2, {0}, "play 01_07_01\nchoice 1 obj\\l000_000.bmp 1\nplay 01_07_03\nreturn\n"},
-      {10200, 0, {}, "play 01_07_01\nstays at 10201\n"},
+      // Never taken: the director starts nothing, and the replay ends rather than sit there.
+      {10200, 0, {}, "play 01_07_01\nreturn\n"},
       // The fourth goes on with 10360 after either result.
       {10300, 3, {0}, "play 02_01_01\nchoice 2 obj\\l000_000.bmp 0 1\nplay 02_01_02 02_01_04\nreturn\n"},
       {10300, 2, {0}, "play 02_01_01\nchoice 1 obj\\l000_000.bmp 1\nplay 02_01_03 02_01_04\nreturn\n"},
@@ -355,9 +356,10 @@ TEST_F(DirectorTraceTest, SingleScriptReplays) {
               "play " + std::string(code) + "\nreturn\n");
     first = false;
   }
-  // Between the series: nothing.
-  EXPECT_EQ(WalkAgain(50800, {}, false), "stays at 50800\n");
+  // Between the series: no row, so the replay ends at once.
+  EXPECT_EQ(WalkAgain(50800, {}, false), "return\n");
   EXPECT_TRUE(HasDebugLine("nothing to do at step 50800"));
+  EXPECT_TRUE(HasDebugLine("the replay ends at step 50800"));
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // The end of a track is made by stopping the room's channel, so the frame loop's timing does
 // not decide which track follows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
+#include "game/confirmation_window.h"
 #include "game/menus/music_room_scene.h"
 #include "game_runner.h"
 #include "soundgen.h"
@@ -166,6 +170,133 @@ TEST_F(MusicRoomTest, MusicComesBackOnceWhicheverWayOut) {
   room->RestoreMusic();
   EXPECT_EQ(App().m_BgmLevelScale, 1);
   (void)level;
+}
+
+// The music as the mixer plays it: the peak of each 10 ms of the left channel.
+class MusicRoomMixTest : public MusicRoomTest {
+ protected:
+  void SetUp() override {
+    MusicRoomTest::SetUp();
+    // The bar's pictures (bar, 9 x 5 buttons of 100 x 50, effects) and the question's.
+    MakeRoomPicture("obj/e001_000.bmp", 177, 720);
+    MakeRoomPicture("obj/e001_001.bmp", 900, 250);
+    MakeRoomPicture("obj/e001_002.bmp", 1800, 100);
+    MakeRoomPicture("obj/a003_000.bmp", 700, 40);
+    MakeRoomPicture("obj/a003_002.bmp", 200, 250);
+    MakeRoomPicture("obj/a003_001.bmp", 300, 120);
+    soundgen::Signal tone;
+    tone.frequency = 500;
+    const std::vector<uint8_t> ogg = soundgen::MakeOgg(soundgen::MakeSamples(tone, 2, 44100, 3 * 44100), 2, 44100);
+    ASSERT_FALSE(ogg.empty());
+    folder_.Write("bgm/bgm09.ogg", std::string(ogg.begin(), ogg.end()));
+  }
+  // One frame; the sound timers get real time to take the fade steps now due, then the mix.
+  void MixFrame(const std::string& input = "") {
+    Frame(input);
+    usleep(3000);
+    platform::PumpSoundMixer();
+  }
+  std::vector<int> Peaks() {
+    const std::vector<int16_t> pcm = platform::SoundCapture();
+    std::vector<int> peaks;
+    for (size_t at = 0; at + 882 <= pcm.size(); at += 882) {
+      int peak = 0;
+      for (size_t i = at; i < at + 882; i += 2) peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+      peaks.push_back(peak);
+    }
+    return peaks;
+  }
+  // The 10 ms windows from the first below `from` of full to the first at or below `to`.
+  static int Span(const std::vector<int>& peaks, int full, double from, double to, bool rising) {
+    int start = -1;
+    for (size_t i = 0; i < peaks.size(); ++i) {
+      const double level = static_cast<double>(peaks[i]) / full;
+      if (start < 0 && (rising ? level > from : level < from)) start = static_cast<int>(i);
+      if (start >= 0 && (rising ? level >= to : level <= to)) return static_cast<int>(i) - start;
+    }
+    return -1;
+  }
+  POINT BarButton(int i) {
+    const POINT p = Room()->GetMenuBar().GetButton(i).GetPosition();
+    return POINT{p.x + 5, p.y + 5};
+  }
+  void ClickAt(POINT p) {
+    MixFrame("0 move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n0 down left\n");
+    MixFrame("0 up left\n");
+  }
+};
+
+TEST_F(MusicRoomMixTest, TheMusicFadesOutOnEntryAndEveryWayOutBringsItBackOnce) {
+  enum Way { kCancel, kBarReturn, kOtherExtra, kTitleYes };
+  const std::pair<Way, const char*> ways[] = {{kCancel, "cancel"},
+                                              {kBarReturn, "the bar's return"},
+                                              {kOtherExtra, "another extra"},
+                                              {kTitleYes, "yes to the title question"}};
+  for (const auto& [way, name] : ways) {
+    SCOPED_TRACE(name);
+    Start("2");
+    App().m_ConfigData.SetSetting(8, 100);
+    App().m_ConfigData.SetSoundHeardMark(0, 1);
+    ASSERT_TRUE(App().m_BgmSound.Open("bgm\\bgm09.ogg"));
+    App().m_BgmSound.SetVolumeLevel(1000);
+    ASSERT_TRUE(App().m_BgmSound.Play(true, 0.0));
+    for (int n = 0; n < 3; ++n) MixFrame();
+    platform::ClearSoundCapture();
+    for (int n = 0; n < 3; ++n) MixFrame();
+    const std::vector<int> before = Peaks();
+    ASSERT_FALSE(before.empty());
+    const int full = *std::max_element(before.begin(), before.end());
+    ASSERT_GT(full, 4000);
+    // Entry: the music fades out over 500 ms and stops; the talk sounds are muted.
+    platform::ClearSoundCapture();
+    App().JumpScene(SceneId_SoundView, 0, 0);
+    for (int n = 0; n < 45; ++n) MixFrame();
+    ASSERT_NE(Room(), nullptr);
+    const int out = Span(Peaks(), full, 0.97, 0.0, false);
+    EXPECT_GE(out * 10, 450);
+    EXPECT_LE(out * 10, 620);  // the sound timers run on real time: some slack
+    EXPECT_FALSE(App().m_BgmSound.IsPlaying());
+    EXPECT_TRUE(App().m_TalkManager->GetSoundManager()->IsMuted());
+    // A way out: the menu music fades in over 500 ms, once, at config 8's level.
+    platform::ClearSoundCapture();
+    switch (way) {
+      case kCancel:
+        MixFrame("0 key_down ESCAPE\n");
+        MixFrame("0 key_up ESCAPE\n");
+        break;
+      case kBarReturn: ClickAt(BarButton(CMenuBar::kReturn)); break;
+      case kOtherExtra: ClickAt(BarButton(CMenuBar::kCgView)); break;
+      case kTitleYes: {
+        ClickAt(BarButton(CMenuBar::kTitle));
+        CConfirmationWindow* question = Room()->GetConfirmation();
+        for (int n = 0; n < 60 && question->GetState() != CConfirmationWindow::kOpen; ++n) MixFrame();
+        ASSERT_EQ(question->GetState(), CConfirmationWindow::kOpen);
+        const RECT yes = question->GetButton(0).GetHitRect();
+        ClickAt(POINT{(yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2});
+        break;
+      }
+    }
+    std::vector<int> peaks;
+    for (int n = 0; n < 45 && App().m_SceneControl->GetCurrentScene() != SceneId_Title; ++n) MixFrame();
+    peaks = Peaks();
+    ASSERT_GT(peaks.size(), 50u);
+    const int back = *std::max_element(peaks.begin(), peaks.end());
+    EXPECT_GT(back, 0);
+    EXPECT_EQ(App().m_BgmLevelScale, 500);
+    EXPECT_FALSE(App().m_TalkManager->GetSoundManager()->IsMuted());
+    if (way == kTitleYes) {
+      // The jump to the title fades everything out over its own frames, over the fade-in.
+      Stop();
+      continue;
+    }
+    const int in = Span(peaks, back, 0.0, 0.97, true);
+    EXPECT_GE(in * 10, 450);
+    EXPECT_LE(in * 10, 620);
+    // Never started twice: once up, it stays up.
+    const size_t up = static_cast<size_t>(std::find_if(peaks.begin(), peaks.end(), [&](int p) { return p >= back * 97 / 100; }) - peaks.begin());
+    for (size_t i = up; i < peaks.size(); ++i) EXPECT_GE(peaks[i], back * 9 / 10) << i;
+    Stop();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "files/archive.h"
 #include "game/menus/play_view_scene.h"
 #include "game_runner.h"
 
@@ -34,6 +35,20 @@ class PlayViewSceneTest : public GameRunnerTest {
   }
   CPlayViewScene* List() {
     return dynamic_cast<CPlayViewScene*>(App().m_SceneControl->GetTaskControl()->GetTask(SceneId_PlayView));
+  }
+  // Clicks thumbnail `slot`, then runs the replay until the list is the scene again; the frames
+  // run, or -1.
+  int ReplayFromSlot(int slot) {
+    const POINT p = List()->GetThumbnail(slot).GetPosition();
+    Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n0 down left\n");
+    Frame("0 up left\n");
+    const int away = FramesUntil([this] { return App().m_SceneControl->GetCurrentScene() == SceneId_GameMainPlayView; });
+    if (away < 0) return -1;
+    const int back = FramesUntil([this] {
+      return App().m_SceneControl->GetCurrentScene() == SceneId_PlayView && !App().IsSceneTransition() &&
+             !App().m_SceneControl->IsChangingScene();
+    });
+    return back < 0 ? -1 : away + back;
   }
 };
 
@@ -84,6 +99,93 @@ TEST_F(PlayViewSceneTest, ClickingAnEntryParksTheRecordsAndStartsTheReplay) {
     if (name == "play_view.sav" || name == "play_view2.sav") ++parked;
   }
   EXPECT_EQ(parked, 2);
+}
+
+std::vector<uint8_t> TalkBytes(const GameSdk::Talk::TalkManagerData& data) {
+  LumoGameSDK4th::Base::File::CArchive archive(true);
+  GameSdk::Talk::TalkManagerData copy = data;
+  copy.Serialize(archive);
+  return archive.GetBuffer();
+}
+
+// Every field of a play-state record but the save mark and the date stamp (system 0-5), which
+// parking the record on disk sets.
+void ExpectSameRecord(const GameSdk::Talk::CGameData& was, const GameSdk::Talk::CGameData& is) {
+  EXPECT_EQ(is.caption, was.caption);
+  EXPECT_EQ(is.scenarioStrings, was.scenarioStrings);
+  EXPECT_EQ(is.systemStrings, was.systemStrings);
+  EXPECT_EQ(is.scenarioInts, was.scenarioInts);
+  ASSERT_EQ(is.systemInts.size(), was.systemInts.size());
+  for (size_t i = 6; i < is.systemInts.size(); ++i) EXPECT_EQ(is.systemInts[i], was.systemInts[i]) << "system " << i;
+  ASSERT_EQ(is.scenes.size(), was.scenes.size());
+  for (size_t i = 0; i < is.scenes.size(); ++i) {
+    EXPECT_EQ(is.scenes[i].kind, was.scenes[i].kind);
+    EXPECT_EQ(is.scenes[i].scriptFile, was.scenes[i].scriptFile);
+    EXPECT_EQ(is.scenes[i].function, was.scenes[i].function);
+  }
+  ASSERT_NE(is.talk, nullptr);
+  ASSERT_NE(was.talk, nullptr);
+  EXPECT_EQ(TalkBytes(*is.talk), TalkBytes(*was.talk));
+}
+
+// A replay writes over both play-state records and runs its own talk system; coming back
+// puts everything as it was.
+TEST_F(PlayViewSceneTest, AReplayRoundTripGivesBackBothRecordsFieldByField) {
+  WriteStory("02_12_00", "ShowMsgWindow\n");
+  OpenList("0 t.bmp x 10400 scr\\ep_02_12_00.txt\n", {"scr\\ep_02_12_00.txt"});
+  ASSERT_NE(List(), nullptr);
+  GameSdk::Talk::CGameData& game = App().m_GameData;
+  GameSdk::Talk::CGameData& choice = App().m_SelectionGameData;
+  game.caption = "chapter one";
+  game.SetScenarioInt(kScenarioRoute, 2);
+  game.SetScenarioInt(kScenarioPoints, 4);
+  game.SetScenarioString(17, "a scenario string");
+  game.SetSystemInt(kSystemScenarioStep, 2036);
+  game.SetSystemInt(9999, -5);
+  game.SetSystemString(kSystemStringChoicePicture, "obj\\l000_002.bmp");
+  game.PushScene(3, "pg\\a.nut", "scene");
+  game.PushScene(1, "pg\\b.nut", "main");
+  choice.caption = "before the choice";
+  choice.SetSystemInt(kSystemScenarioStep, 2036);
+  choice.SetSystemInt(kSystemSelectionValid, 1);
+  choice.SetScenarioInt(4999, 77);
+  ASSERT_TRUE(App().m_TalkManager->PlayScript("scr\\ep_02_12_00.txt"));
+  Frames(2);
+  // A restored talk system shows its pictures as they end up; start from that state, so that
+  // the round trip is byte for byte.
+  App().m_TalkManager->SetData(App().m_TalkManager->GetData());
+  // The earlier state: the records as they are, with the main talk system's state the list stores.
+  GameSdk::Talk::CGameData game_was, choice_was;
+  game_was.Assign(game);
+  *game_was.talk = App().m_TalkManager->GetData();
+  choice_was.Assign(choice);
+  const std::vector<uint8_t> main_talk_was = TalkBytes(App().m_TalkManager->GetData());
+
+  ASSERT_GT(ReplayFromSlot(0), 0);
+  ExpectSameRecord(game_was, game);
+  ExpectSameRecord(choice_was, choice);
+  EXPECT_EQ(TalkBytes(App().m_TalkManager->GetData()), main_talk_was);
+  EXPECT_EQ(App().m_ConfigData.GetGlobalData(201), 0);
+  EXPECT_EQ(App().m_ConfigData.GetGlobalData(202), 10400);
+  // The next update releases the thumbnail and clears the mark.
+  Frame();
+  EXPECT_EQ(App().m_ConfigData.GetSetting(36), -1);
+  EXPECT_FALSE(List()->GetThumbnail(0).IsSelected());
+}
+
+// A choice replay whose choice was never taken starts nothing after its first script: the
+// replay ends there rather than leave a black screen.
+TEST_F(PlayViewSceneTest, AReplayThatReachesAStepStartingNothingComesBack) {
+  WriteStory("01_07_01", "ShowMsgWindow\n");
+  OpenList("0 t.bmp x 10200 scr\\ep_01_07_01.txt\n", {"scr\\ep_01_07_01.txt"});
+  ASSERT_NE(List(), nullptr);
+  App().m_ConfigData.SetGlobalData(402, 0);
+  platform::ClearDebugOutputLines();
+  ASSERT_GT(ReplayFromSlot(0), 0);
+  EXPECT_TRUE(HasDebugLine("the replay ends at step 10201"));
+  EXPECT_EQ(tasks_made_[GameMainTaskId_Selection], 0);
+  Frame();
+  EXPECT_EQ(App().m_ConfigData.GetSetting(36), -1);
 }
 
 }  // namespace

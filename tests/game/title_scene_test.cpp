@@ -8,6 +8,7 @@
 #include "game/title_scene.h"
 #include "game/title_sub_menu_mark.h"
 #include "platform/kernel/shell.h"
+#include "soundgen.h"
 
 namespace gametest {
 namespace {
@@ -235,6 +236,44 @@ TEST_F(TitleSceneTest, WebPageAddressesThroughTheShellRecord) {
     EXPECT_TRUE(platform::RecordedShellCalls().empty());
     platform::StopRecordingShellCalls();
   }
+}
+
+// A size change while the title shows: the title starts again from state 0 with its music, at
+// the new size's places.
+TEST_F(TitleSceneTest, AWindowSizeChangeRestartsTheTitleWithItsMusic) {
+  soundgen::Signal tone;
+  tone.frequency = 440;
+  const std::vector<uint8_t> ogg = soundgen::MakeOgg(soundgen::MakeSamples(tone, 2, 44100, 44100), 2, 44100);
+  ASSERT_FALSE(ogg.empty());
+  folder_.Write("bgm/bgm09.ogg", std::string(ogg.begin(), ogg.end()));
+  ToMainMenu();
+  CTitleScene* t = Title();
+  ASSERT_TRUE(App().m_BgmSound.IsPlaying());
+  // In the 800 x 600 window the buttons sit at 0.625 of their places.
+  EXPECT_EQ(t->GetMainButton(1).GetPosition().x, 300);
+  EXPECT_EQ(t->GetMainButton(1).GetPosition().y, 255);
+  App().m_BgmSound.Stop();
+  App().m_RequestedWindowMode = 0;
+  Frame();
+  ASSERT_EQ(Title(), t);  // the same scene, started again
+  EXPECT_LE(t->GetState(), 1);
+  EXPECT_TRUE(t->IsFadingIn());
+  EXPECT_FALSE(t->GetManager(0).IsVisible());
+  EXPECT_TRUE(App().m_BgmSound.IsPlaying());
+  EXPECT_EQ(t->GetMainButton(1).GetPosition().x, 480);
+  EXPECT_EQ(t->GetMainButton(1).GetPosition().y, 409);
+  ASSERT_TRUE(Shot());
+  EXPECT_EQ(shot_width_, 1280);
+  EXPECT_EQ(shot_height_, 720);
+  // The states run again with their frame counts, and the menu answers at the new places.
+  const int to_prompt = Until(2);
+  EXPECT_GE(to_prompt, 28);
+  EXPECT_LE(to_prompt, 30);
+  EXPECT_EQ(Until(4), 30);
+  Key("SPACE");
+  ASSERT_GE(Until(11), 0);
+  ClickButton(t->GetMainButton(2));
+  EXPECT_GE(Until(35), 0);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ class CSoundViewScene : public IGameTask {
   GameSdk::Objects::CButton& GetTrackButton(int i) { return tracks_[static_cast<size_t>(i)]; }
   GameSdk::Sound::CSoundEx& GetRoomSound() { return room_sound_; }
   CMenuBar& GetMenuBar() { return menu_bar_; }
+  CConfirmationWindow* GetConfirmation() { return confirmation_.get(); }
 
  private:
   float _Scale() const;

@@ -12,4 +12,9 @@ namespace platform {
 // program's clock (INFINITE: no limit). Returns ready() at the end.
 bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  const std::function<bool()>& ready, DWORD milliseconds);
+
+// The thread that advances the manual clock by its frames (0: none): its own Sleep moves the
+// clock by the time asked instead of waiting for an advance only it could make. A new clock
+// forgets it.
+void SetManualClockDriverThread(DWORD thread_id);
 }  // namespace platform

@@ -19,6 +19,9 @@ struct ManualClock {
   std::condition_variable advanced;
   bool active = false;
   bool auto_advance = false;  // Sleep moves the clock itself (single-threaded fixed-step runs)
+  // The thread whose frames advance the clock (fixed-step runs): nobody else would move it, so
+  // its own Sleep moves the clock rather than wait for itself.
+  DWORD driver = 0;
   std::uint64_t now = 0;  // kept wide so waits across the 32-bit wrap still compare
   // Threads blocked on the manual clock (by thread id), with the clock value each last looked
   // at: a test advances the clock only once the waiters it cares for have seen the current
@@ -82,7 +85,7 @@ void Sleep(DWORD milliseconds) {
         return;
       }
       std::uint64_t until = c.now + milliseconds;
-      if (c.auto_advance) {
+      if (c.auto_advance || (c.driver != 0 && c.driver == GetCurrentThreadId())) {
         c.now = until;
         c.advanced.notify_all();
         return;
@@ -109,6 +112,7 @@ void UseManualClock(DWORD start_ms) {
   std::lock_guard<std::mutex> guard(c.lock);
   c.active = true;
   c.auto_advance = false;
+  c.driver = 0;
   c.now = start_ms;
   c.advanced.notify_all();
 }
@@ -118,6 +122,7 @@ void UseAutoAdvanceClock(DWORD start_ms) {
   std::lock_guard<std::mutex> guard(c.lock);
   c.active = true;
   c.auto_advance = true;
+  c.driver = 0;
   c.now = start_ms;
   c.advanced.notify_all();
 }
@@ -129,11 +134,18 @@ void AdvanceManualClock(DWORD milliseconds) {
   c.advanced.notify_all();
 }
 
+void SetManualClockDriverThread(DWORD thread_id) {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.driver = thread_id;
+}
+
 void UseRealClock() {
   ManualClock& c = Clock();
   std::lock_guard<std::mutex> guard(c.lock);
   c.active = false;
   c.auto_advance = false;
+  c.driver = 0;
   c.advanced.notify_all();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/window_state.h"
@@ -359,7 +360,11 @@ void EndFrame(bool presented) {
   if (presented) s.presented_since_pump = true;
   s.frame++;
   // A fixed step rounded up, so a frame-rate wait after the frame never has to sleep.
-  if (s.fixed_clock && platform::IsManualClock()) platform::AdvanceManualClock(17);
+  if (s.fixed_clock && platform::IsManualClock()) {
+    // A short wait inside a frame (a sound's volume ramp) would otherwise wait for this thread.
+    platform::SetManualClockDriverThread(GetCurrentThreadId());
+    platform::AdvanceManualClock(17);
+  }
 }
 
 }  // namespace platform::detail

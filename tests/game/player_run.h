@@ -1,0 +1,207 @@
+// The real player on the sample game, as a separate process on the headless backend with the
+// fixed clock, scripted input and shots. One game folder serves every test of a suite (the
+// sample's data are linked, the player and its settings copied); each test gets its own user
+// folder, which runs of one test share (a second run sees what the first saved).
+//
+// Shots are checked with probes: the manifest the picture writer made gives, for every cell of
+// every sample picture, a point and the flat colour it shows there.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+extern char** environ;
+
+namespace gametest {
+
+class PlayerRunTest : public ::testing::Test {
+ public:
+  struct CellProbe {
+    int x = 0, y = 0;  // in the picture
+    long colour = -1;
+  };
+
+ protected:
+  static void SetUpTestSuite() {
+    Suite() = ::testing::TempDir() + "playerrun_" + std::to_string(::getpid());
+    const std::string game = Suite() + "/game";
+    RunShell("rm -rf '" + Suite() + "' && mkdir -p '" + game + "' && cp -rs '" TAMSEL_PLAYER_DIR "/.' '" + game +
+             "' && rm -r '" + game + "/tamsel' '" + game + "/cfg' && cp -r '" TAMSEL_PLAYER_DIR
+             "/tamsel' '" TAMSEL_PLAYER_DIR "/cfg' '" + game + "'");
+    ReadManifest();
+  }
+  static void TearDownTestSuite() { RunShell("rm -rf '" + Suite() + "'"); }
+
+  void SetUp() override {
+    root_ = Suite() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    RunShell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/data' && mkdir -m 700 '" + root_ + "/run'");
+  }
+
+  static std::string& Suite() {
+    static std::string suite;
+    return suite;
+  }
+  static void RunShell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Runs the player to its end with the input script; the shots go to "<root>/<run>". The exit
+  // code, or -1 when it did not end in time (it is then killed).
+  int Run(const std::string& run, const std::string& input, std::vector<std::string> env = {}) {
+    run_ = run;
+    const std::string in = root_ + "/" + run + ".txt";
+    std::ofstream(in) << input;
+    RunShell("mkdir -p '" + root_ + "/" + run + "'");
+    env.push_back("XDG_DATA_HOME=" + root_ + "/data");
+    env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
+    env.push_back("TAMSEL_IPC_NAMESPACE=prun" + std::to_string(::getpid()) + "_" + run);
+    env.push_back("TAMSEL_BACKEND=headless");
+    env.push_back("TAMSEL_CLOCK=fixed");
+    env.push_back("TAMSEL_INPUT=" + in);
+    env.push_back("TAMSEL_SHOTS=" + root_ + "/" + run);
+    std::vector<std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "TAMSEL_", 7) != 0 && std::strncmp(*e, "XDG_", 4) != 0) all.emplace_back(*e);
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& s : all) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string dir = Suite() + "/game";
+    std::string exe = dir + "/tamsel";
+    std::vector<char*> argv{exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    const std::string err = root_ + "/" + run + ".stderr";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    for (int waited = 0; waited < 120 * 50; ++waited) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  std::string Stderr() { return ReadAll(root_ + "/" + run_ + ".stderr"); }
+  std::string Log() { return ReadAll(root_ + "/data/TamselSample/log.txt"); }
+
+  // The size of the shot of a frame of the last run; false when there is none.
+  bool ShotSize(int frame, int& w, int& h) {
+    const std::string bmp = ReadAll(ShotPath(frame));
+    if (bmp.size() < 54) return false;
+    std::memcpy(&w, bmp.data() + 18, 4);
+    std::memcpy(&h, bmp.data() + 22, 4);
+    return true;
+  }
+  // A pixel (0xRRGGBB) of the shot of a frame; -1 when there is none.
+  long Pixel(int frame, int x, int y) {
+    auto& cached = shots_[ShotPath(frame)];
+    if (cached.empty()) cached = ReadAll(ShotPath(frame));
+    const std::string& bmp = cached;
+    if (bmp.size() < 54) return -1;
+    int w = 0, h = 0;
+    std::memcpy(&w, bmp.data() + 18, 4);
+    std::memcpy(&h, bmp.data() + 22, 4);
+    const size_t row = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
+    const size_t at = 54 + static_cast<size_t>(h - 1 - y) * row + static_cast<size_t>(x) * 3;
+    if (x < 0 || y < 0 || x >= w || y >= h || at + 3 > bmp.size()) return -1;
+    auto b = [&](size_t i) { return static_cast<long>(static_cast<unsigned char>(bmp[i])); };
+    return (b(at + 2) << 16) | (b(at + 1) << 8) | b(at);
+  }
+
+  // The probe of a cell of a sample picture ("obj\d000_004.bmp").
+  static CellProbe Probe(const std::string& picture, int column, int row) {
+    const auto found = Manifest().find(std::make_tuple(picture, column, row));
+    return found == Manifest().end() ? CellProbe{} : found->second;
+  }
+  // The colour of a cell drawn with its top left at (left, top) at `scale`, checked at the
+  // cell's probe point: whether the shot shows it there (within `tolerance` per channel).
+  ::testing::AssertionResult ShowsCell(int frame, const std::string& picture, int column, int row, int cell_w,
+                                       int cell_h, float left, float top, float scale = 1.0f, int tolerance = 6) {
+    const CellProbe p = Probe(picture, column, row);
+    if (p.colour < 0) return ::testing::AssertionFailure() << "no probe for " << picture;
+    const int x = static_cast<int>(left + static_cast<float>(p.x - column * cell_w) * scale);
+    const int y = static_cast<int>(top + static_cast<float>(p.y - row * cell_h) * scale);
+    const long got = Pixel(frame, x, y);
+    if (got < 0) return ::testing::AssertionFailure() << "no shot of frame " << frame;
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((p.colour >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %d at (%d, %d): %06lX, the cell is %06lX", frame, x, y, got, p.colour);
+        return ::testing::AssertionFailure() << picture << " " << column << "," << row << " " << text;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Whether the shot shows `colour` (0xRRGGBB) at (x, y), within `tolerance` per channel.
+  ::testing::AssertionResult ShowsColour(int frame, int x, int y, long colour, int tolerance = 6) {
+    const long got = Pixel(frame, x, y);
+    if (got < 0) return ::testing::AssertionFailure() << "no shot of frame " << frame;
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %d at (%d, %d): %06lX, not %06lX", frame, x, y, got, colour);
+        return ::testing::AssertionFailure() << text;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  static long CellColour(const std::string& picture, int column, int row) { return Probe(picture, column, row).colour; }
+
+  std::string root_;
+  std::string run_;
+
+ private:
+  std::string ShotPath(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06d.bmp", frame);
+    return root_ + "/" + run_ + name;
+  }
+  static std::map<std::tuple<std::string, int, int>, CellProbe>& Manifest() {
+    static std::map<std::tuple<std::string, int, int>, CellProbe> manifest;
+    return manifest;
+  }
+  // "name column row x y RRGGBB" lines.
+  static void ReadManifest() {
+    std::istringstream text(ReadAll(TAMSEL_MANIFEST));
+    for (std::string line; std::getline(text, line);) {
+      std::istringstream fields(line);
+      std::string name, colour;
+      int column = 0, row = 0;
+      CellProbe p;
+      if (!(fields >> name >> column >> row >> p.x >> p.y >> colour)) continue;
+      p.colour = std::strtol(colour.c_str(), nullptr, 16);
+      Manifest()[std::make_tuple(name, column, row)] = p;
+    }
+  }
+
+  std::map<std::string, std::string> shots_;
+};
+
+}  // namespace gametest
