@@ -11,10 +11,9 @@
 //     Frame("0 key_down SPACE\n");  // input-script lines for this frame
 //   }
 //
-// Until the talk and choice scenes exist, the runner's inner tasks stand in for them: task 1
-// and 2 play the director's script on the real talk system (clicks from the game's OK key) and
-// hand back to the director when it has ended; task 3 waits for Pick(n), then snapshots, writes
-// the pick into system 131 and hands back.
+// Inner tasks 1 and 2 are the game's own talk scene (clicks from the game's OK key). Until the
+// choice scene exists, task 3 is a stand-in: it waits for Pick(n), then snapshots, writes the
+// pick into system 131 and hands back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,44 +37,6 @@
 #include "talk/talk_test_support.h"
 
 namespace gametest {
-
-// Stands in for the talk scene: plays the script the director started, on the talk system of
-// its id, and asks the director for the next step once it has ended.
-class RunnerTalkTask : public IGameMainTask {
- public:
-  explicit RunnerTalkTask(int id) : id_(id) {}
-  void Init() override {}
-  void Update() override {
-    CGameMainScene* scene = GetMediator();
-    GameSdk::Talk::CTalkManager* talk = Talk();
-    if (scene == nullptr || talk == nullptr || scene->IsAnyTransition()) return;
-    CApp* app = scene->GetMediator();
-    talk->Input(app->m_VirtualKey.IsPressed(0), false, -1, -1);
-    talk->UpdateMsgButtons();
-    talk->Update();
-    if (talk->IsScriptEnded() && !done_) {
-      done_ = true;
-      scene->CommitPendingPoints();
-      scene->RunScenario();
-    }
-  }
-  void Draw() override {
-    if (Talk() != nullptr) Talk()->Draw();
-  }
-  void Restore() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Terminate() override {}
-
- private:
-  GameSdk::Talk::CTalkManager* Talk() {
-    CApp* app = GetMediator() != nullptr ? GetMediator()->GetMediator() : nullptr;
-    if (app == nullptr) return nullptr;
-    return id_ == GameMainTaskId_PlayViewTalk ? app->m_PlayViewTalkManager.get() : app->m_TalkManager.get();
-  }
-  int id_;
-  bool done_ = false;
-};
 
 // Stands in for the choice scene: waits for the test's pick.
 class RunnerChoiceTask : public IGameMainTask {
@@ -115,7 +76,6 @@ class GameRunnerTest : public ::testing::Test {
     Settings("");
     CGameMainSceneFactory::SetTaskMaker([this](int id) -> IGameMainTask* {
       ++tasks_made_[id < 0 || id > 4 ? 0 : id];
-      if (id == GameMainTaskId_Talk || id == GameMainTaskId_PlayViewTalk) return new RunnerTalkTask(id);
       if (id == GameMainTaskId_Selection) return new RunnerChoiceTask(&pick_);
       return nullptr;
     });
@@ -137,7 +97,11 @@ class GameRunnerTest : public ::testing::Test {
                   "AppName TamselTest\nFPS 60\nWindowWidth 1280\nWindowHeight 720\nWindowTitle TamselTest\n"
                   "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosX 0\nMsgWinPosY 440\nMsgWinShowType 0\n"
                   "MsgStringPosX 80\nMsgStringPosY 520\nMsgFontSize 32\nMsgMaxCharNum 60\nMsgMaxLineNum 3\n"
-                  "MsgWinButtonPlateDisable 1\n" +
+                  // The plate's hover area runs from its position to the screen's corner: at (0, 0)
+                  // it would take every click, wherever the mouse is.
+                  "MsgWinButtonPlateDisable 1\nMsgWinButtonPlatePosX 1280\nMsgWinButtonPlatePosY 720\n"
+                  "MsgWinButtonPlatePlayViewDisable 1\nMsgWinButtonPlatePlayViewPosX 1280\n"
+                  "MsgWinButtonPlatePlayViewPosY 720\n" +
                       lines);
     ASSERT_TRUE(script_.Load("cfg\\init.ini"));
     GameSdk::AppFrame::SetInitializerScriptForTest(&script_);

@@ -1,4 +1,4 @@
-// The game's own talk scene as inner task 1 (the runner's stand-in maker is taken away).
+// The game's own talk scene as inner task 1.
 #include <gtest/gtest.h>
 
 #include "game/game_talk_scene.h"
@@ -7,16 +7,7 @@
 namespace gametest {
 namespace {
 
-class GameTalkSceneTest : public GameRunnerTest {
- protected:
-  void SetUp() override {
-    GameRunnerTest::SetUp();
-    CGameMainSceneFactory::SetTaskMaker([this](int id) -> IGameMainTask* {
-      if (id == GameMainTaskId_Selection) return new RunnerChoiceTask(&pick_);
-      return nullptr;
-    });
-  }
-};
+class GameTalkSceneTest : public GameRunnerTest {};
 
 // No script is there: each one ends at once and the scene hands over to the director, once per
 // script, so the story walks on to the first choice.

@@ -1,5 +1,5 @@
 // The main game scene and the director through the real frame loop: stories of one message
-// each, played on the real main talk system by the runner's stand-in talk task.
+// each, played on the real main talk system by the game's talk scene.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -126,19 +126,20 @@ TEST_F(StoryTest, ARecordRestoredThroughJumpSceneTwentyFiveResumesAtItsStep) {
 TEST_F(StoryTest, ASizeChangeInTheMiddleKeepsStepAndMessage) {
   Start("14");
   ASSERT_TRUE(PlayUntilStep(1002));
+  // Into the typing of the script's message (a record taken before its typing has begun does not
+  // hold the message as shown).
+  Frames(3);
+  ASSERT_TRUE(App().m_TalkManager->GetMessageManager()->IsTyping());
   const std::string script = App().m_TalkManager->GetScriptName();
-  CGameMainScene* scene = App().m_CurrentGameMainScene;
-  // As the talk scene will: park the state, change, take it back.
-  scene->StoreTalkState();
-  ASSERT_TRUE(Data().Save(CGameMainScene::GetWorkingFilePath("save00.sav").c_str(), true));
+  // The talk scene parks the play state on disk around the change and takes it back.
   App().m_RequestedWindowMode = 0;
   Frame();
   int width = 0, height = 0;
   App().GetClientSize(width, height);
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 720);
-  ASSERT_TRUE(Data().Load(CGameMainScene::GetWorkingFilePath("save00.sav").c_str()));
-  scene->RestoreGame();
+  EXPECT_FALSE(std::filesystem::exists(folder_.SaveFile("save00.sav")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.SaveFile("save00s.sav")));
   Frames(3);
   EXPECT_EQ(Step(), 1002);
   EXPECT_EQ(App().m_TalkManager->GetScriptName(), script);
