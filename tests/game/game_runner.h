@@ -11,9 +11,8 @@
 //     Frame("0 key_down SPACE\n");  // input-script lines for this frame
 //   }
 //
-// Inner tasks 1 and 2 are the game's own talk scene (clicks from the game's OK key). Until the
-// choice scene exists, task 3 is a stand-in: it waits for Pick(n), then snapshots, writes the
-// pick into system 131 and hands back.
+// The inner tasks are the game's own: the talk scene (clicks from the game's OK key) and the
+// choice scene (Pick(n) waits until it takes clicks, then clicks option n with the mouse).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +28,7 @@
 #include "app/game_window.h"
 #include "game/app.h"
 #include "game/change_window.h"
+#include "game/game_choice_scene.h"
 #include "game/game_main_scene.h"
 #include "gfx3d/texture_text.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
@@ -37,31 +37,6 @@
 #include "talk/talk_test_support.h"
 
 namespace gametest {
-
-// Stands in for the choice scene: waits for the test's pick.
-class RunnerChoiceTask : public IGameMainTask {
- public:
-  explicit RunnerChoiceTask(int* pick) : pick_(pick) {}
-  void Init() override {}
-  void Update() override {
-    CGameMainScene* scene = GetMediator();
-    if (scene == nullptr || *pick_ < 0 || scene->IsAnyTransition() || done_) return;
-    done_ = true;
-    scene->TakeChoiceSnapshot();
-    scene->GetMediator()->m_GameData.SetSystemInt(kSystemChoicePick, *pick_);
-    *pick_ = -1;
-    scene->RunScenario();
-  }
-  void Draw() override {}
-  void Restore() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Terminate() override {}
-
- private:
-  int* pick_;
-  bool done_ = false;
-};
 
 class GameRunnerTest : public ::testing::Test {
  protected:
@@ -76,7 +51,6 @@ class GameRunnerTest : public ::testing::Test {
     Settings("");
     CGameMainSceneFactory::SetTaskMaker([this](int id) -> IGameMainTask* {
       ++tasks_made_[id < 0 || id > 4 ? 0 : id];
-      if (id == GameMainTaskId_Selection) return new RunnerChoiceTask(&pick_);
       return nullptr;
     });
   }
@@ -170,8 +144,32 @@ class GameRunnerTest : public ::testing::Test {
     }
     return -1;
   }
-  // Picks option n in the stand-in choice scene.
-  void Pick(int n) { pick_ = n; }
+  // The running choice scene, or null.
+  CGameSelectionScene* Choice() {
+    CGameMainScene* scene = app_ ? app_->m_CurrentGameMainScene : nullptr;
+    if (scene == nullptr) return nullptr;
+    return dynamic_cast<CGameSelectionScene*>(
+        scene->GetInnerSceneControl()->GetTaskControl()->GetTask(GameMainTaskId_Selection));
+  }
+  // The centre of option n's hit rectangle, in client pixels.
+  POINT OptionCentre(int n) {
+    const RECT r = Choice()->GetOption(n).GetHitRect();
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // A left click at (x, y): down in one frame, up in the next.
+  void ClickAt(int x, int y) {
+    Frame("0 move " + std::to_string(x) + " " + std::to_string(y) + "\n0 down left\n");
+    Frame("0 up left\n");
+  }
+  // Waits until the choice takes clicks, then clicks option n; false when it never did.
+  bool Pick(int n) {
+    if (FramesUntil([&] { return Choice() != nullptr && Choice()->GetState() == CGameSelectionScene::kChoosing; }) < 0) {
+      return false;
+    }
+    const POINT centre = OptionCentre(n);
+    ClickAt(centre.x, centre.y);
+    return true;
+  }
   // A click of the OK key (Space) over two frames.
   void Click() {
     Frame("0 key_down SPACE\n");
@@ -195,7 +193,6 @@ class GameRunnerTest : public ::testing::Test {
   GameSdk::AppFrame::CInitializerScript script_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<CApp> app_;
-  int pick_ = -1;
   int tasks_made_[5] = {};
   std::vector<uint32_t> shot_;
   int shot_width_ = 0;

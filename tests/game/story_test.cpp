@@ -18,6 +18,10 @@ class StoryTest : public GameRunnerTest {
     const std::filesystem::path host = std::filesystem::path(folder_.host()) / "sys/msgwin.bmp";
     std::filesystem::create_directories(host.parent_path());
     ASSERT_TRUE(platform::WriteBmp24(host.string(), std::vector<uint32_t>(800 * 140, 0x203060), 800, 140));
+    // The choice picture: 2 columns x 5 rows of 300 x 60 cells.
+    const std::filesystem::path choice = std::filesystem::path(folder_.host()) / "obj/l000_000.bmp";
+    std::filesystem::create_directories(choice.parent_path());
+    ASSERT_TRUE(platform::WriteBmp24(choice.string(), std::vector<uint32_t>(600 * 300, 0x806040), 600, 300));
     for (const char* code : {"00_00_00", "01_01_00", "01_02_00", "01_03_00", "01_04_00", "01_04_01", "01_04_02",
                              "01_04_03", "01_04_04"}) {
       WriteMessageStory(code, std::string("m") + code);
@@ -72,9 +76,8 @@ TEST_F(StoryTest, ANewGameTypesThePrologueAndReachesTheFirstChoice) {
   EXPECT_EQ(Data().GetSystemString(kSystemStringChoicePicture), "obj\\l000_000.bmp");
 
   // A pick of 1: flag 2 in global 400, no point, the branch's script plays.
-  Pick(1);
-  Frames(2);
-  EXPECT_EQ(App().m_TalkManager->GetScriptName(), "scr\\ep_01_04_03.txt");
+  ASSERT_TRUE(Pick(1));
+  ASSERT_GE(FramesUntil([&] { return App().m_TalkManager->GetScriptName() == "scr\\ep_01_04_03.txt"; }, 60), 0);
   EXPECT_EQ(Step(), 1030);
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(400), 2);
   EXPECT_EQ(Data().GetScenarioInt(kScenarioPoints), 0);
