@@ -176,24 +176,16 @@ GameSdk::Talk::CTalkManager* CGameSelectionScene::_Talk() const {
   return _Replay() ? app->m_PlayViewTalkManager.get() : app->m_TalkManager.get();
 }
 
-int CGameSelectionScene::_Slot(int kind) const {
-  GameSdk::Talk::CTalkManager* talk = _Talk();
-  return talk != nullptr ? talk->GetMessageManager()->GetButtonIndex(kind) : -1;
-}
+int CGameSelectionScene::_Slot(int kind) const { return ingame::MsgButtonSlot(_Talk(), kind); }
 
 float CGameSelectionScene::_Scale() const {
   CApp* app = _App();
   return app != nullptr ? static_cast<float>(app->m_ConfigData.GetScreenWidth()) / 1280.0f : 1.0f;
 }
 
-void CGameSelectionScene::_StopVoices() {
-  _Talk()->StopMsgVoice();
-  _Talk()->StopScriptVoice();
-}
+void CGameSelectionScene::_StopVoices() { ingame::StopVoices(_Talk()); }
 
-void CGameSelectionScene::_ResetQuestionButtons() {
-  for (int kind : {MsgButton_Title, MsgButton_Exit, MsgButton_BackSelection}) _Talk()->ResetMsgButton(_Slot(kind));
-}
+void CGameSelectionScene::_ResetQuestionButtons() { ingame::ResetQuestionButtons(_Talk()); }
 
 void CGameSelectionScene::_ShowMessageWindow() {
   if (GameSdk::Talk::CTalkManager* talk = _Talk()) talk->ShowMsgWindow();
@@ -270,17 +262,11 @@ void CGameSelectionScene::Update() {
   if (app == nullptr || talk == nullptr || scene == nullptr || !confirmation_) return;
 
   const bool busy = scene->IsAnyTransition();
-  if (busy || confirmation_->GetState() != CConfirmationWindow::kClosed) talk->SetPaused(true);
+  ingame::QuestionInput(app, talk, confirmation_.get(), busy);
   int mx = 0, my = 0;
   app->m_Mouse.GetPosition(mx, my);
   const bool decide = app->m_VirtualKey.IsPressed(kChoiceKeyDecide);
   const bool cancel = app->m_VirtualKey.IsPressed(kChoiceKeyCancel);
-  if (!busy) {
-    confirmation_->UpdateMouse(decide ? 1 : 0, mx, my);
-  } else {
-    confirmation_->UpdateMouse(0, kChoiceNoPointer, kChoiceNoPointer);
-  }
-  confirmation_->Update();
 
   if (confirmation_->GetState() == CConfirmationWindow::kOpen && !busy) {
     if (cancel) {
@@ -384,17 +370,7 @@ void CGameSelectionScene::Update() {
     }
   }
 
-  if (!_Replay()) {
-    const int slot = _Slot(MsgButton_BackSelection);
-    if (app->m_SelectionGameData.GetSystemInt(kSystemSelectionValid) == 0) {
-      if (!talk->IsMsgButtonDisabled(slot)) talk->DisableMsgButton(slot);
-    } else if (talk->IsMsgButtonDisabled(slot)) {
-      talk->ResetMsgButton(slot);
-    }
-  }
-  for (int kind = 0; kind < MsgButton_KindCount; ++kind) {
-    if (talk->IsMsgButtonEntered(_Slot(kind))) app->PlayCursorSound();
-  }
+  ingame::FollowSnapshotAndHover(app, talk, _Replay());
   _MessageButtons();
 }
 
