@@ -379,14 +379,7 @@ bool CGameSelectionScene::_MessageButtons() {
   GameSdk::Talk::CTalkManager* talk = _Talk();
   auto on = [&](int kind) { return talk->IsMsgButtonTurnedOn(_Slot(kind)); };
   auto off = [&](int kind) { return talk->IsMsgButtonTurnedOff(_Slot(kind)); };
-  auto call_kept_alive = [&](int id) {
-    app->PlayDecideSound();
-    _StopVoices();
-    if (app->m_SceneControl != nullptr) {
-      app->m_SceneControl->CallSceneKeepAlive(id);
-      app->m_SceneControl->StartTransition(1, 30);
-    }
-  };
+  auto call_kept_alive = [&](int id) { ingame::CallKeptAlive(app, talk, id); };
   if (on(MsgButton_Save)) call_kept_alive(SceneId_Save);
   if (on(MsgButton_Load)) call_kept_alive(SceneId_Load);
   if (on(MsgButton_BackSelection)) {

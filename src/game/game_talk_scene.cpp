@@ -74,6 +74,15 @@ void FollowSnapshotAndHover(CApp* app, GameSdk::Talk::CTalkManager* talk, bool r
   }
 }
 
+void CallKeptAlive(CApp* app, GameSdk::Talk::CTalkManager* talk, int id) {
+  app->PlayDecideSound();
+  StopVoices(talk);
+  if (app->m_SceneControl != nullptr) {
+    app->m_SceneControl->CallSceneKeepAlive(id);
+    app->m_SceneControl->StartTransition(1, 30);
+  }
+}
+
 }  // namespace ingame
 
 int CGameTalkScene::_Slot(int kind) const { return ingame::MsgButtonSlot(_Talk(), kind); }
@@ -200,14 +209,7 @@ bool CGameTalkScene::_FirstGroup() {
   GameSdk::Talk::CTalkManager* talk = _Talk();
   auto on = [&](int kind) { return talk->IsMsgButtonTurnedOn(_Slot(kind)); };
   auto off = [&](int kind) { return talk->IsMsgButtonTurnedOff(_Slot(kind)); };
-  auto call_kept_alive = [&](int id) {
-    app->PlayDecideSound();
-    _StopVoices();
-    if (app->m_SceneControl != nullptr) {
-      app->m_SceneControl->CallSceneKeepAlive(id);
-      app->m_SceneControl->StartTransition(1, 30);
-    }
-  };
+  auto call_kept_alive = [&](int id) { ingame::CallKeptAlive(app, talk, id); };
   if (on(MsgButton_Save)) {
     call_kept_alive(SceneId_Save);
   } else if (on(MsgButton_Load)) {

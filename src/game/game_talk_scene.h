@@ -54,6 +54,8 @@ void QuestionInput(CApp* app, GameSdk::Talk::CTalkManager* talk, CConfirmationWi
 // "BackSelection" usable exactly while the choice snapshot is valid; the cursor sound for each
 // message-window button the mouse entered.
 void FollowSnapshotAndHover(CApp* app, GameSdk::Talk::CTalkManager* talk, bool replay);
+// A screen called over the scene, which stays alive underneath: decide sound, voices stopped.
+void CallKeptAlive(CApp* app, GameSdk::Talk::CTalkManager* talk, int id);
 }  // namespace ingame
 
 class CGameTalkScene : public IGameMainTask, public IChangeWindow {
