@@ -55,6 +55,8 @@ CGameMainScene::~CGameMainScene() {
     } else {
       --app->m_GameMainSceneCount;
     }
+    // Whatever looks for the running game (a size change, the menus) must not find a freed one.
+    if (app->m_CurrentGameMainScene == this) app->m_CurrentGameMainScene = nullptr;
   }
   inner_.reset();
   factory_.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_choice_scene.h"
+#include "game/game_talk_scene.h"
 #include "game_runner.h"
 #include "platform/kernel/files.h"
 
@@ -166,6 +167,34 @@ TEST_F(ChoiceSceneTest, ASizeChangeShowsTheChoiceAnewAndDropsAnOpenQuestion) {
   EXPECT_EQ(Step(), 1006);
   EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 2);
   EXPECT_EQ(Data().GetSystemInt(kSystemTaskId), GameMainTaskId_Selection);
+  ASSERT_TRUE(Pick(0));
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
+}
+
+// Back to the last choice from the talk after it: the question (kind 5, answered yes at once
+// with confirmations off) jumps through scene 26 to the same choice, shown anew, and the
+// snapshot is used up, so "BackSelection" is disabled until the next pick.
+TEST_F(ChoiceSceneTest, BackToTheLastChoiceShowsTheSameChoiceAgain) {
+  WriteMessageStory("01_04_03", "After the first choice");
+  StartAtTheChoice();
+  ASSERT_TRUE(Pick(1));
+  ASSERT_GE(FramesUntil([&] { return Data().GetSystemInt(kSystemTaskId) == GameMainTaskId_Talk; }, 60), 0);
+  Frames(2);
+  auto* talk = dynamic_cast<CGameTalkScene*>(
+      App().m_CurrentGameMainScene->GetInnerSceneControl()->GetTaskControl()->GetTask(GameMainTaskId_Talk));
+  ASSERT_NE(talk, nullptr);
+  ASSERT_EQ(App().m_SelectionGameData.GetSystemInt(kSystemSelectionValid), 1);
+  App().m_ConfigData.SetSetting(GameSdk::Talk::kConfigConfirmations, 0);
+  talk->GetConfirmationWindow()->Open(kConfirmBackSelection);
+  bool through_26 = false;
+  ASSERT_GE(FramesUntil([&] {
+              through_26 = through_26 || App().m_SceneControl->GetCurrentScene() == SceneId_JumpToGameMainRestoreSelection;
+              return Choice() != nullptr && Choice()->GetState() == CGameSelectionScene::kAppearing;
+            }, 200), 0);
+  EXPECT_TRUE(through_26);
+  EXPECT_EQ(Step(), 1006);
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 2);
+  EXPECT_EQ(App().m_SelectionGameData.GetSystemInt(kSystemSelectionValid), 0);
   ASSERT_TRUE(Pick(0));
   EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
 }
