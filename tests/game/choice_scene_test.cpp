@@ -34,7 +34,7 @@ class ChoiceSceneTest : public GameRunnerTest {
   }
   // The play state holds a choice of `count` options (columns `c0`, `c1`) and the main game
   // scene is restored from it: a new choice scene is made.
-  void RestoreChoice(int count, int c0, int c1) {
+  void RestoreChoice(int count, int c0, int c1, const char* picture = "obj\\l000_000.bmp") {
     CGameSelectionScene* old = Choice();
     Data().SetSystemInt(kSystemTaskId, GameMainTaskId_Selection);
     Data().SetSystemInt(kSystemScenarioStep, 1006);
@@ -42,7 +42,7 @@ class ChoiceSceneTest : public GameRunnerTest {
     Data().SetSystemInt(kSystemChoicePick, 2);
     Data().SetSystemInt(kSystemChoiceColumn0, c0);
     Data().SetSystemInt(kSystemChoiceColumn1, c1);
-    Data().SetSystemString(kSystemStringChoicePicture, "obj\\l000_000.bmp");
+    Data().SetSystemString(kSystemStringChoicePicture, picture);
     App().m_CurrentGameMainScene->RestoreGame();
     ASSERT_GE(FramesUntil([&] { return Choice() != nullptr && Choice() != old; }, 10), 0);
   }
@@ -140,6 +140,17 @@ TEST_F(ChoiceSceneTest, RestoredChoicesKeepOneOrTwoOptionsAndRecordPositions) {
   // The last record: one option in column 1.
   ASSERT_TRUE(Pick(0));
   EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
+}
+
+// A choice picture that is missing draws no options, and the timings run as ever.
+TEST_F(ChoiceSceneTest, AMissingChoicePictureStillRunsTheTimings) {
+  StartAtTheChoice();
+  RestoreChoice(2, 0, 1, "obj\\none.bmp");
+  CGameSelectionScene* choice = Choice();
+  EXPECT_FALSE(choice->GetOption(0).IsCreated());
+  // The frame that made the scene ran its first update: choosing from the 40th.
+  EXPECT_EQ(choice->GetPanels().alpha[0].GetStep(), 1);
+  EXPECT_EQ(FramesUntil([&] { return choice->GetState() == CGameSelectionScene::kChoosing; }, 60), 39);
 }
 
 // A size change with the choice open: the working files are written, read back and deleted,
