@@ -31,19 +31,65 @@ GameSdk::Talk::CTalkManager* CGameTalkScene::_Talk() const {
   return replay_ ? app->m_PlayViewTalkManager.get() : app->m_TalkManager.get();
 }
 
-int CGameTalkScene::_Slot(int kind) const {
-  GameSdk::Talk::CTalkManager* talk = _Talk();
+namespace ingame {
+
+int MsgButtonSlot(GameSdk::Talk::CTalkManager* talk, int kind) {
   return talk != nullptr ? talk->GetMessageManager()->GetButtonIndex(kind) : -1;
 }
 
-void CGameTalkScene::_StopVoices() {
-  _Talk()->StopMsgVoice();
-  _Talk()->StopScriptVoice();
+void StopVoices(GameSdk::Talk::CTalkManager* talk) {
+  talk->StopMsgVoice();
+  talk->StopScriptVoice();
 }
 
-void CGameTalkScene::_ResetQuestionButtons() {
-  for (int kind : {MsgButton_Title, MsgButton_Exit, MsgButton_BackSelection}) _Talk()->ResetMsgButton(_Slot(kind));
+void ResetQuestionButtons(GameSdk::Talk::CTalkManager* talk) {
+  for (int kind : {MsgButton_Title, MsgButton_Exit, MsgButton_BackSelection}) {
+    talk->ResetMsgButton(MsgButtonSlot(talk, kind));
+  }
 }
+
+void QuestionInput(CApp* app, GameSdk::Talk::CTalkManager* talk, CConfirmationWindow* question, bool busy) {
+  if (busy || question->GetState() != CConfirmationWindow::kClosed) talk->SetPaused(true);
+  if (!busy) {
+    int mx = 0, my = 0;
+    app->m_Mouse.GetPosition(mx, my);
+    question->UpdateMouse(app->m_VirtualKey.IsPressed(kTalkKeyDecide) ? 1 : 0, mx, my);
+  } else {
+    question->UpdateMouse(0, kTalkNoPointer, kTalkNoPointer);
+  }
+  question->Update();
+}
+
+void FollowSnapshotAndHover(CApp* app, GameSdk::Talk::CTalkManager* talk, bool replay) {
+  if (!replay) {
+    const int slot = MsgButtonSlot(talk, MsgButton_BackSelection);
+    if (app->m_SelectionGameData.GetSystemInt(kSystemSelectionValid) == 0) {
+      if (!talk->IsMsgButtonDisabled(slot)) talk->DisableMsgButton(slot);
+    } else if (talk->IsMsgButtonDisabled(slot)) {
+      talk->ResetMsgButton(slot);
+    }
+  }
+  for (int kind = 0; kind < MsgButton_KindCount; ++kind) {
+    if (talk->IsMsgButtonEntered(MsgButtonSlot(talk, kind))) app->PlayCursorSound();
+  }
+}
+
+void CallKeptAlive(CApp* app, GameSdk::Talk::CTalkManager* talk, int id) {
+  app->PlayDecideSound();
+  StopVoices(talk);
+  if (app->m_SceneControl != nullptr) {
+    app->m_SceneControl->CallSceneKeepAlive(id);
+    app->m_SceneControl->StartTransition(1, 30);
+  }
+}
+
+}  // namespace ingame
+
+int CGameTalkScene::_Slot(int kind) const { return ingame::MsgButtonSlot(_Talk(), kind); }
+
+void CGameTalkScene::_StopVoices() { ingame::StopVoices(_Talk()); }
+
+void CGameTalkScene::_ResetQuestionButtons() { ingame::ResetQuestionButtons(_Talk()); }
 
 void CGameTalkScene::Init() {
   CChangeWindowManager::GetInstance()->AddListener(this);
@@ -80,18 +126,11 @@ void CGameTalkScene::Update() {
   }
 
   const bool busy = scene->IsAnyTransition();
-  if (busy || confirmation_->GetState() != CConfirmationWindow::kClosed) talk->SetPaused(true);
-
+  ingame::QuestionInput(app, talk, confirmation_.get(), busy);
   int mx = 0, my = 0;
   app->m_Mouse.GetPosition(mx, my);
   const bool decide = app->m_VirtualKey.IsPressed(kTalkKeyDecide);
   const bool cancel = app->m_VirtualKey.IsPressed(kTalkKeyCancel);
-  if (!busy) {
-    confirmation_->UpdateMouse(decide ? 1 : 0, mx, my);
-  } else {
-    confirmation_->UpdateMouse(0, kTalkNoPointer, kTalkNoPointer);
-  }
-  confirmation_->Update();
 
   if (confirmation_->GetState() == CConfirmationWindow::kOpen && !busy) {
     if (confirmation_->GetAnswer() == CConfirmationWindow::kAnswerYes) {
@@ -148,18 +187,7 @@ void CGameTalkScene::Update() {
     }
   }
 
-  if (!replay_) {
-    const int slot = _Slot(MsgButton_BackSelection);
-    if (app->m_SelectionGameData.GetSystemInt(kSystemSelectionValid) == 0) {
-      if (!talk->IsMsgButtonDisabled(slot)) talk->DisableMsgButton(slot);
-    } else if (talk->IsMsgButtonDisabled(slot)) {
-      talk->ResetMsgButton(slot);
-    }
-  }
-
-  for (int kind = 0; kind < MsgButton_KindCount; ++kind) {
-    if (talk->IsMsgButtonEntered(_Slot(kind))) app->PlayCursorSound();
-  }
+  ingame::FollowSnapshotAndHover(app, talk, replay_);
   if (_FirstGroup()) return;
   _SecondGroup();
 
@@ -181,14 +209,7 @@ bool CGameTalkScene::_FirstGroup() {
   GameSdk::Talk::CTalkManager* talk = _Talk();
   auto on = [&](int kind) { return talk->IsMsgButtonTurnedOn(_Slot(kind)); };
   auto off = [&](int kind) { return talk->IsMsgButtonTurnedOff(_Slot(kind)); };
-  auto call_kept_alive = [&](int id) {
-    app->PlayDecideSound();
-    _StopVoices();
-    if (app->m_SceneControl != nullptr) {
-      app->m_SceneControl->CallSceneKeepAlive(id);
-      app->m_SceneControl->StartTransition(1, 30);
-    }
-  };
+  auto call_kept_alive = [&](int id) { ingame::CallKeptAlive(app, talk, id); };
   if (on(MsgButton_Save)) {
     call_kept_alive(SceneId_Save);
   } else if (on(MsgButton_Load)) {

@@ -41,6 +41,23 @@ enum MsgButtonKind : int {
 // Config 25: set while the game is about to leave the talk (cleared by the talk scene).
 constexpr int kConfigLeaveTalk = 25;
 
+// Steps the talk and choice scenes share, on the talk system they drive.
+namespace ingame {
+// The talk system's slot of a button kind; -1 when the layout has none.
+int MsgButtonSlot(GameSdk::Talk::CTalkManager* talk, int kind);
+void StopVoices(GameSdk::Talk::CTalkManager* talk);
+// Unselects "Title", "Exit" and "BackSelection".
+void ResetQuestionButtons(GameSdk::Talk::CTalkManager* talk);
+// The talk system held while busy or asking; the question gets this frame's click and mouse
+// (none while busy) and its update.
+void QuestionInput(CApp* app, GameSdk::Talk::CTalkManager* talk, CConfirmationWindow* question, bool busy);
+// "BackSelection" usable exactly while the choice snapshot is valid; the cursor sound for each
+// message-window button the mouse entered.
+void FollowSnapshotAndHover(CApp* app, GameSdk::Talk::CTalkManager* talk, bool replay);
+// A screen called over the scene, which stays alive underneath: decide sound, voices stopped.
+void CallKeptAlive(CApp* app, GameSdk::Talk::CTalkManager* talk, int id);
+}  // namespace ingame
+
 class CGameTalkScene : public IGameMainTask, public IChangeWindow {
  public:
   explicit CGameTalkScene(bool replay) : replay_(replay) {}
