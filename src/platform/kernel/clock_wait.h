@@ -12,4 +12,7 @@ namespace platform {
 // program's clock (INFINITE: no limit). Returns ready() at the end.
 bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  const std::function<bool()>& ready, DWORD milliseconds);
+// The thread that advances the manual clock (the fixed-step frame loop): a Sleep on it would
+// wait for itself, so it moves the clock by its length at once instead. 0: none.
+void SetManualClockDriver(DWORD thread_id);
 }  // namespace platform

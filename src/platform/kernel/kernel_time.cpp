@@ -19,6 +19,7 @@ struct ManualClock {
   std::condition_variable advanced;
   bool active = false;
   bool auto_advance = false;  // Sleep moves the clock itself (single-threaded fixed-step runs)
+  DWORD driver = 0;  // the thread whose Sleep moves the clock itself (it is the one advancing it)
   std::uint64_t now = 0;  // kept wide so waits across the 32-bit wrap still compare
   // Threads blocked on the manual clock (by thread id), with the clock value each last looked
   // at: a test advances the clock only once the waiters it cares for have seen the current
@@ -82,7 +83,7 @@ void Sleep(DWORD milliseconds) {
         return;
       }
       std::uint64_t until = c.now + milliseconds;
-      if (c.auto_advance) {
+      if (c.auto_advance || (c.driver != 0 && c.driver == GetCurrentThreadId())) {
         c.now = until;
         c.advanced.notify_all();
         return;
@@ -111,6 +112,12 @@ void UseManualClock(DWORD start_ms) {
   c.auto_advance = false;
   c.now = start_ms;
   c.advanced.notify_all();
+}
+
+void SetManualClockDriver(DWORD thread_id) {
+  ManualClock& c = Clock();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.driver = thread_id;
 }
 
 void UseAutoAdvanceClock(DWORD start_ms) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/window_state.h"
@@ -371,7 +372,16 @@ void EndFrame(bool presented) {
     s.last_frame_end_us = us;
   }
   // A fixed step rounded up, so a frame-rate wait after the frame never has to sleep.
-  if (s.fixed_clock && platform::IsManualClock()) platform::AdvanceManualClock(17);
+  if (s.fixed_clock && platform::IsManualClock()) {
+    // The frame loop's thread is the one that moves the fixed clock: its own sleeps (a sound
+    // faded out before it restarts) must not wait for itself.
+    static thread_local bool driver_set = false;
+    if (!driver_set) {
+      platform::SetManualClockDriver(GetCurrentThreadId());
+      driver_set = true;
+    }
+    platform::AdvanceManualClock(17);
+  }
 }
 
 }  // namespace platform::detail
