@@ -1,8 +1,9 @@
 // The main game scene restored from any bytes as a record, then a few of its frames (the
-// director included). The first 24 bytes set the values the story reads (system 6, 100, 101,
-// 130, 131 and the points) in a cleared record, whose talk part is the rest of the input; a
-// first byte of 0 reads the rest as the whole record instead. Both play-state records get the
-// same bytes, so that the restore of the choice snapshot runs too.
+// director included, and the choice scene when system 100 is 3). The first 32 bytes set the
+// values the story reads (system 6, 100, 101, 130, 131, 140, 141 and the points) in a cleared
+// record, the next byte picks the choice picture (system string 100), and the talk part is the
+// rest of the input; a first byte of 0 reads the rest as the whole record instead. Both
+// play-state records get the same bytes, so that the restore of the choice snapshot runs too.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,7 @@ void RunFuzzScene(FuzzGame& game, const GameMainSceneFlags& flags) {
   scene->Init();
   for (int i = 0; i < 3; ++i) {
     scene->Update();
+    scene->Draw();
     game.app->m_SceneControl->ClearQueuedCommands();
   }
   delete scene;
@@ -90,15 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.assign(data + 1, data + size);
   } else {
     record = game->cleared;
-    const int system_index[5] = {6, 100, 101, 130, 131};
-    for (int i = 0; i < 6 && 1 + 4 * i + 4 <= size; ++i) {
-      const size_t at = i < 5 ? kFuzzSystemInts + 4 * system_index[i] : kFuzzScenarioInts + 4 * kScenarioPoints;
+    const int system_index[7] = {6, 100, 101, 130, 131, 140, 141};
+    for (int i = 0; i < 8 && 1 + 4 * i + 4 <= size; ++i) {
+      const size_t at = i < 7 ? kFuzzSystemInts + 4 * system_index[i] : kFuzzScenarioInts + 4 * kScenarioPoints;
       std::memcpy(record.data() + at, data + 1 + 4 * i, 4);
     }
-    if (size > 25) record.insert(record.end(), data + 25, data + size);
+    if (size > 34) record.insert(record.end(), data + 34, data + size);
   }
   LoadRecord(game->app->m_GameData, record.data(), record.size());
   LoadRecord(game->app->m_SelectionGameData, record.data(), record.size());
+  if (data[0] != 0 && size > 33) {
+    static const char* const kFuzzChoicePictures[] = {"obj\\l000_000.bmp", "", "obj\\none.bmp", "obj\\a003_001.bmp"};
+    const char* picture = kFuzzChoicePictures[data[33] % 4];
+    game->app->m_GameData.SetSystemString(kSystemStringChoicePicture, picture);
+    game->app->m_SelectionGameData.SetSystemString(kSystemStringChoicePicture, picture);
+  }
   GameMainSceneFlags restore;
   restore.restore = true;
   RunFuzzScene(*game, restore);

@@ -2,6 +2,7 @@
 
 #include "core/debug_print.h"
 #include "game/app.h"
+#include "game/game_choice_scene.h"
 #include "game/game_talk_scene.h"
 #include "game/game_staff_roll_scene.h"
 #include "talk/talk_message_manager.h"
@@ -25,6 +26,7 @@ GameSdk::Objects::ITask* CGameMainSceneFactory::CreateTask(int id) {
   if (task == nullptr && (id == GameMainTaskId_Talk || id == GameMainTaskId_PlayViewTalk)) {
     task = new CGameTalkScene(id == GameMainTaskId_PlayViewTalk);
   }
+  if (task == nullptr && id == GameMainTaskId_Selection) task = new CGameSelectionScene;
   if (task == nullptr && id == GameMainTaskId_StaffRoll) task = new CGameStaffRollScene;
   if (task == nullptr) {
     GameSdk::Aux::DebugPrint("CGameMainSceneFactory::CreateTask() no task for inner id %d", id);

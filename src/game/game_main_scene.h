@@ -60,10 +60,10 @@ class IGameMainTask : public GameSdk::Objects::ITask, public GameSdk::AppFrame::
   ~IGameMainTask() override;
 };
 
-// Makes the in-game tasks by inner id: 1 and 2 the talk scene (main and replay talk system), 4
-// the staff roll. The choice scene is not built yet: until it is, its id gives null and one
-// debug line. A maker, when set, is asked first (tests put stand-ins in); a null from it falls
-// back to the real tasks.
+// Makes the in-game tasks by inner id: 1 and 2 the talk scene (main and replay talk system), 3
+// the choice scene, 4 the staff roll; any other id gives null and one debug line. A maker,
+// when set, is asked first (tests put stand-ins in); a null from it falls back to the real
+// tasks.
 class CGameMainSceneFactory : public GameSdk::Objects::ITaskFactory,
                               public GameSdk::AppFrame::mediator<CGameMainScene> {
  public:

@@ -11,10 +11,8 @@
 //     Frame("0 key_down SPACE\n");  // input-script lines for this frame
 //   }
 //
-// Until the talk and choice scenes exist, the runner's inner tasks stand in for them: task 1
-// and 2 play the director's script on the real talk system (clicks from the game's OK key) and
-// hand back to the director when it has ended; task 3 waits for Pick(n), then snapshots, writes
-// the pick into system 131 and hands back.
+// The inner tasks are the game's own: the talk scene (clicks from the game's OK key) and the
+// choice scene (Pick(n) waits until it takes clicks, then clicks option n with the mouse).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +28,7 @@
 #include "app/game_window.h"
 #include "game/app.h"
 #include "game/change_window.h"
+#include "game/game_choice_scene.h"
 #include "game/game_main_scene.h"
 #include "gfx3d/texture_text.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
@@ -38,69 +37,6 @@
 #include "talk/talk_test_support.h"
 
 namespace gametest {
-
-// Stands in for the talk scene: plays the script the director started, on the talk system of
-// its id, and asks the director for the next step once it has ended.
-class RunnerTalkTask : public IGameMainTask {
- public:
-  explicit RunnerTalkTask(int id) : id_(id) {}
-  void Init() override {}
-  void Update() override {
-    CGameMainScene* scene = GetMediator();
-    GameSdk::Talk::CTalkManager* talk = Talk();
-    if (scene == nullptr || talk == nullptr || scene->IsAnyTransition()) return;
-    CApp* app = scene->GetMediator();
-    talk->Input(app->m_VirtualKey.IsPressed(0), false, -1, -1);
-    talk->UpdateMsgButtons();
-    talk->Update();
-    if (talk->IsScriptEnded() && !done_) {
-      done_ = true;
-      scene->CommitPendingPoints();
-      scene->RunScenario();
-    }
-  }
-  void Draw() override {
-    if (Talk() != nullptr) Talk()->Draw();
-  }
-  void Restore() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Terminate() override {}
-
- private:
-  GameSdk::Talk::CTalkManager* Talk() {
-    CApp* app = GetMediator() != nullptr ? GetMediator()->GetMediator() : nullptr;
-    if (app == nullptr) return nullptr;
-    return id_ == GameMainTaskId_PlayViewTalk ? app->m_PlayViewTalkManager.get() : app->m_TalkManager.get();
-  }
-  int id_;
-  bool done_ = false;
-};
-
-// Stands in for the choice scene: waits for the test's pick.
-class RunnerChoiceTask : public IGameMainTask {
- public:
-  explicit RunnerChoiceTask(int* pick) : pick_(pick) {}
-  void Init() override {}
-  void Update() override {
-    CGameMainScene* scene = GetMediator();
-    if (scene == nullptr || *pick_ < 0 || scene->IsAnyTransition() || done_) return;
-    done_ = true;
-    scene->TakeChoiceSnapshot();
-    scene->GetMediator()->m_GameData.SetSystemInt(kSystemChoicePick, *pick_);
-    *pick_ = -1;
-    scene->RunScenario();
-  }
-  void Draw() override {}
-  void Restore() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Terminate() override {}
-
- private:
-  int* pick_;
-  bool done_ = false;
-};
 
 class GameRunnerTest : public ::testing::Test {
  protected:
@@ -115,8 +51,6 @@ class GameRunnerTest : public ::testing::Test {
     Settings("");
     CGameMainSceneFactory::SetTaskMaker([this](int id) -> IGameMainTask* {
       ++tasks_made_[id < 0 || id > 4 ? 0 : id];
-      if (id == GameMainTaskId_Talk || id == GameMainTaskId_PlayViewTalk) return new RunnerTalkTask(id);
-      if (id == GameMainTaskId_Selection) return new RunnerChoiceTask(&pick_);
       return nullptr;
     });
   }
@@ -137,7 +71,11 @@ class GameRunnerTest : public ::testing::Test {
                   "AppName TamselTest\nFPS 60\nWindowWidth 1280\nWindowHeight 720\nWindowTitle TamselTest\n"
                   "MsgWinFilename sys\\msgwin.bmp\nMsgWinPosX 0\nMsgWinPosY 440\nMsgWinShowType 0\n"
                   "MsgStringPosX 80\nMsgStringPosY 520\nMsgFontSize 32\nMsgMaxCharNum 60\nMsgMaxLineNum 3\n"
-                  "MsgWinButtonPlateDisable 1\n" +
+                  // The plate's hover area runs from its position to the screen's corner: at (0, 0)
+                  // it would take every click, wherever the mouse is.
+                  "MsgWinButtonPlateDisable 1\nMsgWinButtonPlatePosX 1280\nMsgWinButtonPlatePosY 720\n"
+                  "MsgWinButtonPlatePlayViewDisable 1\nMsgWinButtonPlatePlayViewPosX 1280\n"
+                  "MsgWinButtonPlatePlayViewPosY 720\n" +
                       lines);
     ASSERT_TRUE(script_.Load("cfg\\init.ini"));
     GameSdk::AppFrame::SetInitializerScriptForTest(&script_);
@@ -206,8 +144,32 @@ class GameRunnerTest : public ::testing::Test {
     }
     return -1;
   }
-  // Picks option n in the stand-in choice scene.
-  void Pick(int n) { pick_ = n; }
+  // The running choice scene, or null.
+  CGameSelectionScene* Choice() {
+    CGameMainScene* scene = app_ ? app_->m_CurrentGameMainScene : nullptr;
+    if (scene == nullptr) return nullptr;
+    return dynamic_cast<CGameSelectionScene*>(
+        scene->GetInnerSceneControl()->GetTaskControl()->GetTask(GameMainTaskId_Selection));
+  }
+  // The centre of option n's hit rectangle, in client pixels.
+  POINT OptionCentre(int n) {
+    const RECT r = Choice()->GetOption(n).GetHitRect();
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // A left click at (x, y): down in one frame, up in the next.
+  void ClickAt(int x, int y) {
+    Frame("0 move " + std::to_string(x) + " " + std::to_string(y) + "\n0 down left\n");
+    Frame("0 up left\n");
+  }
+  // Waits until the choice takes clicks, then clicks option n; false when it never did.
+  bool Pick(int n) {
+    if (FramesUntil([&] { return Choice() != nullptr && Choice()->GetState() == CGameSelectionScene::kChoosing; }) < 0) {
+      return false;
+    }
+    const POINT centre = OptionCentre(n);
+    ClickAt(centre.x, centre.y);
+    return true;
+  }
   // A click of the OK key (Space) over two frames.
   void Click() {
     Frame("0 key_down SPACE\n");
@@ -231,7 +193,6 @@ class GameRunnerTest : public ::testing::Test {
   GameSdk::AppFrame::CInitializerScript script_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<CApp> app_;
-  int pick_ = -1;
   int tasks_made_[5] = {};
   std::vector<uint32_t> shot_;
   int shot_width_ = 0;

@@ -1,5 +1,5 @@
 // The main game scene and the director through the real frame loop: stories of one message
-// each, played on the real main talk system by the runner's stand-in talk task.
+// each, played on the real main talk system by the game's talk scene.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +18,10 @@ class StoryTest : public GameRunnerTest {
     const std::filesystem::path host = std::filesystem::path(folder_.host()) / "sys/msgwin.bmp";
     std::filesystem::create_directories(host.parent_path());
     ASSERT_TRUE(platform::WriteBmp24(host.string(), std::vector<uint32_t>(800 * 140, 0x203060), 800, 140));
+    // The choice picture: 2 columns x 5 rows of 300 x 60 cells.
+    const std::filesystem::path choice = std::filesystem::path(folder_.host()) / "obj/l000_000.bmp";
+    std::filesystem::create_directories(choice.parent_path());
+    ASSERT_TRUE(platform::WriteBmp24(choice.string(), std::vector<uint32_t>(600 * 300, 0x806040), 600, 300));
     for (const char* code : {"00_00_00", "01_01_00", "01_02_00", "01_03_00", "01_04_00", "01_04_01", "01_04_02",
                              "01_04_03", "01_04_04"}) {
       WriteMessageStory(code, std::string("m") + code);
@@ -72,9 +76,8 @@ TEST_F(StoryTest, ANewGameTypesThePrologueAndReachesTheFirstChoice) {
   EXPECT_EQ(Data().GetSystemString(kSystemStringChoicePicture), "obj\\l000_000.bmp");
 
   // A pick of 1: flag 2 in global 400, no point, the branch's script plays.
-  Pick(1);
-  Frames(2);
-  EXPECT_EQ(App().m_TalkManager->GetScriptName(), "scr\\ep_01_04_03.txt");
+  ASSERT_TRUE(Pick(1));
+  ASSERT_GE(FramesUntil([&] { return App().m_TalkManager->GetScriptName() == "scr\\ep_01_04_03.txt"; }, 60), 0);
   EXPECT_EQ(Step(), 1030);
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(400), 2);
   EXPECT_EQ(Data().GetScenarioInt(kScenarioPoints), 0);
@@ -126,19 +129,20 @@ TEST_F(StoryTest, ARecordRestoredThroughJumpSceneTwentyFiveResumesAtItsStep) {
 TEST_F(StoryTest, ASizeChangeInTheMiddleKeepsStepAndMessage) {
   Start("14");
   ASSERT_TRUE(PlayUntilStep(1002));
+  // Into the typing of the script's message (a record taken before its typing has begun does not
+  // hold the message as shown).
+  Frames(3);
+  ASSERT_TRUE(App().m_TalkManager->GetMessageManager()->IsTyping());
   const std::string script = App().m_TalkManager->GetScriptName();
-  CGameMainScene* scene = App().m_CurrentGameMainScene;
-  // As the talk scene will: park the state, change, take it back.
-  scene->StoreTalkState();
-  ASSERT_TRUE(Data().Save(CGameMainScene::GetWorkingFilePath("save00.sav").c_str(), true));
+  // The talk scene parks the play state on disk around the change and takes it back.
   App().m_RequestedWindowMode = 0;
   Frame();
   int width = 0, height = 0;
   App().GetClientSize(width, height);
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 720);
-  ASSERT_TRUE(Data().Load(CGameMainScene::GetWorkingFilePath("save00.sav").c_str()));
-  scene->RestoreGame();
+  EXPECT_FALSE(std::filesystem::exists(folder_.SaveFile("save00.sav")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.SaveFile("save00s.sav")));
   Frames(3);
   EXPECT_EQ(Step(), 1002);
   EXPECT_EQ(App().m_TalkManager->GetScriptName(), script);

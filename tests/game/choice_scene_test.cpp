@@ -1,0 +1,174 @@
+// The choice scene through the real frame loop: a new game without scripts walks straight to
+// the first choice (each missing script ends at once), or a choice is restored from a record.
+#include <gtest/gtest.h>
+
+#include "game/game_choice_scene.h"
+#include "game_runner.h"
+#include "platform/kernel/files.h"
+
+namespace gametest {
+namespace {
+
+class ChoiceSceneTest : public GameRunnerTest {
+ protected:
+  void SetUp() override {
+    GameRunnerTest::SetUp();
+    // The choice picture (2 x 5 cells of 300 x 60), the panels (2 x 1 of 100 x 80), the plate.
+    Picture("obj/l000_000.bmp", 600, 300, 0x806040);
+    Picture("obj/a003_001.bmp", 200, 80, 0x4080C0);
+    Picture("obj/a003_003.bmp", 500, 100, 0x30A030);
+  }
+  void Picture(const std::string& path, int w, int h, uint32_t colour) {
+    const std::filesystem::path host = std::filesystem::path(folder_.host()) / path;
+    std::filesystem::create_directories(host.parent_path());
+    ASSERT_TRUE(platform::WriteBmp24(host.string(), std::vector<uint32_t>(static_cast<size_t>(w) * h, colour), w, h));
+  }
+  float Scale() { return static_cast<float>(App().m_ConfigData.GetScreenWidth()) / 1280.0f; }
+  // A new game up to the first choice's first update.
+  void StartAtTheChoice() {
+    Start("14");
+    ASSERT_GE(FramesUntil([&] { return Choice() != nullptr && Choice()->GetPanels().alpha[0].GetStep() >= 1; }, 300),
+              0);
+    ASSERT_EQ(Choice()->GetPanels().alpha[0].GetStep(), 1);
+  }
+  // The play state holds a choice of `count` options (columns `c0`, `c1`) and the main game
+  // scene is restored from it: a new choice scene is made.
+  void RestoreChoice(int count, int c0, int c1) {
+    CGameSelectionScene* old = Choice();
+    Data().SetSystemInt(kSystemTaskId, GameMainTaskId_Selection);
+    Data().SetSystemInt(kSystemScenarioStep, 1006);
+    Data().SetSystemInt(kSystemChoiceCount, count);
+    Data().SetSystemInt(kSystemChoicePick, 2);
+    Data().SetSystemInt(kSystemChoiceColumn0, c0);
+    Data().SetSystemInt(kSystemChoiceColumn1, c1);
+    Data().SetSystemString(kSystemStringChoicePicture, "obj\\l000_000.bmp");
+    App().m_CurrentGameMainScene->RestoreGame();
+    ASSERT_GE(FramesUntil([&] { return Choice() != nullptr && Choice() != old; }, 10), 0);
+  }
+};
+
+// Fly-in 20 updates, flash from 200 over 20 more, choosing from the 40th update; clicks before
+// are ignored; a pick records the option's position, freezes input, closes the decoration over
+// 10 updates and the rest over 15, and then the director plays the branch.
+TEST_F(ChoiceSceneTest, TheChoiceFliesInFlashesTakesOneClickAndCloses) {
+  StartAtTheChoice();
+  CGameSelectionScene* choice = Choice();
+  EXPECT_EQ(choice->GetOptionCount(), 2);
+  EXPECT_EQ(choice->GetState(), CGameSelectionScene::kAppearing);
+  const float s = Scale();
+  EXPECT_EQ(choice->GetOption(0).GetPosition().x, static_cast<int>(306 * s));
+  EXPECT_EQ(choice->GetOption(1).GetPosition().x, static_cast<int>(650 * s));
+  EXPECT_EQ(choice->GetOption(0).GetPosition().y, static_cast<int>(288 * s));
+  ASSERT_EQ(choice->GetPanels().positions.size(), 2u);
+  EXPECT_EQ(choice->GetPanels().positions[0].first, 351.0f);
+  EXPECT_EQ(choice->GetPanels().positions[1].first, 695.0f);
+  const POINT centre = OptionCentre(1);
+
+  // Updates 2..19: flying in, the options' clicks go nowhere.
+  for (int update = 2; update < 20; ++update) {
+    Frame(update % 2 == 0 ? "0 move " + std::to_string(centre.x) + " " + std::to_string(centre.y) + "\n0 down left\n"
+                          : "0 up left\n");
+    ASSERT_TRUE(choice->GetPanels().running) << update;
+    EXPECT_EQ(choice->GetFlashValue(), 0);
+  }
+  Frame();  // update 20: the decoration is in, the flash starts
+  EXPECT_TRUE(choice->GetPanels().done);
+  EXPECT_EQ(choice->GetFlashValue(), 200);
+  EXPECT_EQ(choice->GetContentAlpha(), 255);
+  EXPECT_EQ(choice->GetFadeValue(), 255);
+  ASSERT_TRUE(Shot());
+  EXPECT_GT(Pixel(5, 5) & 0xFF, 150u);  // the white flash over the backdrop
+  for (int update = 21; update < 39; update += 2) {
+    ClickAt(centre.x, centre.y);  // updates `update` and `update` + 1
+    ASSERT_EQ(choice->GetState(), CGameSelectionScene::kAppearing) << update;
+  }
+  Frame();  // update 39
+  EXPECT_EQ(choice->GetState(), CGameSelectionScene::kAppearing);
+  EXPECT_GT(choice->GetFlashValue(), 0);
+  Frame();  // update 40
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 2);  // still the column count
+  EXPECT_EQ(choice->GetState(), CGameSelectionScene::kChoosing);
+  EXPECT_EQ(choice->GetFlashValue(), 0);
+  Frame();
+  ASSERT_TRUE(Shot());
+  EXPECT_EQ(Pixel(5, 5), 0u);  // the backdrop, no flash
+
+  // The first click in state 2 decides.
+  ClickAt(centre.x, centre.y);
+  EXPECT_EQ(choice->GetState(), CGameSelectionScene::kClosing);
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 1);
+  EXPECT_EQ(choice->GetPanels().chosen, 1);
+  EXPECT_TRUE(App().m_Mouse.IsFrozen());
+  EXPECT_EQ(App().m_SelectionGameData.GetSystemInt(kSystemSelectionValid), 1);
+  EXPECT_EQ(App().m_SelectionGameData.GetSystemInt(kSystemChoicePick), 2);  // the snapshot holds the open choice
+  // The click was the update of the pick and the one after: closing update 1 has run.
+  for (int update = 2; update <= 10; ++update) Frame();
+  EXPECT_TRUE(choice->GetPanels().done);
+  EXPECT_FALSE(choice->GetPanels().running);
+  for (int update = 11; update < 15; ++update) {
+    Frame();
+    ASSERT_EQ(choice->GetState(), CGameSelectionScene::kClosing) << update;
+  }
+  EXPECT_EQ(Step(), 1006);
+  Frame();  // update 15: the director
+  EXPECT_EQ(Step(), 1030);
+  EXPECT_EQ(App().m_ConfigData.GetGlobalData(400), 2);
+  ASSERT_GE(FramesUntil([&] { return Data().GetSystemInt(kSystemTaskId) == GameMainTaskId_Talk; }, 5), 0);
+}
+
+// Restored records: the option count is taken into 1..2 (0 and 1000 come from damaged saves);
+// one option is centred and records its position 0 even when it shows picture column 1.
+TEST_F(ChoiceSceneTest, RestoredChoicesKeepOneOrTwoOptionsAndRecordPositions) {
+  StartAtTheChoice();
+  const float s = Scale();
+  struct Case {
+    int count, expected;
+  };
+  for (const Case c : {Case{0, 1}, Case{1000, 2}, Case{-5, 1}, Case{1, 1}}) {
+    SCOPED_TRACE(c.count);
+    RestoreChoice(c.count, 1, 0);
+    CGameSelectionScene* choice = Choice();
+    ASSERT_EQ(choice->GetOptionCount(), c.expected);
+    if (c.expected == 1) {
+      EXPECT_EQ(choice->GetOption(0).GetPosition().x, static_cast<int>((640 - 300 / 2) * s));
+      EXPECT_EQ(choice->GetPanels().positions[0].first, 640.0f - 100 / 2);
+    } else {
+      EXPECT_EQ(choice->GetOption(1).GetPosition().x, static_cast<int>(650 * s));
+    }
+  }
+  // The last record: one option in column 1.
+  ASSERT_TRUE(Pick(0));
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
+}
+
+// A size change with the choice open: the working files are written, read back and deleted,
+// the choice starts anew, and a question that was open is gone.
+TEST_F(ChoiceSceneTest, ASizeChangeShowsTheChoiceAnewAndDropsAnOpenQuestion) {
+  StartAtTheChoice();
+  CGameSelectionScene* choice = Choice();
+  ASSERT_GE(FramesUntil([&] { return choice->GetState() == CGameSelectionScene::kChoosing; }), 0);
+  choice->GetConfirmationWindow()->Open(kConfirmTitle);
+  Frames(3);
+  ASSERT_EQ(choice->GetConfirmationWindow()->GetState(), CConfirmationWindow::kOpening);
+  const std::filesystem::path play = folder_.SaveFile("save00.sav");
+  const std::filesystem::path snapshot = folder_.SaveFile("save00s.sav");
+  CChangeWindowManager::GetInstance()->NotifyBeforeChange();
+  EXPECT_TRUE(std::filesystem::is_regular_file(play));
+  EXPECT_TRUE(std::filesystem::is_regular_file(snapshot));
+  EXPECT_EQ(choice->GetConfirmationWindow(), nullptr);
+  CChangeWindowManager::GetInstance()->NotifyAfterChange();
+  EXPECT_FALSE(std::filesystem::exists(play));
+  EXPECT_FALSE(std::filesystem::exists(snapshot));
+  ASSERT_GE(FramesUntil([&] { return Choice() != nullptr && Choice() != choice; }, 5), 0);
+  choice = Choice();
+  EXPECT_EQ(choice->GetState(), CGameSelectionScene::kAppearing);
+  EXPECT_EQ(choice->GetConfirmationWindow()->GetState(), CConfirmationWindow::kClosed);
+  EXPECT_EQ(Step(), 1006);
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 2);
+  EXPECT_EQ(Data().GetSystemInt(kSystemTaskId), GameMainTaskId_Selection);
+  ASSERT_TRUE(Pick(0));
+  EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
+}
+
+}  // namespace
+}  // namespace gametest
