@@ -287,11 +287,14 @@ constexpr const char* kEmblem = "obj\\b000_000.bmp";
 constexpr const char* kSecondLogo = "obj\\c000_000.bmp";
 constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
 constexpr const char* kTitleButtons = "obj\\d000_004.bmp";
+constexpr const char* kMenuBarButtons = "obj\\e001_001.bmp";
 
 // A wait on a picture's cell drawn with its corner at (x, y) of the 1280 x 720 layout.
-std::string WaitForCell(const char* picture, int column, int row, int x, int y, double scale, int timeout = 600) {
+// `at` counts from the previous wait, as every line after it.
+std::string WaitForCell(const char* picture, int column, int row, int x, int y, double scale, int timeout = 600,
+                        int at = 0) {
   const auto [px, py] = Manifest().Point(picture, column, row, x, y, scale);
-  return WaitFor(px, py, Manifest().Colour(picture, column, row), timeout);
+  return WaitFor(px, py, Manifest().Colour(picture, column, row), timeout, at);
 }
 std::string ClickCell(const char* picture, int column, int row, int x, int y, double scale, int at = 0) {
   const auto [px, py] = Manifest().Point(picture, column, row, x, y, scale);
@@ -380,4 +383,50 @@ TEST_F(Leg, AWaitThatTimesOutFailsTheRunAndNamesTheLine) {
   EXPECT_EQ(Run(script), 3);
   EXPECT_NE(Stderr().find("in.txt line 2: colour 00FF00 at 0,0 not shown within 20 frames"), std::string::npos)
       << Stderr();
+}
+
+// The save slots through the load screen of the title, from the fixture with a slot open at each
+// deciding choice, with a damaged slot beside them and a cut cfg.sav: the cut configuration
+// starts the game afresh (the start-up screen), the damaged slot is reported in log.txt and
+// shows as empty, and the five good slots still load with their captions.
+TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
+  UseFixture("choices");
+  const fs::path broken = fs::path(TAMSEL_FIXTURES_DIR) / "broken";
+  fs::copy_file(broken / "save001_corrupt.sav", save_ / "save006.sav");
+  fs::copy_file(broken / "cfg_short.sav", save_ / "cfg.sav", fs::copy_options::overwrite_existing);
+  const double scale = 800.0 / 1280.0;
+  std::string script = FirstStartScript() + LogoToTitleMenuScript(scale);
+  script += ClickCell(kTitleButtons, 1, 0, 480, 363 + 46, scale, 2);  // ロード
+  // The load screen: the right-hand menu bar's "ロード" button is marked as the screen shown.
+  script += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
+  script += "1 shot\n2 key_down ESCAPE\n3 key_up ESCAPE\n";
+  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale, 600, 10);
+  script += "1 close\n1 answer yes\n";
+  ASSERT_EQ(Run(script), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 5u) << Stderr();
+  EXPECT_EQ(shots[0].width(), 800);  // the start-up screen again: the configuration was lost
+  EXPECT_EQ(shots[0].height(), 600);
+  const LegShot& load = shots[4];
+  ASSERT_EQ(load.width(), 800);
+  // Slot e (0-9) at (60 + 510 (e mod 2), 99 + 119 (e div 2)); its caption under the picture.
+  auto caption_coverage = [&](int entry) {
+    const int x = 60 + 510 * (entry % 2), y = 99 + 119 * (entry / 2);
+    const int x0 = static_cast<int>((x + 196) * scale), y0 = static_cast<int>((y + 77) * scale);
+    const int x1 = static_cast<int>((x + 300) * scale), y1 = static_cast<int>((y + 98) * scale);
+    return load.Coverage(x0, y0, x1, y1, load.Pixel(x0 - 2, y0 - 2));
+  };
+  for (int entry = 0; entry < 5; ++entry) EXPECT_GT(caption_coverage(entry), 0.08) << "slot " << entry + 1;
+  EXPECT_LT(caption_coverage(5), 0.02);  // the damaged slot
+  // The damaged slot is drawn as the empty slot 7 is.
+  for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{400, 20}})
+    EXPECT_EQ(load.Pixel(static_cast<int>((570 + dx) * scale), static_cast<int>((337 + dy) * scale)),
+              load.Pixel(static_cast<int>((60 + dx) * scale), static_cast<int>((456 + dy) * scale)))
+        << dx << "," << dy;
+  const std::string log = LastRunLog();
+  EXPECT_NE(log.find("save006.sav"), std::string::npos) << log;
+  for (int slot = 1; slot <= 5; ++slot)
+    EXPECT_EQ(log.find("save00" + std::to_string(slot) + ".sav"), std::string::npos) << log;
+  // The configuration written at exit is whole again.
+  EXPECT_GT(fs::file_size(save_ / "cfg.sav"), fs::file_size(broken / "cfg_short.sav"));
 }
