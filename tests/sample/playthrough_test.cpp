@@ -430,3 +430,46 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   // The configuration written at exit is whole again.
   EXPECT_GT(fs::file_size(save_ / "cfg.sav"), fs::file_size(broken / "cfg_short.sav"));
 }
+
+// A new game in the 800 x 450 window (the start-up and title are the first start's leg): the
+// prologue's messages advance on clicks, the second with its speaker's name, and the story goes
+// on into chapter 1, past the opening movie to the school gate. (The movie's own pictures come
+// from its decoder thread, not the fixed clock, so they are not probed.)
+TEST_F(Leg, ANewGamePlaysThePrologueOnClicksIntoChapterOne) {
+  UseFixture("small");
+  const double scale = 800.0 / 1280.0;
+  // The click-wait mark at (1216, 630) shows when a message is all out.
+  const std::string mark = WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 600, 40);
+  std::string script = mark + Shot(1) + Click(400, 200, 30);  // the narration
+  script += mark + Shot(1) + Click(400, 200, 30);            // ユイ's line
+  script += mark + Shot(1) + Click(400, 200, 30);            // the event picture
+  // Chapter 1's first message, after the opening movie's timed wait.
+  script += mark + Shot(1) + "2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 4u) << Stderr();
+  for (const LegShot& shot : shots) EXPECT_EQ(shot.width(), 800) << shot.name();
+  // Text in the message's box: (80, 556) of the layout, below the speaker's name at (60, 516).
+  auto text = [&](const LegShot& shot) {
+    return shot.Coverage(50, 340, 400, 366, shot.Pixel(48, 338));
+  };
+  auto name = [&](const LegShot& shot) {
+    return shot.Coverage(37, 318, 110, 336, shot.Pixel(112, 338));
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_GT(text(shots[i]), 0.04) << shots[i].name();
+  EXPECT_GT(name(shots[1]), name(shots[0]) + 0.04);  // only the second message has a speaker
+  // The three messages differ: each click advanced the story.
+  auto differing = [](const LegShot& a, const LegShot& b) {
+    int n = 0;
+    for (int y = 340; y < 366; ++y)
+      for (int x = 50; x < 400; ++x) n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(differing(shots[0], shots[1]), 300);
+  EXPECT_GT(differing(shots[1], shots[2]), 300);
+  // The school gate's background beside the character, and the message.
+  EXPECT_EQ(shots[3].Pixel(700, 100), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  EXPECT_GT(text(shots[3]), 0.04);
+  EXPECT_GT(differing(shots[2], shots[3]), 300);
+  EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
+}
