@@ -385,29 +385,28 @@ TEST_F(Leg, AWaitThatTimesOutFailsTheRunAndNamesTheLine) {
       << Stderr();
 }
 
-// The save slots through the load screen of the title, from the fixture with a slot open at each
-// deciding choice, with a damaged slot beside them and a cut cfg.sav: the cut configuration
-// starts the game afresh (the start-up screen), the damaged slot is reported in log.txt and
-// shows as empty, and the five good slots still load with their captions.
+// The save slots through the load screen of the title (started at the title: the first start's
+// leg covers the logo), from the fixture with a slot open at each deciding choice and a damaged
+// slot beside them: the damaged slot is reported in log.txt and shows as empty, and the five good
+// slots still load with their captions. Then a cut cfg.sav: the game starts afresh on the
+// start-up screen and writes a whole configuration at exit, the slots untouched.
 TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   UseFixture("choices");
+  UseFixture("small");  // its configuration: the 800 x 450 window
   const fs::path broken = fs::path(TAMSEL_FIXTURES_DIR) / "broken";
   fs::copy_file(broken / "save001_corrupt.sav", save_ / "save006.sav");
-  fs::copy_file(broken / "cfg_short.sav", save_ / "cfg.sav", fs::copy_options::overwrite_existing);
   const double scale = 800.0 / 1280.0;
-  std::string script = FirstStartScript() + LogoToTitleMenuScript(scale);
+  std::string script = WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
+  script += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
+  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);  // the last button is in
   script += ClickCell(kTitleButtons, 1, 0, 480, 363 + 46, scale, 2);  // ロード
   // The load screen: the right-hand menu bar's "ロード" button is marked as the screen shown.
   script += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
-  script += "1 shot\n2 key_down ESCAPE\n3 key_up ESCAPE\n";
-  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale, 600, 10);
-  script += "1 close\n1 answer yes\n";
-  ASSERT_EQ(Run(script), 0) << Stderr();
-  const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 5u) << Stderr();
-  EXPECT_EQ(shots[0].width(), 800);  // the start-up screen again: the configuration was lost
-  EXPECT_EQ(shots[0].height(), 600);
-  const LegShot& load = shots[4];
+  script += "1 shot\n2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  const LegShot& load = shots[0];
   ASSERT_EQ(load.width(), 800);
   // Slot e (0-9) at (60 + 510 (e mod 2), 99 + 119 (e div 2)); its caption under the picture.
   auto caption_coverage = [&](int entry) {
@@ -427,8 +426,18 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   EXPECT_NE(log.find("save006.sav"), std::string::npos) << log;
   for (int slot = 1; slot <= 5; ++slot)
     EXPECT_EQ(log.find("save00" + std::to_string(slot) + ".sav"), std::string::npos) << log;
-  // The configuration written at exit is whole again.
+
+  // A cut configuration: the start-up screen of a first start (800 x 600).
+  const std::uintmax_t slot_size = fs::file_size(save_ / "save001.sav");
+  fs::copy_file(broken / "cfg_short.sav", save_ / "cfg.sav", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run(WaitFor(780, 590, Manifest().Colour(kStartUpBackground)) + "1 shot\n2 close\n2 answer yes\n"), 0)
+      << Stderr();
+  shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  EXPECT_EQ(shots[0].width(), 800);
+  EXPECT_EQ(shots[0].height(), 600);
   EXPECT_GT(fs::file_size(save_ / "cfg.sav"), fs::file_size(broken / "cfg_short.sav"));
+  EXPECT_EQ(fs::file_size(save_ / "save001.sav"), slot_size);
 }
 
 // A new game in the 800 x 450 window (the start-up and title are the first start's leg): the
