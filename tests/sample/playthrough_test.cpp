@@ -359,8 +359,15 @@ TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
   // The logo and the title in the chosen 800 x 450 window.
   EXPECT_EQ(shots[1].width(), 800);
   EXPECT_EQ(shots[1].height(), 450);
-  // The title's prompt carries its caption: text inside its box.
+  // The title's main menu: every button in its normal cell but the one under the mouse (the
+  // prompt was clicked above "ロード"); then the quit question with "いいえ".
   EXPECT_EQ(shots[3].width(), 800);
+  for (int i : {0, 2, 3, 4, 5}) {
+    const auto [x, y] = Manifest().Point(kTitleButtons, i, 0, 480, 363 + 46 * i, scale);
+    EXPECT_EQ(shots[3].Pixel(x, y), Manifest().Colour(kTitleButtons, i, 0)) << "button " << i;
+  }
+  const auto [no_x, no_y] = Manifest().Point(kQuestionButtons, 1, 0, 650, 312, scale);
+  EXPECT_EQ(shots[4].Pixel(no_x, no_y), Manifest().Colour(kQuestionButtons, 1, 0));
   EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
   EXPECT_TRUE(fs::exists(save_ / "cfg.sav"));
   EXPECT_TRUE(fs::exists(save_ / "read.sav"));
