@@ -5,6 +5,7 @@
 // GAME_FOLDER is the made game folder (its lists and compiled scripts say what can be seen,
 // heard and read). Written below OUT_FOLDER, each a per-user "save" folder:
 //   first_start/save/cfg.sav, read.sav     after the first start: start-up done, 1280 x 720
+//   small/save/cfg.sav, read.sav           the same with the 800 x 450 window (the long test runs)
 //   complete/save/cfg.sav, read.sav        every picture seen, every track heard, every script
 //                                          line read, every option of the first choices taken
 //   choices/save/cfg.sav, read.sav         as first_start, plus one slot open at each choice that
@@ -127,6 +128,16 @@ int main(int argc, char** argv) {
     game::CConfigData config;
     FirstStart(&config);
     if (!SaveConfig(config, out / "first_start" / "save")) return 1;
+  }
+
+  // The same in the 800 x 450 window, the size the long playthrough runs take.
+  {
+    game::CConfigData config;
+    FirstStart(&config);
+    config.SetSetting(50, 2);
+    config.SetSetting(51, 2);
+    config.SetSetting(53, 2);
+    if (!SaveConfig(config, out / "small" / "save")) return 1;
   }
 
   // Everything seen, heard and read.

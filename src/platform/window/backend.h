@@ -74,6 +74,12 @@ bool ShouldFail(const char* name);
 // `relative` is set. Unknown lines are reported on stderr and skipped.
 void QueueInputScript(const std::string& text, bool relative = true);
 void ClearInputScript();
+// A wait line whose colour never came ends the process with this code after naming the line
+// on stderr; a test may take the failure line instead (null restores the default).
+constexpr int kScriptWaitFailedExitCode = 3;
+void SetInputWaitFailureForTest(std::function<void(const std::string&)> failed);
+// Waits of the input script not met yet.
+std::size_t PendingInputWaits();
 
 // The rectangle of the client image where the desktop's input method was last asked to show
 // its windows; false when none was set.

@@ -169,28 +169,166 @@ bool ParseInputLine(const std::string& raw, ScriptedEvent& out, std::string& err
   return true;
 }
 
+bool ParseWaitLine(const std::string& raw, ScriptWait& out, bool& is_wait, std::string& error) {
+  std::string line = raw;
+  if (std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+  std::istringstream in(line);
+  long long frame;
+  std::string name;
+  is_wait = false;
+  if (!(in >> frame >> name) || name != "wait") return true;
+  is_wait = true;
+  std::string colour;
+  long long x;
+  long long y;
+  if (frame < 0 || !(in >> x >> y >> colour) || x < 0 || y < 0 || x > 100000 || y > 100000)
+    return error = "wait needs X Y RRGGBB [TIMEOUT]", false;
+  if (colour.size() != 6 || colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return error = "wait colour must be RRGGBB", false;
+  out = ScriptWait{};
+  out.frame = static_cast<std::uint32_t>(frame);
+  out.x = static_cast<int>(x);
+  out.y = static_cast<int>(y);
+  out.rgb = static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16));
+  long long timeout;
+  if (in >> timeout) {
+    if (timeout <= 0 || timeout > 1000000) return error = "wait timeout must be 1..1000000 frames", false;
+    out.timeout = static_cast<std::uint32_t>(timeout);
+  } else if (!in.eof()) {
+    return error = "wait timeout must be a number of frames", false;
+  }
+  std::string extra;
+  if (in.clear(), in >> extra) return error = "wait has extra words", false;
+  return true;
+}
+
 namespace {
-void AddScript(WindowSystem& s, std::istream& in, std::uint32_t base) {
+// Adds the lines of a script: those before its first wait count from `base`; each wait's own
+// frame counts from the frame the previous one was met (or from `base` for the first), and
+// waits queue behind any still pending.
+void AddScript(WindowSystem& s, std::istream& in, std::uint32_t base, const std::string& source) {
   std::string line;
   int number = 0;
+  ScriptWait* last = nullptr;  // the wait the lines now read come after
+  std::size_t first_new_wait = s.waits.size();
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
-    ScriptedEvent e;
     std::string error;
+    ScriptWait wait;
+    bool is_wait = false;
+    if (!ParseWaitLine(line, wait, is_wait, error)) {
+      std::fprintf(stderr, "input script line %d skipped (%s): %s\n", number, error.c_str(), line.c_str());
+      continue;
+    }
+    if (is_wait) {
+      wait.line = number;
+      wait.source = source;
+      if (last == nullptr && first_new_wait == 0) {
+        // The first wait of a script is armed at once unless older waits are still pending;
+        // behind them it counts from the frame the one before it is met, as a later line would.
+        wait.frame += base;
+        wait.armed = true;
+      }
+      s.waits.push_back(std::move(wait));
+      last = &s.waits.back();
+      continue;
+    }
+    ScriptedEvent e;
     if (!ParseInputLine(line, e, error)) {
       std::fprintf(stderr, "input script line %d skipped (%s): %s\n", number, error.c_str(), line.c_str());
       continue;
     }
-    e.frame += base;
-    s.script.push_back(e);
+    if (last != nullptr) {
+      last->then.push_back(e);
+    } else {
+      e.frame += base;
+      s.script.push_back(e);
+    }
   }
   std::stable_sort(s.script.begin(), s.script.end(),
                    [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
 }
+
+// The colour (0xRRGGBB) of the real window's last presented frame at a client point; false
+// when nothing was presented or the point is outside it.
+bool PresentedColour(int x, int y, std::uint32_t& rgb) {
+  HWND real = platform::GetRealWindow();
+  if (real == nullptr) return false;
+  std::shared_ptr<WindowObject> w = FindWindow(real);
+  if (!w) return false;
+  std::lock_guard<std::recursive_mutex> guard(System().lock);
+  if (!w->presented || x >= w->image_width || y >= w->image_height) return false;
+  rgb = w->image[static_cast<std::size_t>(y) * w->image_width + x] & 0xFFFFFFu;
+  return true;
+}
+
+std::string HexColour(std::uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  return text;
+}
 }  // namespace
+
+void CheckScriptWaits() {
+  WindowSystem& s = System();
+  for (;;) {
+    ScriptWait wait;
+    std::uint32_t now = s.frame.load();
+    {
+      std::lock_guard<std::mutex> guard(s.input_lock);
+      if (s.waits.empty()) return;
+      ScriptWait& front = s.waits.front();
+      if (!front.armed || now < front.frame) return;
+      if (!front.checking) {
+        front.checking = true;
+        front.started = now;
+      }
+      wait = front;  // the colour is read without the input lock (the system lock comes first)
+      wait.then.clear();
+    }
+    std::uint32_t seen = 0xFFFFFFFFu;
+    bool have = PresentedColour(wait.x, wait.y, seen);
+    if (have && seen == wait.rgb) {
+      std::lock_guard<std::mutex> guard(s.input_lock);
+      if (s.waits.empty() || s.waits.front().line != wait.line || s.waits.front().source != wait.source) return;
+      for (ScriptedEvent e : s.waits.front().then) {
+        e.frame += now;
+        s.script.push_back(e);
+      }
+      std::stable_sort(s.script.begin(), s.script.end(),
+                       [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+      s.waits.pop_front();
+      if (!s.waits.empty() && !s.waits.front().armed) {
+        s.waits.front().frame += now;
+        s.waits.front().armed = true;
+      }
+      continue;  // the next wait may be met by this frame too
+    }
+    if (now - wait.started < wait.timeout) return;
+    std::string message = "input script ";
+    message.append(wait.source).append(" line ").append(std::to_string(wait.line)).append(": colour ");
+    message.append(HexColour(wait.rgb)).append(" at ").append(std::to_string(wait.x)).append(",");
+    message.append(std::to_string(wait.y)).append(" not shown within ").append(std::to_string(wait.timeout));
+    message.append(" frames (frame ").append(std::to_string(now)).append(" shows ");
+    message.append(have ? HexColour(seen) : std::string("nothing there")).append(")");
+    std::function<void(const std::string&)> failed;
+    {
+      std::lock_guard<std::mutex> guard(s.input_lock);
+      s.waits.clear();  // the rest of the script cannot be placed in time any more
+      failed = s.wait_failed;
+    }
+    if (failed) {
+      failed(message);
+      return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(kScriptWaitFailedExitCode);
+  }
+}
 
 void LoadScriptFromEnvironment() {
   WindowSystem& s = System();
@@ -204,7 +342,7 @@ void LoadScriptFromEnvironment() {
     std::fprintf(stderr, "input script %s cannot be read\n", path);
     return;
   }
-  AddScript(s, in, 0);
+  AddScript(s, in, 0, path);
 }
 
 void TakeDueScriptedEvents(std::vector<Event>& out) {
@@ -246,14 +384,27 @@ void QueueInputScript(const std::string& text, bool relative) {
   detail::WindowSystem& s = detail::System();
   std::lock_guard<std::mutex> guard(s.input_lock);
   std::istringstream in(text);
-  detail::AddScript(s, in, relative ? s.frame.load() : 0);
+  detail::AddScript(s, in, relative ? s.frame.load() : 0, "(queued)");
 }
 
 void ClearInputScript() {
   detail::WindowSystem& s = detail::System();
   std::lock_guard<std::mutex> guard(s.input_lock);
   s.script.clear();
+  s.waits.clear();
   s.answers.clear();
+}
+
+void SetInputWaitFailureForTest(std::function<void(const std::string&)> failed) {
+  detail::WindowSystem& s = detail::System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  s.wait_failed = std::move(failed);
+}
+
+std::size_t PendingInputWaits() {
+  detail::WindowSystem& s = detail::System();
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  return s.waits.size();
 }
 
 }  // namespace platform

@@ -79,6 +79,25 @@ struct ScriptedEvent {
   Event event;
 };
 bool ParseInputLine(const std::string& line, ScriptedEvent& out, std::string& error);
+// "FRAME wait X Y RRGGBB [TIMEOUT]": from FRAME on, the script waits until the presented frame
+// shows the colour at the client point; the lines after it count from that frame. TIMEOUT
+// frames (600 by default) without it fail the run.
+struct ScriptWait {
+  std::uint32_t frame = 0;  // when checking starts; relative to the previous wait until armed
+  int x = 0;
+  int y = 0;
+  std::uint32_t rgb = 0;
+  std::uint32_t timeout = 600;
+  int line = 0;
+  std::string source;  // the script's name for the failure line
+  bool armed = false;  // frame is absolute
+  std::uint32_t started = 0;  // the first frame it was checked
+  bool checking = false;
+  std::vector<ScriptedEvent> then;  // frames relative to the frame the colour appeared
+};
+// Parses a wait line; false (with error) when the line is a wait but malformed, and `is_wait`
+// false for any other event.
+bool ParseWaitLine(const std::string& line, ScriptWait& out, bool& is_wait, std::string& error);
 int VirtualKeyFromName(const std::string& name);  // -1 when unknown
 // The virtual-key code of an SDL key (keycode and scancode); -1 for keys without one.
 int VirtualKeyFromSdl(int keycode, int scancode);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
@@ -232,6 +233,7 @@ void PumpBackend() {
     GetBackend()->Poll(events);
   }
   LoadScriptFromEnvironment();
+  CheckScriptWaits();
   TakeDueScriptedEvents(events);
   if (g_signal_close.exchange(false)) events.push_back(Event{EventType::kClose});
   DeliverEvents(events);
@@ -358,7 +360,17 @@ void EndFrame(bool presented) {
   WindowSystem& s = System();
   if (!presented && s.presented_since_pump.exchange(false)) return;  // the present ended it
   if (presented) s.presented_since_pump = true;
-  s.frame++;
+  const std::uint32_t ended = s.frame++;
+  if (s.frame_times != nullptr) {
+    std::lock_guard<std::mutex> guard(s.frame_times_lock);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t us = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+    if (s.last_frame_end_us != 0)
+      std::fprintf(s.frame_times, "%u %llu %d\n", static_cast<unsigned>(ended),
+                   static_cast<unsigned long long>(us - s.last_frame_end_us), presented ? 1 : 0);
+    s.last_frame_end_us = us;
+  }
   // A fixed step rounded up, so a frame-rate wait after the frame never has to sleep.
   if (s.fixed_clock && platform::IsManualClock()) {
     // A short wait inside a frame (a sound's volume ramp) would otherwise wait for this thread.

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,6 +110,10 @@ struct WindowSystem {
   POINT cursor{0, 0};  // client coordinates of the real window
   int wheel_remainder = 0;
   std::vector<ScriptedEvent> script;
+  // Waits of the input script on a colour of the presented frame, taken one at a time in
+  // order; the events after a wait count their frames from the frame its colour appeared.
+  std::deque<ScriptWait> waits;
+  std::function<void(const std::string&)> wait_failed;  // null: report and end the process
   bool script_loaded = false;
   std::deque<int> answers;
   std::vector<MessageBoxRecord> boxes;
@@ -123,6 +129,12 @@ struct WindowSystem {
   std::atomic<bool> presented_since_pump{false};
   bool fixed_clock = false;
   std::string shots_folder;
+  // TAMSEL_FRAME_TIMES: one line a frame, "FRAME MICROSECONDS PRESENTED", the wall time since
+  // the previous frame ended (on the fixed clock the frame-rate wait never sleeps, so this is
+  // the frame's own work, its present included).
+  std::mutex frame_times_lock;
+  std::FILE* frame_times = nullptr;
+  std::uint64_t last_frame_end_us = 0;
 };
 
 WindowSystem& System();
@@ -141,6 +153,9 @@ void DeliverEvents(const std::vector<Event>& events);
 void EndFrame(bool presented);
 void LoadScriptFromEnvironment();
 void InstallSignalHandlers();
+// Checks the input script's pending wait against the presented frame; places the lines after
+// a met wait and fails the run (or calls the test's handler) on a timeout.
+void CheckScriptWaits();
 void TakeDueScriptedEvents(std::vector<Event>& out);
 int TakeScriptedAnswer();
 

@@ -54,6 +54,13 @@ void ApplyEnvironment(WindowSystem& s) {
   }
   if (const char* clock = std::getenv("TAMSEL_CLOCK")) s.fixed_clock = std::string(clock) == "fixed";
   if (const char* shots = std::getenv("TAMSEL_SHOTS")) s.shots_folder = shots;
+  if (const char* times = std::getenv("TAMSEL_FRAME_TIMES"); times != nullptr && *times != '\0') {
+    s.frame_times = std::fopen(times, "w");
+    if (s.frame_times == nullptr)
+      std::fprintf(stderr, "frame times: cannot write %s\n", times);
+    else
+      std::setvbuf(s.frame_times, nullptr, _IOLBF, 0);  // a run may end without closing it
+  }
 }
 }  // namespace
 
@@ -934,6 +941,8 @@ void ResetWindowSystemForTest() {
   s.cursor = POINT{0, 0};
   s.wheel_remainder = 0;
   s.script.clear();
+  s.waits.clear();
+  s.wait_failed = nullptr;
   s.script_loaded = true;  // tests queue their own lines
   s.answers.clear();
   s.boxes.clear();

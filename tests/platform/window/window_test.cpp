@@ -308,6 +308,78 @@ TEST_F(WindowTest, SystemCommandsFromTheBackendCanBeVetoed) {
   EXPECT_TRUE(IsIconic(h));
 }
 
+// Presents a 16 x 8 frame of one colour with another at (2, 3), then pumps.
+void PresentAndPumpForWait(HWND h, std::uint32_t fill, std::uint32_t at_point) {
+  std::vector<std::uint32_t> image(16 * 8, fill);
+  image[3 * 16 + 2] = at_point;
+  ASSERT_TRUE(platform::PresentPixels(h, image.data(), 16, 8, 16 * 4));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+int CountKeyDowns(WPARAM key) {
+  int n = 0;
+  for (const Seen& s : g_seen)
+    if (s.message == WM_KEYDOWN && s.wparam == key) ++n;
+  return n;
+}
+
+TEST_F(WindowTest, ScriptWaitsOnAColourAndLaterLinesCountFromIt) {
+  HWND h = MakeMain();
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  g_seen.clear();
+  platform::QueueInputScript(
+      "0 key_down A\n"
+      "1 wait 2 3 FF0000 50  # red at the probe\n"
+      "0 key_down B\n"
+      "2 key_down C\n"
+      "1 wait 2 3 0000FF\n"  // counts from the red frame
+      "0 key_down D\n");
+  EXPECT_EQ(platform::PendingInputWaits(), 2u);
+  for (int i = 0; i < 6; ++i) PresentAndPumpForWait(h, 0x000000, 0x00FF00);  // not yet
+  EXPECT_EQ(CountKeyDowns('A'), 1);
+  EXPECT_EQ(CountKeyDowns('B'), 0);
+  PresentAndPumpForWait(h, 0x000000, 0x12FF0000);  // the unused top byte does not count
+  EXPECT_EQ(CountKeyDowns('B'), 1);  // on the frame the colour appeared
+  EXPECT_EQ(CountKeyDowns('C'), 0);
+  // Blue is already there, but the second wait starts one frame after the red one was met.
+  PresentAndPumpForWait(h, 0x000000, 0x0000FF);
+  EXPECT_EQ(CountKeyDowns('D'), 1);
+  EXPECT_EQ(CountKeyDowns('C'), 0);
+  PresentAndPumpForWait(h, 0x000000, 0x0000FF);
+  EXPECT_EQ(CountKeyDowns('C'), 1);
+  EXPECT_EQ(platform::PendingInputWaits(), 0u);
+}
+
+TEST_F(WindowTest, ScriptWaitTimeoutNamesTheLineAndDropsTheRest) {
+  HWND h = MakeMain();
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  std::vector<std::string> failures;
+  platform::SetInputWaitFailureForTest([&](const std::string& line) { failures.push_back(line); });
+  platform::QueueInputScript(
+      "# waits for green\n"
+      "0 wait 2 3 00ff00 3\n"
+      "0 key_down E\n"
+      "0 wait 1 2 GG0000\n"     // malformed: reported and skipped
+      "0 wait 1 2 00FF00 0\n"   // no zero timeout
+      "0 wait 99999 2 00FF00\n");  // outside the frame: never met
+  EXPECT_EQ(platform::PendingInputWaits(), 2u);
+  g_seen.clear();
+  for (int i = 0; i < 3; ++i) PresentAndPumpForWait(h, 0x000000, 0x00FE00);
+  EXPECT_TRUE(failures.empty());
+  PresentAndPumpForWait(h, 0x000000, 0x00FE00);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("line 2"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[0].find("00FF00"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[0].find("shows 00FE00"), std::string::npos) << failures[0];
+  EXPECT_EQ(platform::PendingInputWaits(), 0u);
+  for (int i = 0; i < 3; ++i) PresentAndPumpForWait(h, 0x00FF00, 0x00FF00);
+  EXPECT_EQ(CountKeyDowns('E'), 0);
+  EXPECT_EQ(failures.size(), 1u);
+}
+
 TEST_F(WindowTest, MessageBoxesTakeScriptedAnswersAndAreRecorded) {
   platform::QueueInputScript("5 answer no\n");
   EXPECT_EQ(MessageBoxA(nullptr, "question", "cap", MB_YESNO | MB_ICONINFORMATION), IDNO);

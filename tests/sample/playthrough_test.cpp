@@ -1,0 +1,491 @@
+// The headless playthrough of the sample game: each leg runs the real player as its own process
+// on a copy of the game folder, with a user folder of its own, on the fixed clock. The input
+// scripts wait on colours of the presented frame (the probe manifest's) rather than counting
+// frames, so a change of an unrelated timing moves the clicks with the screens. Shots are
+// checked by a few probes each: colours at points the layout fixes, text coverage in a box, and
+// the files a run leaves behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LegReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The probe manifest: for each cell of each picture, a point inside the cell (relative to the
+// cell's corner) that shows the cell's flat colour, and that colour.
+class LegManifest {
+ public:
+  LegManifest() {
+    std::istringstream in(LegReadAll(TAMSEL_MANIFEST));
+    std::map<std::string, std::pair<int, int>> corner_probe;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '/') continue;
+      std::istringstream words(line);
+      std::string name, colour;
+      int column = 0, row = 0, x = 0, y = 0;
+      if (!(words >> name >> column >> row >> x >> y >> colour)) continue;
+      cells_[{name, column, row}] = Cell{x, y, static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16))};
+    }
+  }
+  struct Cell {
+    int x;  // in the sheet
+    int y;
+    std::uint32_t rgb;
+  };
+  // The colour of a cell; the test fails when the manifest lacks it.
+  std::uint32_t Colour(const std::string& picture, int column = 0, int row = 0) const {
+    auto it = cells_.find({picture, column, row});
+    EXPECT_NE(it, cells_.end()) << picture << " " << column << " " << row;
+    return it == cells_.end() ? 0xFFFFFFFFu : it->second.rgb;
+  }
+  // The probe point of a cell drawn with its corner at (x, y) of the 1280 x 720 layout, in a
+  // window `scale` times that size.
+  std::pair<int, int> Point(const std::string& picture, int column, int row, int x, int y, double scale = 1.0) const {
+    auto first = cells_.find({picture, 0, 0});
+    EXPECT_NE(first, cells_.end()) << picture;
+    if (first == cells_.end()) return {0, 0};
+    return {static_cast<int>((x + first->second.x) * scale), static_cast<int>((y + first->second.y) * scale)};
+  }
+
+ private:
+  std::map<std::tuple<std::string, int, int>, Cell> cells_;
+};
+
+const LegManifest& Manifest() {
+  static const LegManifest manifest;
+  return manifest;
+}
+
+// A shot: a 24-bit bottom-up BMP as the headless backend writes it.
+class LegShot {
+ public:
+  explicit LegShot(const fs::path& path) : bytes_(LegReadAll(path)), name_(path.filename().string()) {
+    if (bytes_.size() >= 54) {
+      std::memcpy(&offset_, bytes_.data() + 10, 4);
+      std::memcpy(&width_, bytes_.data() + 18, 4);
+      std::memcpy(&height_, bytes_.data() + 22, 4);
+    }
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& name() const { return name_; }
+  // 0xRRGGBB; all bits set outside the picture.
+  std::uint32_t Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFFu;
+    const std::size_t row = (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
+    const std::size_t at = offset_ + static_cast<std::size_t>(height_ - 1 - y) * row + static_cast<std::size_t>(x) * 3;
+    if (at + 2 >= bytes_.size()) return 0xFFFFFFFFu;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data()) + at;
+    return (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
+  }
+  // The share (0 to 1) of the box's pixels that differ from `background` by more than a small
+  // tolerance: drawn text covers a part of its box, an empty box none.
+  double Coverage(int x0, int y0, int x1, int y1, std::uint32_t background) const {
+    int differ = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = Pixel(x, y);
+        ++total;
+        int most = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+          most = std::max(most, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((background >> shift) & 0xFF)));
+        if (most > 24) ++differ;
+      }
+    return total == 0 ? 0.0 : static_cast<double>(differ) / total;
+  }
+
+ private:
+  std::string bytes_;
+  std::string name_;
+  std::uint32_t offset_ = 0;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+};
+
+std::string Hex(std::uint32_t rgb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  return text;
+}
+
+class Leg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = fs::path(::testing::TempDir()) / ("leg_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "data");
+    fs::create_directories(root_ / "shots");
+    fs::create_directory(root_ / "run");
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+    save_ = root_ / "data" / "TamselSample" / "save";
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  // A copy of the game folder: the data linked, the player and its settings copied (the player
+  // takes its folder from its own path). With `sys_1`, the extra content's archive is added.
+  void MakeGame(bool sys_1 = false) {
+    game_ = root_ / "game";
+    fs::create_directories(game_);
+    for (const auto& entry : fs::directory_iterator(TAMSEL_GAME_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "tamsel" || name == "cfg")
+        fs::copy(entry.path(), game_ / name, fs::copy_options::recursive);
+      else
+        fs::create_symlink(entry.path(), game_ / name);
+    }
+    if (sys_1) fs::create_symlink(fs::path(TAMSEL_SYS1_DIR) / "sys_1.pak", game_ / "sys_1.pak");
+  }
+
+  // The user folder starts as a fixture's save folder (tools/savegen).
+  void UseFixture(const std::string& fixture) {
+    fs::create_directories(save_);
+    for (const auto& entry : fs::directory_iterator(fs::path(TAMSEL_FIXTURES_DIR) / fixture / "save"))
+      fs::copy_file(entry.path(), save_ / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+
+  // Runs the player on `script` to its end; returns its exit code (-1 when it was killed after
+  // the limit). The shots of the run replace those of an earlier one.
+  int Run(const std::string& script, std::vector<std::string> env = {}, int limit_seconds = 120) {
+    if (game_.empty()) MakeGame();
+    fs::remove_all(root_ / "shots");
+    fs::create_directories(root_ / "shots");
+    const fs::path input = root_ / "in.txt";
+    std::ofstream(input) << script;
+    env.push_back("TAMSEL_BACKEND=headless");
+    env.push_back("TAMSEL_CLOCK=fixed");
+    env.push_back("TAMSEL_INPUT=" + input.string());
+    env.push_back("TAMSEL_SHOTS=" + (root_ / "shots").string());
+    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.filename().string());
+    std::vector<std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string key = entry.substr(0, entry.find('=') + 1);
+      if (entry.rfind("TAMSEL_", 0) == 0 ||
+          std::any_of(env.begin(), env.end(), [&](const std::string& mine) { return mine.rfind(key, 0) == 0; }))
+        continue;
+      all.push_back(entry);
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& entry : all) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string exe = (game_ / "tamsel").string();
+    std::vector<char*> argv{exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
+    const std::string err = (root_ / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    timeval started{};
+    gettimeofday(&started, nullptr);
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return -1;
+    int status = 0;
+    int code = -1;
+    for (int waited = 0; waited < limit_seconds * 100; ++waited) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        break;
+      }
+      usleep(10000);
+    }
+    if (code == -1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    timeval ended{};
+    gettimeofday(&ended, nullptr);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    // The leg's cost, for the CI budget.
+    std::printf("[ leg      ] %s: %.2f s wall, %.2f s CPU of all runs so far\n", root_.filename().c_str(),
+                static_cast<double>(ended.tv_sec - started.tv_sec) + (ended.tv_usec - started.tv_usec) / 1e6,
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    return code;
+  }
+
+  std::string Stderr() const { return LegReadAll(root_ / "stderr.txt"); }
+  std::string Log() const { return LegReadAll(root_ / "data" / "TamselSample" / "log.txt"); }
+  // The lines the last run added to log.txt.
+  std::string LastRunLog() const {
+    const std::string log = Log();
+    const std::size_t last = log.rfind("### ---");
+    return last == std::string::npos ? log : log.substr(last);
+  }
+
+  // The shots of the last run in the order they were taken.
+  std::vector<LegShot> Shots() const {
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(root_ / "shots")) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<LegShot> shots;
+    for (const fs::path& p : paths) shots.emplace_back(p);
+    return shots;
+  }
+
+  fs::path root_;
+  fs::path game_;
+  fs::path save_;
+};
+
+// Script lines. A click at a point: the mouse moves there, and presses and releases once a
+// button under it has taken the mouse-over (the menus take a press only after that).
+std::string Click(int x, int y, int at = 0) {
+  return std::to_string(at) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" + std::to_string(at + 20) +
+         " down left\n" + std::to_string(at + 22) + " up left\n";
+}
+std::string WaitFor(int x, int y, std::uint32_t rgb, int timeout = 600, int at = 0) {
+  return std::to_string(at) + " wait " + std::to_string(x) + " " + std::to_string(y) + " " + Hex(rgb) + " " +
+         std::to_string(timeout) + "\n";
+}
+std::string Shot(int at = 0) { return std::to_string(at) + " shot\n"; }
+
+}  // namespace
+
+namespace {
+
+// Picture names of the screens the legs pass.
+constexpr const char* kStartUpBackground = "obj\\a000_000.bmp";
+constexpr const char* kSizeButtons = "obj\\a001_001.bmp";
+constexpr const char* kQuestionButtons = "obj\\a003_002.bmp";
+constexpr const char* kEmblem = "obj\\b000_000.bmp";
+constexpr const char* kSecondLogo = "obj\\c000_000.bmp";
+constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
+constexpr const char* kTitleButtons = "obj\\d000_004.bmp";
+constexpr const char* kMenuBarButtons = "obj\\e001_001.bmp";
+
+// A wait on a picture's cell drawn with its corner at (x, y) of the 1280 x 720 layout.
+// `at` counts from the previous wait, as every line after it.
+std::string WaitForCell(const char* picture, int column, int row, int x, int y, double scale, int timeout = 600,
+                        int at = 0) {
+  const auto [px, py] = Manifest().Point(picture, column, row, x, y, scale);
+  return WaitFor(px, py, Manifest().Colour(picture, column, row), timeout, at);
+}
+std::string ClickCell(const char* picture, int column, int row, int x, int y, double scale, int at = 0) {
+  const auto [px, py] = Manifest().Point(picture, column, row, x, y, scale);
+  return Click(px, py, at);
+}
+
+// The first start on the start-up screen (800 x 600, drawn unscaled): the 800 x 450 size, "決定",
+// and "はい" to the first-start question.
+std::string FirstStartScript() {
+  std::string s;
+  s += WaitFor(780, 590, Manifest().Colour(kStartUpBackground));  // right of the panel
+  s += Shot(1);
+  s += ClickCell(kSizeButtons, 2, 0, 248 + 127 * 2, 345, 1.0, 2);
+  s += WaitForCell(kSizeButtons, 2, 2, 248 + 127 * 2, 345, 1.0);  // selected
+  s += Click(400, 476, 2);                                          // 決定
+  s += WaitForCell(kQuestionButtons, 0, 0, 306, 312, 800.0 / 1280.0);
+  s += ClickCell(kQuestionButtons, 0, 0, 306, 312, 800.0 / 1280.0, 2);
+  return s;
+}
+
+// From the logo (window `scale` times 1280 x 720) to the title's main menu: clicks cut the logo's
+// holds, a click on the prompt opens the menu.
+std::string LogoToTitleMenuScript(double scale) {
+  std::string s;
+  s += WaitForCell(kEmblem, 0, 0, 518 - 240, 269 - 60, scale);
+  s += Shot(1);
+  s += Click(10, 10, 30);
+  s += WaitForCell(kSecondLogo, 0, 0, 115, 38, scale);
+  s += Click(10, 10, 30);
+  s += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
+  s += Shot(1);
+  s += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
+  s += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);
+  s += Shot(1);
+  return s;
+}
+
+// On the title's main menu: "終了" and "はい" to the quit question.
+std::string QuitFromTitleScript(double scale) {
+  std::string s;
+  s += ClickCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale, 2);
+  s += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  s += Shot(1);
+  s += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  return s;
+}
+
+}  // namespace
+
+// A first start: the size choice, the first-start question, the logo (its holds cut by clicks),
+// the title and its quit question; the configuration written at exit keeps the chosen size, and
+// the frame times were written.
+TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
+  const fs::path times = root_ / "frame_times.txt";
+  const double scale = 800.0 / 1280.0;
+  const std::string script = FirstStartScript() + LogoToTitleMenuScript(scale) + QuitFromTitleScript(scale);
+  ASSERT_EQ(Run(script, {"TAMSEL_FRAME_TIMES=" + times.string()}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 5u) << Stderr();
+  EXPECT_EQ(shots[0].width(), 800);
+  EXPECT_EQ(shots[0].height(), 600);
+  // The logo and the title in the chosen 800 x 450 window.
+  EXPECT_EQ(shots[1].width(), 800);
+  EXPECT_EQ(shots[1].height(), 450);
+  // The title's main menu: every button in its normal cell but the one under the mouse (the
+  // prompt was clicked above "ロード"); then the quit question with "いいえ".
+  EXPECT_EQ(shots[3].width(), 800);
+  for (int i : {0, 2, 3, 4, 5}) {
+    const auto [x, y] = Manifest().Point(kTitleButtons, i, 0, 480, 363 + 46 * i, scale);
+    EXPECT_EQ(shots[3].Pixel(x, y), Manifest().Colour(kTitleButtons, i, 0)) << "button " << i;
+  }
+  const auto [no_x, no_y] = Manifest().Point(kQuestionButtons, 1, 0, 650, 312, scale);
+  EXPECT_EQ(shots[4].Pixel(no_x, no_y), Manifest().Colour(kQuestionButtons, 1, 0));
+  EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
+  EXPECT_TRUE(fs::exists(save_ / "cfg.sav"));
+  EXPECT_TRUE(fs::exists(save_ / "read.sav"));
+  // One line a frame: frame, microseconds, presented.
+  std::ifstream in(times);
+  int lines = 0, presented = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    unsigned frame = 0, us = 0;
+    int shown = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%u %u %d", &frame, &us, &shown), 3) << line;
+    presented += shown;
+  }
+  EXPECT_GT(lines, 100);
+  EXPECT_GT(presented, lines / 2);
+}
+
+// A wait whose colour never comes fails the run with the line named.
+TEST_F(Leg, AWaitThatTimesOutFailsTheRunAndNamesTheLine) {
+  const std::string script = "# never shown\n" + WaitFor(0, 0, 0x00FF00, 20) + "0 close\n";
+  EXPECT_EQ(Run(script), 3);
+  EXPECT_NE(Stderr().find("in.txt line 2: colour 00FF00 at 0,0 not shown within 20 frames"), std::string::npos)
+      << Stderr();
+}
+
+// The save slots through the load screen of the title (started at the title: the first start's
+// leg covers the logo), from the fixture with a slot open at each deciding choice and a damaged
+// slot beside them: the damaged slot is reported in log.txt and shows as empty, and the five good
+// slots still load with their captions. Then a cut cfg.sav: the game starts afresh on the
+// start-up screen and writes a whole configuration at exit, the slots untouched.
+TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
+  UseFixture("choices");
+  UseFixture("small");  // its configuration: the 800 x 450 window
+  const fs::path broken = fs::path(TAMSEL_FIXTURES_DIR) / "broken";
+  fs::copy_file(broken / "save001_corrupt.sav", save_ / "save006.sav");
+  const double scale = 800.0 / 1280.0;
+  std::string script = WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
+  script += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
+  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);  // the last button is in
+  script += ClickCell(kTitleButtons, 1, 0, 480, 363 + 46, scale, 2);  // ロード
+  // The load screen: the right-hand menu bar's "ロード" button is marked as the screen shown.
+  script += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
+  script += "1 shot\n2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  const LegShot& load = shots[0];
+  ASSERT_EQ(load.width(), 800);
+  // Slot e (0-9) at (60 + 510 (e mod 2), 99 + 119 (e div 2)); its caption under the picture.
+  auto caption_coverage = [&](int entry) {
+    const int x = 60 + 510 * (entry % 2), y = 99 + 119 * (entry / 2);
+    const int x0 = static_cast<int>((x + 196) * scale), y0 = static_cast<int>((y + 77) * scale);
+    const int x1 = static_cast<int>((x + 300) * scale), y1 = static_cast<int>((y + 98) * scale);
+    return load.Coverage(x0, y0, x1, y1, load.Pixel(x0 - 2, y0 - 2));
+  };
+  for (int entry = 0; entry < 5; ++entry) EXPECT_GT(caption_coverage(entry), 0.08) << "slot " << entry + 1;
+  EXPECT_LT(caption_coverage(5), 0.02);  // the damaged slot
+  // The damaged slot is drawn as the empty slot 7 is.
+  for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{400, 20}})
+    EXPECT_EQ(load.Pixel(static_cast<int>((570 + dx) * scale), static_cast<int>((337 + dy) * scale)),
+              load.Pixel(static_cast<int>((60 + dx) * scale), static_cast<int>((456 + dy) * scale)))
+        << dx << "," << dy;
+  const std::string log = LastRunLog();
+  EXPECT_NE(log.find("save006.sav"), std::string::npos) << log;
+  for (int slot = 1; slot <= 5; ++slot)
+    EXPECT_EQ(log.find("save00" + std::to_string(slot) + ".sav"), std::string::npos) << log;
+
+  // A cut configuration: the start-up screen of a first start (800 x 600).
+  const std::uintmax_t slot_size = fs::file_size(save_ / "save001.sav");
+  fs::copy_file(broken / "cfg_short.sav", save_ / "cfg.sav", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run(WaitFor(780, 590, Manifest().Colour(kStartUpBackground)) + "1 shot\n2 close\n2 answer yes\n"), 0)
+      << Stderr();
+  shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  EXPECT_EQ(shots[0].width(), 800);
+  EXPECT_EQ(shots[0].height(), 600);
+  EXPECT_GT(fs::file_size(save_ / "cfg.sav"), fs::file_size(broken / "cfg_short.sav"));
+  EXPECT_EQ(fs::file_size(save_ / "save001.sav"), slot_size);
+}
+
+// A new game in the 800 x 450 window (the start-up and title are the first start's leg): the
+// prologue's messages advance on clicks, the second with its speaker's name, and the story goes
+// on into chapter 1, past the opening movie to the school gate. (The movie's own pictures come
+// from its decoder thread, not the fixed clock, so they are not probed.)
+TEST_F(Leg, ANewGamePlaysThePrologueOnClicksIntoChapterOne) {
+  UseFixture("small");
+  const double scale = 800.0 / 1280.0;
+  // The click-wait mark at (1216, 630) shows when a message is all out.
+  const std::string mark = WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 600, 40);
+  std::string script = mark + Shot(1) + Click(400, 200, 30);  // the narration
+  script += mark + Shot(1) + Click(400, 200, 30);            // ユイ's line
+  script += mark + Shot(1) + Click(400, 200, 30);            // the event picture
+  // Chapter 1's first message, after the opening movie's timed wait.
+  script += mark + Shot(1) + "2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 4u) << Stderr();
+  for (const LegShot& shot : shots) EXPECT_EQ(shot.width(), 800) << shot.name();
+  // Text in the message's box: (80, 556) of the layout, below the speaker's name at (60, 516).
+  auto text = [&](const LegShot& shot) {
+    return shot.Coverage(50, 340, 400, 366, shot.Pixel(48, 338));
+  };
+  auto name = [&](const LegShot& shot) {
+    return shot.Coverage(37, 318, 110, 336, shot.Pixel(112, 338));
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_GT(text(shots[i]), 0.04) << shots[i].name();
+  EXPECT_GT(name(shots[1]), name(shots[0]) + 0.04);  // only the second message has a speaker
+  // The three messages differ: each click advanced the story.
+  auto differing = [](const LegShot& a, const LegShot& b) {
+    int n = 0;
+    for (int y = 340; y < 366; ++y)
+      for (int x = 50; x < 400; ++x) n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(differing(shots[0], shots[1]), 300);
+  EXPECT_GT(differing(shots[1], shots[2]), 300);
+  // The school gate's background beside the character, and the message.
+  EXPECT_EQ(shots[3].Pixel(700, 100), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  EXPECT_GT(text(shots[3]), 0.04);
+  EXPECT_GT(differing(shots[2], shots[3]), 300);
+  EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
+}
