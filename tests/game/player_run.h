@@ -7,11 +7,7 @@
 // every sample picture, a point and the flat colour it shows there.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +20,8 @@
 #include <tuple>
 #include <vector>
 
-extern char** environ;
+#include "player_spawn.h"
+
 
 namespace gametest {
 
@@ -77,33 +74,10 @@ class PlayerRunTest : public ::testing::Test {
     env.push_back("TAMSEL_CLOCK=fixed");
     env.push_back("TAMSEL_INPUT=" + in);
     env.push_back("TAMSEL_SHOTS=" + root_ + "/" + run);
-    std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "TAMSEL_", 7) != 0 && std::strncmp(*e, "XDG_", 4) != 0) all.emplace_back(*e);
-    }
-    all.insert(all.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& s : all) envp.push_back(s.data());
-    envp.push_back(nullptr);
     const std::string dir = Suite() + "/game";
-    std::string exe = dir + "/tamsel";
-    std::vector<char*> argv{exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    const std::string err = root_ + "/" + run + ".stderr";
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    for (int waited = 0; waited < 120 * 50; ++waited) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    const int code = SpawnPlayer(dir + "/tamsel", dir, {}, env, root_ + "/" + run + ".stderr", 120);
+    EXPECT_NE(code, -3) << "the player did not start";
+    return code;
   }
   std::string Stderr() { return ReadAll(root_ + "/" + run_ + ".stderr"); }
   std::string Log() { return ReadAll(root_ + "/data/TamselSample/log.txt"); }

@@ -17,13 +17,18 @@ extern char** environ;
 namespace gametest {
 
 // Runs `exe` with `args` in the folder `dir`, its error output into the file `err`, in this
-// process's environment less its TAMSEL_ variables, plus `env`. The exit code; -2 when a signal
+// process's environment less its TAMSEL_ variables and those `env` sets, plus `env`. The exit code; -2 when a signal
 // ended it; -1 when it was still running after `seconds` (it is killed then).
 inline int SpawnPlayer(const std::string& exe, const std::string& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& env, const std::string& err, int seconds = 60) {
   std::vector<std::string> all;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "TAMSEL_", 7) != 0) all.emplace_back(*e);
+    bool replaced = std::strncmp(*e, "TAMSEL_", 7) == 0;
+    for (const std::string& mine : env) {
+      const std::size_t name = mine.find('=');
+      replaced = replaced || (name != std::string::npos && std::strncmp(*e, mine.c_str(), name + 1) == 0);
+    }
+    if (!replaced) all.emplace_back(*e);
   }
   all.insert(all.end(), env.begin(), env.end());
   std::vector<char*> envp;
