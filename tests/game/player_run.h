@@ -22,7 +22,6 @@
 
 #include "player_spawn.h"
 
-
 namespace gametest {
 
 class PlayerRunTest : public ::testing::Test {
