@@ -489,3 +489,55 @@ TEST_F(Leg, ANewGamePlaysThePrologueOnClicksIntoChapterOne) {
   EXPECT_GT(differing(shots[2], shots[3]), 300);
   EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
 }
+
+namespace {
+
+// From the title's prompt (started at the title) to its load screen, in the 800 x 450 window.
+std::string TitleToLoadScreenScript(double scale) {
+  std::string s = WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
+  s += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
+  s += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);
+  s += ClickCell(kTitleButtons, 1, 0, 480, 363 + 46, scale, 2);  // ロード
+  s += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
+  return s;
+}
+
+}  // namespace
+
+// An ending from its fixture: the slot open at chapter 2's first deciding choice is loaded from
+// the title, its first option taken, and the route's last scene runs with skip held into the
+// staff roll, whose first role shows white on black. (The roll runs on timed waits that skip does
+// not cut: played to the end with Mio's ending and the return to the title, the leg took 24 s
+// under the sanitizers, too much for CI; the end of the roll is left to a manual run.)
+TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
+  UseFixture("choices");
+  UseFixture("small");
+  const double scale = 800.0 / 1280.0;
+  std::string script = TitleToLoadScreenScript(scale);
+  script += Click(static_cast<int>((570 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);  // slot 2
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  script += WaitForCell("obj\\l000_002.bmp", 0, 0, 306, 288, scale, 900);
+  script += Shot(1);
+  script += ClickCell("obj\\l000_002.bmp", 0, 0, 306, 288, scale, 2);
+  script += "2 key_down CONTROL\n";
+  // The staff roll's black where the choice's backdrop was dark grey; times count from the wait.
+  script += WaitFor(700, 100, 0x000000, 1200);
+  script += Shot(60) + "62 key_up CONTROL\n62 close\n62 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 2u) << Stderr();
+  // The choice: both options in their normal cells.
+  for (int option : {0, 1}) {
+    const auto [x, y] = Manifest().Point("obj\\l000_002.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
+    EXPECT_EQ(shots[0].Pixel(x, y), Manifest().Colour("obj\\l000_002.bmp", option, 0)) << option;
+  }
+  // The first role, centred, on black.
+  const LegShot& roll = shots[1];
+  EXPECT_EQ(roll.Pixel(400, 100), 0x000000u);
+  EXPECT_EQ(roll.Pixel(790, 440), 0x000000u);
+  EXPECT_GT(roll.Coverage(300, 200, 500, 250, 0x000000), 0.03);
+  const std::string log = LastRunLog();
+  EXPECT_LT(log.find("scr\\ep_02_05_01.txt"), log.find("scr\\ep_staff.txt")) << log;
+  EXPECT_NE(log.find("scr\\ep_staff.txt"), std::string::npos) << log;
+}
