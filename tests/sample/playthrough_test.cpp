@@ -541,3 +541,55 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   EXPECT_LT(log.find("scr\\ep_02_05_01.txt"), log.find("scr\\ep_staff.txt")) << log;
   EXPECT_NE(log.find("scr\\ep_staff.txt"), std::string::npos) << log;
 }
+
+namespace {
+
+constexpr const char* kConfigButtons = "obj\\h000_000.bmp";
+
+// From the title's prompt (started at the title) to the configuration screen.
+std::string TitleToConfigScript(double scale) {
+  std::string s = WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
+  s += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
+  s += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);
+  s += ClickCell(kTitleButtons, 3, 0, 480, 363 + 46 * 3, scale, 2);  // 設定
+  s += WaitForCell(kConfigButtons, 2, 0, 976, 31, scale, 600, 30);    // 戻る
+  return s;
+}
+
+// The left edge of the music slider's knob on its track's middle row (-1 when not found).
+int MusicSliderKnob(const LegShot& shot, double scale) {
+  const std::uint32_t knob = Manifest().Colour("obj\\h001_004.bmp");
+  for (int x = static_cast<int>(620 * scale); x < static_cast<int>(1040 * scale); ++x)
+    if (shot.Pixel(x, static_cast<int>(331 * scale)) == knob) return x;
+  return -1;
+}
+
+}  // namespace
+
+// The configuration kept across a restart: the music slider is lowered by two points with its
+// minus button on the title's "設定", the screen left by "戻る" and the game quit; the next start
+// with the same user folder shows the lowered slider.
+TEST_F(Leg, AConfigurationChangeIsKeptAcrossARestart) {
+  UseFixture("small");
+  const double scale = 800.0 / 1280.0;
+  std::string script = TitleToConfigScript(scale) + Shot(1);
+  script += Click(static_cast<int>(604 * scale), static_cast<int>(335 * scale), 2);
+  script += Click(static_cast<int>(604 * scale), static_cast<int>(335 * scale), 40);
+  script += Shot(80);
+  script += ClickCell(kConfigButtons, 2, 0, 976, 31, scale, 82);
+  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale, 600, 30);
+  script += QuitFromTitleScript(scale);
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 3u) << Stderr();
+  const int before = MusicSliderKnob(shots[0], scale);
+  const int after = MusicSliderKnob(shots[1], scale);
+  EXPECT_GT(after, 0);
+  EXPECT_NEAR(before - after, 8 * scale, 1);  // two points of 4 pixels
+
+  ASSERT_EQ(Run(TitleToConfigScript(scale) + Shot(1) + "2 close\n2 answer yes\n", {"TAMSEL_START_SCENE=6"}), 0)
+      << Stderr();
+  shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  EXPECT_EQ(MusicSliderKnob(shots[0], scale), after);
+}
