@@ -593,3 +593,40 @@ TEST_F(Leg, AConfigurationChangeIsKeptAcrossARestart) {
   ASSERT_EQ(shots.size(), 1u) << Stderr();
   EXPECT_EQ(MusicSliderKnob(shots[0], scale), after);
 }
+
+// The gallery and its viewer from the title's "おまけ", with everything seen: the first
+// thumbnail opens its picture in the viewer, and the right button goes back to the gallery.
+TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
+  UseFixture("complete");  // 1280 x 720
+  const char* tabs = "obj\\f001_000.bmp";
+  const char* picture = "cg\\cg_000_000_000.bmp";
+  std::string script = WaitForCell(kTitlePrompt, 0, 0, 351, 419, 1.0, 900);
+  script += Click(640, 440, 2);
+  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, 1.0);
+  script += ClickCell(kTitleButtons, 2, 0, 480, 363 + 46 * 2, 1.0, 2);  // おまけ
+  script += WaitForCell("obj\\d000_005.bmp", 2, 0, 514, 455, 1.0, 600, 10);
+  script += ClickCell("obj\\d000_005.bmp", 2, 0, 514, 455, 1.0, 2);  // ギャラリー
+  script += WaitForCell(tabs, 1, 0, 31 + 108, 540, 1.0, 600, 30);     // a tab not chosen
+  script += Shot(1);
+  script += Click(362 + 110, 91 + 70, 2);  // the first thumbnail
+  script += WaitForCell(picture, 0, 0, 0, 0, 1.0, 600, 30);
+  script += Shot(1);
+  script += "2 down right\n4 up right\n";
+  script += WaitForCell(tabs, 1, 0, 31 + 108, 540, 1.0, 600, 30);
+  script += Shot(1) + "2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 3u) << Stderr();
+  // The gallery, before and after the viewer: the other group tabs in their normal cells.
+  for (const LegShot* shot : {&shots[0], &shots[2]})
+    for (int tab : {2, 3, 4, 5}) {
+      const auto [x, y] = Manifest().Point(tabs, tab, 0, 31 + 108 * (tab % 3), 540 + 79 * (tab / 3));
+      EXPECT_EQ(shot->Pixel(x, y), Manifest().Colour(tabs, tab, 0)) << shot->name() << " tab " << tab;
+    }
+  // The viewer: the picture over the whole window, the gallery's tabs gone.
+  const auto [px, py] = Manifest().Point(picture, 0, 0, 0, 0);
+  EXPECT_EQ(shots[1].Pixel(px, py), Manifest().Colour(picture));
+  const auto [tx, ty] = Manifest().Point(tabs, 2, 0, 31 + 216, 540);
+  EXPECT_NE(shots[1].Pixel(tx, ty), Manifest().Colour(tabs, 2, 0));
+  EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
+}
