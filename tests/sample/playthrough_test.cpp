@@ -492,11 +492,17 @@ TEST_F(Leg, ANewGamePlaysThePrologueOnClicksIntoChapterOne) {
 
 namespace {
 
-// From the title's prompt (started at the title) to its load screen, in the 800 x 450 window.
-std::string TitleToLoadScreenScript(double scale) {
+// From the title's prompt (started at the title) to its main menu, all buttons in.
+std::string TitlePromptToMenuScript(double scale) {
   std::string s = WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
   s += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
   s += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);
+  return s;
+}
+
+// From the title's prompt to its load screen.
+std::string TitleToLoadScreenScript(double scale) {
+  std::string s = TitlePromptToMenuScript(scale);
   s += ClickCell(kTitleButtons, 1, 0, 480, 363 + 46, scale, 2);  // ロード
   s += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
   return s;
@@ -548,9 +554,7 @@ constexpr const char* kConfigButtons = "obj\\h000_000.bmp";
 
 // From the title's prompt (started at the title) to the configuration screen.
 std::string TitleToConfigScript(double scale) {
-  std::string s = WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 900);
-  s += Click(static_cast<int>(640 * scale), static_cast<int>(440 * scale), 2);
-  s += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, scale);
+  std::string s = TitlePromptToMenuScript(scale);
   s += ClickCell(kTitleButtons, 3, 0, 480, 363 + 46 * 3, scale, 2);  // 設定
   s += WaitForCell(kConfigButtons, 2, 0, 976, 31, scale, 600, 30);    // 戻る
   return s;
@@ -600,9 +604,7 @@ TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
   UseFixture("complete");  // 1280 x 720
   const char* tabs = "obj\\f001_000.bmp";
   const char* picture = "cg\\cg_000_000_000.bmp";
-  std::string script = WaitForCell(kTitlePrompt, 0, 0, 351, 419, 1.0, 900);
-  script += Click(640, 440, 2);
-  script += WaitForCell(kTitleButtons, 5, 0, 480, 363 + 46 * 5, 1.0);
+  std::string script = TitlePromptToMenuScript(1.0);
   script += ClickCell(kTitleButtons, 2, 0, 480, 363 + 46 * 2, 1.0, 2);  // おまけ
   script += WaitForCell("obj\\d000_005.bmp", 2, 0, 514, 455, 1.0, 600, 10);
   script += ClickCell("obj\\d000_005.bmp", 2, 0, 514, 455, 1.0, 2);  // ギャラリー
