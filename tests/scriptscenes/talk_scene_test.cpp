@@ -89,11 +89,19 @@ TEST_F(TalkSceneTest, ALoadedTalkShowsTheSavedMessage) {
   StepFrames(20);
   ASSERT_EQ(shown(), "one");
   ASSERT_EQ(CurrentKind(), SS::SceneKind_Talk);
+  // Saved and loaded from the screens over the talk, as the player does.
+  f.CallBuiltinScene(SS::SceneKind_Save, 0, 0);
+  StepFrames(3);
   ASSERT_TRUE(f.SaveGameData("save\\t.sav"));
+  f.ReturnScene(0, 0);
+  StepFrames(3);
+  ASSERT_EQ(CurrentKind(), SS::SceneKind_Talk);
   StepFrame("0 down left\n");
   StepFrame("0 up left\n");
   for (int i = 0; i < 60 && shown() != "two"; ++i) StepFrame();
   ASSERT_EQ(shown(), "two");
+  f.CallBuiltinScene(SS::SceneKind_Load, 0, 0);
+  StepFrames(3);
   ASSERT_TRUE(f.LoadGameData("save\\t.sav"));
   StepFrames(60);
   EXPECT_EQ(CurrentKind(), SS::SceneKind_Talk);
