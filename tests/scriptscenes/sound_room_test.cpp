@@ -1,8 +1,13 @@
 // The music room on the real mixer: the player buttons and their states, random and repeat,
 // shuffle order, unheard tracks, the volume setting, long lists, and leaving by every way out.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "layout_screens_fixture.h"
+#include "platform/dsound/dsound.h"
 
 namespace scripttest {
 namespace {
@@ -181,6 +186,31 @@ TEST_F(SoundRoomTest, ALongListAndEmptyGridsStillOpenPageAndPlay) {
     StepFrames(2);
     EXPECT_EQ(CurrentKind(), SS::SceneKind_SoundView);
   }
+}
+
+// The played track reaches the mix, and the mix goes quiet once the room is left.
+TEST_F(SoundRoomTest, ThePlayedTrackIsHeardInTheMixUntilTheRoomIsLeft) {
+  Room* room = OpenRoom({0});
+  ASSERT_NE(room, nullptr);
+  auto mixPeak = [this](int frames) {
+    platform::ClearSoundCapture();
+    for (int i = 0; i < frames; ++i) {
+      StepFrame();
+      usleep(3000);
+      platform::PumpSoundMixer();
+    }
+    int peak = 0;
+    for (int16_t v : platform::SoundCapture()) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+  };
+  EXPECT_LT(mixPeak(3), 100);
+  room->Play();
+  ASSERT_TRUE(PlayerStarts(room));
+  EXPECT_GT(mixPeak(10), 1000);
+  StepFrame("0 key_down ESCAPE\n");
+  StepFrame("0 key_up ESCAPE\n");
+  ASSERT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }, 2000));
+  EXPECT_LT(mixPeak(3), 100);
 }
 
 }  // namespace
