@@ -209,9 +209,6 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
   WritePicture("sys/back.bmp", 400, 40, 0x200000);
   WritePicture("sys/front.bmp", 400, 40, 0x00A000);
   WritePicture("sys/btn.bmp", 400, 40, 0x0000A0);
-  // Without system sounds: stopping a still playing sound on the app thread ramps its volume
-  // down over 20 ms of the clock, which the fixed clock never lets pass inside one frame.
-  for (const char* name : {"sys/001.ogg", "sys/002.ogg", "sys/004.ogg"}) Write(name, "");
   WriteAdv("scr/t.txt", "ShowMsgWindow\nShowMsg text=\"one\"\nShowMsg text=\"two two two\"\nWait ms=100000\n");
   std::string cells = "0 0\n1 0\n2 0\n3 0\n4 0\n";
   Write("cfg/DataScene.ini", "#frame\n3 2\nsys\\back.bmp\nsys\\front.bmp\n5 1\n" + cells + "5 1\n" + cells +
@@ -235,7 +232,7 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
       "300 shot\n305 move 50 30\n306 down left\n307 up left\n"
       "380 shot\n420 shot\n425 close\n";
   ASSERT_EQ(Run({}, input, {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
-  // Probes over the message window's band (the window is 800 x 600), each shot read once.
+  // Probes over the message text's line (the window is 800 x 600; the text starts near (50, 350)).
   auto differing = [&](int a, int b) {
     char name[2][32];
     std::snprintf(name[0], sizeof name[0], "/shots/%06d.bmp", a);
@@ -243,8 +240,8 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
     const std::string first = ScriptPlayerRead(root_ + name[0]), second = ScriptPlayerRead(root_ + name[1]);
     if (first.size() != second.size() || first.size() < 54 + 800 * 600 * 3) return -1;
     int n = 0;
-    for (int y = 300; y < 460; y += 3) {
-      for (int x = 0; x < 800; x += 3) {
+    for (int y = 340; y < 372; ++y) {
+      for (int x = 40; x < 400; x += 2) {
         const size_t at = 54 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 3;
         n += first.compare(at, 3, second, at, 3) != 0 ? 1 : 0;
       }
@@ -254,10 +251,10 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
   EXPECT_EQ(Pixel(90, 50, 30), 0x00A000);  // the save screen's first slot
   EXPECT_FALSE(ScriptPlayerRead(root_ + "/data/TamselSample/save/save001.sav").empty());
   EXPECT_EQ(Pixel(300, 50, 30), 0x00A000);  // the load screen's saved slot
-  EXPECT_GT(differing(40, 200), 0);     // the second message
-  EXPECT_GT(differing(40, 380), 5000);  // black behind the load fade
-  // After the load the talk's window is back (only the text line may differ).
-  EXPECT_LT(differing(40, 420), 300);
+  EXPECT_GT(differing(40, 200), 50);     // the second message's text
+  EXPECT_EQ(differing(40, 380), 32 * 180);  // black behind the load fade
+  // After the load the talk shows the saved first message again, to the pixel.
+  EXPECT_EQ(differing(40, 420), 0);
 }
 
 }  // namespace
