@@ -257,4 +257,48 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
   EXPECT_EQ(differing(40, 420), 0);
 }
 
+// The picture gallery on the real player: a picture the talk showed is unlocked, its thumbnail
+// opens the viewer on it, and the viewer's exit brings back the gallery.
+TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
+  WritePicture("sys/back.bmp", 400, 40, 0x200000);
+  WritePicture("sys/front.bmp", 400, 40, 0x00A000);
+  WritePicture("sys/btn.bmp", 400, 40, 0x0000A0);
+  WritePicture("sys/thumb.bmp", 76, 36, 0xC0C0C0);
+  WritePicture("sys/preview.bmp", 100, 50, 0xE0E0E0);
+  WritePicture("sys/plate.bmp", 800, 60, 0x404040);
+  WritePicture("cg/a.bmp", 800, 600, 0xC00000);
+  const std::string cells = "5 1\n0 0\n1 0\n2 0\n3 0\n4 0\n";
+  auto button = [&](const char* keyword, int x, int y) {
+    return std::string(keyword) + "\nsys\\btn.bmp\n" + std::to_string(x) + " " + std::to_string(y) + "\n" + cells +
+           "sys\\none.bmp\n0 0\n0 0\n0 0\n0\n##\n";
+  };
+  Write("cfg/CgViewScene.ini", "#page_frame_num\n2 1\n##\n#frame\nsys\\back.bmp\nsys\\front.bmp\n" + cells + cells +
+                                   "10 10\n100 60\n12 12\n100 60\n14 14\n100 60\n400 200\n0 0\n1\n##\n" +
+                                   button("#button_sub_page01", 500, 300) + button("#button_sub_page02", 540, 300));
+  std::string viewer = "#plate\nsys\\plate.bmp\n0 500\n1 1\n0 0\n##\n";
+  const char* keys[] = {"#button_auto", "#button_nextsub", "#button_nextcg", "#button_win", "#button_exit"};
+  for (int i = 0; i < 5; ++i) viewer.append(button(keys[i], 10 + 90 * i, 510));
+  Write("cfg/CgViewSceneInner.ini", viewer);
+  Write("cfg/cg_view.ini", "#p 0 sys\\thumb.bmp sys\\preview.bmp - -\npic 0 cg\\a.bmp cg\\a.bmp\n##\n");
+  WriteAdv("scr/t.txt", "LoadBg file=cg\\a.bmp\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  Suspend();\n"
+        "  JumpScene(\"CgView\", \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  const std::string input =
+      "40 shot\n45 move 50 30\n46 down left\n47 up left\n"  // the first thumbnail
+      "100 shot\n105 move 400 530\n106 down left\n107 up left\n"  // the viewer's exit
+      "180 shot\n185 close\n";
+  ASSERT_EQ(Run({}, input, {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(40, 30, 30), 0x00A000);  // the gallery's first slot
+  EXPECT_EQ(Pixel(40, 400, 200), 0x000000);
+  EXPECT_EQ(Pixel(100, 400, 200), 0xC00000);  // the viewer on the picture
+  EXPECT_EQ(Pixel(100, 700, 530), 0x404040);  // under its plate
+  EXPECT_EQ(Pixel(180, 30, 30), 0x00A000);    // the gallery again
+  EXPECT_EQ(Pixel(180, 400, 200), 0x000000);
+}
+
 }  // namespace
