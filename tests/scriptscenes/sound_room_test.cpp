@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "layout_screens_fixture.h"
 #include "platform/dsound/dsound.h"
@@ -211,6 +212,46 @@ TEST_F(SoundRoomTest, ThePlayedTrackIsHeardInTheMixUntilTheRoomIsLeft) {
   StepFrame("0 key_up ESCAPE\n");
   ASSERT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }, 2000));
   EXPECT_LT(mixPeak(3), 100);
+}
+
+// The talk's music is faded out while the room is open and comes back once it is left.
+TEST_F(SoundRoomTest, TheTalksMusicIsMutedInTheRoomAndBackAfterIt) {
+  const std::vector<uint8_t> adv = CompileScript("PlayBGM ch=0 volume=100 pan=0 fade=0 file=snd\\t1.wav\n"
+                                                 "ShowMsgWindow\nShowMsg text=\"a\"\n");
+  WriteFile("scr/m.txt", std::string(adv.begin(), adv.end()));
+  MakeFreshFrame();
+  auto& f = TheFrame();
+  f.GetConfigData().SetSoundHeardMark(0, 1);
+  f.JumpScriptScene("pg\\s.nut", "scene", 0, 0);
+  StepFrame();
+  f.CallTalkScene("scr\\m.txt", false, 0, 0);
+  // The peak of the mix over `frames` frames 10 ms apart.
+  auto mixPeak = [this](int frames) {
+    platform::ClearSoundCapture();
+    for (int i = 0; i < frames; ++i) {
+      StepFrame();
+      usleep(10000);
+      platform::PumpSoundMixer();
+    }
+    int peak = 0;
+    for (int16_t v : platform::SoundCapture()) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+  };
+  auto within = [&](int tries, const std::function<bool(int)>& ok) {
+    for (int i = 0; i < tries; ++i) {
+      if (ok(mixPeak(10))) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(within(20, [](int peak) { return peak > 1000; }));
+  f.CallBuiltinScene(SS::SceneKind_SoundView, 0, 0);
+  StepFrame();
+  ASSERT_EQ(CurrentKind(), SS::SceneKind_SoundView);
+  EXPECT_TRUE(within(20, [](int peak) { return peak < 100; }));  // the 1 s fade out
+  StepFrame("0 key_down ESCAPE\n");
+  StepFrame("0 key_up ESCAPE\n");
+  EXPECT_TRUE(within(20, [](int peak) { return peak > 1000; }));
+  EXPECT_EQ(CurrentKind(), SS::SceneKind_Talk);
 }
 
 }  // namespace
