@@ -48,6 +48,18 @@ class SoundRoomTest : public LayoutScreensTest {
   bool PlayerStarts(Room* room) {
     return WaitFor([room] { return room->GetPlayer().IsPlaying(); }, 2000);
   }
+  // The peak of the mix over `frames` frames `gapUs` apart (real time for the mixer's timers).
+  int MixPeak(int frames, int gapUs) {
+    platform::ClearSoundCapture();
+    for (int i = 0; i < frames; ++i) {
+      StepFrame();
+      usleep(static_cast<useconds_t>(gapUs));
+      platform::PumpSoundMixer();
+    }
+    int peak = 0;
+    for (int16_t v : platform::SoundCapture()) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+  }
   // The room over the tracks written, with the given ones heard.
   Room* OpenRoom(const std::vector<int>& heard) {
     MakeFreshFrame();
@@ -193,17 +205,7 @@ TEST_F(SoundRoomTest, ALongListAndEmptyGridsStillOpenPageAndPlay) {
 TEST_F(SoundRoomTest, ThePlayedTrackIsHeardInTheMixUntilTheRoomIsLeft) {
   Room* room = OpenRoom({0});
   ASSERT_NE(room, nullptr);
-  auto mixPeak = [this](int frames) {
-    platform::ClearSoundCapture();
-    for (int i = 0; i < frames; ++i) {
-      StepFrame();
-      usleep(3000);
-      platform::PumpSoundMixer();
-    }
-    int peak = 0;
-    for (int16_t v : platform::SoundCapture()) peak = std::max(peak, std::abs(static_cast<int>(v)));
-    return peak;
-  };
+  auto mixPeak = [this](int frames) { return MixPeak(frames, 3000); };
   EXPECT_LT(mixPeak(3), 100);
   room->Play();
   ASSERT_TRUE(PlayerStarts(room));
@@ -225,18 +227,7 @@ TEST_F(SoundRoomTest, TheTalksMusicIsMutedInTheRoomAndBackAfterIt) {
   f.JumpScriptScene("pg\\s.nut", "scene", 0, 0);
   StepFrame();
   f.CallTalkScene("scr\\m.txt", false, 0, 0);
-  // The peak of the mix over `frames` frames 10 ms apart.
-  auto mixPeak = [this](int frames) {
-    platform::ClearSoundCapture();
-    for (int i = 0; i < frames; ++i) {
-      StepFrame();
-      usleep(10000);
-      platform::PumpSoundMixer();
-    }
-    int peak = 0;
-    for (int16_t v : platform::SoundCapture()) peak = std::max(peak, std::abs(static_cast<int>(v)));
-    return peak;
-  };
+  auto mixPeak = [this](int frames) { return MixPeak(frames, 10000); };
   auto within = [&](int tries, const std::function<bool(int)>& ok) {
     for (int i = 0; i < tries; ++i) {
       if (ok(mixPeak(10))) return true;
