@@ -258,7 +258,7 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
 }
 
 // The picture gallery on the real player: a picture the talk showed is unlocked, its thumbnail
-// opens the viewer on it, and the viewer's exit brings back the gallery.
+// opens the viewer on it, and the viewer's exit brings back the gallery on the same page.
 TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
   WritePicture("sys/back.bmp", 400, 40, 0x200000);
   WritePicture("sys/front.bmp", 400, 40, 0x00A000);
@@ -279,7 +279,10 @@ TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
   const char* keys[] = {"#button_auto", "#button_nextsub", "#button_nextcg", "#button_win", "#button_exit"};
   for (int i = 0; i < 5; ++i) viewer.append(button(keys[i], 10 + 90 * i, 510));
   Write("cfg/CgViewSceneInner.ini", viewer);
-  Write("cfg/cg_view.ini", "#p 0 sys\\thumb.bmp sys\\preview.bmp - -\npic 0 cg\\a.bmp cg\\a.bmp\n##\n");
+  // Three entries of one picture: two on the first page, one on the second.
+  std::string list;
+  for (int i = 0; i < 3; ++i) list.append("#p 0 sys\\thumb.bmp sys\\preview.bmp - -\npic 0 cg\\a.bmp cg\\a.bmp\n##\n");
+  Write("cfg/cg_view.ini", list);
   WriteAdv("scr/t.txt", "LoadBg file=cg\\a.bmp\n");
   Write("pg/main.txt",
         "function scene() {\n"
@@ -289,15 +292,19 @@ TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
         "  while (true) Suspend();\n"
         "}\n");
   const std::string input =
-      "40 shot\n45 move 50 30\n46 down left\n47 up left\n"  // the first thumbnail
+      "20 shot\n25 move 580 320\n26 down left\n27 up left\n"  // the second page
+      "40 shot\n45 move 50 30\n46 down left\n47 up left\n"  // its first thumbnail
       "100 shot\n105 move 400 530\n106 down left\n107 up left\n"  // the viewer's exit
       "180 shot\n185 close\n";
   ASSERT_EQ(Run({}, input, {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
-  EXPECT_EQ(Pixel(40, 30, 30), 0x00A000);  // the gallery's first slot
+  EXPECT_EQ(Pixel(20, 150, 30), 0x00A000);  // the first page's second slot
+  EXPECT_EQ(Pixel(40, 30, 30), 0x00A000);   // the second page: its one slot
+  EXPECT_EQ(Pixel(40, 150, 30), 0x000000);
   EXPECT_EQ(Pixel(40, 400, 200), 0x000000);
   EXPECT_EQ(Pixel(100, 400, 200), 0xC00000);  // the viewer on the picture
   EXPECT_EQ(Pixel(100, 700, 530), 0x404040);  // under its plate
-  EXPECT_EQ(Pixel(180, 30, 30), 0x00A000);    // the gallery again
+  EXPECT_EQ(Pixel(180, 30, 30), 0x00A000);    // the gallery again, on the second page
+  EXPECT_EQ(Pixel(180, 150, 30), 0x000000);
   EXPECT_EQ(Pixel(180, 400, 200), 0x000000);
 }
 
