@@ -209,9 +209,6 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
   WritePicture("sys/back.bmp", 400, 40, 0x200000);
   WritePicture("sys/front.bmp", 400, 40, 0x00A000);
   WritePicture("sys/btn.bmp", 400, 40, 0x0000A0);
-  // Without system sounds: stopping a still playing sound on the app thread ramps its volume
-  // down over 20 ms of the clock, which the fixed clock never lets pass inside one frame.
-  for (const char* name : {"sys/001.ogg", "sys/002.ogg", "sys/004.ogg"}) Write(name, "");
   WriteAdv("scr/t.txt", "ShowMsgWindow\nShowMsg text=\"one\"\nShowMsg text=\"two two two\"\nWait ms=100000\n");
   std::string cells = "0 0\n1 0\n2 0\n3 0\n4 0\n";
   Write("cfg/DataScene.ini", "#frame\n3 2\nsys\\back.bmp\nsys\\front.bmp\n5 1\n" + cells + "5 1\n" + cells +
@@ -235,7 +232,7 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
       "300 shot\n305 move 50 30\n306 down left\n307 up left\n"
       "380 shot\n420 shot\n425 close\n";
   ASSERT_EQ(Run({}, input, {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
-  // Probes over the message window's band (the window is 800 x 600), each shot read once.
+  // Probes over the message text's line (the window is 800 x 600; the text starts near (50, 350)).
   auto differing = [&](int a, int b) {
     char name[2][32];
     std::snprintf(name[0], sizeof name[0], "/shots/%06d.bmp", a);
@@ -243,8 +240,8 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
     const std::string first = ScriptPlayerRead(root_ + name[0]), second = ScriptPlayerRead(root_ + name[1]);
     if (first.size() != second.size() || first.size() < 54 + 800 * 600 * 3) return -1;
     int n = 0;
-    for (int y = 300; y < 460; y += 3) {
-      for (int x = 0; x < 800; x += 3) {
+    for (int y = 340; y < 372; ++y) {
+      for (int x = 40; x < 400; x += 2) {
         const size_t at = 54 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 3;
         n += first.compare(at, 3, second, at, 3) != 0 ? 1 : 0;
       }
@@ -254,10 +251,61 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
   EXPECT_EQ(Pixel(90, 50, 30), 0x00A000);  // the save screen's first slot
   EXPECT_FALSE(ScriptPlayerRead(root_ + "/data/TamselSample/save/save001.sav").empty());
   EXPECT_EQ(Pixel(300, 50, 30), 0x00A000);  // the load screen's saved slot
-  EXPECT_GT(differing(40, 200), 0);     // the second message
-  EXPECT_GT(differing(40, 380), 5000);  // black behind the load fade
-  // After the load the talk's window is back (only the text line may differ).
-  EXPECT_LT(differing(40, 420), 300);
+  EXPECT_GT(differing(40, 200), 50);     // the second message's text
+  EXPECT_EQ(differing(40, 380), 32 * 180);  // black behind the load fade
+  // After the load the talk shows the saved first message again, to the pixel.
+  EXPECT_EQ(differing(40, 420), 0);
+}
+
+// The picture gallery on the real player: a picture the talk showed is unlocked, its thumbnail
+// opens the viewer on it, and the viewer's exit brings back the gallery on the same page.
+TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
+  WritePicture("sys/back.bmp", 400, 40, 0x200000);
+  WritePicture("sys/front.bmp", 400, 40, 0x00A000);
+  WritePicture("sys/btn.bmp", 400, 40, 0x0000A0);
+  WritePicture("sys/thumb.bmp", 76, 36, 0xC0C0C0);
+  WritePicture("sys/preview.bmp", 100, 50, 0xE0E0E0);
+  WritePicture("sys/plate.bmp", 800, 60, 0x404040);
+  WritePicture("cg/a.bmp", 800, 600, 0xC00000);
+  const std::string cells = "5 1\n0 0\n1 0\n2 0\n3 0\n4 0\n";
+  auto button = [&](const char* keyword, int x, int y) {
+    return std::string(keyword) + "\nsys\\btn.bmp\n" + std::to_string(x) + " " + std::to_string(y) + "\n" + cells +
+           "sys\\none.bmp\n0 0\n0 0\n0 0\n0\n##\n";
+  };
+  Write("cfg/CgViewScene.ini", "#page_frame_num\n2 1\n##\n#frame\nsys\\back.bmp\nsys\\front.bmp\n" + cells + cells +
+                                   "10 10\n100 60\n12 12\n100 60\n14 14\n100 60\n400 200\n0 0\n1\n##\n" +
+                                   button("#button_sub_page01", 500, 300) + button("#button_sub_page02", 540, 300));
+  std::string viewer = "#plate\nsys\\plate.bmp\n0 500\n1 1\n0 0\n##\n";
+  const char* keys[] = {"#button_auto", "#button_nextsub", "#button_nextcg", "#button_win", "#button_exit"};
+  for (int i = 0; i < 5; ++i) viewer.append(button(keys[i], 10 + 90 * i, 510));
+  Write("cfg/CgViewSceneInner.ini", viewer);
+  // Three entries of one picture: two on the first page, one on the second.
+  std::string list;
+  for (int i = 0; i < 3; ++i) list.append("#p 0 sys\\thumb.bmp sys\\preview.bmp - -\npic 0 cg\\a.bmp cg\\a.bmp\n##\n");
+  Write("cfg/cg_view.ini", list);
+  WriteAdv("scr/t.txt", "LoadBg file=cg\\a.bmp\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  Suspend();\n"
+        "  JumpScene(\"CgView\", \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  const std::string input =
+      "20 shot\n25 move 580 320\n26 down left\n27 up left\n"  // the second page
+      "40 shot\n45 move 50 30\n46 down left\n47 up left\n"  // its first thumbnail
+      "100 shot\n105 move 400 530\n106 down left\n107 up left\n"  // the viewer's exit
+      "180 shot\n185 close\n";
+  ASSERT_EQ(Run({}, input, {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(20, 150, 30), 0x00A000);  // the first page's second slot
+  EXPECT_EQ(Pixel(40, 30, 30), 0x00A000);   // the second page: its one slot
+  EXPECT_EQ(Pixel(40, 150, 30), 0x000000);
+  EXPECT_EQ(Pixel(40, 400, 200), 0x000000);
+  EXPECT_EQ(Pixel(100, 400, 200), 0xC00000);  // the viewer on the picture
+  EXPECT_EQ(Pixel(100, 700, 530), 0x404040);  // under its plate
+  EXPECT_EQ(Pixel(180, 30, 30), 0x00A000);    // the gallery again, on the second page
+  EXPECT_EQ(Pixel(180, 150, 30), 0x000000);
+  EXPECT_EQ(Pixel(180, 400, 200), 0x000000);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // The music room on the real mixer: the player buttons and their states, random and repeat,
 // shuffle order, unheard tracks, the volume setting, long lists, and leaving by every way out.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "layout_screens_fixture.h"
+#include "platform/dsound/dsound.h"
 
 namespace scripttest {
 namespace {
@@ -41,6 +47,18 @@ class SoundRoomTest : public LayoutScreensTest {
   // The mixer starts a sound on its own thread: bounded wait for it.
   bool PlayerStarts(Room* room) {
     return WaitFor([room] { return room->GetPlayer().IsPlaying(); }, 2000);
+  }
+  // The peak of the mix over `frames` frames `gapUs` apart (real time for the mixer's timers).
+  int MixPeak(int frames, int gapUs) {
+    platform::ClearSoundCapture();
+    for (int i = 0; i < frames; ++i) {
+      StepFrame();
+      usleep(static_cast<useconds_t>(gapUs));
+      platform::PumpSoundMixer();
+    }
+    int peak = 0;
+    for (int16_t v : platform::SoundCapture()) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
   }
   // The room over the tracks written, with the given ones heard.
   Room* OpenRoom(const std::vector<int>& heard) {
@@ -181,6 +199,50 @@ TEST_F(SoundRoomTest, ALongListAndEmptyGridsStillOpenPageAndPlay) {
     StepFrames(2);
     EXPECT_EQ(CurrentKind(), SS::SceneKind_SoundView);
   }
+}
+
+// The played track reaches the mix, and the mix goes quiet once the room is left.
+TEST_F(SoundRoomTest, ThePlayedTrackIsHeardInTheMixUntilTheRoomIsLeft) {
+  Room* room = OpenRoom({0});
+  ASSERT_NE(room, nullptr);
+  auto mixPeak = [this](int frames) { return MixPeak(frames, 3000); };
+  EXPECT_LT(mixPeak(3), 100);
+  room->Play();
+  ASSERT_TRUE(PlayerStarts(room));
+  EXPECT_GT(mixPeak(10), 1000);
+  StepFrame("0 key_down ESCAPE\n");
+  StepFrame("0 key_up ESCAPE\n");
+  ASSERT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }, 2000));
+  EXPECT_LT(mixPeak(3), 100);
+}
+
+// The talk's music is faded out while the room is open and comes back once it is left.
+TEST_F(SoundRoomTest, TheTalksMusicIsMutedInTheRoomAndBackAfterIt) {
+  const std::vector<uint8_t> adv = CompileScript("PlayBGM ch=0 volume=100 pan=0 fade=0 file=snd\\t1.wav\n"
+                                                 "ShowMsgWindow\nShowMsg text=\"a\"\n");
+  WriteFile("scr/m.txt", std::string(adv.begin(), adv.end()));
+  MakeFreshFrame();
+  auto& f = TheFrame();
+  f.GetConfigData().SetSoundHeardMark(0, 1);
+  f.JumpScriptScene("pg\\s.nut", "scene", 0, 0);
+  StepFrame();
+  f.CallTalkScene("scr\\m.txt", false, 0, 0);
+  auto mixPeak = [this](int frames) { return MixPeak(frames, 10000); };
+  auto within = [&](int tries, const std::function<bool(int)>& ok) {
+    for (int i = 0; i < tries; ++i) {
+      if (ok(mixPeak(10))) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(within(20, [](int peak) { return peak > 1000; }));
+  f.CallBuiltinScene(SS::SceneKind_SoundView, 0, 0);
+  StepFrame();
+  ASSERT_EQ(CurrentKind(), SS::SceneKind_SoundView);
+  EXPECT_TRUE(within(20, [](int peak) { return peak < 100; }));  // the 1 s fade out
+  StepFrame("0 key_down ESCAPE\n");
+  StepFrame("0 key_up ESCAPE\n");
+  EXPECT_TRUE(within(20, [](int peak) { return peak > 1000; }));
+  EXPECT_EQ(CurrentKind(), SS::SceneKind_Talk);
 }
 
 }  // namespace

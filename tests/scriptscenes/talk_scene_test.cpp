@@ -72,5 +72,41 @@ TEST_F(TalkSceneTest, ConfigElevenChoosesTheRightClick) {
   }
 }
 
+// A talk saved while it shows its first message and loaded after the second comes back on the
+// first, waiting there for the click.
+TEST_F(TalkSceneTest, ALoadedTalkShowsTheSavedMessage) {
+  WriteAdv("scr/t.txt", "ShowMsgWindow\nShowMsg text=\"one\"\nShowMsg text=\"two\"\nWait ms=100000\n");
+  WriteFile("pg/s.nut",
+            "function scene() {\n"
+            "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+            "  while (true) Suspend();\n"
+            "}\n");
+  MakeFrame();
+  auto& f = TheFrame();
+  f.JumpScriptScene("pg\\s.nut", "scene", 0, 0);
+  auto shown = [&] { return f.GetTalkManager()->GetMessageManager()->GetTextTask()->GetMessage().text; };
+  for (int i = 0; i < 60 && shown() != "one"; ++i) StepFrame();
+  StepFrames(20);
+  ASSERT_EQ(shown(), "one");
+  ASSERT_EQ(CurrentKind(), SS::SceneKind_Talk);
+  // Saved and loaded from the screens over the talk, as the player does.
+  f.CallBuiltinScene(SS::SceneKind_Save, 0, 0);
+  StepFrames(3);
+  ASSERT_TRUE(f.SaveGameData("save\\t.sav"));
+  f.ReturnScene(0, 0);
+  StepFrames(3);
+  ASSERT_EQ(CurrentKind(), SS::SceneKind_Talk);
+  StepFrame("0 down left\n");
+  StepFrame("0 up left\n");
+  for (int i = 0; i < 60 && shown() != "two"; ++i) StepFrame();
+  ASSERT_EQ(shown(), "two");
+  f.CallBuiltinScene(SS::SceneKind_Load, 0, 0);
+  StepFrames(3);
+  ASSERT_TRUE(f.LoadGameData("save\\t.sav"));
+  StepFrames(60);
+  EXPECT_EQ(CurrentKind(), SS::SceneKind_Talk);
+  EXPECT_EQ(shown(), "one");
+}
+
 }  // namespace
 }  // namespace scripttest
