@@ -75,8 +75,7 @@ TEST_F(StoryPlayerTest, ChoiceBackSelectionTitleAndExitInTheRealPlayer) {
   EXPECT_EQ(choosing - flash, 20);
   EXPECT_FALSE(ShowsCell(flash, "obj\\l000_000.bmp", 0, 0, 324, 80, 306 * kStoryScale, 288 * kStoryScale,
                          kStoryScale));
-  // State 2: both options in place (306 and 650 x s, 288 x s); BackSelection disabled before the
-  // first choice was ever made.
+  // State 2: both options in place (306 and 650 x s, 288 x s).
   for (int frame : {choosing, again}) {
     SCOPED_TRACE(frame);
     EXPECT_TRUE(ShowsCell(frame, "obj\\l000_000.bmp", 0, 0, 324, 80, 306 * kStoryScale, 288 * kStoryScale,
@@ -84,7 +83,12 @@ TEST_F(StoryPlayerTest, ChoiceBackSelectionTitleAndExitInTheRealPlayer) {
     EXPECT_TRUE(ShowsCell(frame, "obj\\l000_000.bmp", 1, 0, 324, 80, 650 * kStoryScale, 288 * kStoryScale,
                           kStoryScale));
   }
-  EXPECT_TRUE(ShowsCell(choosing, "sys\\msgbtn.bmp", 8, 4, 40, 32, kStoryBackSelectionX, kStoryButtonTop, kStoryScale));
+  // BackSelection disabled at the choice: before the first choice was ever made, and again once
+  // it led back here.
+  for (int frame : {choosing, again}) {
+    EXPECT_TRUE(ShowsCell(frame, "sys\\msgbtn.bmp", 8, 4, 40, 32, kStoryBackSelectionX, kStoryButtonTop, kStoryScale))
+        << frame;
+  }
   // Option 1 played 01_04_03, where BackSelection is enabled, Title and Exit too.
   EXPECT_TRUE(ShowsColour(picked, 780, 100, CellColour("bg\\bg_000_005_000.bmp", 0, 0)));
   EXPECT_TRUE(ShowsCell(picked, "sys\\msgbtn.bmp", 8, 0, 40, 32, kStoryBackSelectionX, kStoryButtonTop, kStoryScale));
