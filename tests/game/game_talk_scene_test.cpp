@@ -1,13 +1,18 @@
 // The game's own talk scene as inner task 1.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "game/game_talk_scene.h"
 #include "game_runner.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
+#include "talk/talk_msg_win_task.h"
 
 namespace gametest {
 namespace {
@@ -146,6 +151,116 @@ TEST_F(GameTalkSceneTest, TheCaptureDrawLeavesTheQuestionOut) {
   const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The message-window buttons as the sample declares them (one 12 x 5 sheet of 40 x 32 cells, at
+// y 680): the story's file and the replay's, where "Exit" takes the place of "Title".
+class TalkButtonsTest : public GameRunnerTest {
+ protected:
+  struct Decl {
+    const char* name;
+    int column, x;
+  };
+  void DeclareButtons() {
+    std::filesystem::create_directories("sys");
+    ASSERT_TRUE(platform::WriteBmp24("sys/msgbtn.bmp", std::vector<uint32_t>(480 * 160, 0x405878u), 480, 160));
+    const Decl story[] = {{"Save", 0, 880},  {"Load", 1, 928},          {"Config", 2, 976}, {"Title", 3, 1024},
+                          {"Skip", 4, 1072}, {"Auto", 5, 1120},         {"BackText", 6, 1168},
+                          {"Voice", 7, 1216}, {"BackSelection", 8, 688}, {"Exit", 9, 736}};
+    const Decl replay[] = {{"Exit", 9, 1216},  {"Save", 0, 880},  {"Load", 1, 928},          {"Config", 2, 976},
+                           {"Title", 3, 1024}, {"Skip", 4, 1072}, {"BackSelection", 8, 688}, {"Voice", 7, 736}};
+    folder_.Write("cfg/msgbutton.ini", Blocks(story, std::size(story)));
+    folder_.Write("cfg/msgbutton_replay.ini", Blocks(replay, std::size(replay)));
+    Settings("MsgWinButtonShowType 0\nMsgButtonDeclFilename cfg\\msgbutton.ini\nMsgButtonPlayViewDeclFilename cfg\\msgbutton_replay.ini\n");
+  }
+  static std::string Blocks(const Decl* decls, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+      const Decl& d = decls[i];
+      const std::string c = std::to_string(d.column);
+      // Kinds with a state (Skip, Auto) toggle; the rest release by themselves.
+      const bool toggles = std::string(d.name) == "Skip" || std::string(d.name) == "Auto";
+      text.append("#inner ").append(d.name).append("\nsys\\msgbtn.bmp\n").append(toggles ? "2" : "1");
+      text.append("\n").append(std::to_string(d.x)).append(" 680\n12 5\n");
+      for (int row = 0; row < 5; ++row) text.append(c).append(" ").append(std::to_string(row)).append("\n");
+      text.append("##\n");
+    }
+    return text;
+  }
+  // A click on the centre of a message-window button's hit rectangle (the declaration's places
+  // are scaled to the configured screen, whatever the window).
+  void ClickButton(GameSdk::Talk::CTalkManager* talk, int kind) {
+    auto* button = talk->GetMessageManager()->GetWinTask()->GetButton(talk->GetMessageManager()->GetButtonIndex(kind));
+    ASSERT_NE(button, nullptr);
+    const RECT r = button->GetHitRect();
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // The talk task of the running main scene (a replay's is not the current main scene: it is
+  // found as the application's task).
+  CGameTalkScene* TalkTask(int id) {
+    CGameMainScene* main = App().m_CurrentGameMainScene;
+    if (main == nullptr) {
+      main = dynamic_cast<CGameMainScene*>(
+          App().m_SceneControl->GetTaskControl()->GetTask(App().m_SceneControl->GetCurrentScene()));
+    }
+    if (main == nullptr) return nullptr;
+    return dynamic_cast<CGameTalkScene*>(main->GetInnerSceneControl()->GetTaskControl()->GetTask(id));
+  }
+};
+
+// In a replay Save, Load, BackSelection, Config and Title are disabled, and Exit ends the replay
+// at once, with no question; in the story the same Exit asks first.
+TEST_F(TalkButtonsTest, AReplayDisablesTheMenuButtonsAndExitsWithoutAQuestion) {
+  DeclareButtons();
+  WriteMessageStory("01_04_01", "A line of the replayed scene");
+  Start(std::to_string(SceneId_GameMainPlayView));
+  App().m_ConfigData.SetGlobalData(202, 10000);  // the replay of the first choice's scene
+  App().ResetReplayTalkManager();
+  GameSdk::Talk::CTalkManager* talk = App().m_PlayViewTalkManager.get();
+  ASSERT_GE(FramesUntil([&] { return talk->GetMessageManager()->IsTextBusy(); }, 120), 0);
+  CGameTalkScene* scene = TalkTask(GameMainTaskId_PlayViewTalk);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->IsReplay());
+  auto slot = [&](int kind) { return talk->GetMessageManager()->GetButtonIndex(kind); };
+  for (int kind : {MsgButton_Save, MsgButton_Load, MsgButton_BackSelection, MsgButton_Config, MsgButton_Title}) {
+    SCOPED_TRACE(kind);
+    ASSERT_GE(slot(kind), 0);
+    EXPECT_TRUE(talk->IsMsgButtonDisabled(slot(kind)));
+  }
+  EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Exit)));
+  EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Voice)));
+  ClickButton(talk, MsgButton_Exit);
+  bool asked = false;
+  // Until the replay's talk task is gone (the replay has ended), it never asks.
+  const int away = FramesUntil([&] {
+    if (TalkTask(GameMainTaskId_PlayViewTalk) != scene) return true;
+    asked |= scene->GetConfirmationWindow()->GetState() != CConfirmationWindow::kClosed;
+    return false;
+  }, 120);
+  EXPECT_GE(away, 0);
+  EXPECT_FALSE(asked);
+  // On its way back to the replay list.
+  EXPECT_TRUE(App().IsSceneTransition() || App().m_SceneControl->GetCurrentScene() != SceneId_GameMainPlayView);
+}
+
+TEST_F(TalkButtonsTest, InTheStoryExitAsksTheQuitQuestion) {
+  DeclareButtons();
+  WriteMessageStory("00_00_00", "A line of the prologue");
+  Start("14");
+  ASSERT_GE(FramesUntil([&] { return App().m_TalkManager->GetMessageManager()->IsTextBusy(); }, 120), 0);
+  CGameTalkScene* scene = TalkTask(GameMainTaskId_Talk);
+  ASSERT_NE(scene, nullptr);
+  Frames(30);  // past the start's transition
+  ClickButton(App().m_TalkManager.get(), MsgButton_Exit);
+  EXPECT_GE(FramesUntil([&] { return scene->GetConfirmationWindow()->GetState() != CConfirmationWindow::kClosed; }, 10),
+            0);
+  EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_GameMain);
 }
 
 }  // namespace
