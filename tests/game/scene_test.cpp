@@ -156,14 +156,18 @@ TEST_F(SceneTest, EachJumpVariantSilencesItsSoundsWithinASecond) {
     Frames(2);
     ASSERT_EQ(App().m_SceneControl->GetCurrentScene(), c.id);
     auto still = [&](int which) { return talks[which]->IsSoundPlaying(0, 0); };
+    auto pending = [&] {
+      return App().m_BgmSound.IsPlaying() || (c.main_talk_silent && still(0)) || (c.replay_talk_silent && still(1));
+    };
     const DWORD begun = timeGetTime();
     // The fades run on the sound timers' thread: move the fixed clock on, then give it real time.
-    while (timeGetTime() - begun < 1100 && (App().m_BgmSound.IsPlaying() || (c.main_talk_silent && still(0)) ||
-                                            (c.replay_talk_silent && still(1)))) {
+    while (timeGetTime() - begun < 1000 && pending()) {
       Sleep(5);
       usleep(5000);
     }
-    EXPECT_LE(timeGetTime() - begun, 1050u);
+    // Every fade is due by now; the timers' thread may only need real time for its last ticks.
+    for (int i = 0; i < 400 && pending(); ++i) usleep(5000);
+    EXPECT_LE(timeGetTime() - begun, 1005u);
     EXPECT_FALSE(App().m_BgmSound.IsPlaying());
     EXPECT_EQ(still(0), !c.main_talk_silent);
     EXPECT_EQ(still(1), !c.replay_talk_silent);
