@@ -140,6 +140,9 @@ void CConfigData::UpdateContentOverride() {
 bool CConfigData::Load() {
   Base::File::CArchive archive(false);
   if (!archive.Load(GetConfigFilePath().c_str())) {
+    // No file is a first start; a file that is there but does not unpack is corrupt.
+    if (GetFileAttributesA(GetConfigFilePath().c_str()) != INVALID_FILE_ATTRIBUTES)
+      Aux::DebugPrint("CConfigData::Load() ファイルが壊れています : %s", GetConfigFilePath().c_str());
     Reset();
     return false;
   }

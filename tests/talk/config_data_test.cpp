@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -143,6 +146,21 @@ TEST(ConfigData, CfgSavIsWrittenInItsLayoutAndReadBackAlike) {
   for (const std::string& line : platform::DebugOutputLines())
     told = told || (line.find("CConfigData::Load()") != std::string::npos && line.find("cfg.sav") != std::string::npos);
   EXPECT_TRUE(told);
+
+  // Bytes that do not unpack are said too; no file at all is a quiet first start.
+  auto said = [] {
+    for (const std::string& line : platform::DebugOutputLines())
+      if (line.find("CConfigData::Load()") != std::string::npos) return true;
+    return false;
+  };
+  std::ofstream(dir.SaveFile("cfg.sav"), std::ios::binary | std::ios::trunc) << "not a packed block";
+  platform::ClearDebugOutputLines();
+  EXPECT_FALSE(back.Load());
+  EXPECT_TRUE(said());
+  std::filesystem::remove(dir.SaveFile("cfg.sav"));
+  platform::ClearDebugOutputLines();
+  EXPECT_FALSE(back.Load());
+  EXPECT_FALSE(said());
 }
 
 TEST(ConfigData, ReadsThePictureReplaySoundAndVoiceLists) {
