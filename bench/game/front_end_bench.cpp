@@ -502,10 +502,10 @@ void BM_ReferenceTitlePictures(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceTitlePictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The staff roll's frames while its fires burn: the opening from the lighting of its line of
-// emitters until the last particle is out, and the page with the most lines (the second) from
-// its set-up to its last line. What comes between is run by updates alone.
-void BM_StaffRollFiresFrames(benchmark::State& state) {
+// The staff roll's frames while its fires burn; what comes before is run by updates alone.
+// `page` 0: the opening, from the lighting of its line of 20 emitters until its last particle
+// is out; otherwise that page from its set-up to its last line.
+void RunStaffRollFireFrames(benchmark::State& state, int page) {
   FrontEndStage& stage = TheFrontStage();
   if (!stage.SaveConfiguration(false)) {
     state.SkipWithError("the configuration was not saved");
@@ -521,37 +521,43 @@ void BM_StaffRollFiresFrames(benchmark::State& state) {
   }
   std::vector<double> times;
   int most_burning = 0;
+  int guard = 0;
   auto burning = [&] {
     int n = 0;
-    for (int i = 0; i < roll->GetLineCount(); ++i) {
-      FireEffect* fire = roll->GetFire(i);
-      n += fire != nullptr && fire->IsActive() ? 1 : 0;
-    }
+    for (int i = 0; roll->GetFire(i) != nullptr; ++i) n += roll->GetFire(i)->IsActive() ? 1 : 0;
     most_burning = std::max(most_burning, n);
   };
-  int guard = 0;
   for (auto _ : state) {
-    while (roll->GetOpeningSubStep() < 2 && ++guard < 20000) roll->Update();
-    while (roll->GetStage() == 0 && roll->GetOpeningSubStep() < 8 && ++guard < 20000) {
-      stage.TimedFrame(*app, times);
-      burning();
-    }
-    while (roll->GetStage() < 2 && ++guard < 20000) roll->Update();
-    while (roll->GetStage() == 2 && ++guard < 20000) {
-      stage.TimedFrame(*app, times);
-      burning();
+    if (page == 0) {
+      while (roll->GetOpeningSubStep() < 2 && ++guard < 20000) roll->Update();
+      while (roll->GetStage() == 0 && roll->GetOpeningSubStep() < 8 && ++guard < 20000) {
+        stage.TimedFrame(*app, times);
+        burning();
+      }
+    } else {
+      while (roll->GetStage() < page && ++guard < 20000) roll->Update();
+      while (roll->GetStage() == page && ++guard < 20000) {
+        stage.TimedFrame(*app, times);
+        burning();
+      }
     }
   }
-  const bool ran = stage.roll != nullptr && roll->GetStage() == 3;
+  const bool ran = stage.roll != nullptr && roll->GetStage() == (page == 0 ? 0 : page + 1);
   FrontEndStage::Stop(app);
   if (!ran) {
-    state.SkipWithError("the staff roll did not reach its third page");
+    state.SkipWithError("the staff roll did not run through the part measured");
     return;
   }
   state.counters["most_fires_burning"] = most_burning;
   ReportFrontFrameTimes(state, times);
 }
-BENCHMARK(BM_StaffRollFiresFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_StaffRollOpeningFireFrames(benchmark::State& state) { RunStaffRollFireFrames(state, 0); }
+BENCHMARK(BM_StaffRollOpeningFireFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The page with the most lines (eight), four of whose fires burn at once.
+void BM_StaffRollPageFireFrames(benchmark::State& state) { RunStaffRollFireFrames(state, 2); }
+BENCHMARK(BM_StaffRollPageFireFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_ReferenceStaffRollPictures(benchmark::State& state) {
   RunFrontPlainFrames(state, {{"obj\\n002_000.bmp", 627, 0}, {"obj\\n000_000.bmp", 0, 0}}, 300);
