@@ -157,6 +157,15 @@ struct FrontEndStage {
     return config.Save();
   }
 
+  // The game started on a freshly saved configuration (see above); null, with the benchmark
+  // failed, when it could not be saved.
+  std::unique_ptr<CApp> StartSaved(benchmark::State& state, bool startUpAgain, const char* seam) {
+    if (!SaveConfiguration(startUpAgain)) {
+      state.SkipWithError("the configuration was not saved");
+      return nullptr;
+    }
+    return Start(seam);
+  }
   // The game as the entry brings it up; `seam` is the TAMSEL_START_SCENE value (null: none).
   std::unique_ptr<CApp> Start(const char* seam) {
     if (seam != nullptr) {
@@ -308,11 +317,8 @@ BENCHMARK(BM_ReferenceBareDeviceFirstFrame)->Unit(benchmark::kMillisecond)->UseR
 // device and presented, `count` frames, as a histogram.
 void RunFrontPlainFrames(benchmark::State& state, std::initializer_list<FrontPlainPicture> pictures, int count) {
   FrontEndStage& stage = TheFrontStage();
-  if (!stage.SaveConfiguration(false)) {
-    state.SkipWithError("the configuration was not saved");
-    return;
-  }
-  std::unique_ptr<CApp> app = stage.Start("6");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, false, "6");
+  if (!app) return;
   stage.Frame(*app);
   std::vector<std::unique_ptr<GameSdk::G3::CTextureMulti>> textures;
   for (const FrontPlainPicture& p : pictures) {
@@ -342,11 +348,8 @@ void RunFrontPlainFrames(benchmark::State& state, std::initializer_list<FrontPla
 // in and follows it) and picks one now and then (the OK button's pulse runs).
 void BM_StartUpFrames(benchmark::State& state) {
   FrontEndStage& stage = TheFrontStage();
-  if (!stage.SaveConfiguration(true)) {
-    state.SkipWithError("the configuration was not saved");
-    return;
-  }
-  std::unique_ptr<CApp> app = stage.Start("4");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, true, "4");
+  if (!app) return;
   std::vector<double> times;
   int pulses = 0;
   for (auto _ : state) {
@@ -383,11 +386,8 @@ BENCHMARK(BM_ReferenceStartUpPictures)->Unit(benchmark::kMillisecond)->UseRealTi
 // after 60 frames (the held frames are those before).
 void BM_LogoFrames(benchmark::State& state) {
   FrontEndStage& stage = TheFrontStage();
-  if (!stage.SaveConfiguration(false)) {
-    state.SkipWithError("the configuration was not saved");
-    return;
-  }
-  std::unique_ptr<CApp> app = stage.Start(nullptr);
+  std::unique_ptr<CApp> app = stage.StartSaved(state, false, nullptr);
+  if (!app) return;
   std::vector<double> times;
   int last_step = -1;
   for (auto _ : state) {
@@ -429,11 +429,8 @@ BENCHMARK(BM_ReferenceLogoPictures)->Unit(benchmark::kMillisecond)->UseRealTime(
 // away to the prompt again; three rounds.
 void BM_TitleFlipsAndBounceFrames(benchmark::State& state) {
   FrontEndStage& stage = TheFrontStage();
-  if (!stage.SaveConfiguration(false)) {
-    state.SkipWithError("the configuration was not saved");
-    return;
-  }
-  std::unique_ptr<CApp> app = stage.Start("6");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, false, "6");
+  if (!app) return;
   std::vector<double> times;
   int rounds = 0, flip_frames = 0, bounce_frames = 0;
   for (auto _ : state) {
@@ -507,11 +504,8 @@ BENCHMARK(BM_ReferenceTitlePictures)->Unit(benchmark::kMillisecond)->UseRealTime
 // is out; otherwise that page from its set-up to its last line.
 void RunStaffRollFireFrames(benchmark::State& state, int page) {
   FrontEndStage& stage = TheFrontStage();
-  if (!stage.SaveConfiguration(false)) {
-    state.SkipWithError("the configuration was not saved");
-    return;
-  }
-  std::unique_ptr<CApp> app = stage.Start("14:4");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, false, "14:4");
+  if (!app) return;
   for (int i = 0; i < 30 && (stage.roll == nullptr || stage.roll->GetFrameCounter() == 0); ++i) stage.Frame(*app);
   FrontBenchStaffRoll* roll = stage.roll;
   if (roll == nullptr) {
