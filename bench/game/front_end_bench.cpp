@@ -64,11 +64,13 @@ void FrontPaceFrame(double begun) {
 
 // Frame times as counters: frames under 2, 4, 8 and 16.7 ms and at or over 16.7, with the
 // median, the mean and the slowest.
-void ReportFrontFrameTimes(benchmark::State& state, std::vector<double> times) {
+void ReportFrontFrameTimes(benchmark::State& state, std::vector<double> times, int width, int height) {
   if (times.empty()) {
     state.SkipWithError("no frame was measured");
     return;
   }
+  state.counters["width"] = width;
+  state.counters["height"] = height;
   // Which frame was the slowest (1 = the first measured), to tell a scene's loading frame apart.
   state.counters["slowest_frame_no"] =
       static_cast<double>(std::max_element(times.begin(), times.end()) - times.begin() + 1);
@@ -145,13 +147,13 @@ struct FrontEndStage {
   FrontEndStage(const FrontEndStage&) = delete;
   FrontEndStage& operator=(const FrontEndStage&) = delete;
 
-  // A saved configuration of a player who chose 1280 x 720 in a window; `startUpAgain` keeps
-  // the start-up screen at later starts (the box ticked).
-  bool SaveConfiguration(bool startUpAgain) {
+  // A saved configuration of a player who chose 1280 x 720 in a window and left the start-up
+  // screen's box unticked (later starts begin with the logo).
+  bool SaveConfiguration() {
     LumoGameSDK4th::GameLibrary::CConfigData config;
     config.SetDefault();
     config.SetSetting(0, 0);
-    config.SetSetting(30, startUpAgain ? 0 : 1);
+    config.SetSetting(30, 1);
     for (int index : {50, 51, 52, 53}) config.SetSetting(index, 0);
     config.SetGlobalData(4, 1);
     return config.Save();
@@ -159,8 +161,8 @@ struct FrontEndStage {
 
   // The game started on a freshly saved configuration (see above); null, with the benchmark
   // failed, when it could not be saved.
-  std::unique_ptr<CApp> StartSaved(benchmark::State& state, bool startUpAgain, const char* seam) {
-    if (!SaveConfiguration(startUpAgain)) {
+  std::unique_ptr<CApp> StartSaved(benchmark::State& state, const char* seam) {
+    if (!SaveConfiguration()) {
       state.SkipWithError("the configuration was not saved");
       return nullptr;
     }
@@ -199,6 +201,7 @@ struct FrontEndStage {
     Frame(app);
     const double took = FrontNowMs() - begun;
     if (app.GetDrawnFrames() != drawn) times.push_back(took);
+    app.GetClientSize(width, height);
     FrontPaceFrame(begun);
   }
 
@@ -225,6 +228,9 @@ struct FrontEndStage {
   GameSdk::AppFrame::CInitializerScript settings;
   Host host;
   FrontBenchStaffRoll* roll = nullptr;
+  // The window's size at the last timed frame.
+  int width = 0;
+  int height = 0;
 };
 
 FrontEndStage& TheFrontStage() {
@@ -246,7 +252,7 @@ void RunFrontColdStart(benchmark::State& state, const char* seam, int scene) {
   int frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!stage.SaveConfiguration(false)) {
+    if (!stage.SaveConfiguration()) {
       state.SkipWithError("the configuration was not saved");
       break;
     }
@@ -317,9 +323,10 @@ BENCHMARK(BM_ReferenceBareDeviceFirstFrame)->Unit(benchmark::kMillisecond)->UseR
 // device and presented, `count` frames, as a histogram.
 void RunFrontPlainFrames(benchmark::State& state, std::initializer_list<FrontPlainPicture> pictures, int count) {
   FrontEndStage& stage = TheFrontStage();
-  std::unique_ptr<CApp> app = stage.StartSaved(state, false, "6");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, "6");
   if (!app) return;
   stage.Frame(*app);
+  app->GetClientSize(stage.width, stage.height);
   std::vector<std::unique_ptr<GameSdk::G3::CTextureMulti>> textures;
   for (const FrontPlainPicture& p : pictures) {
     textures.push_back(std::make_unique<GameSdk::G3::CTextureMulti>());
@@ -341,14 +348,15 @@ void RunFrontPlainFrames(benchmark::State& state, std::initializer_list<FrontPla
   }
   textures.clear();
   FrontEndStage::Stop(app);
-  ReportFrontFrameTimes(state, times);
+  ReportFrontFrameTimes(state, times, stage.width, stage.height);
 }
 
-// The start-up screen at the saved size: the mouse goes from size to size (the preview fades
+// The start-up screen through the seam in the saved 1280 x 720 window (a first start shows it
+// at 800 x 600, the cheaper case): the mouse goes from size to size (the preview fades
 // in and follows it) and picks one now and then (the OK button's pulse runs).
 void BM_StartUpFrames(benchmark::State& state) {
   FrontEndStage& stage = TheFrontStage();
-  std::unique_ptr<CApp> app = stage.StartSaved(state, true, "4");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, "4");
   if (!app) return;
   std::vector<double> times;
   int pulses = 0;
@@ -373,7 +381,7 @@ void BM_StartUpFrames(benchmark::State& state) {
     return;
   }
   state.counters["pulse_frames"] = pulses;
-  ReportFrontFrameTimes(state, times);
+  ReportFrontFrameTimes(state, times, stage.width, stage.height);
 }
 BENCHMARK(BM_StartUpFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -386,7 +394,7 @@ BENCHMARK(BM_ReferenceStartUpPictures)->Unit(benchmark::kMillisecond)->UseRealTi
 // after 60 frames (the held frames are those before).
 void BM_LogoFrames(benchmark::State& state) {
   FrontEndStage& stage = TheFrontStage();
-  std::unique_ptr<CApp> app = stage.StartSaved(state, false, nullptr);
+  std::unique_ptr<CApp> app = stage.StartSaved(state, nullptr);
   if (!app) return;
   std::vector<double> times;
   int last_step = -1;
@@ -415,7 +423,7 @@ void BM_LogoFrames(benchmark::State& state) {
     state.SkipWithError("the logo did not run to its end");
     return;
   }
-  ReportFrontFrameTimes(state, times);
+  ReportFrontFrameTimes(state, times, stage.width, stage.height);
 }
 BENCHMARK(BM_LogoFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -429,7 +437,7 @@ BENCHMARK(BM_ReferenceLogoPictures)->Unit(benchmark::kMillisecond)->UseRealTime(
 // away to the prompt again; three rounds.
 void BM_TitleFlipsAndBounceFrames(benchmark::State& state) {
   FrontEndStage& stage = TheFrontStage();
-  std::unique_ptr<CApp> app = stage.StartSaved(state, false, "6");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, "6");
   if (!app) return;
   std::vector<double> times;
   int rounds = 0, flip_frames = 0, bounce_frames = 0;
@@ -490,7 +498,7 @@ void BM_TitleFlipsAndBounceFrames(benchmark::State& state) {
   }
   state.counters["flip_frames"] = flip_frames;
   state.counters["bounce_frames"] = bounce_frames;
-  ReportFrontFrameTimes(state, times);
+  ReportFrontFrameTimes(state, times, stage.width, stage.height);
 }
 BENCHMARK(BM_TitleFlipsAndBounceFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -504,7 +512,7 @@ BENCHMARK(BM_ReferenceTitlePictures)->Unit(benchmark::kMillisecond)->UseRealTime
 // is out; otherwise that page from its set-up to its last line.
 void RunStaffRollFireFrames(benchmark::State& state, int page) {
   FrontEndStage& stage = TheFrontStage();
-  std::unique_ptr<CApp> app = stage.StartSaved(state, false, "14:4");
+  std::unique_ptr<CApp> app = stage.StartSaved(state, "14:4");
   if (!app) return;
   for (int i = 0; i < 30 && (stage.roll == nullptr || stage.roll->GetFrameCounter() == 0); ++i) stage.Frame(*app);
   FrontBenchStaffRoll* roll = stage.roll;
@@ -543,7 +551,7 @@ void RunStaffRollFireFrames(benchmark::State& state, int page) {
     return;
   }
   state.counters["most_fires_burning"] = most_burning;
-  ReportFrontFrameTimes(state, times);
+  ReportFrontFrameTimes(state, times, stage.width, stage.height);
 }
 
 void BM_StaffRollOpeningFireFrames(benchmark::State& state) { RunStaffRollFireFrames(state, 0); }
