@@ -1,0 +1,288 @@
+// The save, load and configuration screens of the sample game at 1280 x 720, in the game's own
+// frame loop (a frame includes its Present). Each measured frame is the one that does the work,
+// timed alone and repeated by entering the screen (or doing the step) again; every other frame
+// of the sequence is timed too, and the slowest is reported beside it:
+// - opening the save screen on ten filled slots with their pictures (the frame that builds it);
+// - the frame that reads the next page (ten records and pictures);
+// - the frame that writes a slot (record, choice record and picture, moved into place);
+// - the first story frame after a load from the load screen;
+// - opening the configuration screen, and rebuilding it after a window-size change.
+// The references are ordinary frames of the same screens (and a story frame) in the same run.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/game_main_scene.h"
+#include "game/menus/config_scene.h"
+#include "game/menus/data_scene.h"
+#include "sample_game_stage.h"
+
+namespace {
+
+using benchsupport::FrameSequence;
+using benchsupport::SampleGameStage;
+using benchsupport::SequenceCounters;
+
+// The started story with slots 1-20 filled (pages 0 and 1) by the save screen's own code, and
+// questions off; the save screen opens on page 0.
+std::unique_ptr<SampleGameStage>& MenusStageHolder() {
+  static std::unique_ptr<SampleGameStage> stage;
+  return stage;
+}
+
+SampleGameStage& MenusStage() {
+  std::unique_ptr<SampleGameStage>& holder = MenusStageHolder();
+  if (holder) return *holder;
+  holder = std::make_unique<SampleGameStage>("first_start");
+  SampleGameStage& stage = *holder;
+  stage.Start("14");
+  CApp& app = stage.App();
+  stage.Frames(60);
+  app.m_ConfigData.SetSetting(14, 0);
+  if (!std::filesystem::exists(stage.SaveFolder() + "/save020.bmp")) {
+    app.CallScene(SceneId_Save, 30);
+    stage.FramesUntil([&] { return stage.SettledIn(SceneId_Save); });
+    CDataScene* save = stage.Task<CDataScene>(SceneId_Save);
+    for (int page = 0; save != nullptr && page < 2; ++page) {
+      for (int e = 0; e < CDataScene::kEntries; ++e) save->_SaveSlot(page, e);
+    }
+    app.ReturnScene();
+    stage.FramesUntil([&] { return stage.SettledIn(SceneId_GameMain); });
+  }
+  app.m_ConfigData.SetGlobalData(0, 0);
+  return stage;
+}
+
+// Leaves the called screen with the cancel key (past any input freeze) back to the story.
+void LeaveToStory(SampleGameStage& stage) {
+  stage.Frames(32);
+  stage.Frame("0 key_down ESCAPE\n");
+  stage.Frame("0 key_up ESCAPE\n");
+  if (!stage.FramesUntil([&] { return stage.SettledIn(SceneId_GameMain); }, 200)) {
+    stage.App().ReturnScene();
+    stage.FramesUntil([&] { return stage.SettledIn(SceneId_GameMain); });
+  }
+}
+
+// Calls `scene` over the story and measures the frames until it takes input.
+FrameSequence OpenOverStory(SampleGameStage& stage, int scene) {
+  stage.App().CallScene(scene, 30);
+  return stage.Measure({}, [&] { return stage.App().m_SceneControl->GetTaskControl()->GetTask(scene) != nullptr; },
+                       [&] { return stage.SettledIn(scene); });
+}
+
+CDataScene* OpenDataScreen(SampleGameStage& stage, int scene) {
+  stage.App().CallScene(scene, 30);
+  stage.FramesUntil([&] { return stage.SettledIn(scene); });
+  return stage.Task<CDataScene>(scene);
+}
+
+void BM_SaveScreenOpenOnTenFilledSlots(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  SequenceCounters counters;
+  for (auto _ : state) {
+    stage.App().m_ConfigData.SetGlobalData(0, 0);
+    const FrameSequence s = OpenOverStory(stage, SceneId_Save);
+    state.SetIterationTime(s.WorkMs() / 1000.0);
+    counters.Add(s);
+    CDataScene* save = stage.Task<CDataScene>(SceneId_Save);
+    if (save == nullptr || !save->GetSlotData(9).saved || !save->GetThumbnail(9).IsCreated()) {
+      state.SkipWithError("the save screen did not open on ten filled slots");
+      break;
+    }
+    LeaveToStory(stage);
+  }
+  counters.Report(state);
+}
+BENCHMARK(BM_SaveScreenOpenOnTenFilledSlots)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_ReferenceSaveScreenFrame(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  OpenDataScreen(stage, SceneId_Save);
+  stage.Frames(32);
+  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+  LeaveToStory(stage);
+}
+BENCHMARK(BM_ReferenceSaveScreenFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+void BM_SaveScreenNextPage(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  CDataScene* save = OpenDataScreen(stage, SceneId_Save);
+  if (save == nullptr) {
+    state.SkipWithError("no save screen");
+    return;
+  }
+  SequenceCounters counters;
+  for (auto _ : state) {
+    const int target = save->GetCurrentPage() == 0 ? 1 : 0;
+    const POINT p = save->GetPageButton(target).GetPosition();
+    const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
+                                          [&] { return save->GetCurrentPage() == target; },
+                                          [&] { return save->GetCurrentPage() == target && save->GetSlideDirection() < 0; });
+    state.SetIterationTime(s.WorkMs() / 1000.0);
+    counters.Add(s);
+    if (!save->GetSlotData(9).saved || !save->GetThumbnail(9).IsCreated()) {
+      state.SkipWithError("the next page was not read whole");
+      break;
+    }
+  }
+  counters.Report(state);
+  LeaveToStory(stage);
+}
+BENCHMARK(BM_SaveScreenNextPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_SaveScreenWriteSlot(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  stage.App().m_ConfigData.SetGlobalData(0, 0);
+  CDataScene* save = OpenDataScreen(stage, SceneId_Save);
+  if (save == nullptr) {
+    state.SkipWithError("no save screen");
+    return;
+  }
+  stage.Frames(32);
+  // Slot 10 (page 0, entry 9), emptied before each write so that the click writes at once.
+  const std::string files[] = {stage.SaveFolder() + "/save010.sav", stage.SaveFolder() + "/save010s.sav",
+                               stage.SaveFolder() + "/save010.bmp"};
+  auto written = [&] {
+    for (const std::string& f : files) {
+      if (!std::filesystem::exists(f)) return false;
+    }
+    return true;
+  };
+  SequenceCounters counters;
+  for (auto _ : state) {
+    for (const std::string& f : files) std::filesystem::remove(f);
+    save->_ReadSlot(0, 9);
+    save->_RefreshSlots();
+    // The slot written last stays pressed on this screen; a fresh visit finds it released.
+    save->GetSlotButton(9).Unselect();
+    stage.Frames(2);
+    const POINT p = save->GetSlotButton(9).GetPosition();
+    FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, written,
+                                    [&] { return written(); }, 4);
+    state.SetIterationTime(s.WorkMs() / 1000.0);
+    counters.Add(s);
+    if (!written() || !save->GetSlotData(9).saved) {
+      state.SkipWithError("the slot was not written");
+      break;
+    }
+    stage.Frames(32);
+  }
+  counters.Report(state);
+  LeaveToStory(stage);
+}
+BENCHMARK(BM_SaveScreenWriteSlot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_FirstStoryFrameAfterALoad(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  SequenceCounters counters;
+  for (auto _ : state) {
+    stage.App().m_ConfigData.SetGlobalData(0, 0);
+    CDataScene* load = OpenDataScreen(stage, SceneId_Load);
+    if (load == nullptr || load->GetSlotButton(0).IsDisabled()) {
+      state.SkipWithError("no filled slot on the load screen");
+      break;
+    }
+    stage.Frames(32);
+    const POINT p = load->GetSlotButton(0).GetPosition();
+    const FrameSequence s = stage.Measure(
+        {SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
+        [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainRestore; },
+        [&] { return stage.SettledIn(SceneId_GameMainRestore); });
+    state.SetIterationTime(s.WorkMs() / 1000.0);
+    counters.Add(s);
+    if (!stage.SettledIn(SceneId_GameMainRestore)) {
+      state.SkipWithError("the load did not reach the story");
+      break;
+    }
+    // The restored story stands in for the story the next load starts from.
+    stage.Frames(30);
+  }
+  counters.Report(state);
+}
+BENCHMARK(BM_FirstStoryFrameAfterALoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_ReferenceStoryFrame(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+}
+BENCHMARK(BM_ReferenceStoryFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+void BM_ConfigScreenOpen(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  SequenceCounters counters;
+  for (auto _ : state) {
+    const FrameSequence s = OpenOverStory(stage, SceneId_Config);
+    state.SetIterationTime(s.WorkMs() / 1000.0);
+    counters.Add(s);
+    if (stage.Task<CConfigScene>(SceneId_Config) == nullptr) {
+      state.SkipWithError("the configuration screen did not open");
+      break;
+    }
+    LeaveToStory(stage);
+  }
+  counters.Report(state);
+}
+BENCHMARK(BM_ConfigScreenOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_ReferenceConfigScreenFrame(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  stage.App().CallScene(SceneId_Config, 30);
+  stage.FramesUntil([&] { return stage.SettledIn(SceneId_Config); });
+  stage.Frames(32);
+  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+  LeaveToStory(stage);
+}
+BENCHMARK(BM_ReferenceConfigScreenFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+// The size buttons 4 (1280 x 720) and 5 (1024 x 576) in turn; the measured frame is the one
+// that makes the window again and rebuilds the screen.
+void BM_ConfigScreenRebuildAfterASizeChange(benchmark::State& state) {
+  SampleGameStage& stage = MenusStage();
+  stage.App().CallScene(SceneId_Config, 30);
+  stage.FramesUntil([&] { return stage.SettledIn(SceneId_Config); });
+  CConfigScene* config = stage.Task<CConfigScene>(SceneId_Config);
+  if (config == nullptr) {
+    state.SkipWithError("no configuration screen");
+    return;
+  }
+  stage.Frames(32);
+  SequenceCounters counters;
+  for (auto _ : state) {
+    const bool to_small = stage.IsSize(1280, 720);
+    const POINT p = config->GetButton(CConfigScene::kGroupB, to_small ? 5 : 4).GetPosition();
+    const int loads = config->GetLoadCount();
+    const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 3, p.y + 3), "0 up left\n"},
+                                          [&] { return config->GetLoadCount() > loads; },
+                                          [&] { return config->GetLoadCount() > loads; }, 6);
+    state.SetIterationTime(s.WorkMs() / 1000.0);
+    counters.Add(s);
+    if (!(to_small ? stage.IsSize(1024, 576) : stage.IsSize(1280, 720))) {
+      state.SkipWithError("the window size did not change");
+      break;
+    }
+    stage.Frames(32);
+  }
+  counters.Report(state);
+  // Back at 1280 x 720 for what follows.
+  if (!stage.IsSize(1280, 720)) {
+    stage.App().m_RequestedWindowMode = 0;
+    stage.Frames(3);
+  }
+  LeaveToStory(stage);
+}
+BENCHMARK(BM_ConfigScreenRebuildAfterASizeChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The game ends before the device and sound managers do.
+  MenusStageHolder().reset();
+  return 0;
+}
