@@ -85,7 +85,7 @@ void BM_SaveScreenOpenOnTenFilledSlots(benchmark::State& state) {
   for (auto _ : state) {
     stage.App().m_ConfigData.SetGlobalData(0, 0);
     const FrameSequence s = OpenOverStory(stage, SceneId_Save);
-    state.SetIterationTime(s.WorkMs() / 1000.0);
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     CDataScene* save = stage.Task<CDataScene>(SceneId_Save);
     if (save == nullptr || !save->GetSlotData(9).saved || !save->GetThumbnail(9).IsCreated()) {
@@ -121,7 +121,7 @@ void BM_SaveScreenNextPage(benchmark::State& state) {
     const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
                                           [&] { return save->GetCurrentPage() == target; },
                                           [&] { return save->GetCurrentPage() == target && save->GetSlideDirection() < 0; });
-    state.SetIterationTime(s.WorkMs() / 1000.0);
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     if (!save->GetSlotData(9).saved || !save->GetThumbnail(9).IsCreated()) {
       state.SkipWithError("the next page was not read whole");
@@ -162,7 +162,7 @@ void BM_SaveScreenWriteSlot(benchmark::State& state) {
     const POINT p = save->GetSlotButton(9).GetPosition();
     FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, written,
                                     [&] { return written(); }, 4);
-    state.SetIterationTime(s.WorkMs() / 1000.0);
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     if (!written() || !save->GetSlotData(9).saved) {
       state.SkipWithError("the slot was not written");
@@ -191,7 +191,7 @@ void BM_FirstStoryFrameAfterALoad(benchmark::State& state) {
         {SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
         [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainRestore; },
         [&] { return stage.SettledIn(SceneId_GameMainRestore); });
-    state.SetIterationTime(s.WorkMs() / 1000.0);
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     if (!stage.SettledIn(SceneId_GameMainRestore)) {
       state.SkipWithError("the load did not reach the story");
@@ -215,7 +215,7 @@ void BM_ConfigScreenOpen(benchmark::State& state) {
   SequenceCounters counters;
   for (auto _ : state) {
     const FrameSequence s = OpenOverStory(stage, SceneId_Config);
-    state.SetIterationTime(s.WorkMs() / 1000.0);
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     if (stage.Task<CConfigScene>(SceneId_Config) == nullptr) {
       state.SkipWithError("the configuration screen did not open");
@@ -257,7 +257,7 @@ void BM_ConfigScreenRebuildAfterASizeChange(benchmark::State& state) {
     const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 3, p.y + 3), "0 up left\n"},
                                           [&] { return config->GetLoadCount() > loads; },
                                           [&] { return config->GetLoadCount() > loads; }, 6);
-    state.SetIterationTime(s.WorkMs() / 1000.0);
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     if (!(to_small ? stage.IsSize(1024, 576) : stage.IsSize(1280, 720))) {
       state.SkipWithError("the window size did not change");

@@ -39,8 +39,9 @@ inline double SampleGameNowMs() {
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The frames of one measured sequence: each frame's time, and the frame that did the work
-// (the first after which the sequence's condition held), or -1.
+// The frames of one measured sequence: each frame's time, and the frame that made the change
+// (the first after which the sequence's condition held), or -1. The frame that does the work is
+// the slowest of the sequence, whichever it is.
 struct FrameSequence {
   std::vector<double> frames;
   int work = -1;
@@ -165,6 +166,14 @@ class SampleGameStage {
     }
     return s;
   }
+  // `n` more frames of the sequence, without input.
+  void Extend(FrameSequence& s, int n) {
+    for (int i = 0; i < n; ++i) {
+      const int64_t drawn = app_->GetDrawnFrames();
+      s.frames.push_back(Frame());
+      s.all_drawn = s.all_drawn && app_->GetDrawnFrames() == drawn + 1;
+    }
+  }
   // A left click at (x, y): down in one frame, up in the next.
   static std::string DownAt(int x, int y) {
     return "0 move " + std::to_string(x) + " " + std::to_string(y) + "\n0 down left\n";
@@ -180,33 +189,40 @@ class SampleGameStage {
   std::unique_ptr<CApp> app_;
 };
 
-// What a benchmark of measured sequences reports beside its manual time (the work frames):
-// the slowest frame of any sequence, the work frames over 16.7 ms, sequences whose work frame
-// was not found or a frame was not drawn.
+// What a benchmark of measured sequences reports beside its manual time (the slowest frame of
+// each sequence, the frame the player would see dropped): the median and largest of those, the
+// sequences where it was over 16.7 ms, where in its sequence it fell, the time of the frame that
+// made the change (the first after which the sequence's condition held), and faults (sequences
+// whose change was not seen or where a frame was not drawn).
 class SequenceCounters {
  public:
   void Add(const FrameSequence& s) {
-    slowest_ = std::max(slowest_, s.SlowestMs());
     if (s.work < 0 || !s.all_drawn) ++faults_;
-    if (s.WorkMs() > 16.7) ++over_;
+    const double slowest = s.SlowestMs();
+    if (slowest > 16.7) ++over_;
+    slowest_.push_back(slowest);
     work_.push_back(s.WorkMs());
+    at_.push_back(static_cast<double>(std::max_element(s.frames.begin(), s.frames.end()) - s.frames.begin()));
   }
   template <class State>
   void Report(State& state) const {
-    std::vector<double> sorted = work_;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty()) {
-      state.counters["work_median_ms"] = sorted[sorted.size() / 2];
-      state.counters["work_max_ms"] = sorted.back();
-    }
-    state.counters["slowest_frame_ms"] = slowest_;
-    state.counters["work_over_16.7ms"] = over_;
+    if (slowest_.empty()) return;
+    state.counters["slowest_median_ms"] = Median(slowest_);
+    state.counters["slowest_max_ms"] = *std::max_element(slowest_.begin(), slowest_.end());
+    state.counters["slowest_at_frame"] = Median(at_);
+    state.counters["change_frame_median_ms"] = Median(work_);
+    state.counters["over_16.7ms"] = over_;
     state.counters["faults"] = faults_;
   }
 
  private:
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::vector<double> slowest_;
   std::vector<double> work_;
-  double slowest_ = 0.0;
+  std::vector<double> at_;
   double over_ = 0.0;
   double faults_ = 0.0;
 };
