@@ -1,11 +1,10 @@
 // The extras of the sample game at 1280 x 720 (everything seen, heard and read), in the game's
-// own frame loop (a frame includes its Present). Each measured frame is the one that does the
-// work, timed alone and repeated by entering the screen (or doing the step) again; every other
-// frame of the sequence is timed too, and the slowest is reported beside it:
-// - opening the gallery with its six filled groups, and a tab switch (the frame that fills the
-//   new group);
-// - a viewer step to a full-screen picture and to the 1920-wide one (the wheel's frame);
-// - a replay's start from the replay list, and its first frame back on the list;
+// own frame loop (a frame includes its Present). Each step is done again and again (the screen
+// entered again, the tab or picture switched back); every frame of the step is timed alone and
+// the slowest, the frame that does the work, is the measured time:
+// - opening the gallery with its six filled groups, and a tab switch;
+// - a viewer step (the wheel) to a full-screen picture and to the 1920-wide one;
+// - a replay's start from the replay list, and its way back onto the list;
 // - opening the music room, and a track change with the next button.
 // The references are ordinary frames of the same screens in the same run.
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // The save, load and configuration screens of the sample game at 1280 x 720, in the game's own
-// frame loop (a frame includes its Present). Each measured frame is the one that does the work,
-// timed alone and repeated by entering the screen (or doing the step) again; every other frame
-// of the sequence is timed too, and the slowest is reported beside it:
-// - opening the save screen on ten filled slots with their pictures (the frame that builds it);
-// - the frame that reads the next page (ten records and pictures);
-// - the frame that writes a slot (record, choice record and picture, moved into place);
-// - the first story frame after a load from the load screen;
+// frame loop (a frame includes its Present). Each step is done again and again (the screen
+// entered again, the page turned back, the slot emptied); every frame of the step is timed
+// alone and the slowest, the frame that does the work, is the measured time:
+// - opening the save screen on ten filled slots with their pictures;
+// - turning to the next page (the frame that reads its ten records and pictures);
+// - writing a slot (record, choice record and picture, moved into place);
+// - a load from the load screen, through the restored story's first ten frames;
 // - opening the configuration screen, and rebuilding it after a window-size change.
 // The references are ordinary frames of the same screens (and a story frame) in the same run.
 #include <benchmark/benchmark.h>
@@ -187,10 +187,12 @@ void BM_FirstStoryFrameAfterALoad(benchmark::State& state) {
     }
     stage.Frames(32);
     const POINT p = load->GetSlotButton(0).GetPosition();
-    const FrameSequence s = stage.Measure(
+    FrameSequence s = stage.Measure(
         {SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
         [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainRestore; },
         [&] { return stage.SettledIn(SceneId_GameMainRestore); });
+    // The restored story's first frames, where its script shows its pictures again.
+    stage.Extend(s, 10);
     state.SetIterationTime(s.SlowestMs() / 1000.0);
     counters.Add(s);
     if (!stage.SettledIn(SceneId_GameMainRestore)) {
@@ -198,7 +200,7 @@ void BM_FirstStoryFrameAfterALoad(benchmark::State& state) {
       break;
     }
     // The restored story stands in for the story the next load starts from.
-    stage.Frames(30);
+    stage.Frames(20);
   }
   counters.Report(state);
 }
