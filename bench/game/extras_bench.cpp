@@ -22,7 +22,6 @@ namespace {
 
 using benchsupport::FrameSequence;
 using benchsupport::SampleGameStage;
-using benchsupport::SequenceCounters;
 
 // A scene number the factory makes nothing for: the black screen the extras are entered from.
 constexpr int kNoScene = 2;
@@ -65,38 +64,27 @@ T* OpenExtra(SampleGameStage& stage, int scene) {
   return stage.Task<T>(scene);
 }
 
-// Ordinary frames of the screen standing now.
-void ReferenceFrames(benchmark::State& state, SampleGameStage& stage) {
-  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
-}
-
 void BM_GalleryOpenWithSixFilledGroups(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const FrameSequence s = EnterExtra(stage, SceneId_CgView);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    CCgViewScene* gallery = stage.Task<CCgViewScene>(SceneId_CgView);
-    if (gallery == nullptr || !gallery->HasThumbnailPicture(0) || gallery->GetTab(5).IsDisabled()) {
-      state.SkipWithError("the gallery did not open on six filled groups");
-      break;
-    }
-    LeaveExtras(stage);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state, [&] { return EnterExtra(stage, SceneId_CgView); },
+      [&] {
+        CCgViewScene* gallery = stage.Task<CCgViewScene>(SceneId_CgView);
+        return gallery != nullptr && gallery->HasThumbnailPicture(0) && !gallery->GetTab(5).IsDisabled();
+      },
+      "the gallery did not open on six filled groups", [&] { LeaveExtras(stage); });
 }
 BENCHMARK(BM_GalleryOpenWithSixFilledGroups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_ReferenceGalleryFrame(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
   OpenExtra<CCgViewScene>(stage, SceneId_CgView);
-  ReferenceFrames(state, stage);
+  benchsupport::MeasureOrdinaryFrames(state, stage);
   LeaveExtras(stage);
 }
 BENCHMARK(BM_ReferenceGalleryFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
-// Tabs 0 and 1 in turn; the measured frame is the one that fills the new group.
+// Tabs 0 and 1 in turn, from the click until the wave has ended; the change: the new group shown.
 void BM_GalleryTabSwitch(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
   CCgViewScene* gallery = OpenExtra<CCgViewScene>(stage, SceneId_CgView);
@@ -104,21 +92,17 @@ void BM_GalleryTabSwitch(benchmark::State& state) {
     state.SkipWithError("no gallery");
     return;
   }
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const int target = gallery->GetGroup() == 0 ? 1 : 0;
-    const POINT p = gallery->GetTab(target).GetPosition();
-    const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
-                                          [&] { return gallery->GetGroup() == target; },
-                                          [&] { return gallery->GetGroup() == target && !gallery->IsSwitching(); });
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (gallery->GetGroup() != target || !gallery->HasThumbnailPicture(0)) {
-      state.SkipWithError("the tab did not switch");
-      break;
-    }
-  }
-  counters.Report(state);
+  int target = 0;
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        target = gallery->GetGroup() == 0 ? 1 : 0;
+        const POINT p = gallery->GetTab(target).GetPosition();
+        return stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
+                             [&] { return gallery->GetGroup() == target; },
+                             [&] { return gallery->GetGroup() == target && !gallery->IsSwitching(); });
+      },
+      [&] { return gallery->GetGroup() == target && gallery->HasThumbnailPicture(0); }, "the tab did not switch");
   LeaveExtras(stage);
 }
 BENCHMARK(BM_GalleryTabSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
@@ -151,9 +135,9 @@ void LeaveViewer(SampleGameStage& stage) {
 bool ShowsPanorama(const CInnerCgViewScene& viewer) { return viewer.GetLoadedName().find("cg_001_002_") != std::string::npos; }
 bool ShowsFullScreen(const CInnerCgViewScene& viewer) { return viewer.GetLoadedName().find("cg_001_016_") != std::string::npos; }
 
-// One wheel step each way in turn: forward to the full-screen picture (range 0) or back to the
-// panorama (range 1); each measured frame is the step's. A notch towards the player ("wheel -1")
-// is the next picture.
+// One wheel step: forward to the full-screen picture (range 0) or back to the panorama (range 1),
+// the step back (or forward) between them untimed; each measured frame is the step's. A notch
+// towards the player ("wheel -1") is the next picture.
 void BM_ViewerStep(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
   const bool to_full_screen = state.range(0) == 0;
@@ -163,29 +147,24 @@ void BM_ViewerStep(benchmark::State& state) {
     if (viewer != nullptr) LeaveViewer(stage);
     return;
   }
-  SequenceCounters counters;
-  for (auto _ : state) {
-    if (!to_full_screen) {
-      stage.Frame("0 wheel -1\n");
-      stage.Frames(2);
-    }
-    const FrameSequence s =
-        stage.Measure({to_full_screen ? "0 wheel -1\n" : "0 wheel 1\n"},
-                      [&] { return to_full_screen ? ShowsFullScreen(*viewer) : ShowsPanorama(*viewer); },
-                      [] { return true; }, 1);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (s.work < 0) {
-      state.SkipWithError("the step did not load the picture");
-      break;
-    }
-    stage.Frames(2);
-    if (to_full_screen) {
-      stage.Frame("0 wheel 1\n");
-      stage.Frames(2);
-    }
-  }
-  counters.Report(state);
+  auto arrived = [&] { return to_full_screen ? ShowsFullScreen(*viewer) : ShowsPanorama(*viewer); };
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        if (!to_full_screen) {
+          stage.Frame("0 wheel -1\n");
+          stage.Frames(2);
+        }
+        return stage.Measure({to_full_screen ? "0 wheel -1\n" : "0 wheel 1\n"}, arrived, [] { return true; }, 1);
+      },
+      arrived, "the step did not load the picture",
+      [&] {
+        stage.Frames(2);
+        if (to_full_screen) {
+          stage.Frame("0 wheel 1\n");
+          stage.Frames(2);
+        }
+      });
   LeaveViewer(stage);
 }
 BENCHMARK(BM_ViewerStep)->ArgName("to_1920_wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
@@ -199,7 +178,7 @@ void BM_ReferenceViewerFrame(benchmark::State& state) {
   }
   stage.Frame("0 wheel -1\n");
   stage.Frames(2);
-  ReferenceFrames(state, stage);
+  benchsupport::MeasureOrdinaryFrames(state, stage);
   LeaveViewer(stage);
 }
 BENCHMARK(BM_ReferenceViewerFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
@@ -213,65 +192,56 @@ void BM_Replay(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
   const bool back = state.range(0) == 1;
   constexpr int kSlot = 4;
-  SequenceCounters counters;
-  for (auto _ : state) {
-    CPlayViewScene* list = OpenExtra<CPlayViewScene>(stage, SceneId_PlayView);
-    if (list == nullptr || !list->IsSlotUnlocked(kSlot)) {
-      state.SkipWithError("the replay list has no unlocked set");
-      break;
-    }
-    const POINT p = list->GetThumbnail(kSlot).GetPosition();
-    auto in_replay = [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainPlayView; };
-    FrameSequence start = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, in_replay,
-                                        [&] { return stage.SettledIn(SceneId_GameMainPlayView); });
-    stage.Extend(start, 10);
-    FrameSequence end;
-    bool left = false;
-    for (int n = 0; n < 3000; ++n) {
-      const int64_t drawn = stage.App().GetDrawnFrames();
-      const double ms = stage.Frame(n % 2 == 0 ? "0 key_down SPACE\n" : "0 key_up SPACE\n");
-      left = left || !in_replay();
-      if (!left) continue;
-      end.frames.push_back(ms);
-      end.all_drawn = end.all_drawn && stage.App().GetDrawnFrames() == drawn + 1;
-      if (end.work < 0 && stage.Task<CPlayViewScene>(SceneId_PlayView) != nullptr) end.work = static_cast<int>(end.frames.size()) - 1;
-      if (stage.SettledIn(SceneId_PlayView) && n % 2 == 1) break;
-    }
-    const FrameSequence& s = back ? end : start;
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (start.work < 0 || end.work < 0) {
-      state.SkipWithError("the replay did not start or did not come back");
-      break;
-    }
-    LeaveExtras(stage);
-  }
-  counters.Report(state);
+  bool started = false;
+  bool returned = false;
+  auto in_replay = [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainPlayView; };
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        started = returned = false;
+        CPlayViewScene* list = OpenExtra<CPlayViewScene>(stage, SceneId_PlayView);
+        if (list == nullptr || !list->IsSlotUnlocked(kSlot)) return FrameSequence{};
+        const POINT p = list->GetThumbnail(kSlot).GetPosition();
+        FrameSequence start = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, in_replay,
+                                            [&] { return stage.SettledIn(SceneId_GameMainPlayView); });
+        stage.Extend(start, 10);
+        FrameSequence end;
+        bool left = false;
+        for (int n = 0; n < 3000; ++n) {
+          const int64_t drawn = stage.App().GetDrawnFrames();
+          const double ms = stage.Frame(n % 2 == 0 ? "0 key_down SPACE\n" : "0 key_up SPACE\n");
+          left = left || !in_replay();
+          if (!left) continue;
+          end.frames.push_back(ms);
+          end.all_drawn = end.all_drawn && stage.App().GetDrawnFrames() == drawn + 1;
+          if (end.work < 0 && stage.Task<CPlayViewScene>(SceneId_PlayView) != nullptr) {
+            end.work = static_cast<int>(end.frames.size()) - 1;
+          }
+          if (stage.SettledIn(SceneId_PlayView) && n % 2 == 1) break;
+        }
+        started = start.work >= 0;
+        returned = end.work >= 0;
+        return back ? end : start;
+      },
+      [&] { return started && returned; }, "the replay did not start or did not come back",
+      [&] { LeaveExtras(stage); });
 }
 BENCHMARK(BM_Replay)->ArgName("back_on_the_list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_ReferenceReplayListFrame(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
   OpenExtra<CPlayViewScene>(stage, SceneId_PlayView);
-  ReferenceFrames(state, stage);
+  benchsupport::MeasureOrdinaryFrames(state, stage);
   LeaveExtras(stage);
 }
 BENCHMARK(BM_ReferenceReplayListFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void BM_MusicRoomOpen(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const FrameSequence s = EnterExtra(stage, SceneId_SoundView);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (stage.Task<CSoundViewScene>(SceneId_SoundView) == nullptr) {
-      state.SkipWithError("the music room did not open");
-      break;
-    }
-    LeaveExtras(stage);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state, [&] { return EnterExtra(stage, SceneId_SoundView); },
+      [&] { return stage.Task<CSoundViewScene>(SceneId_SoundView) != nullptr; }, "the music room did not open",
+      [&] { LeaveExtras(stage); });
 }
 BENCHMARK(BM_MusicRoomOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
@@ -285,7 +255,7 @@ CSoundViewScene* OpenRoomPlaying(SampleGameStage& stage) {
   return room->IsPlayingFlag() ? room : nullptr;
 }
 
-// The next button while a track plays; the measured frame is the press's.
+// The next button while a track plays, from the click until the next track plays.
 void BM_MusicRoomTrackChange(benchmark::State& state) {
   SampleGameStage& stage = ExtrasStage();
   CSoundViewScene* room = OpenRoomPlaying(stage);
@@ -294,22 +264,15 @@ void BM_MusicRoomTrackChange(benchmark::State& state) {
     LeaveExtras(stage);
     return;
   }
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const int track = room->GetCurrentTrack();
-    const POINT p = room->GetPlayButton(CSoundViewScene::kNext).GetPosition();
-    const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
-                                          [&] { return room->GetCurrentTrack() != track; },
-                                          [&] { return room->GetCurrentTrack() != track; });
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (s.work < 0 || !room->GetRoomSound().IsPlaying()) {
-      state.SkipWithError("the track did not change");
-      break;
-    }
-    stage.Frames(10);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        const int track = room->GetCurrentTrack();
+        const POINT p = room->GetPlayButton(CSoundViewScene::kNext).GetPosition();
+        auto changed = [&, track] { return room->GetCurrentTrack() != track; };
+        return stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, changed, changed);
+      },
+      [&] { return room->GetRoomSound().IsPlaying(); }, "the track did not change", [&] { stage.Frames(10); });
   LeaveExtras(stage);
 }
 BENCHMARK(BM_MusicRoomTrackChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
@@ -321,7 +284,7 @@ void BM_ReferenceMusicRoomFrame(benchmark::State& state) {
     LeaveExtras(stage);
     return;
   }
-  ReferenceFrames(state, stage);
+  benchsupport::MeasureOrdinaryFrames(state, stage);
   LeaveExtras(stage);
 }
 BENCHMARK(BM_ReferenceMusicRoomFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);

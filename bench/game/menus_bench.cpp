@@ -23,7 +23,6 @@ namespace {
 
 using benchsupport::FrameSequence;
 using benchsupport::SampleGameStage;
-using benchsupport::SequenceCounters;
 
 // The started story with slots 1-20 filled (pages 0 and 1) by the save screen's own code, and
 // questions off; the save screen opens on page 0.
@@ -81,20 +80,17 @@ CDataScene* OpenDataScreen(SampleGameStage& stage, int scene) {
 
 void BM_SaveScreenOpenOnTenFilledSlots(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
-  SequenceCounters counters;
-  for (auto _ : state) {
-    stage.App().m_ConfigData.SetGlobalData(0, 0);
-    const FrameSequence s = OpenOverStory(stage, SceneId_Save);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    CDataScene* save = stage.Task<CDataScene>(SceneId_Save);
-    if (save == nullptr || !save->GetSlotData(9).saved || !save->GetThumbnail(9).IsCreated()) {
-      state.SkipWithError("the save screen did not open on ten filled slots");
-      break;
-    }
-    LeaveToStory(stage);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        stage.App().m_ConfigData.SetGlobalData(0, 0);
+        return OpenOverStory(stage, SceneId_Save);
+      },
+      [&] {
+        CDataScene* save = stage.Task<CDataScene>(SceneId_Save);
+        return save != nullptr && save->GetSlotData(9).saved && save->GetThumbnail(9).IsCreated();
+      },
+      "the save screen did not open on ten filled slots", [&] { LeaveToStory(stage); });
 }
 BENCHMARK(BM_SaveScreenOpenOnTenFilledSlots)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
@@ -102,11 +98,12 @@ void BM_ReferenceSaveScreenFrame(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
   OpenDataScreen(stage, SceneId_Save);
   stage.Frames(32);
-  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+  benchsupport::MeasureOrdinaryFrames(state, stage);
   LeaveToStory(stage);
 }
 BENCHMARK(BM_ReferenceSaveScreenFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
+// Pages 0 and 1 in turn, from the click until the new page has slid in.
 void BM_SaveScreenNextPage(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
   CDataScene* save = OpenDataScreen(stage, SceneId_Save);
@@ -114,25 +111,22 @@ void BM_SaveScreenNextPage(benchmark::State& state) {
     state.SkipWithError("no save screen");
     return;
   }
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const int target = save->GetCurrentPage() == 0 ? 1 : 0;
-    const POINT p = save->GetPageButton(target).GetPosition();
-    const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
-                                          [&] { return save->GetCurrentPage() == target; },
-                                          [&] { return save->GetCurrentPage() == target && save->GetSlideDirection() < 0; });
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (!save->GetSlotData(9).saved || !save->GetThumbnail(9).IsCreated()) {
-      state.SkipWithError("the next page was not read whole");
-      break;
-    }
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        const int target = save->GetCurrentPage() == 0 ? 1 : 0;
+        const POINT p = save->GetPageButton(target).GetPosition();
+        return stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
+                             [&] { return save->GetCurrentPage() == target; },
+                             [&] { return save->GetCurrentPage() == target && save->GetSlideDirection() < 0; });
+      },
+      [&] { return save->GetSlotData(9).saved && save->GetThumbnail(9).IsCreated(); },
+      "the next page was not read whole");
   LeaveToStory(stage);
 }
 BENCHMARK(BM_SaveScreenNextPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// Slot 10 (page 0, entry 9), emptied before each write so that the click writes at once.
 void BM_SaveScreenWriteSlot(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
   stage.App().m_ConfigData.SetGlobalData(0, 0);
@@ -142,7 +136,6 @@ void BM_SaveScreenWriteSlot(benchmark::State& state) {
     return;
   }
   stage.Frames(32);
-  // Slot 10 (page 0, entry 9), emptied before each write so that the click writes at once.
   const std::string files[] = {stage.SaveFolder() + "/save010.sav", stage.SaveFolder() + "/save010s.sav",
                                stage.SaveFolder() + "/save010.bmp"};
   auto written = [&] {
@@ -151,81 +144,58 @@ void BM_SaveScreenWriteSlot(benchmark::State& state) {
     }
     return true;
   };
-  SequenceCounters counters;
-  for (auto _ : state) {
-    for (const std::string& f : files) std::filesystem::remove(f);
-    save->_ReadSlot(0, 9);
-    save->_RefreshSlots();
-    // The slot written last stays pressed on this screen; a fresh visit finds it released.
-    save->GetSlotButton(9).Unselect();
-    stage.Frames(2);
-    const POINT p = save->GetSlotButton(9).GetPosition();
-    FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, written,
-                                    [&] { return written(); }, 4);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (!written() || !save->GetSlotData(9).saved) {
-      state.SkipWithError("the slot was not written");
-      break;
-    }
-    stage.Frames(32);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        for (const std::string& f : files) std::filesystem::remove(f);
+        save->_ReadSlot(0, 9);
+        save->_RefreshSlots();
+        // The slot written last stays pressed on this screen; a fresh visit finds it released.
+        save->GetSlotButton(9).Unselect();
+        stage.Frames(2);
+        const POINT p = save->GetSlotButton(9).GetPosition();
+        return stage.Measure({SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"}, written, written, 4);
+      },
+      [&] { return written() && save->GetSlotData(9).saved; }, "the slot was not written",
+      [&] { stage.Frames(32); });
   LeaveToStory(stage);
 }
 BENCHMARK(BM_SaveScreenWriteSlot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// Slot 1 from the load screen, from the click through the restored story's first ten frames,
+// where its script shows its pictures again.
 void BM_FirstStoryFrameAfterALoad(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
-  SequenceCounters counters;
-  for (auto _ : state) {
-    stage.App().m_ConfigData.SetGlobalData(0, 0);
-    CDataScene* load = OpenDataScreen(stage, SceneId_Load);
-    if (load == nullptr || load->GetSlotButton(0).IsDisabled()) {
-      state.SkipWithError("no filled slot on the load screen");
-      break;
-    }
-    stage.Frames(32);
-    const POINT p = load->GetSlotButton(0).GetPosition();
-    FrameSequence s = stage.Measure(
-        {SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
-        [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainRestore; },
-        [&] { return stage.SettledIn(SceneId_GameMainRestore); });
-    // The restored story's first frames, where its script shows its pictures again.
-    stage.Extend(s, 10);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (!stage.SettledIn(SceneId_GameMainRestore)) {
-      state.SkipWithError("the load did not reach the story");
-      break;
-    }
-    // The restored story stands in for the story the next load starts from.
-    stage.Frames(20);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        stage.App().m_ConfigData.SetGlobalData(0, 0);
+        CDataScene* load = OpenDataScreen(stage, SceneId_Load);
+        if (load == nullptr || load->GetSlotButton(0).IsDisabled()) return benchsupport::FrameSequence{};
+        stage.Frames(32);
+        const POINT p = load->GetSlotButton(0).GetPosition();
+        FrameSequence s = stage.Measure(
+            {SampleGameStage::DownAt(p.x + 5, p.y + 5), "0 up left\n"},
+            [&] { return stage.App().m_SceneControl->GetCurrentScene() == SceneId_GameMainRestore; },
+            [&] { return stage.SettledIn(SceneId_GameMainRestore); });
+        stage.Extend(s, 10);
+        return s;
+      },
+      [&] { return stage.SettledIn(SceneId_GameMainRestore); }, "the load did not reach the story",
+      // The restored story stands in for the story the next load starts from.
+      [&] { stage.Frames(20); });
 }
 BENCHMARK(BM_FirstStoryFrameAfterALoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-void BM_ReferenceStoryFrame(benchmark::State& state) {
-  SampleGameStage& stage = MenusStage();
-  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
-}
+void BM_ReferenceStoryFrame(benchmark::State& state) { benchsupport::MeasureOrdinaryFrames(state, MenusStage()); }
 BENCHMARK(BM_ReferenceStoryFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void BM_ConfigScreenOpen(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const FrameSequence s = OpenOverStory(stage, SceneId_Config);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (stage.Task<CConfigScene>(SceneId_Config) == nullptr) {
-      state.SkipWithError("the configuration screen did not open");
-      break;
-    }
-    LeaveToStory(stage);
-  }
-  counters.Report(state);
+  benchsupport::MeasureSteps(
+      state, [&] { return OpenOverStory(stage, SceneId_Config); },
+      [&] { return stage.Task<CConfigScene>(SceneId_Config) != nullptr; }, "the configuration screen did not open",
+      [&] { LeaveToStory(stage); });
 }
 BENCHMARK(BM_ConfigScreenOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
@@ -234,13 +204,13 @@ void BM_ReferenceConfigScreenFrame(benchmark::State& state) {
   stage.App().CallScene(SceneId_Config, 30);
   stage.FramesUntil([&] { return stage.SettledIn(SceneId_Config); });
   stage.Frames(32);
-  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+  benchsupport::MeasureOrdinaryFrames(state, stage);
   LeaveToStory(stage);
 }
 BENCHMARK(BM_ReferenceConfigScreenFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
-// The size buttons 4 (1280 x 720) and 5 (1024 x 576) in turn; the measured frame is the one
-// that makes the window again and rebuilds the screen.
+// The size buttons 4 (1280 x 720) and 5 (1024 x 576) in turn, from the click until the screen
+// is rebuilt; the frame that does the work makes the window again and rebuilds the screen.
 void BM_ConfigScreenRebuildAfterASizeChange(benchmark::State& state) {
   SampleGameStage& stage = MenusStage();
   stage.App().CallScene(SceneId_Config, 30);
@@ -251,23 +221,18 @@ void BM_ConfigScreenRebuildAfterASizeChange(benchmark::State& state) {
     return;
   }
   stage.Frames(32);
-  SequenceCounters counters;
-  for (auto _ : state) {
-    const bool to_small = stage.IsSize(1280, 720);
-    const POINT p = config->GetButton(CConfigScene::kGroupB, to_small ? 5 : 4).GetPosition();
-    const int loads = config->GetLoadCount();
-    const FrameSequence s = stage.Measure({SampleGameStage::DownAt(p.x + 3, p.y + 3), "0 up left\n"},
-                                          [&] { return config->GetLoadCount() > loads; },
-                                          [&] { return config->GetLoadCount() > loads; }, 6);
-    state.SetIterationTime(s.SlowestMs() / 1000.0);
-    counters.Add(s);
-    if (!(to_small ? stage.IsSize(1024, 576) : stage.IsSize(1280, 720))) {
-      state.SkipWithError("the window size did not change");
-      break;
-    }
-    stage.Frames(32);
-  }
-  counters.Report(state);
+  bool to_small = false;
+  benchsupport::MeasureSteps(
+      state,
+      [&] {
+        to_small = stage.IsSize(1280, 720);
+        const POINT p = config->GetButton(CConfigScene::kGroupB, to_small ? 5 : 4).GetPosition();
+        const int loads = config->GetLoadCount();
+        auto rebuilt = [&] { return config->GetLoadCount() > loads; };
+        return stage.Measure({SampleGameStage::DownAt(p.x + 3, p.y + 3), "0 up left\n"}, rebuilt, rebuilt, 6);
+      },
+      [&] { return to_small ? stage.IsSize(1024, 576) : stage.IsSize(1280, 720); }, "the window size did not change",
+      [&] { stage.Frames(32); });
   // Back at 1280 x 720 for what follows.
   if (!stage.IsSize(1280, 720)) {
     stage.App().m_RequestedWindowMode = 0;

@@ -227,4 +227,30 @@ class SequenceCounters {
   double faults_ = 0.0;
 };
 
+// The loop of a benchmark of one step done again and again: `step` does it and returns its
+// measured sequence (anything it does beside the sequence is not timed), `ok` says whether it
+// did what it should (else the benchmark stops with `error`), `after` runs after each.
+template <class State>
+void MeasureSteps(State& state, const std::function<FrameSequence()>& step, const std::function<bool()>& ok,
+                  const char* error, const std::function<void()>& after = nullptr) {
+  SequenceCounters counters;
+  for (auto _ : state) {
+    const FrameSequence s = step();
+    state.SetIterationTime(s.SlowestMs() / 1000.0);
+    counters.Add(s);
+    if (!ok()) {
+      state.SkipWithError(error);
+      break;
+    }
+    if (after) after();
+  }
+  counters.Report(state);
+}
+
+// Ordinary frames of what stands now, each the benchmark's time.
+template <class State>
+void MeasureOrdinaryFrames(State& state, SampleGameStage& stage) {
+  for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+}
+
 }  // namespace benchsupport
