@@ -26,13 +26,8 @@ using benchsupport::SampleGameStage;
 // A scene number the factory makes nothing for: the black screen the extras are entered from.
 constexpr int kNoScene = 2;
 
-std::unique_ptr<SampleGameStage>& ExtrasStageHolder() {
-  static std::unique_ptr<SampleGameStage> stage;
-  return stage;
-}
-
 SampleGameStage& ExtrasStage() {
-  std::unique_ptr<SampleGameStage>& holder = ExtrasStageHolder();
+  std::unique_ptr<SampleGameStage>& holder = benchsupport::SampleGameStageHolder();
   if (!holder) {
     holder = std::make_unique<SampleGameStage>("complete");
     holder->Start("2");
@@ -291,12 +286,4 @@ BENCHMARK(BM_ReferenceMusicRoomFrame)->Unit(benchmark::kMillisecond)->UseManualT
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The game ends before the device and sound managers do.
-  ExtrasStageHolder().reset();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunSampleGameBenchmarks(argc, argv); }

@@ -26,13 +26,8 @@ using benchsupport::SampleGameStage;
 
 // The started story with slots 1-20 filled (pages 0 and 1) by the save screen's own code, and
 // questions off; the save screen opens on page 0.
-std::unique_ptr<SampleGameStage>& MenusStageHolder() {
-  static std::unique_ptr<SampleGameStage> stage;
-  return stage;
-}
-
 SampleGameStage& MenusStage() {
-  std::unique_ptr<SampleGameStage>& holder = MenusStageHolder();
+  std::unique_ptr<SampleGameStage>& holder = benchsupport::SampleGameStageHolder();
   if (holder) return *holder;
   holder = std::make_unique<SampleGameStage>("first_start");
   SampleGameStage& stage = *holder;
@@ -244,12 +239,4 @@ BENCHMARK(BM_ConfigScreenRebuildAfterASizeChange)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The game ends before the device and sound managers do.
-  MenusStageHolder().reset();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunSampleGameBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 // are taken from the monotonic clock around the pump and the frame.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -251,6 +252,22 @@ void MeasureSteps(State& state, const std::function<FrameSequence()>& step, cons
 template <class State>
 void MeasureOrdinaryFrames(State& state, SampleGameStage& stage) {
   for (auto _ : state) state.SetIterationTime(stage.Frame() / 1000.0);
+}
+
+// The program's one stage, made by the first benchmark that needs it.
+inline std::unique_ptr<SampleGameStage>& SampleGameStageHolder() {
+  static std::unique_ptr<SampleGameStage> stage;
+  return stage;
+}
+
+// The benchmarks' main: the game ends before the device and sound managers do.
+inline int RunSampleGameBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  SampleGameStageHolder().reset();
+  return 0;
 }
 
 }  // namespace benchsupport
