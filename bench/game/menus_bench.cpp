@@ -24,6 +24,11 @@ namespace {
 using benchsupport::FrameSequence;
 using benchsupport::SampleGameStage;
 
+// The story stands: the one started, or one restored by a load.
+bool StorySettled(SampleGameStage& stage) {
+  return stage.SettledIn(SceneId_GameMain) || stage.SettledIn(SceneId_GameMainRestore);
+}
+
 // The started story with slots 1-20 filled (pages 0 and 1) by the save screen's own code, and
 // questions off; the save screen opens on page 0.
 SampleGameStage& MenusStage() {
@@ -43,7 +48,7 @@ SampleGameStage& MenusStage() {
       for (int e = 0; e < CDataScene::kEntries; ++e) save->_SaveSlot(page, e);
     }
     app.ReturnScene();
-    stage.FramesUntil([&] { return stage.SettledIn(SceneId_GameMain); });
+    stage.FramesUntil([&] { return StorySettled(stage); });
   }
   app.m_ConfigData.SetGlobalData(0, 0);
   return stage;
@@ -54,9 +59,9 @@ void LeaveToStory(SampleGameStage& stage) {
   stage.Frames(32);
   stage.Frame("0 key_down ESCAPE\n");
   stage.Frame("0 key_up ESCAPE\n");
-  if (!stage.FramesUntil([&] { return stage.SettledIn(SceneId_GameMain); }, 200)) {
+  if (!stage.FramesUntil([&] { return StorySettled(stage); }, 200)) {
     stage.App().ReturnScene();
-    stage.FramesUntil([&] { return stage.SettledIn(SceneId_GameMain); });
+    stage.FramesUntil([&] { return StorySettled(stage); });
   }
 }
 
