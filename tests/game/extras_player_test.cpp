@@ -170,5 +170,112 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
   EXPECT_TRUE(shows(frames[10], "cg\\cg_001_016_005.bmp"));
 }
 
+// A scene replay started from the game: the save screen opened from the message window, the
+// menu bar to the replay list, the first choice's replay (step 10000) played to its end on the
+// replay talk system with the one option global 400 allows, back on the list, and the bar's
+// return into the story at the message it had reached.
+TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToTheStory) {
+  WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetGlobalData(400, 2); });
+  // Everything read: the replays are unlocked.
+  RunShell("cp '" TAMSEL_FIXTURES_DIR "/complete/save/read.sav' '" + root_ + "/data/TamselSample/save/'");
+  std::string input =
+      "0 wait 10 400 2F3F44 600\n"  // the prologue's first message
+      "40 move 400 300\n"           // on to its second, Yui's
+      "40 down left\n"
+      "41 up left\n"
+      "42 wait 400 150 C08070 300\n"  // Yui, in
+      "60 shot\n"
+      "65 move 562 435\n"  // the message window's Save
+      "65 down left\n"
+      "66 up left\n"
+      "17 wait 773 197 765070\n"  // the save screen's bar
+      "0 shot\n"
+      "5 move 746 188\n"  // the bar's scene replay
+      "5 down left\n"
+      "6 up left\n"
+      "7 wait 264 94 434147\n"  // the list
+      "0 shot\n"
+      "5 move 264 94\n"
+      "5 down left\n"
+      "6 up left\n"
+      "7 wait 400 150 C08070 300\n"  // the replay: its picture and first message
+      "0 shot\n"
+      "5 key_down VK_CONTROL\n"      // skip to the choice
+      "1 wait 450 217 5A5878 300\n"  // option 1 alone, in the middle
+      "0 key_up VK_CONTROL\n"
+      "0 shot\n"
+      "5 move 400 205\n"
+      "5 down left\n"
+      "6 up left\n"
+      "7 wait 780 100 786040 300\n"  // its branch, 01_04_03
+      "0 shot\n"
+      "5 key_down VK_CONTROL\n"     // skip to its end: the replay ends
+      "1 wait 264 94 434147 600\n"  // back on the list
+      "0 key_up VK_CONTROL\n"
+      "5 shot\n"
+      "10 move 740 415\n"  // the bar's return
+      "10 down left\n"
+      "11 up left\n"
+      "12 wait 400 150 C08070 300\n"  // the story again, Yui in
+      "30 shot\n"
+      "31 close\n";
+  ASSERT_EQ(Run("replay", input, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
+  std::vector<int> frames;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/replay")) {
+    frames.push_back(std::stoi(entry.path().stem().string()));
+  }
+  std::sort(frames.begin(), frames.end());
+  ASSERT_EQ(frames.size(), 8u);
+  const int story = frames[0], save = frames[1], list = frames[2], replay = frames[3], choice = frames[4],
+            branch = frames[5], back = frames[6], story_again = frames[7];
+  // The bar (button i at (1114, 61 + 70 i)): the save screen's save button selected, then the
+  // list's replay button.
+  auto bar_selected = [&](int frame, int i) {
+    return ShowsCell(frame, "obj\\e001_001.bmp", i, 2, 166, 60, 1114 * kViewerScale,
+                     static_cast<float>(61 + 70 * i) * kViewerScale, kViewerScale);
+  };
+  EXPECT_TRUE(bar_selected(save, 0));
+  EXPECT_TRUE(bar_selected(list, 3));
+  // The replay skips what a replay leaves out (IsPlayView): its first message is on the roof
+  // (01_04_01's background), and the one option global 400 allows stands alone in the middle.
+  EXPECT_TRUE(ShowsColour(replay, 100, 100, CellColour("bg\\bg_000_002_000.bmp", 0, 0)));
+  EXPECT_TRUE(ShowsCell(choice, "obj\\l000_000.bmp", 1, 0, 324, 80, (640 - 162) * kViewerScale, 288 * kViewerScale,
+                        kViewerScale));
+  EXPECT_FALSE(ShowsCell(choice, "obj\\l000_000.bmp", 0, 0, 324, 80, 306 * kViewerScale, 288 * kViewerScale,
+                         kViewerScale));
+  EXPECT_TRUE(ShowsColour(branch, 780, 100, CellColour("bg\\bg_000_005_000.bmp", 0, 0)));
+  // Back on the list, its replay button still the bar's selection.
+  EXPECT_TRUE(bar_selected(back, 3));
+  // The story where it was: Yui and her message, the window text and all, pixel for pixel (left
+  // of the click-wait mark); a story started over would show the first message without her.
+  int differing = 0;
+  for (int y = 330; y < 420; ++y) {
+    for (int x = 0; x < 700; ++x) differing += Pixel(story, x, y) != Pixel(story_again, x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  // The log: the prologue, the replay's scripts (not the other branch), then the prologue's
+  // state given back to the main talk system.
+  const std::string log = Log();
+  const size_t prologue = log.find("scr\\ep_00_00_00.txt");
+  const size_t before = log.find("scr\\ep_01_04_01.txt");
+  const size_t result = log.find("scr\\ep_01_04_03.txt");
+  ASSERT_NE(prologue, std::string::npos) << log;
+  EXPECT_NE(before, std::string::npos) << log;
+  EXPECT_NE(result, std::string::npos) << log;
+  EXPECT_LT(prologue, before);
+  EXPECT_LT(before, result);
+  EXPECT_GT(log.rfind("scr\\ep_00_00_00.txt"), result) << log;
+  EXPECT_EQ(log.find("scr\\ep_01_04_02.txt"), std::string::npos) << log;
+  // Both records parked on the way in; the request left in the settings, cleared once the
+  // list closed.
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/data/TamselSample/save/play_view.sav"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/data/TamselSample/save/play_view2.sav"));
+  GameSdk::Talk::CConfigData config;
+  ASSERT_TRUE(ReadConfig(config));
+  EXPECT_EQ(config.GetGlobalData(202), 10000);
+  EXPECT_EQ(config.GetGlobalData(201), 0);
+  EXPECT_EQ(config.GetSetting(36), -1);
+}
+
 }  // namespace
 }  // namespace gametest

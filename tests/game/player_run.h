@@ -106,7 +106,8 @@ class PlayerRunTest : public ::testing::Test {
       blank.Reset();
       EXPECT_TRUE(blank.Save());
     });
-    RunShell("cp '" + root_ + "/data/TamselSample/save/cfg.sav' \"$(find '" + root_ + "/seed' -name cfg.sav | head -1)\"");
+    RunShell("cp '" + root_ + "/data/TamselSample/save/cfg.sav' \"$(find '" + root_ +
+             "/seed' -name cfg.sav | head -1)\"");
     bool loaded = false;
     WithSeedFolder([&] { loaded = config.Load(); });
     return loaded;
