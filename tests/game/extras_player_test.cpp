@@ -2,9 +2,6 @@
 // everything has been seen, heard and read (the sample's "complete" save): the gallery with its
 // thumbnails, then through the menu bar the replay list and the music room, and out by cancel.
 // Then the full-screen viewer over a gallery where only some pictures have been seen.
-#include <algorithm>
-#include <filesystem>
-
 #include "game/player_run.h"
 
 namespace gametest {
@@ -129,11 +126,7 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
       "342 shot\n"
       "343 close\n";
   ASSERT_EQ(Run("viewer", input, {"TAMSEL_START_SCENE=9"}), 0) << Stderr();
-  std::vector<int> frames;
-  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/viewer")) {
-    frames.push_back(std::stoi(entry.path().stem().string()));
-  }
-  std::sort(frames.begin(), frames.end());
+  const std::vector<int> frames = ShotFrames();
   ASSERT_EQ(frames.size(), 11u);
   // The panorama's three cells (640 wide, 400 on screen) drawn shifted left by mouse x / 800 of
   // its 400 extra pixels: those of its cells whose probe is on screen.
@@ -220,11 +213,7 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "30 shot\n"
       "31 close\n";
   ASSERT_EQ(Run("replay", input, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
-  std::vector<int> frames;
-  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/replay")) {
-    frames.push_back(std::stoi(entry.path().stem().string()));
-  }
-  std::sort(frames.begin(), frames.end());
+  const std::vector<int> frames = ShotFrames();
   ASSERT_EQ(frames.size(), 8u);
   const int story = frames[0], save = frames[1], list = frames[2], replay = frames[3], choice = frames[4],
             branch = frames[5], back = frames[6], story_again = frames[7];

@@ -3,9 +3,6 @@
 // by presses, the title and its main menu, a new game to its first choice and branch, back to
 // the title and out through Quit; then a second start in the same user folder, which opens at
 // the saved size on the logo and, the prologue seen, starts after it from the start menu.
-#include <algorithm>
-#include <filesystem>
-
 #include "game/player_run.h"
 
 namespace gametest {
@@ -13,15 +10,6 @@ namespace {
 
 class FrontEndPlayerTest : public PlayerRunTest {
  protected:
-  // The frames the last run shot, in order.
-  std::vector<int> ShotFrames() {
-    std::vector<int> frames;
-    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/" + run_)) {
-      frames.push_back(std::stoi(entry.path().stem().string()));
-    }
-    std::sort(frames.begin(), frames.end());
-    return frames;
-  }
   // `over` under `top` drawn with `alpha` of 255, per channel.
   static long Blend(long top, long over, int alpha) {
     long out = 0;

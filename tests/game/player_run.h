@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -82,6 +84,15 @@ class PlayerRunTest : public ::testing::Test {
     return code;
   }
   std::string Stderr() { return ReadAll(root_ + "/" + run_ + ".stderr"); }
+  // The frames the last run shot, in order (those after a wait land where the screen allows).
+  std::vector<int> ShotFrames() {
+    std::vector<int> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/" + run_)) {
+      frames.push_back(std::stoi(entry.path().stem().string()));
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+  }
 
   // The user folder's cfg.sav written by our record code: a first start done in the 800 x 450
   // window, and whatever `fill` adds.

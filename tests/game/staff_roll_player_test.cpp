@@ -2,9 +2,6 @@
 // game whose main scene runs the roll first) in the 800 x 450 window. Once the roll has been
 // seen to its end (global 50), a click cuts it short: the music fades, the screen whitens, and
 // the director takes over with the new game's first script.
-#include <algorithm>
-#include <filesystem>
-
 #include "game/player_run.h"
 
 namespace gametest {
@@ -31,11 +28,7 @@ TEST_F(StaffRollPlayerTest, AClickEndsASeenRollAndTheDirectorPlaysOn) {
   // Half-way to white after the click (the roll would run on past frame 7500 without it).
   EXPECT_TRUE(ShowsColour(220, 100, 100, 0x808080, 12));
   // The prologue's background soon after: the roll's 7500 frames were cut short.
-  std::vector<int> frames;
-  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/roll")) {
-    frames.push_back(std::stoi(entry.path().stem().string()));
-  }
-  std::sort(frames.begin(), frames.end());
+  const std::vector<int> frames = ShotFrames();
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_LT(frames[3], 600);
   EXPECT_TRUE(ShowsColour(frames[3], 700, 60, 0x485830));
