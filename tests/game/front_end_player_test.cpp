@@ -138,10 +138,17 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
   }
   // Mid-flip the cards are not all in place yet.
   bool all_in_place = true;
-  for (int i = 0; i < 6; ++i) all_in_place &= static_cast<bool>(ShowsCell(757, "obj\\d000_004.bmp", i, 0, 320, 40, 480, 363 + 46 * i));
+  for (int i = 0; i < 6; ++i) {
+    all_in_place &= static_cast<bool>(ShowsCell(757, "obj\\d000_004.bmp", i, 0, 320, 40, 480, 363 + 46 * i));
+  }
   EXPECT_FALSE(all_in_place);
   // The new game: the prologue's background under its message window (sys\msgwin.bmp, 160 of
   // 255 over it), then the first choice with both options in place, then option 1's branch.
+  for (int frame : {message, choice, branch, title_question, prompt, menu, quit_question}) {
+    ASSERT_TRUE(ShotSize(frame, w, h));
+    EXPECT_EQ(w, 1280) << frame;
+    EXPECT_EQ(h, 720) << frame;
+  }
   const long bg = CellColour("bg\\bg_000_001_000.bmp", 0, 0);
   EXPECT_TRUE(ShowsColour(message, 960, 200, bg));
   EXPECT_TRUE(ShowsColour(message, 16, 640, Blend(CellColour("sys\\msgwin.bmp", 0, 0), bg, 160), 2));
@@ -153,6 +160,7 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
     EXPECT_TRUE(ShowsCell(frame, "obj\\a003_002.bmp", 0, 0, 324, 80, 306, 312)) << frame;
   }
   EXPECT_TRUE(ShowsColour(prompt, 1000, 330, CellColour("obj\\d000_000.bmp", 0, 0)));
+  EXPECT_TRUE(ShowsCell(prompt, "obj\\d000_003.bmp", 0, 0, 578, 60, 351, 419));
   EXPECT_TRUE(ShowsCell(menu, "obj\\d000_004.bmp", 5, 0, 320, 40, 480, 363 + 46 * 5));
   const std::string log = Log();
   for (const char* script : {"scr\\ep_00_00_00.txt", "scr\\ep_01_04_01.txt", "scr\\ep_01_04_03.txt"}) {
@@ -200,6 +208,7 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
   EXPECT_TRUE(ShowsColour(second_frames[3], 700, 60, 0x000000));
   // This run's part of the log: chapter 1 from its first script, no prologue.
   const std::string all = Log();
+  ASSERT_NE(all.rfind("### -"), std::string::npos) << all;
   const std::string run = all.substr(all.rfind("### -"));
   EXPECT_NE(run.find("scr\\ep_01_01_00.txt"), std::string::npos) << run;
   EXPECT_EQ(run.find("scr\\ep_00_00_00.txt"), std::string::npos) << run;
