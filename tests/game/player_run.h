@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "player_spawn.h"
+#include "game/game_common.h"
+#include "talk/config_data.h"
 
 namespace gametest {
 
@@ -79,6 +84,45 @@ class PlayerRunTest : public ::testing::Test {
     return code;
   }
   std::string Stderr() { return ReadAll(root_ + "/" + run_ + ".stderr"); }
+  // The frames the last run shot, in order (those after a wait land where the screen allows).
+  std::vector<int> ShotFrames() {
+    std::vector<int> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/" + run_)) {
+      frames.push_back(std::stoi(entry.path().stem().string()));
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+  }
+
+  // The user folder's cfg.sav written by our record code: a first start done in the 800 x 450
+  // window, and whatever `fill` adds.
+  void WriteConfig(const std::function<void(GameSdk::Talk::CConfigData&)>& fill) {
+    WithSeedFolder([&] {
+      GameSdk::Talk::CConfigData config;
+      config.Reset();
+      config.SetGlobalData(4, 1);
+      for (const auto& [index, value] : {std::pair{30, 1}, {0, 0}, {50, 2}, {51, 2}, {52, 0}, {53, 2}}) {
+        config.SetSetting(index, value);
+      }
+      fill(config);
+      EXPECT_TRUE(config.Save());
+    });
+    RunShell("mkdir -p '" + root_ + "/data/TamselSample/save' && cp \"$(find '" + root_ +
+             "/seed' -name cfg.sav | head -1)\" '" + root_ + "/data/TamselSample/save/cfg.sav'");
+  }
+  // The cfg.sav a run left, read back by our record code; false when it does not load.
+  bool ReadConfig(GameSdk::Talk::CConfigData& config) {
+    WithSeedFolder([] {
+      GameSdk::Talk::CConfigData blank;
+      blank.Reset();
+      EXPECT_TRUE(blank.Save());
+    });
+    RunShell("cp '" + root_ + "/data/TamselSample/save/cfg.sav' \"$(find '" + root_ +
+             "/seed' -name cfg.sav | head -1)\"");
+    bool loaded = false;
+    WithSeedFolder([&] { loaded = config.Load(); });
+    return loaded;
+  }
   std::string Log() { return ReadAll(root_ + "/data/TamselSample/log.txt"); }
 
   // The size of the shot of a frame of the last run; false when there is none.
@@ -171,6 +215,19 @@ class PlayerRunTest : public ::testing::Test {
       if (!(fields >> name >> column >> row >> p.x >> p.y >> colour)) continue;
       p.colour = std::strtol(colour.c_str(), nullptr, 16);
       Manifest()[std::make_tuple(name, column, row)] = p;
+    }
+  }
+
+  // Runs `work` with this process's user folder moved under the test's "seed" folder.
+  void WithSeedFolder(const std::function<void()>& work) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", (root_ + "/seed").c_str(), 1);
+    work();
+    if (old != nullptr) {
+      setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
     }
   }
 
