@@ -149,7 +149,11 @@ inline bool HasMagic(const uint8_t* data, size_t size) {
 }
 
 inline void AppendHeader(std::vector<uint8_t>& out, uint32_t count) {
-  out.insert(out.end(), kMagic, kMagic + kMagicSize);  // the literal's NUL is the 19th byte
+  // The literal's NUL is the 19th byte. Copied after a resize: g++ 12 at -O2 misreads a range
+  // insert into a just-cleared vector as an overflow.
+  const size_t at = out.size();
+  out.resize(at + kMagicSize);
+  std::memcpy(out.data() + at, kMagic, kMagicSize);
   AppendU32(out, count);
 }
 
