@@ -147,7 +147,8 @@ class Leg : public ::testing::Test {
     save_ = root_ / "data" / "TamselSample" / "save";
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root_);
+    // LEG_KEEP=1 keeps a passing leg's folder (its input script, shots and log) for a look.
+    if (!HasFailure() && std::getenv("LEG_KEEP") == nullptr) fs::remove_all(root_);
   }
 
   // A copy of the game folder: the data linked, the player and its settings copied (the player
@@ -512,9 +513,8 @@ std::string TitleToLoadScreenScript(double scale) {
 
 // An ending from its fixture: the slot open at chapter 2's first deciding choice is loaded from
 // the title, its first option taken, and the route's last scene runs with skip held into the
-// staff roll, whose first role shows white on black. (The roll runs on timed waits that skip does
-// not cut: played to the end with Mio's ending and the return to the title, the leg took 24 s
-// under the sanitizers, too much for CI; the end of the roll is left to a manual run.)
+// staff roll, whose first role shows white on black; then Mio's ending, and the game goes back
+// to the title.
 TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   UseFixture("choices");
   UseFixture("small");
@@ -529,10 +529,12 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   script += "2 key_down CONTROL\n";
   // The staff roll's black where the choice's backdrop was dark grey; times count from the wait.
   script += WaitFor(700, 100, 0x000000, 1200);
-  script += Shot(60) + "62 key_up CONTROL\n62 close\n62 answer yes\n";
+  script += Shot(60);
+  script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 1500);
+  script += Shot(1) + "2 key_up CONTROL\n2 close\n2 answer yes\n";
   ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
   const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 2u) << Stderr();
+  ASSERT_EQ(shots.size(), 3u) << Stderr();
   // The choice: both options in their normal cells.
   for (int option : {0, 1}) {
     const auto [x, y] = Manifest().Point("obj\\l000_002.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
@@ -545,7 +547,12 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   EXPECT_GT(roll.Coverage(300, 200, 500, 250, 0x000000), 0.03);
   const std::string log = LastRunLog();
   EXPECT_LT(log.find("scr\\ep_02_05_01.txt"), log.find("scr\\ep_staff.txt")) << log;
-  EXPECT_NE(log.find("scr\\ep_staff.txt"), std::string::npos) << log;
+  EXPECT_LT(log.find("scr\\ep_staff.txt"), log.find("scr\\ep_02_05_02.txt")) << log;
+  EXPECT_NE(log.find("scr\\ep_02_05_02.txt"), std::string::npos) << log;
+  // Back on the title: its prompt, and the roll's black gone.
+  const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
+  EXPECT_EQ(shots[2].Pixel(px, py), Manifest().Colour(kTitlePrompt));
+  EXPECT_NE(shots[2].Pixel(400, 100), 0x000000u);
 }
 
 namespace {
