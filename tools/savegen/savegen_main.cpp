@@ -8,6 +8,7 @@
 //   small/save/cfg.sav, read.sav           the same with the 800 x 450 window (the long test runs)
 //   complete/save/cfg.sav, read.sav        every picture seen, every track heard, every script
 //                                          line read, every option of the first choices taken
+//   complete_small/save/cfg.sav, read.sav  the same with the 800 x 450 window
 //   choices/save/cfg.sav, read.sav         as first_start, plus one slot open at each choice that
 //   choices/save/save00N.sav, save00Ns.sav decides an ending (and its choice snapshot)
 //   broken/cfg_short.sav, cfg_corrupt.sav, save001_short.sav, save001_corrupt.sav, read_short.sav
@@ -63,6 +64,13 @@ void FirstStart(game::CConfigData* config) {
   config->SetGlobalData(4, 1);
   config->SetSetting(50, 0);
   config->SetSetting(51, 0);
+}
+
+// The 800 x 450 window, the size the long playthrough runs take.
+void SmallWindow(game::CConfigData* config) {
+  config->SetSetting(50, 2);
+  config->SetSetting(51, 2);
+  config->SetSetting(53, 2);
 }
 
 // Every compiled script below `folder` (Windows-form names relative to the game folder).
@@ -134,16 +142,15 @@ int main(int argc, char** argv) {
   {
     game::CConfigData config;
     FirstStart(&config);
-    config.SetSetting(50, 2);
-    config.SetSetting(51, 2);
-    config.SetSetting(53, 2);
+    SmallWindow(&config);
     if (!SaveConfig(config, out / "small" / "save")) return 1;
   }
 
-  // Everything seen, heard and read.
-  {
+  // Everything seen, heard and read; again in the 800 x 450 window for the long test runs.
+  for (const bool small : {false, true}) {
     game::CConfigData config;
     FirstStart(&config);
+    if (small) SmallWindow(&config);
     config.SetGlobalData(2, 1);
     for (int g = 400; g <= 403; ++g) config.SetGlobalData(g, 3);
     for (const game::CConfigData::CgSet& set : config.GetCgSets())
@@ -160,7 +167,7 @@ int main(int argc, char** argv) {
         config.GetReadChecker().Add(script, control.GetCommandAt(i)->id);
       config.GetReadChecker().Add(script, kScriptEndedId);
     }
-    if (!SaveConfig(config, out / "complete" / "save")) return 1;
+    if (!SaveConfig(config, out / (small ? "complete_small" : "complete") / "save")) return 1;
   }
 
   // A slot at each choice that decides an ending: the route choice, chapter 2's two, chapter
