@@ -863,3 +863,32 @@ TEST_F(Leg, EveryOtherEndingFromItsSlotThroughTheStaffRoll) {
   }
   EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
 }
+
+// An eye-blink layer, which only a restored record starts: the slot from its fixture is loaded
+// from the title and the prologue goes on at Yui's line, her picture with a cell of the eye sheet
+// drawn over it at the sheet's offset. (In 1280 x 720: the eye layer draws in the layout's
+// pixels whatever the window's size.)
+TEST_F(Leg, ALoadedSlotRestoresAnEyeBlinkLayer) {
+  UseFixture("eye");
+  const double scale = 1.0;
+  std::string script = TitleToLoadScreenScript(scale);
+  script += Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  script += WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 600, 40);
+  script += Shot(1) + "2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  const LegShot& shot = shots[0];
+  // The layer's picture at (400, 30); the eye cell's probe at the sheet's offset (136, 120).
+  EXPECT_EQ(shot.Pixel(static_cast<int>(600 * scale), static_cast<int>(330 * scale)),
+            Manifest().Colour("chr\\chara_a.bmp"));
+  const std::uint32_t eye = shot.Pixel(static_cast<int>((400 + 136 + 48) * scale), static_cast<int>((30 + 120 + 48) * scale));
+  bool a_cell = false;
+  for (int cell = 0; cell < 4; ++cell) a_cell = a_cell || eye == Manifest().Colour("chr\\chara_a_eye.bmp", cell, 0);
+  EXPECT_TRUE(a_cell) << Hex(eye);
+  // The background under it, the text of Yui's line.
+  EXPECT_EQ(shot.Pixel(200, 100), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  EXPECT_GT(shot.Coverage(80, 545, 640, 585, shot.Pixel(77, 542)), 0.04);
+}

@@ -11,6 +11,9 @@
 //   complete_small/save/cfg.sav, read.sav  the same with the 800 x 450 window
 //   choices/save/cfg.sav, read.sav         as first_start, plus one slot open at each choice that
 //   choices/save/save00N.sav, save00Ns.sav decides an ending (and its choice snapshot)
+//   eye/save/cfg.sav, read.sav, save001.sav, save001s.sav
+//                                          1280 x 720; one slot in the prologue whose record
+//                                          holds an eye-blink layer
 //   broken/cfg_short.sav, cfg_corrupt.sav, save001_short.sav, save001_corrupt.sav, read_short.sav
 //                                          cut and damaged copies
 // The records carry a fixed date, so the same data always gives the same files.
@@ -210,6 +213,60 @@ int main(int argc, char** argv) {
     data.SetSystemInt(90, 1);
     std::snprintf(name, sizeof name, "save%03ds.sav", n);
     if (!SaveRecord(data, out / "choices" / "save" / name)) return 1;
+  }
+
+  // A slot in the prologue at Yui's line whose record holds an eye-blink layer for her (no
+  // script starts one; only a restored record does), over the school gate.
+  {
+    game::CConfigData config;
+    FirstStart(&config);
+    config.SetGlobalData(2, 1);
+    if (!SaveConfig(config, out / "eye" / "save")) return 1;
+    const char* script = "scr\\ep_00_00_00.txt";
+    game::CScriptCommandControl control(nullptr);
+    if (!control.Load(script)) {
+      std::fprintf(stderr, "tamsel_savegen: cannot load %s\n", script);
+      return 1;
+    }
+    uint32_t line_id = 0;
+    for (size_t i = 0; i < control.GetCommandCount() && line_id == 0; ++i) {
+      const game::SCRIPT_COMMAND* command = control.GetCommandAt(i);
+      for (const std::string& text : command->strings)
+        if (text.find("おはよう") != std::string::npos) line_id = command->id;
+    }
+    if (line_id == 0) {
+      std::fprintf(stderr, "tamsel_savegen: no line of Yui's in %s\n", script);
+      return 1;
+    }
+    game::CGameData data;
+    data.caption = "プロローグ";
+    const int32_t date[6] = {2026, 4, 1, 12, 0, 0};
+    for (int i = 0; i < 6; ++i) data.SetSystemInt(i, date[i]);
+    data.SetSystemInt(100, 1);  // the talk scene runs
+    data.SetSystemInt(101, 1);  // the step after the prologue
+    data.SetScenarioInt(5000, 1);
+    data.talk->scriptName = script;
+    data.talk->commandId = line_id;
+    game::TalkCgImageManagerData::GraphicsData background;
+    background.inUse = 1;
+    background.shown = 1;
+    background.kind = game::kCgKindImage;
+    background.layer = 100;
+    background.fileName = "bg\\bg_000_001_000.bmp";
+    data.talk->pictures.Add(background);
+    game::TalkCgImageManagerData::GraphicsData eye;
+    eye.inUse = 1;
+    eye.shown = 1;
+    eye.kind = game::kCgKindEye;
+    eye.layer = 200;
+    eye.fileName = "chr\\chara_a_eye.txt";
+    eye.position[0] = eye.setPosition[0] = 400;
+    eye.position[1] = eye.setPosition[1] = 30;
+    data.talk->pictures.Add(eye);
+    data.saved = true;
+    if (!SaveRecord(data, out / "eye" / "save" / "save001.sav")) return 1;
+    data.SetSystemInt(90, 0);
+    if (!SaveRecord(data, out / "eye" / "save" / "save001s.sav")) return 1;
   }
 
   // Cut and damaged copies.
