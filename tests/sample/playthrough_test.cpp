@@ -805,6 +805,64 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
 }
 
+namespace {
+
+// A route played from a slot open at its choice: the option taken, then skip held to the ending
+// and the title.
+struct LegRoute {
+  int slot;  // 0-based entry of the load screen
+  const char* choice;
+  int option;
+  const char* last;  // the ending's script
+  bool in_ci;
+};
+
+// The routes in CI, or all of them with LEG_ALL_ENDINGS=1 (for a run by hand).
+std::vector<LegRoute> RoutesToPlay(const std::vector<LegRoute>& all) {
+  std::vector<LegRoute> routes;
+  for (const LegRoute& r : all)
+    if (r.in_ci || std::getenv("LEG_ALL_ENDINGS") != nullptr) routes.push_back(r);
+  return routes;
+}
+
+// From the title's prompt, each route in turn, back to the title after each (a shot there).
+std::string RoutesScript(const std::vector<LegRoute>& routes, double scale) {
+  std::string script;
+  for (const LegRoute& r : routes) {
+    script += TitleToLoadScreenScript(scale);
+    script += Click(static_cast<int>((60 + 510 * (r.slot % 2) + 100) * scale),
+                    static_cast<int>((99 + 119 * (r.slot / 2) + 40) * scale), 2);
+    script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+    script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+    const int x = r.option == 0 ? 306 : 650;
+    script += WaitForCell(r.choice, r.option, 0, x, 288, scale, 900);
+    script += ClickCell(r.choice, r.option, 0, x, 288, scale, 2);
+    script += "2 key_down CONTROL\n";
+    script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 3000, 60);
+    script += Shot(1) + "2 key_up CONTROL\n";
+  }
+  return script + "4 close\n4 answer yes\n";
+}
+
+// Each route's shot shows the title; its ending came after a staff roll, in the order played.
+void CheckRoutes(const std::vector<LegRoute>& routes, const std::vector<LegShot>& shots, const std::string& log,
+                 double scale) {
+  ASSERT_EQ(shots.size(), routes.size());
+  const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
+  for (const LegShot& shot : shots) EXPECT_EQ(shot.Pixel(px, py), Manifest().Colour(kTitlePrompt)) << shot.name();
+  std::size_t from = 0;
+  for (const LegRoute& r : routes) {
+    const std::size_t roll = log.find("scr\\ep_staff.txt", from);
+    const std::size_t last = log.find(r.last, from);
+    ASSERT_NE(last, std::string::npos) << r.last << "\n" << log;
+    EXPECT_LT(roll, last) << r.last;
+    from = last;
+  }
+  EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
+}
+
+}  // namespace
+
 // The other endings, one after another in one run from the slots open at their choices, with
 // everything read so that skip runs over the routes: each option leads through the staff roll to
 // its ending and back to the title, whose load screen starts the next. Each ending costs some 20 s
@@ -814,54 +872,41 @@ TEST_F(Leg, EveryOtherEndingFromItsSlotThroughTheStaffRoll) {
   UseFixture("choices");
   UseFixture("complete_small");  // everything read, the 800 x 450 window
   const double scale = 800.0 / 1280.0;
-  struct Ending {
-    int slot;  // 0-based entry of the load screen
-    const char* choice;
-    int option;
-    const char* last;  // the ending's script
-    bool in_ci;
-  };
-  const Ending all[] = {
+  const std::vector<LegRoute> routes = RoutesToPlay({
       {2, "obj\\l000_003.bmp", 1, "scr\\ep_02_17_01.txt", true},   // Saki
       {4, "obj\\l000_005.bmp", 0, "scr\\ep_05_04_03.txt", true},   // Yui's special ending
       {3, "obj\\l000_004.bmp", 0, "scr\\ep_04_11_01.txt", false},  // Kana
       {3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", false},  // Yui
       {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false},  // everyone
-  };
-  std::vector<Ending> endings;
-  for (const Ending& e : all)
-    if (e.in_ci || std::getenv("LEG_ALL_ENDINGS") != nullptr) endings.push_back(e);
-  std::string script;
-  for (const Ending& e : endings) {
-    script += TitleToLoadScreenScript(scale);
-    script += Click(static_cast<int>((60 + 510 * (e.slot % 2) + 100) * scale),
-                    static_cast<int>((99 + 119 * (e.slot / 2) + 40) * scale), 2);
-    script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
-    script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
-    const int x = e.option == 0 ? 306 : 650;
-    script += WaitForCell(e.choice, e.option, 0, x, 288, scale, 900);
-    script += ClickCell(e.choice, e.option, 0, x, 288, scale, 2);
-    script += "2 key_down CONTROL\n";
-    script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 3000, 60);
-    script += Shot(1) + "2 key_up CONTROL\n";
-  }
-  script += "4 close\n4 answer yes\n";
-  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
-  const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), endings.size()) << Stderr();
-  const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
-  for (const LegShot& shot : shots) EXPECT_EQ(shot.Pixel(px, py), Manifest().Colour(kTitlePrompt)) << shot.name();
-  // Each ending after a staff roll, in the order played.
+  });
+  ASSERT_EQ(Run(RoutesScript(routes, scale), {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  CheckRoutes(routes, Shots(), LastRunLog(), scale);
+}
+
+// The routes with the extra content: with sys_1.pak beside the game, Yui's route plays chapter
+// 3's morning after from it in place of the game's own scene (and, by hand with
+// LEG_ALL_ENDINGS=1, the route with everyone its two scenes of chapter 6).
+TEST_F(Leg, TheExtraContentReplacesItsScenesOnTheRoutes) {
+  MakeGame(true);
+  UseFixture("choices");
+  UseFixture("complete_small");
+  const double scale = 800.0 / 1280.0;
+  const std::vector<LegRoute> routes = RoutesToPlay({
+      {3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", true},   // Yui
+      {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false},  // everyone
+  });
+  ASSERT_EQ(Run(RoutesScript(routes, scale), {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
   const std::string log = LastRunLog();
-  std::size_t from = 0;
-  for (const Ending& e : endings) {
-    const std::size_t roll = log.find("scr\\ep_staff.txt", from);
-    const std::size_t last = log.find(e.last, from);
-    ASSERT_NE(last, std::string::npos) << e.last << "\n" << log;
-    EXPECT_LT(roll, last) << e.last;
-    from = last;
+  CheckRoutes(routes, Shots(), log, scale);
+  const std::size_t morning = log.find("sys_1\\scr\\ep_03_17_00.txt");
+  EXPECT_NE(morning, std::string::npos) << log;
+  EXPECT_LT(morning, log.find("sys_1\\scr\\ep_03_17_01.txt")) << log;
+  EXPECT_EQ(log.find("scr\\ep_03_18_00.txt"), std::string::npos) << log;  // the game's own
+  if (routes.size() > 1) {
+    EXPECT_NE(log.find("sys_1\\scr\\ep_06_08_01.txt"), std::string::npos) << log;
+    EXPECT_NE(log.find("sys_1\\scr\\ep_06_09_00b.txt"), std::string::npos) << log;
+    EXPECT_EQ(log.find("scr\\ep_06_09_00a.txt"), std::string::npos) << log;
   }
-  EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
 }
 
 // An eye-blink layer, which only a restored record starts: the slot from its fixture is loaded
