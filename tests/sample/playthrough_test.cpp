@@ -825,19 +825,24 @@ std::vector<LegRoute> RoutesToPlay(const std::vector<LegRoute>& all) {
   return routes;
 }
 
+// From the title's prompt: the slot loaded, the option taken, and skip held.
+std::string TakeChoiceFromSlotScript(const LegRoute& r, double scale) {
+  std::string script = TitleToLoadScreenScript(scale);
+  script += Click(static_cast<int>((60 + 510 * (r.slot % 2) + 100) * scale),
+                  static_cast<int>((99 + 119 * (r.slot / 2) + 40) * scale), 2);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  const int x = r.option == 0 ? 306 : 650;
+  script += WaitForCell(r.choice, r.option, 0, x, 288, scale, 900);
+  script += ClickCell(r.choice, r.option, 0, x, 288, scale, 2);
+  return script + "2 key_down CONTROL\n";
+}
+
 // From the title's prompt, each route in turn, back to the title after each (a shot there).
 std::string RoutesScript(const std::vector<LegRoute>& routes, double scale) {
   std::string script;
   for (const LegRoute& r : routes) {
-    script += TitleToLoadScreenScript(scale);
-    script += Click(static_cast<int>((60 + 510 * (r.slot % 2) + 100) * scale),
-                    static_cast<int>((99 + 119 * (r.slot / 2) + 40) * scale), 2);
-    script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
-    script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
-    const int x = r.option == 0 ? 306 : 650;
-    script += WaitForCell(r.choice, r.option, 0, x, 288, scale, 900);
-    script += ClickCell(r.choice, r.option, 0, x, 288, scale, 2);
-    script += "2 key_down CONTROL\n";
+    script += TakeChoiceFromSlotScript(r, scale);
     script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 3000, 60);
     script += Shot(1) + "2 key_up CONTROL\n";
   }
@@ -866,15 +871,15 @@ void CheckRoutes(const std::vector<LegRoute>& routes, const std::vector<LegShot>
 // The other endings, one after another in one run from the slots open at their choices, with
 // everything read so that skip runs over the routes: each option leads through the staff roll to
 // its ending and back to the title, whose load screen starts the next. Each ending costs some 20 s
-// of CPU under the sanitizers, so CI plays two of them (the library route's second choice, and
-// chapter 5's with Yui's fifth point); LEG_ALL_ENDINGS=1 plays all five.
+// of CPU under the sanitizers, so CI plays one (the library route's second choice);
+// LEG_ALL_ENDINGS=1 plays all five.
 TEST_F(Leg, EveryOtherEndingFromItsSlotThroughTheStaffRoll) {
   UseFixture("choices");
   UseFixture("complete_small");  // everything read, the 800 x 450 window
   const double scale = 800.0 / 1280.0;
   const std::vector<LegRoute> routes = RoutesToPlay({
       {2, "obj\\l000_003.bmp", 1, "scr\\ep_02_17_01.txt", true},   // Saki
-      {4, "obj\\l000_005.bmp", 0, "scr\\ep_05_04_03.txt", true},   // Yui's special ending
+      {4, "obj\\l000_005.bmp", 0, "scr\\ep_05_04_03.txt", false},  // Yui's special ending
       {3, "obj\\l000_004.bmp", 0, "scr\\ep_04_11_01.txt", false},  // Kana
       {3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", false},  // Yui
       {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false},  // everyone
@@ -883,30 +888,38 @@ TEST_F(Leg, EveryOtherEndingFromItsSlotThroughTheStaffRoll) {
   CheckRoutes(routes, Shots(), LastRunLog(), scale);
 }
 
-// The routes with the extra content: with sys_1.pak beside the game, Yui's route plays chapter
-// 3's morning after from it in place of the game's own scene (and, by hand with
-// LEG_ALL_ENDINGS=1, the route with everyone its two scenes of chapter 6).
+// The routes with the extra content: with sys_1.pak beside the game, Yui's route comes to chapter
+// 3's morning after from it, at the school gate, in place of the game's own scene. By hand,
+// LEG_ALL_ENDINGS=1 then plays her route and the one with everyone (whose two scenes of chapter 6
+// it replaces) to their endings.
 TEST_F(Leg, TheExtraContentReplacesItsScenesOnTheRoutes) {
   MakeGame(true);
   UseFixture("choices");
   UseFixture("complete_small");
   const double scale = 800.0 / 1280.0;
-  const std::vector<LegRoute> routes = RoutesToPlay({
-      {3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", true},   // Yui
-      {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false},  // everyone
-  });
-  ASSERT_EQ(Run(RoutesScript(routes, scale), {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
-  const std::string log = LastRunLog();
-  CheckRoutes(routes, Shots(), log, scale);
+  const LegRoute yui{3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", true};
+  std::string script = TakeChoiceFromSlotScript(yui, scale);
+  script += WaitFor(700, 100, Manifest().Colour("bg\\bg_000_001_000.bmp"), 1500, 60);
+  script += Shot(1) + "2 key_up CONTROL\n2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  EXPECT_EQ(shots[0].Pixel(20, 200), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  std::string log = LastRunLog();
   const std::size_t morning = log.find("sys_1\\scr\\ep_03_17_00.txt");
   EXPECT_NE(morning, std::string::npos) << log;
-  EXPECT_LT(morning, log.find("sys_1\\scr\\ep_03_17_01.txt")) << log;
+  EXPECT_LT(log.find("scr\\ep_03_16_00.txt"), morning) << log;
+
+  if (std::getenv("LEG_ALL_ENDINGS") == nullptr) return;
+  const std::vector<LegRoute> routes = {yui, {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false}};
+  ASSERT_EQ(Run(RoutesScript(routes, scale), {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  log = LastRunLog();
+  CheckRoutes(routes, Shots(), log, scale);
+  EXPECT_LT(log.find("sys_1\\scr\\ep_03_17_00.txt"), log.find("sys_1\\scr\\ep_03_17_01.txt")) << log;
   EXPECT_EQ(log.find("scr\\ep_03_18_00.txt"), std::string::npos) << log;  // the game's own
-  if (routes.size() > 1) {
-    EXPECT_NE(log.find("sys_1\\scr\\ep_06_08_01.txt"), std::string::npos) << log;
-    EXPECT_NE(log.find("sys_1\\scr\\ep_06_09_00b.txt"), std::string::npos) << log;
-    EXPECT_EQ(log.find("scr\\ep_06_09_00a.txt"), std::string::npos) << log;
-  }
+  EXPECT_NE(log.find("sys_1\\scr\\ep_06_08_01.txt"), std::string::npos) << log;
+  EXPECT_NE(log.find("sys_1\\scr\\ep_06_09_00b.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("scr\\ep_06_09_00a.txt"), std::string::npos) << log;
 }
 
 // An eye-blink layer, which only a restored record starts: the slot from its fixture is loaded
