@@ -96,6 +96,20 @@ struct ChoiceSlot {
   int points;
 };
 
+// A shown layer of a saved talk state, its picture's corner at (x, y) of the layout.
+game::TalkCgImageManagerData::GraphicsData ShownLayer(int32_t kind, int32_t layer, const char* file, int32_t x,
+                                                     int32_t y) {
+  game::TalkCgImageManagerData::GraphicsData record;
+  record.inUse = 1;
+  record.shown = 1;
+  record.kind = kind;
+  record.layer = layer;
+  record.fileName = file;
+  record.position[0] = record.setPosition[0] = x;
+  record.position[1] = record.setPosition[1] = y;
+  return record;
+}
+
 bool CopyCut(const fs::path& from, const fs::path& to, size_t keep) {
   std::ifstream in(from, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -247,22 +261,8 @@ int main(int argc, char** argv) {
     data.SetScenarioInt(5000, 1);
     data.talk->scriptName = script;
     data.talk->commandId = line_id;
-    game::TalkCgImageManagerData::GraphicsData background;
-    background.inUse = 1;
-    background.shown = 1;
-    background.kind = game::kCgKindImage;
-    background.layer = 100;
-    background.fileName = "bg\\bg_000_001_000.bmp";
-    data.talk->pictures.Add(background);
-    game::TalkCgImageManagerData::GraphicsData eye;
-    eye.inUse = 1;
-    eye.shown = 1;
-    eye.kind = game::kCgKindEye;
-    eye.layer = 200;
-    eye.fileName = "chr\\chara_a_eye.txt";
-    eye.position[0] = eye.setPosition[0] = 400;
-    eye.position[1] = eye.setPosition[1] = 30;
-    data.talk->pictures.Add(eye);
+    data.talk->pictures.Add(ShownLayer(game::kCgKindImage, 100, "bg\\bg_000_001_000.bmp", 0, 0));
+    data.talk->pictures.Add(ShownLayer(game::kCgKindEye, 200, "chr\\chara_a_eye.txt", 400, 30));
     data.saved = true;
     if (!SaveRecord(data, out / "eye" / "save" / "save001.sav")) return 1;
     data.SetSystemInt(90, 0);
