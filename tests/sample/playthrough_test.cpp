@@ -147,7 +147,8 @@ class Leg : public ::testing::Test {
     save_ = root_ / "data" / "TamselSample" / "save";
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root_);
+    // LEG_KEEP=1 keeps a passing leg's folder (its input script, shots and log) for a look.
+    if (!HasFailure() && std::getenv("LEG_KEEP") == nullptr) fs::remove_all(root_);
   }
 
   // A copy of the game folder: the data linked, the player and its settings copied (the player
@@ -512,9 +513,8 @@ std::string TitleToLoadScreenScript(double scale) {
 
 // An ending from its fixture: the slot open at chapter 2's first deciding choice is loaded from
 // the title, its first option taken, and the route's last scene runs with skip held into the
-// staff roll, whose first role shows white on black. (The roll runs on timed waits that skip does
-// not cut: played to the end with Mio's ending and the return to the title, the leg took 24 s
-// under the sanitizers, too much for CI; the end of the roll is left to a manual run.)
+// staff roll, whose first role shows white on black; then Mio's ending, and the game goes back
+// to the title.
 TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   UseFixture("choices");
   UseFixture("small");
@@ -529,10 +529,12 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   script += "2 key_down CONTROL\n";
   // The staff roll's black where the choice's backdrop was dark grey; times count from the wait.
   script += WaitFor(700, 100, 0x000000, 1200);
-  script += Shot(60) + "62 key_up CONTROL\n62 close\n62 answer yes\n";
+  script += Shot(60);
+  script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 1500);
+  script += Shot(1) + "2 key_up CONTROL\n2 close\n2 answer yes\n";
   ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
   const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 2u) << Stderr();
+  ASSERT_EQ(shots.size(), 3u) << Stderr();
   // The choice: both options in their normal cells.
   for (int option : {0, 1}) {
     const auto [x, y] = Manifest().Point("obj\\l000_002.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
@@ -545,7 +547,12 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   EXPECT_GT(roll.Coverage(300, 200, 500, 250, 0x000000), 0.03);
   const std::string log = LastRunLog();
   EXPECT_LT(log.find("scr\\ep_02_05_01.txt"), log.find("scr\\ep_staff.txt")) << log;
-  EXPECT_NE(log.find("scr\\ep_staff.txt"), std::string::npos) << log;
+  EXPECT_LT(log.find("scr\\ep_staff.txt"), log.find("scr\\ep_02_05_02.txt")) << log;
+  EXPECT_NE(log.find("scr\\ep_02_05_02.txt"), std::string::npos) << log;
+  // Back on the title: its prompt, and the roll's black gone.
+  const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
+  EXPECT_EQ(shots[2].Pixel(px, py), Manifest().Colour(kTitlePrompt));
+  EXPECT_NE(shots[2].Pixel(400, 100), 0x000000u);
 }
 
 namespace {
@@ -631,4 +638,315 @@ TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
   const auto [tx, ty] = Manifest().Point(tabs, 2, 0, 31 + 216, 540);
   EXPECT_NE(shots[1].Pixel(tx, ty), Manifest().Colour(tabs, 2, 0));
   EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
+}
+
+namespace {
+
+constexpr const char* kExtrasButtons = "obj\\d000_005.bmp";
+constexpr const char* kGalleryTabs = "obj\\f001_000.bmp";
+constexpr const char* kMessageButtons = "sys\\msgbtn.bmp";
+
+// A button of the message window (column `kind` of its sheet, at `x` of the layout's row 680).
+std::string ClickMessageButton(int column, int x, double scale, int at = 2) {
+  return ClickCell(kMessageButtons, column, 0, x, 680, scale, at);
+}
+
+}  // namespace
+
+// The title's extras with everything seen and heard: a replay from the replay list plays its
+// scene on the replay talk system, skipped to its end, and comes back to the list; then the music
+// room, where a track's button plays it and shows its caption.
+TEST_F(Leg, TheReplayListPlaysASceneAndTheMusicRoomATrack) {
+  UseFixture("complete_small");
+  const double scale = 800.0 / 1280.0;
+  auto at = [&](int x, int y) { return std::pair{static_cast<int>(x * scale), static_cast<int>(y * scale)}; };
+  std::string script = TitlePromptToMenuScript(scale);
+  script += ClickCell(kTitleButtons, 2, 0, 480, 363 + 46 * 2, scale, 2);  // おまけ
+  script += WaitForCell(kExtrasButtons, 3, 0, 514, 455 + 46, scale, 600, 10);
+  script += ClickCell(kExtrasButtons, 3, 0, 514, 455 + 46, scale, 2);  // 回想
+  script += WaitForCell(kGalleryTabs, 1, 0, 31 + 108, 540, scale, 600, 30);
+  script += Shot(1);
+  // The fifth entry (ep_02_12_00): the second thumbnail of the second row.
+  script += Click(at(362 + 240 + 110, 91 + 150 + 70).first, at(362 + 240 + 110, 91 + 150 + 70).second, 2);
+  script += WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 900, 40);
+  script += Shot(1);
+  script += ClickMessageButton(4, 1072, scale) + "30 move 400 200\n";  // skip to the replay's end
+  script += WaitForCell(kGalleryTabs, 1, 0, 31 + 108, 540, scale, 900, 30);
+  script += Shot(1);
+  script += "2 down right\n4 up right\n";  // back to the title's extras
+  script += WaitForCell(kExtrasButtons, 4, 0, 514, 455 + 92, scale, 600, 30);
+  script += ClickCell(kExtrasButtons, 4, 0, 514, 455 + 92, scale, 2);  // 音楽
+  script += WaitForCell("obj\\g003_000.bmp", 0, 0, 397, 591, scale, 600, 30);
+  script += Shot(1);
+  script += ClickCell("obj\\g000_001.bmp", 1, 0, 163, 108 + 47, scale, 2);  // the second track
+  script += WaitForCell("obj\\g001_001.bmp", 1, 0, 332, 511, scale, 600, 10);
+  script += Shot(1) + "2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 5u) << Stderr();
+  // The replay: a message with its text, the list's tabs gone; then the list again.
+  EXPECT_GT(shots[1].Coverage(50, 340, 400, 366, shots[1].Pixel(48, 338)), 0.04);
+  const auto [gx, gy] = Manifest().Point(kGalleryTabs, 2, 0, 31 + 216, 540, scale);
+  EXPECT_NE(shots[1].Pixel(gx, gy), Manifest().Colour(kGalleryTabs, 2, 0));
+  EXPECT_EQ(shots[2].Pixel(gx, gy), Manifest().Colour(kGalleryTabs, 2, 0));
+  // The music room: no caption before a track plays, the track's caption after.
+  const auto [cx, cy] = Manifest().Point("obj\\g001_001.bmp", 1, 0, 332, 511, scale);
+  EXPECT_NE(shots[3].Pixel(cx, cy), Manifest().Colour("obj\\g001_001.bmp", 1, 0));
+  EXPECT_EQ(shots[4].Pixel(cx, cy), Manifest().Colour("obj\\g001_001.bmp", 1, 0));
+  const std::string log = LastRunLog();
+  EXPECT_NE(log.find("scr\\ep_02_12_00.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
+}
+
+// The message window's buttons in a new game, with everything read: the message log goes back
+// to the narration and forward again; a save into the first slot with its thumbnail and a typed
+// caption, then its load; auto mode runs the prologue's last message by itself, skip runs over
+// the read text of chapter 1 to its first choice; the title question is declined and the quit
+// question taken.
+TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
+  UseFixture("complete_small");
+  const double scale = 800.0 / 1280.0;
+  const std::string mark = WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 600, 40);
+  std::string script = mark + Shot(1) + Click(400, 200, 30);  // the narration
+  script += mark + Shot(1);                                  // ユイ's line
+  // The log: back twice (its first step shows the message on screen), then forward twice, which
+  // leaves it.
+  script += ClickMessageButton(6, 1168, scale) + ClickMessageButton(6, 1168, scale, 40) + Shot(100);
+  script += ClickMessageButton(11, 832, scale, 102) + ClickMessageButton(11, 832, scale, 142) + Shot(200);
+  script += "202 move 400 200\n";
+  script += ClickMessageButton(0, 880, scale, 204);  // セーブ
+  script += WaitForCell(kMenuBarButtons, 0, 2, 1114, 61, scale, 600, 30);
+  script += Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += Shot(1);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  script += Shot(50);
+  script += ClickCell("obj\\e002_001.bmp", 0, 0, 429, 149, scale, 52);  // the caption
+  script += "80 text " + std::string(reinterpret_cast<const char*>(u8"星を待つ夜")) + "\n";
+  script += ClickCell("obj\\e002_001.bmp", 0, 0, 429, 149, scale, 82);
+  script += Shot(120);
+  script += "122 down right\n124 up right\n";  // back to the game
+  script += mark;
+  script += ClickMessageButton(1, 928, scale);  // ロード
+  script += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
+  script += Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  script += mark + Shot(1);
+  script += ClickMessageButton(5, 1120, scale) + "30 move 400 200\n";  // オート
+  // The event picture with the prologue's last message, come by itself.
+  script += WaitFor(700, 100, Manifest().Colour("cg\\cg_000_000_000.bmp"), 600);
+  script += Shot(30);
+  script += ClickMessageButton(4, 1072, scale, 32) + "60 move 400 200\n";  // スキップ
+  script += WaitForCell("obj\\l000_000.bmp", 0, 0, 306, 288, scale, 1200);  // chapter 1's first choice
+  script += Shot(1);
+  script += ClickMessageButton(3, 1024, scale);  // タイトル
+  script += WaitForCell(kQuestionButtons, 1, 0, 650, 312, scale);
+  script += Shot(1);
+  script += ClickCell(kQuestionButtons, 1, 0, 650, 312, scale, 2);  // いいえ
+  script += "40 close\n40 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 11u) << Stderr();
+  // The message's text, and whether two shots show the same text.
+  auto text = [](const LegShot& shot) { return shot.Coverage(50, 340, 400, 366, shot.Pixel(48, 338)); };
+  // Compared as masks of the text's light pixels, as what shows through the window may differ.
+  auto same_text = [](const LegShot& a, const LegShot& b) {
+    auto light = [](std::uint32_t p) { return (p >> 16 & 0xFF) > 0xB0 && (p >> 8 & 0xFF) > 0xB0 && (p & 0xFF) > 0xB0; };
+    int lit = 0, differ = 0;
+    for (int y = 340; y < 366; ++y)
+      for (int x = 50; x < 400; ++x) {
+        lit += light(a.Pixel(x, y)) ? 1 : 0;
+        differ += light(a.Pixel(x, y)) != light(b.Pixel(x, y)) ? 1 : 0;
+      }
+    return lit > 100 && differ * 20 < lit;
+  };
+  EXPECT_GT(text(shots[0]), 0.04);
+  EXPECT_FALSE(same_text(shots[0], shots[1]));
+  EXPECT_TRUE(same_text(shots[2], shots[0])) << "the log goes back to the narration";
+  EXPECT_TRUE(same_text(shots[3], shots[1])) << "and forward to the line on screen";
+  // The save screen after the save and the typed caption: the slot's thumbnail shows the
+  // prologue's background, its caption has text, the second slot neither.
+  const LegShot& saved = shots[6];
+  auto at = [&](int x, int y) { return std::pair{static_cast<int>(x * scale), static_cast<int>(y * scale)}; };
+  const auto [bx, by] = at(89 + 10, 109 + 60);
+  EXPECT_EQ(saved.Pixel(bx, by), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  EXPECT_NE(saved.Pixel(bx + static_cast<int>(510 * scale), by), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  auto caption = [&](int entry) {
+    const int x = 60 + 510 * entry;
+    const auto [x0, y0] = at(x + 196, 99 + 77);
+    const auto [x1, y1] = at(x + 300, 99 + 98);
+    return saved.Coverage(x0, y0, x1, y1, saved.Pixel(x0 - 2, y0 - 2));
+  };
+  EXPECT_GT(caption(0), 0.08);
+  EXPECT_LT(caption(1), 0.02);
+  // The slot's files: the record, its choice snapshot and the 154 x 87 thumbnail.
+  EXPECT_TRUE(fs::exists(save_ / "save001.sav"));
+  EXPECT_TRUE(fs::exists(save_ / "save001s.sav"));
+  const LegShot thumbnail(save_ / "save001.bmp");
+  EXPECT_EQ(thumbnail.width(), 154);
+  EXPECT_EQ(thumbnail.height(), 87);
+  // The load brings back the line that was on screen.
+  EXPECT_TRUE(same_text(shots[7], shots[1]));
+  // Auto mode: the prologue's last message came without a click, the button selected.
+  EXPECT_EQ(shots[8].Pixel(700, 100), Manifest().Colour("cg\\cg_000_000_000.bmp"));
+  const auto [ax, ay] = Manifest().Point(kMessageButtons, 5, 2, 1120, 680, scale);
+  EXPECT_EQ(shots[8].Pixel(ax, ay), Manifest().Colour(kMessageButtons, 5, 2));
+  // Skip: chapter 1's first choice reached over the read text.
+  for (int option : {0, 1}) {
+    const auto [x, y] = Manifest().Point("obj\\l000_000.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
+    EXPECT_EQ(shots[9].Pixel(x, y), Manifest().Colour("obj\\l000_000.bmp", option, 0)) << option;
+  }
+  // The title question with "いいえ" in its normal cell.
+  const auto [nx, ny] = Manifest().Point(kQuestionButtons, 1, 0, 650, 312, scale);
+  EXPECT_EQ(shots[10].Pixel(nx, ny), Manifest().Colour(kQuestionButtons, 1, 0));
+  const std::string log = LastRunLog();
+  EXPECT_NE(log.find("scr\\ep_01_04_01.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
+}
+
+namespace {
+
+// A route played from a slot open at its choice: the option taken, then skip held to the ending
+// and the title.
+struct LegRoute {
+  int slot;  // 0-based entry of the load screen
+  const char* choice;
+  int option;
+  const char* last;  // the ending's script
+  bool in_ci;
+};
+
+// The routes in CI, or all of them with LEG_ALL_ENDINGS=1 (for a run by hand).
+std::vector<LegRoute> RoutesToPlay(const std::vector<LegRoute>& all) {
+  std::vector<LegRoute> routes;
+  for (const LegRoute& r : all)
+    if (r.in_ci || std::getenv("LEG_ALL_ENDINGS") != nullptr) routes.push_back(r);
+  return routes;
+}
+
+// From the title's prompt: the slot loaded, the option taken, and skip held.
+std::string TakeChoiceFromSlotScript(const LegRoute& r, double scale) {
+  std::string script = TitleToLoadScreenScript(scale);
+  script += Click(static_cast<int>((60 + 510 * (r.slot % 2) + 100) * scale),
+                  static_cast<int>((99 + 119 * (r.slot / 2) + 40) * scale), 2);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  const int x = r.option == 0 ? 306 : 650;
+  script += WaitForCell(r.choice, r.option, 0, x, 288, scale, 900);
+  script += ClickCell(r.choice, r.option, 0, x, 288, scale, 2);
+  return script + "2 key_down CONTROL\n";
+}
+
+// From the title's prompt, each route in turn, back to the title after each (a shot there).
+std::string RoutesScript(const std::vector<LegRoute>& routes, double scale) {
+  std::string script;
+  for (const LegRoute& r : routes) {
+    script += TakeChoiceFromSlotScript(r, scale);
+    script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 3000, 60);
+    script += Shot(1) + "2 key_up CONTROL\n";
+  }
+  return script + "4 close\n4 answer yes\n";
+}
+
+// Each route's shot shows the title; its ending came after a staff roll, in the order played.
+void CheckRoutes(const std::vector<LegRoute>& routes, const std::vector<LegShot>& shots, const std::string& log,
+                 double scale) {
+  ASSERT_EQ(shots.size(), routes.size());
+  const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
+  for (const LegShot& shot : shots) EXPECT_EQ(shot.Pixel(px, py), Manifest().Colour(kTitlePrompt)) << shot.name();
+  std::size_t from = 0;
+  for (const LegRoute& r : routes) {
+    const std::size_t roll = log.find("scr\\ep_staff.txt", from);
+    const std::size_t last = log.find(r.last, from);
+    ASSERT_NE(last, std::string::npos) << r.last << "\n" << log;
+    EXPECT_LT(roll, last) << r.last;
+    from = last;
+  }
+  EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
+}
+
+}  // namespace
+
+// The other endings, one after another in one run from the slots open at their choices, with
+// everything read so that skip runs over the routes: each option leads through the staff roll to
+// its ending and back to the title, whose load screen starts the next. Each ending costs some 20 s
+// of CPU under the sanitizers, so CI plays one (the library route's second choice);
+// LEG_ALL_ENDINGS=1 plays all five.
+TEST_F(Leg, EveryOtherEndingFromItsSlotThroughTheStaffRoll) {
+  UseFixture("choices");
+  UseFixture("complete_small");  // everything read, the 800 x 450 window
+  const double scale = 800.0 / 1280.0;
+  const std::vector<LegRoute> routes = RoutesToPlay({
+      {2, "obj\\l000_003.bmp", 1, "scr\\ep_02_17_01.txt", true},   // Saki
+      {4, "obj\\l000_005.bmp", 0, "scr\\ep_05_04_03.txt", false},  // Yui's special ending
+      {3, "obj\\l000_004.bmp", 0, "scr\\ep_04_11_01.txt", false},  // Kana
+      {3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", false},  // Yui
+      {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false},  // everyone
+  });
+  ASSERT_EQ(Run(RoutesScript(routes, scale), {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  CheckRoutes(routes, Shots(), LastRunLog(), scale);
+}
+
+// The routes with the extra content: with sys_1.pak beside the game, Yui's route comes to chapter
+// 3's morning after from it, at the school gate, in place of the game's own scene. By hand,
+// LEG_ALL_ENDINGS=1 then plays her route and the one with everyone (whose two scenes of chapter 6
+// it replaces) to their endings.
+TEST_F(Leg, TheExtraContentReplacesItsScenesOnTheRoutes) {
+  MakeGame(true);
+  UseFixture("choices");
+  UseFixture("complete_small");
+  const double scale = 800.0 / 1280.0;
+  const LegRoute yui{3, "obj\\l000_004.bmp", 1, "scr\\ep_03_19_00.txt", true};
+  std::string script = TakeChoiceFromSlotScript(yui, scale);
+  script += WaitFor(700, 100, Manifest().Colour("bg\\bg_000_001_000.bmp"), 1500, 60);
+  script += Shot(1) + "2 key_up CONTROL\n2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  EXPECT_EQ(shots[0].Pixel(20, 200), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  std::string log = LastRunLog();
+  const std::size_t morning = log.find("sys_1\\scr\\ep_03_17_00.txt");
+  EXPECT_NE(morning, std::string::npos) << log;
+  EXPECT_LT(log.find("scr\\ep_03_16_00.txt"), morning) << log;
+
+  if (std::getenv("LEG_ALL_ENDINGS") == nullptr) return;
+  const std::vector<LegRoute> routes = {yui, {4, "obj\\l000_005.bmp", 1, "scr\\ep_07_00_04.txt", false}};
+  ASSERT_EQ(Run(RoutesScript(routes, scale), {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  log = LastRunLog();
+  CheckRoutes(routes, Shots(), log, scale);
+  EXPECT_LT(log.find("sys_1\\scr\\ep_03_17_00.txt"), log.find("sys_1\\scr\\ep_03_17_01.txt")) << log;
+  EXPECT_EQ(log.find("scr\\ep_03_18_00.txt"), std::string::npos) << log;  // the game's own
+  EXPECT_NE(log.find("sys_1\\scr\\ep_06_08_01.txt"), std::string::npos) << log;
+  EXPECT_NE(log.find("sys_1\\scr\\ep_06_09_00b.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("scr\\ep_06_09_00a.txt"), std::string::npos) << log;
+}
+
+// An eye-blink layer, which only a restored record starts: the slot from its fixture is loaded
+// from the title and the prologue goes on at Yui's line, her picture with a cell of the eye sheet
+// drawn over it at the sheet's offset. (In 1280 x 720: the eye layer draws in the layout's
+// pixels whatever the window's size.)
+TEST_F(Leg, ALoadedSlotRestoresAnEyeBlinkLayer) {
+  UseFixture("eye");
+  const double scale = 1.0;
+  std::string script = TitleToLoadScreenScript(scale);
+  script += Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
+  script += WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 600, 40);
+  script += Shot(1) + "2 close\n2 answer yes\n";
+  ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
+  const std::vector<LegShot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u) << Stderr();
+  const LegShot& shot = shots[0];
+  // The layer's picture at (400, 30); the eye cell's probe at the sheet's offset (136, 120).
+  EXPECT_EQ(shot.Pixel(static_cast<int>(600 * scale), static_cast<int>(330 * scale)),
+            Manifest().Colour("chr\\chara_a.bmp"));
+  const std::uint32_t eye = shot.Pixel(static_cast<int>((400 + 136 + 48) * scale), static_cast<int>((30 + 120 + 48) * scale));
+  bool a_cell = false;
+  for (int cell = 0; cell < 4; ++cell) a_cell = a_cell || eye == Manifest().Colour("chr\\chara_a_eye.bmp", cell, 0);
+  EXPECT_TRUE(a_cell) << Hex(eye);
+  // The background under it, the text of Yui's line.
+  EXPECT_EQ(shot.Pixel(200, 100), Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  EXPECT_GT(shot.Coverage(80, 545, 640, 585, shot.Pixel(77, 542)), 0.04);
 }

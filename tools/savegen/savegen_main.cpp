@@ -8,8 +8,12 @@
 //   small/save/cfg.sav, read.sav           the same with the 800 x 450 window (the long test runs)
 //   complete/save/cfg.sav, read.sav        every picture seen, every track heard, every script
 //                                          line read, every option of the first choices taken
+//   complete_small/save/cfg.sav, read.sav  the same with the 800 x 450 window
 //   choices/save/cfg.sav, read.sav         as first_start, plus one slot open at each choice that
 //   choices/save/save00N.sav, save00Ns.sav decides an ending (and its choice snapshot)
+//   eye/save/cfg.sav, read.sav, save001.sav, save001s.sav
+//                                          1280 x 720; one slot in the prologue whose record
+//                                          holds an eye-blink layer
 //   broken/cfg_short.sav, cfg_corrupt.sav, save001_short.sav, save001_corrupt.sav, read_short.sav
 //                                          cut and damaged copies
 // The records carry a fixed date, so the same data always gives the same files.
@@ -65,6 +69,13 @@ void FirstStart(game::CConfigData* config) {
   config->SetSetting(51, 0);
 }
 
+// The 800 x 450 window, the size the long playthrough runs take.
+void SmallWindow(game::CConfigData* config) {
+  config->SetSetting(50, 2);
+  config->SetSetting(51, 2);
+  config->SetSetting(53, 2);
+}
+
 // Every compiled script below `folder` (Windows-form names relative to the game folder).
 std::vector<std::string> CompiledScripts(const fs::path& game_folder, const std::string& folder) {
   std::vector<std::string> names;
@@ -84,6 +95,20 @@ struct ChoiceSlot {
   int route;
   int points;
 };
+
+// A shown layer of a saved talk state, its picture's corner at (x, y) of the layout.
+game::TalkCgImageManagerData::GraphicsData ShownLayer(int32_t kind, int32_t layer, const char* file, int32_t x,
+                                                     int32_t y) {
+  game::TalkCgImageManagerData::GraphicsData record;
+  record.inUse = 1;
+  record.shown = 1;
+  record.kind = kind;
+  record.layer = layer;
+  record.fileName = file;
+  record.position[0] = record.setPosition[0] = x;
+  record.position[1] = record.setPosition[1] = y;
+  return record;
+}
 
 bool CopyCut(const fs::path& from, const fs::path& to, size_t keep) {
   std::ifstream in(from, std::ios::binary);
@@ -134,16 +159,15 @@ int main(int argc, char** argv) {
   {
     game::CConfigData config;
     FirstStart(&config);
-    config.SetSetting(50, 2);
-    config.SetSetting(51, 2);
-    config.SetSetting(53, 2);
+    SmallWindow(&config);
     if (!SaveConfig(config, out / "small" / "save")) return 1;
   }
 
-  // Everything seen, heard and read.
-  {
+  // Everything seen, heard and read; again in the 800 x 450 window for the long test runs.
+  for (const bool small : {false, true}) {
     game::CConfigData config;
     FirstStart(&config);
+    if (small) SmallWindow(&config);
     config.SetGlobalData(2, 1);
     for (int g = 400; g <= 403; ++g) config.SetGlobalData(g, 3);
     for (const game::CConfigData::CgSet& set : config.GetCgSets())
@@ -160,7 +184,7 @@ int main(int argc, char** argv) {
         config.GetReadChecker().Add(script, control.GetCommandAt(i)->id);
       config.GetReadChecker().Add(script, kScriptEndedId);
     }
-    if (!SaveConfig(config, out / "complete" / "save")) return 1;
+    if (!SaveConfig(config, out / (small ? "complete_small" : "complete") / "save")) return 1;
   }
 
   // A slot at each choice that decides an ending: the route choice, chapter 2's two, chapter
@@ -203,6 +227,46 @@ int main(int argc, char** argv) {
     data.SetSystemInt(90, 1);
     std::snprintf(name, sizeof name, "save%03ds.sav", n);
     if (!SaveRecord(data, out / "choices" / "save" / name)) return 1;
+  }
+
+  // A slot in the prologue at Yui's line whose record holds an eye-blink layer for her (no
+  // script starts one; only a restored record does), over the school gate.
+  {
+    game::CConfigData config;
+    FirstStart(&config);
+    config.SetGlobalData(2, 1);
+    if (!SaveConfig(config, out / "eye" / "save")) return 1;
+    const char* script = "scr\\ep_00_00_00.txt";
+    game::CScriptCommandControl control(nullptr);
+    if (!control.Load(script)) {
+      std::fprintf(stderr, "tamsel_savegen: cannot load %s\n", script);
+      return 1;
+    }
+    uint32_t line_id = 0;
+    for (size_t i = 0; i < control.GetCommandCount() && line_id == 0; ++i) {
+      const game::SCRIPT_COMMAND* command = control.GetCommandAt(i);
+      for (const std::string& text : command->strings)
+        if (text.find("おはよう") != std::string::npos) line_id = command->id;
+    }
+    if (line_id == 0) {
+      std::fprintf(stderr, "tamsel_savegen: no line of Yui's in %s\n", script);
+      return 1;
+    }
+    game::CGameData data;
+    data.caption = "プロローグ";
+    const int32_t date[6] = {2026, 4, 1, 12, 0, 0};
+    for (int i = 0; i < 6; ++i) data.SetSystemInt(i, date[i]);
+    data.SetSystemInt(100, 1);  // the talk scene runs
+    data.SetSystemInt(101, 1);  // the step after the prologue
+    data.SetScenarioInt(5000, 1);
+    data.talk->scriptName = script;
+    data.talk->commandId = line_id;
+    data.talk->pictures.Add(ShownLayer(game::kCgKindImage, 100, "bg\\bg_000_001_000.bmp", 0, 0));
+    data.talk->pictures.Add(ShownLayer(game::kCgKindEye, 200, "chr\\chara_a_eye.txt", 400, 30));
+    data.saved = true;
+    if (!SaveRecord(data, out / "eye" / "save" / "save001.sav")) return 1;
+    data.SetSystemInt(90, 0);
+    if (!SaveRecord(data, out / "eye" / "save" / "save001s.sav")) return 1;
   }
 
   // Cut and damaged copies.
