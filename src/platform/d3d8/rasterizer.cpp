@@ -569,7 +569,7 @@ inline std::uint32_t Horizontal(std::uint64_t va, std::uint64_t vb, std::uint32_
 }
 
 #if defined(__SSE2__)
-// Modulation by the diffuse colour, the blend over the target and the store, four pixels at
+// Modulation by the diffuse colour, the blend with the target and the store, four pixels at
 // a time given as two registers of 16-bit channels.
 class Sse2Finisher {
  public:
@@ -668,7 +668,7 @@ TAMSEL_AVX2 inline __m256i BlendOverAvx2(__m256i s, __m256i d) {
   return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
 }
 
-// Pixels 0-3 and 4-7 as 16-bit channels in r0 and r1: modulate, blend over dst, store.
+// Pixels 0-3 and 4-7 as 16-bit channels in r0 and r1: modulate, blend with dst, store.
 TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, const Avx2Constants& k) {
   r0 = ModulateAvx2(r0, k);
   r1 = ModulateAvx2(r1, k);

@@ -1,5 +1,6 @@
 // Rasterizer rules, proven on small targets by exact pixel values.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/d3d8/pixel_format.h"
@@ -41,6 +42,22 @@ class RasterTest : public DeviceTest {
     s->Release();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 0, 0);
     return t;
+  }
+
+  // The pixels of `level` after `draw` on a cleared target, through the per-pixel path, the
+  // span loops with SSE2 only and the span loops with AVX2 where present.
+  template <typename Draw>
+  std::array<std::vector<std::uint32_t>, 3> ThroughEveryPath(IDirect3DSurface8* level, Draw draw) {
+    std::array<std::vector<std::uint32_t>, 3> results;
+    for (int fast = 0; fast < 3; ++fast) {
+      platform::SetD3D8FastPathEnabled(fast != 0);
+      platform::SetD3D8WideVectorsAllowed(fast == 2);
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+      draw();
+      results[fast] = platform::ReadD3D8Surface(level);
+    }
+    platform::SetD3D8WideVectorsAllowed(true);
+    return results;
   }
 };
 
@@ -558,17 +575,11 @@ TEST_F(RasterTest, OpaqueAndClearRunsBlendAsEveryPixel) {
     for (const Geometry& g : shapes) {
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
         for (DWORD diffuse : {0xFFFFFFFFu, 0xFFC08040u}) {
-          std::vector<std::uint32_t> results[3];
-          for (int fast = 0; fast < 3; ++fast) {
-            platform::SetD3D8FastPathEnabled(fast != 0);
-            platform::SetD3D8WideVectorsAllowed(fast == 2);
-            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+          const auto results = ThroughEveryPath(level, [&] {
             Bind(t, filter);
             SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
             DrawQuad(g.x0, g.y0, g.x1, g.y1, diffuse);
-            results[fast] = platform::ReadD3D8Surface(level);
-          }
-          platform::SetD3D8WideVectorsAllowed(true);
+          });
           ASSERT_EQ(results[0], results[1]) << "SSE2, target " << target << " shape " << (&g - shapes) << " filter "
                                             << filter << std::hex << " diffuse " << diffuse;
           ASSERT_EQ(results[0], results[2]) << "AVX2, target " << target << " shape " << (&g - shapes) << " filter "
@@ -677,25 +688,19 @@ TEST_F(RasterTest, AdditiveDrawsTakeTheSpanLoopsToo) {
       for (const auto& shape : shapes) {
         for (const auto& colour : colours) {
           for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-            std::vector<std::uint32_t> results[3];
-            for (int fast = 0; fast < 3; ++fast) {
-              platform::SetD3D8FastPathEnabled(fast != 0);
-              platform::SetD3D8WideVectorsAllowed(fast == 2);
-              device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+            const auto results = ThroughEveryPath(level, [&] {
               Bind(t, filter);
               SetBlend(true, D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
-              ASSERT_EQ(device_->SetVertexShader(0x144), D3D_OK);
+              EXPECT_EQ(device_->SetVertexShader(0x144), D3D_OK);
               for (float shift : {0.0f, 3.5f}) {
                 TexturedVertex q[4];
                 for (int i = 0; i < 4; ++i) {
                   q[i] = {shape[i].x + shift, shape[i].y + shift, 0, 1, colour[i & 1], (i & 1) ? 1.0f : 0.0f,
                           (i & 2) ? 1.0f : 0.0f};
                 }
-                ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
+                EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
               }
-              results[fast] = platform::ReadD3D8Surface(level);
-            }
-            platform::SetD3D8WideVectorsAllowed(true);
+            });
             for (int fast = 1; fast < 3; ++fast) {
               ASSERT_EQ(results[0], results[fast]) << "target " << target << " texture " << tf << " shape "
                                                    << (&shape - shapes) << " colour " << (&colour - colours)
