@@ -420,14 +420,19 @@ void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x
 // Pre-transformed (any rhw: projected draws sample per pixel), one colour (or, unprojected, a
 // colour interpolated per pixel), stage 0 texture (A8R8G8B8 or X8R8G8B8, or
 // none: a row of opaque white texels, as an unbound texture reads) modulated by (or selected
-// over) the diffuse colour, stage 1 off, no pixel shader, blending off or SRCALPHA/INVSRCALPHA,
-// a 32-bit target.
+// over) the diffuse colour, stage 1 off, no pixel shader, blending off, SRCALPHA/INVSRCALPHA
+// or SRCCOLOR/ONE (the additive draw), a 32-bit target.
 
 enum class Combine { kSelect, kModulate };
 
+// How the source meets the target: replaced, blended over by its alpha (SRCALPHA/INVSRCALPHA),
+// or added weighted by itself (SRCCOLOR/ONE: each channel min(255, d + s * s / 255), which is
+// what the general blend's rounding of s * s + d * 255 comes to).
+enum class FastBlend { kNone, kOver, kAdd };
+
 struct FastParams {
   Rgba diffuse;
-  bool blend;
+  FastBlend blend;
   bool target_alpha;  // A8R8G8B8 target
   bool texture_alpha; // A8R8G8B8 texture
   Combine combine;
@@ -456,11 +461,20 @@ inline std::uint32_t BlendOver(std::uint32_t s, std::uint32_t d, bool target_alp
   return (out_a << 24) | (r << 16) | (g << 8) | b;
 }
 
+inline std::uint32_t BlendAddSquare(std::uint32_t s, std::uint32_t d, bool target_alpha) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t c = (s >> shift) & 255;
+    out |= std::min<std::uint32_t>(255, ((d >> shift) & 255) + Div255(c * c)) << shift;
+  }
+  return target_alpha ? out : (out & 0x00FFFFFFu);
+}
+
 inline std::uint32_t FinishPixel(std::uint32_t src, std::uint32_t* dst, const FastParams& p) {
-  if (p.blend) {
+  if (p.blend != FastBlend::kNone) {
     std::uint32_t d = *dst;
     if (!p.target_alpha) d |= 0xFF000000u;
-    return BlendOver(src, d, p.target_alpha);
+    return p.blend == FastBlend::kOver ? BlendOver(src, d, p.target_alpha) : BlendAddSquare(src, d, p.target_alpha);
   }
   return p.target_alpha ? src : (src & 0x00FFFFFFu);
 }
@@ -555,7 +569,7 @@ inline std::uint32_t Horizontal(std::uint64_t va, std::uint64_t vb, std::uint32_
 }
 
 #if defined(__SSE2__)
-// Modulation by the diffuse colour, the blend over the target and the store, four pixels at
+// Modulation by the diffuse colour, the blend with the target and the store, four pixels at
 // a time given as two registers of 16-bit channels.
 class Sse2Finisher {
  public:
@@ -581,7 +595,10 @@ class Sse2Finisher {
       shi = Div255(_mm_mullo_epi16(shi, diffuse_));
     }
     __m128i out;
-    if (blend_) {
+    if (blend_ == FastBlend::kAdd) {
+      __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
+      out = _mm_adds_epu8(_mm_packus_epi16(Div255(_mm_mullo_epi16(slo, slo)), Div255(_mm_mullo_epi16(shi, shi))), d);
+    } else if (blend_ == FastBlend::kOver) {
       const __m128i c255 = _mm_set1_epi16(255);
       auto alpha_of = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); };
       __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
@@ -598,7 +615,7 @@ class Sse2Finisher {
 
  private:
   bool modulate_;
-  bool blend_;
+  FastBlend blend_;
   __m128i diffuse_;
   __m128i target_fill_;
   __m128i keep_mask_;
@@ -619,7 +636,8 @@ bool UseAvx2() {
 
 struct Avx2Constants {
   __m256i diffuse, target_fill, keep_mask, texture_fill;
-  bool modulate, blend;
+  bool modulate;
+  FastBlend blend;
 };
 
 TAMSEL_AVX2 inline Avx2Constants MakeAvx2Constants(const FastParams& p) {
@@ -650,11 +668,18 @@ TAMSEL_AVX2 inline __m256i BlendOverAvx2(__m256i s, __m256i d) {
   return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
 }
 
-// Pixels 0-3 and 4-7 as 16-bit channels in r0 and r1: modulate, blend over dst, store.
+// Pixels 0-3 and 4-7 as 16-bit channels in r0 and r1: modulate, blend with dst, store.
 TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, const Avx2Constants& k) {
   r0 = ModulateAvx2(r0, k);
   r1 = ModulateAvx2(r1, k);
-  if (k.blend) {
+  if (k.blend == FastBlend::kAdd) {
+    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
+    const __m256i s = _mm256_packus_epi16(Div255Avx2(_mm256_mullo_epi16(r0, r0)), Div255Avx2(_mm256_mullo_epi16(r1, r1)));
+    const __m256i out = _mm256_adds_epu8(_mm256_permute4x64_epi64(s, 0xD8), d);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(out, k.keep_mask));
+    return;
+  }
+  if (k.blend == FastBlend::kOver) {
     // Eight opaque source pixels blend to themselves and eight clear ones leave the target as
     // it is (the blend sums give exactly that), so such groups skip the sums.
     const __m256i s = _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
@@ -796,7 +821,7 @@ TAMSEL_AVX2 inline __m256i PairHorizontal4(const std::uint64_t* pairs, const int
 }
 
 // Instantiated per modulate and blend switch, so the loop carries no test of them.
-template <bool Modulate, bool Blend>
+template <bool Modulate, FastBlend Blend>
 TAMSEL_AVX2 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t* wpair, std::uint32_t* dst,
                              int count, const FastParams& p) {
   Avx2Constants k = MakeAvx2Constants(p);
@@ -822,12 +847,18 @@ TAMSEL_AVX2 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const st
 int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t* wpair, std::uint32_t* dst, int count,
                  const FastParams& p) {
   const bool modulate = p.combine == Combine::kModulate;
-  if (p.blend) {
-    return modulate ? PairSpanAvx2<true, true>(pairs, xa, wpair, dst, count, p)
-                    : PairSpanAvx2<false, true>(pairs, xa, wpair, dst, count, p);
+  switch (p.blend) {
+    case FastBlend::kOver:
+      return modulate ? PairSpanAvx2<true, FastBlend::kOver>(pairs, xa, wpair, dst, count, p)
+                      : PairSpanAvx2<false, FastBlend::kOver>(pairs, xa, wpair, dst, count, p);
+    case FastBlend::kAdd:
+      return modulate ? PairSpanAvx2<true, FastBlend::kAdd>(pairs, xa, wpair, dst, count, p)
+                      : PairSpanAvx2<false, FastBlend::kAdd>(pairs, xa, wpair, dst, count, p);
+    case FastBlend::kNone:
+      break;
   }
-  return modulate ? PairSpanAvx2<true, false>(pairs, xa, wpair, dst, count, p)
-                  : PairSpanAvx2<false, false>(pairs, xa, wpair, dst, count, p);
+  return modulate ? PairSpanAvx2<true, FastBlend::kNone>(pairs, xa, wpair, dst, count, p)
+                  : PairSpanAvx2<false, FastBlend::kNone>(pairs, xa, wpair, dst, count, p);
 }
 #endif
 
@@ -1741,7 +1772,16 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
   if (st.pixel_shader || (!t.flat_color && !t.affine)) return false;
   D3DFORMAT tf = st.target->format;
   if (tf != D3DFMT_X8R8G8B8 && tf != D3DFMT_A8R8G8B8) return false;
-  if (st.blend && !(st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA)) return false;
+  FastBlend blend = FastBlend::kNone;
+  if (st.blend) {
+    if (st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_INVSRCALPHA) {
+      blend = FastBlend::kOver;
+    } else if (st.src_blend == D3DBLEND_SRCCOLOR && st.dst_blend == D3DBLEND_ONE) {
+      blend = FastBlend::kAdd;
+    } else {
+      return false;
+    }
+  }
   const StageState& s0 = st.stages[0];
   const bool untextured = s0.texture == nullptr;
   if (!untextured && st.coord_sets < 1) return false;
@@ -1765,7 +1805,7 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
   if (alpha_select) p->diffuse.c[3] = 255;
   bool white = p->diffuse.c[0] == 255 && p->diffuse.c[1] == 255 && p->diffuse.c[2] == 255 && p->diffuse.c[3] == 255;
   p->combine = white && !p->gradient ? Combine::kSelect : Combine::kModulate;
-  p->blend = st.blend;
+  p->blend = blend;
   p->target_alpha = tf == D3DFMT_A8R8G8B8;
   p->texture_alpha = untextured || s0.texture->format == D3DFMT_A8R8G8B8;
   p->linear = s0.filter == D3DTEXF_LINEAR;

@@ -1,5 +1,6 @@
 // Rasterizer rules, proven on small targets by exact pixel values.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/d3d8/pixel_format.h"
@@ -41,6 +42,22 @@ class RasterTest : public DeviceTest {
     s->Release();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 0, 0);
     return t;
+  }
+
+  // The pixels of `level` after `draw` on a cleared target, through the per-pixel path, the
+  // span loops with SSE2 only and the span loops with AVX2 where present.
+  template <typename Draw>
+  std::array<std::vector<std::uint32_t>, 3> ThroughEveryPath(IDirect3DSurface8* level, Draw draw) {
+    std::array<std::vector<std::uint32_t>, 3> results;
+    for (int fast = 0; fast < 3; ++fast) {
+      platform::SetD3D8FastPathEnabled(fast != 0);
+      platform::SetD3D8WideVectorsAllowed(fast == 2);
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+      draw();
+      results[fast] = platform::ReadD3D8Surface(level);
+    }
+    platform::SetD3D8WideVectorsAllowed(true);
+    return results;
   }
 };
 
@@ -558,17 +575,11 @@ TEST_F(RasterTest, OpaqueAndClearRunsBlendAsEveryPixel) {
     for (const Geometry& g : shapes) {
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
         for (DWORD diffuse : {0xFFFFFFFFu, 0xFFC08040u}) {
-          std::vector<std::uint32_t> results[3];
-          for (int fast = 0; fast < 3; ++fast) {
-            platform::SetD3D8FastPathEnabled(fast != 0);
-            platform::SetD3D8WideVectorsAllowed(fast == 2);
-            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080u, 0, 0);
+          const auto results = ThroughEveryPath(level, [&] {
             Bind(t, filter);
             SetBlend(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
             DrawQuad(g.x0, g.y0, g.x1, g.y1, diffuse);
-            results[fast] = platform::ReadD3D8Surface(level);
-          }
-          platform::SetD3D8WideVectorsAllowed(true);
+          });
           ASSERT_EQ(results[0], results[1]) << "SSE2, target " << target << " shape " << (&g - shapes) << " filter "
                                             << filter << std::hex << " diffuse " << diffuse;
           ASSERT_EQ(results[0], results[2]) << "AVX2, target " << target << " shape " << (&g - shapes) << " filter "
@@ -646,6 +657,71 @@ TEST_F(RasterTest, TurnedAndInterpolatedDrawsTakeTheSpanLoopsToo) {
     level->Release();
     rt->Release();
   }
+}
+
+TEST_F(RasterTest, AdditiveDrawsTakeTheSpanLoopsToo) {
+  // The additive draw (SRCCOLOR / ONE: d + s * s / 255, held at 255) of a picture modulated by
+  // a colour, as particles draw it: magnified about a fractional position, unscaled, turned and
+  // with corners of different colours. Each is drawn twice, overlapping, so that sums reach the
+  // limit; the span loops (with and without AVX2) give the per-pixel path's bytes.
+  MakeDevice(96, 64, D3DFMT_X8R8G8B8);
+  std::vector<std::uint32_t> texels(16 * 16);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    const auto rgb = static_cast<std::uint32_t>((i * 2654435761u) & 0xFFFFFF);
+    texels[i] = (static_cast<std::uint32_t>(i * 89 % 256) << 24) | (i % 7 == 0 ? 0u : rgb);
+  }
+  struct Corner {
+    float x, y;
+  };
+  const Corner shapes[][4] = {{{10.3f, 7.6f}, {34.3f, 7.6f}, {10.3f, 31.6f}, {34.3f, 31.6f}},   // 1.5x, as particles
+                              {{-9.5f, 20.5f}, {50.5f, 20.5f}, {-9.5f, 80.5f}, {50.5f, 80.5f}},  // 3.75x, past edges
+                              {{40, 3}, {56, 3}, {40, 19}, {56, 19}},                            // unscaled
+                              {{60.5f, 10.25f}, {90.75f, 3}, {66, 40.5f}, {95.25f, 30.5f}}};     // turned
+  const DWORD colours[][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0x80FFFFFFu, 0x80FFFFFFu}, {0x00FFFFFFu, 0x00FFFFFFu},
+                              {0xC0FF8040u, 0xC0FF8040u}, {0x20FFFFFFu, 0xE0FF4080u}};
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    IDirect3DTexture8* rt = TargetTexture(target, 96, 64, 0);
+    IDirect3DSurface8* level = nullptr;
+    rt->GetSurfaceLevel(0, &level);
+    for (D3DFORMAT tf : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+      IDirect3DTexture8* t = MakeTexture(16, 16, tf, texels);
+      for (const auto& shape : shapes) {
+        for (const auto& colour : colours) {
+          for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            const auto results = ThroughEveryPath(level, [&] {
+              Bind(t, filter);
+              SetBlend(true, D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+              EXPECT_EQ(device_->SetVertexShader(0x144), D3D_OK);
+              for (float shift : {0.0f, 3.5f}) {
+                TexturedVertex q[4];
+                for (int i = 0; i < 4; ++i) {
+                  q[i] = {shape[i].x + shift, shape[i].y + shift, 0, 1, colour[i & 1], (i & 1) ? 1.0f : 0.0f,
+                          (i & 2) ? 1.0f : 0.0f};
+                }
+                EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
+              }
+            });
+            for (int fast = 1; fast < 3; ++fast) {
+              ASSERT_EQ(results[0], results[fast]) << "target " << target << " texture " << tf << " shape "
+                                                   << (&shape - shapes) << " colour " << (&colour - colours)
+                                                   << " filter " << filter << " wide " << (fast == 2);
+            }
+          }
+        }
+      }
+      device_->SetTexture(0, nullptr);
+      t->Release();
+    }
+    level->Release();
+    rt->Release();
+  }
+  // A white texel added at full strength saturates: 0x40 + 255 holds at 255.
+  platform::SetD3D8FastPathEnabled(true);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040u, 0, 0);
+  device_->SetTexture(0, nullptr);
+  SetBlend(true, D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+  DrawQuad(0, 0, 8, 8, 0xFFFFFF80u);
+  EXPECT_EQ(Pixel(2, 2) & 0xFFFFFFu, 0xFFFF80u);  // blue: 0x40 + 128 * 128 / 255 = 64 + 64
 }
 
 TEST(RasterArithmetic, ChannelRoundingMatchesTheLibrary) {
