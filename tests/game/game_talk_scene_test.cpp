@@ -235,7 +235,9 @@ TEST_F(TalkButtonsTest, AReplayDisablesTheMenuButtonsAndExitsWithoutAQuestion) {
     EXPECT_TRUE(talk->IsMsgButtonDisabled(slot(kind)));
   }
   EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Exit)));
-  EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Voice)));
+  // Skip stays usable; Voice follows the voice to replay, and this line has none.
+  EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Skip)));
+  EXPECT_TRUE(talk->IsMsgButtonDisabled(slot(MsgButton_Voice)));
   ClickButton(talk, MsgButton_Exit);
   bool asked = false;
   // Until the replay's talk task is gone (the replay has ended), it never asks.
