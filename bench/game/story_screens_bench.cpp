@@ -300,11 +300,20 @@ void BM_QuestionOverPageFrames(benchmark::State& state) {
   CConfirmationWindow* question = scene->GetConfirmationWindow();
   std::vector<double> times;
   for (auto _ : state) {
-    double total = 0;
+    // The question opens inside a frame in the game (a button's press): its first frame
+    // includes the opening, which loads its pictures.
+    const double begun = StoryScreensNowMs();
     question->Open(kConfirmTitle);
+    double total = StoryScreensNowMs() - begun;
+    times.push_back(total);
     for (int i = 0; i < 120 && question->GetState() != CConfirmationWindow::kOpen; ++i) {
-      times.push_back(stage.Frame());
-      total += times.back();
+      const double ms = stage.Frame();
+      if (i == 0) {
+        times.back() += ms;
+      } else {
+        times.push_back(ms);
+      }
+      total += ms;
     }
     question->Close();
     for (int i = 0; i < 120 && question->GetState() != CConfirmationWindow::kClosed; ++i) {
@@ -320,11 +329,13 @@ BENCHMARK(BM_QuestionOverPageFrames)->Unit(benchmark::kMillisecond)->UseManualTi
 
 // The choice over the page: each iteration restores a two-option choice into the play state,
 // runs its fly-in and flash until it takes clicks, picks option 0 with the mouse and runs the
-// close until the scene has gone; every one of those frames is timed.
+// close until the scene has gone; every one of those frames is timed. The frame that makes the
+// scene (its start, which loads its pictures) is counted apart: entry_max_ms.
 void BM_ChoiceFrames(benchmark::State& state) {
   StoryScreensStage& stage = TheStoryScreensStage();
   CApp& app = stage.Start();
   std::vector<double> times;
+  double entry_max = 0;
   for (auto _ : state) {
     double total = 0;
     auto timed = [&](const std::string& input) {
@@ -344,8 +355,14 @@ void BM_ChoiceFrames(benchmark::State& state) {
     app.m_CurrentGameMainScene->RestoreGame();
     CGameSelectionScene* choice = nullptr;
     for (int i = 0; i < 20 && (choice == nullptr || choice == old); ++i) {
-      timed("");
+      const double ms = stage.Frame();
+      total += ms;
       choice = stage.Choice();
+      if (choice == nullptr || choice == old) {
+        times.push_back(ms);
+      } else {
+        entry_max = std::max(entry_max, ms);
+      }
     }
     if (choice == nullptr || choice == old) {
       state.SkipWithError("the choice did not come");
@@ -360,6 +377,7 @@ void BM_ChoiceFrames(benchmark::State& state) {
     state.SetIterationTime(total / 1000.0);
   }
   ReportStoryScreensFrames(state, times);
+  state.counters["entry_max_ms"] = entry_max;
   stage.Stop();
 }
 BENCHMARK(BM_ChoiceFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
