@@ -605,13 +605,15 @@ void CTalkManager::DisableMsgButton(int index) {
 }
 
 void CTalkManager::UpdateMsgButtons() {
+  // The numbers below are button kinds; the buttons sit in the slots the layout gave them.
+  auto slot = [this](int kind) { return messages_->GetButtonIndex(kind); };
   // Selected exactly while the mode is on.
   auto mirror = [this](int index, bool on) {
     if (on && !IsMsgButtonSelected(index)) SelectMsgButton(index);
     if (!on && IsMsgButtonSelected(index)) ResetMsgButton(index);
   };
-  mirror(6, data_.skipMode);
-  mirror(5, GetAutoMode());
+  mirror(slot(6), data_.skipMode);
+  mirror(slot(5), GetAutoMode());
   auto enable = [this](int index, bool on) {
     if (on) {
       if (IsMsgButtonDisabled(index)) ResetMsgButton(index);
@@ -620,9 +622,9 @@ void CTalkManager::UpdateMsgButtons() {
     }
   };
   CTalkMsgLogTask* log = messages_->GetLogTask();
-  enable(11, log->GetEntry(log->GetShownIndex() + 1) != nullptr);
-  enable(12, log->IsOpen());
-  enable(13, log->IsOpen() ? log->HasPlayableVoice() : messages_->GetTextTask()->HasPlayableVoice());
+  enable(slot(11), log->GetEntry(log->GetShownIndex() + 1) != nullptr);
+  enable(slot(12), log->IsOpen());
+  enable(slot(13), log->IsOpen() ? log->HasPlayableVoice() : messages_->GetTextTask()->HasPlayableVoice());
 }
 
 }  // namespace LumoGameSDK4th::GameLibrary

@@ -6,6 +6,7 @@
 #include "core/utility.h"
 #include "files/script_reader.h"
 #include "gfx3d/matrix.h"
+#include "talk/talk_test_hooks.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -28,6 +29,9 @@ constexpr NamedId kButtonIds[] = {
 
 // The motion numbers of the effect kinds 0-6: none, fade, zoom-fades 10, 9, 12, 11, rotate-fade 2.
 constexpr int kEffectMotions[] = {0, 1, 21, 19, 25, 23, 41};
+
+// The test switch of talk_test_hooks.h.
+bool g_msg_buttons_share_clicks = false;
 
 int Scaled(int value, double scale) { return static_cast<int>(value * scale); }
 
@@ -403,6 +407,8 @@ void CTalkMsgWinTask::Update() {
   for (CButton& button : buttons_) button.UpdateAutoRelease();
 }
 
+void SetMsgButtonsShareClicksForTest(bool on) { g_msg_buttons_share_clicks = on; }
+
 RECT CTalkMsgWinTask::GetPlateHoverArea() {
   const float s = _Scale();
   const int screen_w = config_ != nullptr ? config_->GetScreenWidth() : 0;
@@ -448,7 +454,7 @@ bool CTalkMsgWinTask::Input(int x, int y, bool click) {
   bool capture = false;
   for (int i = 0; i < kButtonCount; ++i) {
     CButton& button = buttons_[i];
-    if (!_TakesRealInput(i, capture, in_shown_plate)) {
+    if (!_TakesRealInput(i, capture && !g_msg_buttons_share_clicks, in_shown_plate)) {
       button.Update(kNoPointer, kNoPointer, false);
       continue;
     }

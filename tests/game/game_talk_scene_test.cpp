@@ -13,6 +13,7 @@
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
 #include "talk/talk_msg_win_task.h"
+#include "talk/talk_test_hooks.h"
 
 namespace gametest {
 namespace {
@@ -234,7 +235,9 @@ TEST_F(TalkButtonsTest, AReplayDisablesTheMenuButtonsAndExitsWithoutAQuestion) {
     EXPECT_TRUE(talk->IsMsgButtonDisabled(slot(kind)));
   }
   EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Exit)));
-  EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Voice)));
+  // Skip stays usable; Voice follows the voice to replay, and this line has none.
+  EXPECT_FALSE(talk->IsMsgButtonDisabled(slot(MsgButton_Skip)));
+  EXPECT_TRUE(talk->IsMsgButtonDisabled(slot(MsgButton_Voice)));
   ClickButton(talk, MsgButton_Exit);
   bool asked = false;
   // Until the replay's talk task is gone (the replay has ended), it never asks.
@@ -261,6 +264,121 @@ TEST_F(TalkButtonsTest, InTheStoryExitAsksTheQuitQuestion) {
   EXPECT_GE(FramesUntil([&] { return scene->GetConfirmationWindow()->GetState() != CConfirmationWindow::kClosed; }, 10),
             0);
   EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_GameMain);
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// Which button the talk scene acts on when one click presses several: the real buttons' hit
+// rectangles are laid over one another (the test switch lets one click reach them all), and
+// the first group's first match acts in the order Save, Load, BackSelection, Skip on, Skip off,
+// Auto on, Auto off, Config, Title, Exit; the second group (here BackText) acts as well unless
+// Title or Exit ended the update.
+TEST_F(TalkButtonsTest, OneClickOnSeveralButtonsActsOnTheFirstOfEachGroup) {
+  DeclareButtons();
+  WriteStory("00_00_00", "ShowMsgWindow\nShowMsg text=\"one\"\nShowMsg text=\"two\"\nShowMsg text=\"three\"\n");
+  Start("14");
+  GameSdk::Talk::CTalkManager* talk = App().m_TalkManager.get();
+  auto* messages = talk->GetMessageManager();
+  auto standing = [&] { return messages->IsTextBusy() && !messages->IsTyping(); };
+  ASSERT_GE(FramesUntil(standing, 120), 0);
+  Frames(30);  // past the start's transition
+  Click();     // on to "two": "one" is in the log, so BackText is usable
+  ASSERT_GE(FramesUntil(standing, 120), 0);
+  CGameTalkScene* scene = TalkTask(GameMainTaskId_Talk);
+  ASSERT_NE(scene, nullptr);
+  CConfirmationWindow* question = scene->GetConfirmationWindow();
+  const int main_scene = App().m_SceneControl->GetCurrentScene();
+  // BackSelection is usable once a choice snapshot is there.
+  App().m_SelectionGameData.SetSystemInt(kSystemSelectionValid, 1);
+  Frame();
+  auto button = [&](int kind) { return messages->GetWinTask()->GetButton(messages->GetButtonIndex(kind)); };
+  for (int kind : {MsgButton_Save, MsgButton_Load, MsgButton_BackSelection, MsgButton_Skip, MsgButton_Auto,
+                   MsgButton_Config, MsgButton_Title, MsgButton_Exit, MsgButton_BackText}) {
+    ASSERT_NE(button(kind), nullptr) << kind;
+    ASSERT_FALSE(button(kind)->IsDisabled()) << kind;
+  }
+  // A place of the button row where no button is.
+  const RECT save = button(MsgButton_Save)->GetHitRect();
+  const RECT spot{40, save.top, 40 + save.right - save.left, save.bottom};
+  const int x = (spot.left + spot.right) / 2, y = (spot.top + spot.bottom) / 2;
+
+  struct Case {
+    std::vector<int> stacked;
+    std::vector<int> on;  // Skip or Auto already on, so the click switches it off
+    int scene;            // the screen called, -1 none
+    int asked;            // the question opened, -1 none
+    bool skip, autom, log;
+  };
+  const Case cases[] = {
+      {{MsgButton_BackText, MsgButton_Exit, MsgButton_Title, MsgButton_Config, MsgButton_Auto, MsgButton_Skip,
+        MsgButton_BackSelection, MsgButton_Load, MsgButton_Save},
+       {}, SceneId_Save, -1, false, false, true},
+      {{MsgButton_Title, MsgButton_Config, MsgButton_Skip, MsgButton_BackSelection, MsgButton_Load},
+       {}, SceneId_Load, -1, false, false, false},
+      {{MsgButton_Exit, MsgButton_Title, MsgButton_Config, MsgButton_Auto, MsgButton_Skip, MsgButton_BackSelection},
+       {}, -1, kConfirmBackSelection, false, false, false},
+      {{MsgButton_Title, MsgButton_Config, MsgButton_Auto, MsgButton_Skip}, {}, -1, -1, true, false, false},
+      {{MsgButton_Auto, MsgButton_Skip}, {MsgButton_Skip}, -1, -1, false, false, false},
+      {{MsgButton_Exit, MsgButton_Title, MsgButton_Config, MsgButton_Auto}, {}, -1, -1, false, true, false},
+      {{MsgButton_Config, MsgButton_Auto}, {MsgButton_Auto}, -1, -1, false, false, false},
+      {{MsgButton_Exit, MsgButton_Title, MsgButton_Config}, {}, SceneId_Config, -1, false, false, false},
+      {{MsgButton_BackText, MsgButton_Exit, MsgButton_Title}, {}, -1, kConfirmTitle, false, false, false},
+      {{MsgButton_BackText, MsgButton_Exit}, {}, -1, kConfirmQuit, false, false, false},
+      {{MsgButton_BackText, MsgButton_Skip}, {}, -1, -1, true, false, true},
+  };
+  // Off again however the test ends.
+  struct SharedClicks {
+    SharedClicks() { GameSdk::Talk::SetMsgButtonsShareClicksForTest(true); }
+    ~SharedClicks() { GameSdk::Talk::SetMsgButtonsShareClicksForTest(false); }
+  } shared_clicks;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(n);
+    std::vector<RECT> saved;
+    for (int kind : c.stacked) {
+      saved.push_back(button(kind)->GetHitRect());
+      button(kind)->SetHitRect(spot.left, spot.top, spot.right, spot.bottom);
+    }
+    // The button is shown on for the click to switch it off; the mode follows in the update.
+    for (int kind : c.on) {
+      talk->SelectMsgButton(messages->GetButtonIndex(kind));
+      if (kind == MsgButton_Skip) talk->SetSkipMode(true);
+      if (kind == MsgButton_Auto) talk->SetAutoMode(true);
+    }
+    Frame("0 move " + std::to_string(x) + " " + std::to_string(y) + "\n0 down left\n");
+    EXPECT_EQ(question->GetState() != CConfirmationWindow::kClosed ? question->GetKind() : -1, c.asked);
+    EXPECT_EQ(talk->GetSkipMode(), c.skip);
+    EXPECT_EQ(talk->GetAutoMode(), c.autom);
+    EXPECT_EQ(talk->IsLogOpen(), c.log);
+    // Off again before the story pages on by itself.
+    talk->SetSkipMode(false);
+    talk->SetAutoMode(false);
+    Frame("0 move 400 100\n0 up left\n");
+    Frames(2);
+    EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), c.scene < 0 ? main_scene : c.scene);
+
+    for (size_t i = 0; i < saved.size(); ++i) {
+      button(c.stacked[i])->SetHitRect(saved[i].left, saved[i].top, saved[i].right, saved[i].bottom);
+    }
+    if (talk->IsLogOpen()) talk->CloseLog();
+    if (question->GetState() != CConfirmationWindow::kClosed) {
+      question->Close();
+      ASSERT_GE(FramesUntil([&] { return question->GetState() == CConfirmationWindow::kClosed; }, 30), 0);
+    }
+    if (App().m_SceneControl->GetCurrentScene() != main_scene) {
+      App().ReturnScene();
+      ASSERT_GE(FramesUntil([&] { return App().m_SceneControl->GetCurrentScene() == main_scene &&
+                                         !App().m_CurrentGameMainScene->IsAnyTransition(); }, 90), 0);
+    }
+    // The buttons that release by themselves are up again; Skip and Auto follow their modes.
+    Frames(8);
+    EXPECT_FALSE(button(MsgButton_Skip)->IsSelected());
+    EXPECT_FALSE(button(MsgButton_Auto)->IsSelected());
+  }
 }
 
 }  // namespace
