@@ -1,0 +1,457 @@
+// The whole player as a process on the sample game, headless on the fixed clock: how long a
+// start takes to its first screens, how long each frame of a playthrough takes, and how much
+// memory the player holds. Each run spawns the release player on a copy of the game folder with
+// a user folder of its own and an input script that waits on colours of the presented frame
+// (the probe manifest's). The reference in the same run is the empty-frame start: the player
+// started on a scene id that has no scene, which does the whole start (settings, window, device,
+// sound) and then draws a black frame.
+//
+// When a frame was presented is seen from outside: the player writes one line a frame to its
+// frame-times file, line-buffered, and the bench stamps each line as inotify reports it. A "shot"
+// line in the script marks a point: its file is named by the frame it was taken in, the frame
+// after the one whose colour the wait saw.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint64_t BenchNowUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+std::string BenchReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The probe manifest: for each cell of each picture, a point inside the cell (from its corner)
+// that shows the cell's flat colour, and that colour.
+class ProbeManifest {
+ public:
+  ProbeManifest() {
+    std::istringstream in(BenchReadAll(TAMSEL_MANIFEST));
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '/') continue;
+      std::istringstream words(line);
+      std::string name, colour;
+      int column = 0, row = 0, x = 0, y = 0;
+      if (!(words >> name >> column >> row >> x >> y >> colour)) continue;
+      cells_[{name, column, row}] = Cell{x, y, static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16))};
+    }
+  }
+  struct Cell {
+    int x = 0;
+    int y = 0;
+    std::uint32_t rgb = 0;
+  };
+  // A missing cell ends the bench: every script below depends on the manifest.
+  const Cell& Get(const std::string& picture, int column, int row) const {
+    auto it = cells_.find({picture, column, row});
+    if (it == cells_.end()) {
+      std::fprintf(stderr, "probe manifest has no %s %d %d\n", picture.c_str(), column, row);
+      std::exit(2);
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::tuple<std::string, int, int>, Cell> cells_;
+};
+
+const ProbeManifest& Probes() {
+  static const ProbeManifest manifest;
+  return manifest;
+}
+
+// An input script in the 1280 x 720 layout (the fixtures' window), each wait named, so a frame
+// can be told by the last wait that resolved before it. With `marks`, every wait is followed by
+// a shot, whose frame number says when the wait resolved.
+class InputScript {
+ public:
+  explicit InputScript(bool marks = false) : marks_(marks) {}
+
+  InputScript& Line(int at, const std::string& event) {
+    text_.append(std::to_string(at)).append(" ").append(event).append("\n");
+    return *this;
+  }
+  InputScript& Click(int x, int y, int at = 2) {
+    Line(at, "move " + std::to_string(x) + " " + std::to_string(y));
+    Line(at + 20, "down left");
+    return Line(at + 22, "up left");
+  }
+  InputScript& RightClick(int at = 2) { return Line(at, "down right").Line(at + 2, "up right"); }
+  InputScript& Wait(const std::string& label, int x, int y, std::uint32_t rgb, int timeout = 600, int at = 0) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+    Line(at, "wait " + std::to_string(x) + " " + std::to_string(y) + " " + colour + " " + std::to_string(timeout));
+    labels_.push_back(label);
+    if (marks_) Line(0, "shot");
+    return *this;
+  }
+  // A wait on a picture's cell drawn with its corner at (x, y).
+  InputScript& WaitCell(const std::string& label, const char* picture, int column, int row, int x, int y,
+                        int timeout = 600, int at = 0) {
+    const ProbeManifest::Cell& first = Probes().Get(picture, 0, 0);
+    return Wait(label, x + first.x, y + first.y, Probes().Get(picture, column, row).rgb, timeout, at);
+  }
+  InputScript& ClickCell(const char* picture, int x, int y, int at = 2) {
+    const ProbeManifest::Cell& first = Probes().Get(picture, 0, 0);
+    return Click(x + first.x, y + first.y, at);
+  }
+  // A marker shot (not a wait's): its frame is a point the bench acts on.
+  InputScript& Mark(int at = 0) { return Line(at, "shot"); }
+  InputScript& Append(const InputScript& other) {
+    text_.append(other.text_);
+    labels_.insert(labels_.end(), other.labels_.begin(), other.labels_.end());
+    return *this;
+  }
+  InputScript& Quit(int at = 2) { return Line(at, "close").Line(at, "answer yes"); }
+
+  const std::string& text() const { return text_; }
+  const std::vector<std::string>& labels() const { return labels_; }
+
+ private:
+  bool marks_;
+  std::string text_;
+  std::vector<std::string> labels_;
+};
+
+// One frame-times line, with the time the bench saw it.
+struct FrameLine {
+  std::uint32_t frame = 0;
+  std::uint32_t us = 0;
+  bool presented = false;
+  std::uint64_t seen_us = 0;
+};
+
+// A shot file as it appeared: its frame (from its name) and when.
+struct ShotSeen {
+  std::uint32_t frame = 0;
+  std::uint64_t seen_us = 0;
+  long rss_kb = -1;  // the player's VmRSS when the shot appeared
+};
+
+struct RunResult {
+  int exit_code = -1;  // -1 killed after the limit, -2 ended by a signal
+  std::uint64_t spawned_us = 0;
+  std::uint64_t ended_us = 0;
+  long max_rss_kb = 0;
+  std::vector<FrameLine> frames;
+  std::vector<ShotSeen> shots;
+  std::string stderr_text;
+
+  // When the frame before a shot's was presented, as the bench saw its line; the shot's own
+  // time when that line was never written (the first frame has none).
+  std::uint64_t PresentedBefore(const ShotSeen& shot) const {
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+      if (it->frame + 1 == shot.frame) return it->seen_us;
+    return shot.seen_us;
+  }
+};
+
+long ReadStatusKb(pid_t pid, const char* key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t length = std::strlen(key);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, length, key) == 0) return std::strtol(line.c_str() + length, nullptr, 10);
+  return -1;
+}
+
+// A player folder: a copy of the game folder (data linked, the player and its settings copied:
+// the player takes its folder from its own path) and a user folder, below a temporary folder.
+class PlayerFolder {
+ public:
+  explicit PlayerFolder(const std::string& name) {
+    static int serial = 0;
+    root_ = fs::temp_directory_path() /
+            ("bench_playthrough_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + "_" + name);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "game");
+    fs::create_directories(root_ / "data");
+    fs::create_directory(root_ / "run");
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+    for (const auto& entry : fs::directory_iterator(TAMSEL_GAME_DIR)) {
+      const std::string file = entry.path().filename().string();
+      if (file == "tamsel" || file == "cfg")
+        fs::copy(entry.path(), root_ / "game" / file, fs::copy_options::recursive);
+      else
+        fs::create_symlink(entry.path(), root_ / "game" / file);
+    }
+  }
+  ~PlayerFolder() {
+    if (std::getenv("BENCH_PLAYTHROUGH_KEEP") != nullptr) return;  // for looking at a run afterwards
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  PlayerFolder(const PlayerFolder&) = delete;
+  PlayerFolder& operator=(const PlayerFolder&) = delete;
+
+  // The user folder starts as a fixture's save folder (tools/savegen), or empty for none.
+  void UseFixture(const std::string& fixture) {
+    const fs::path save = root_ / "data" / "TamselSample" / "save";
+    fs::remove_all(root_ / "data" / "TamselSample");
+    fs::create_directories(save);
+    if (fixture.empty()) return;
+    for (const auto& entry : fs::directory_iterator(fs::path(TAMSEL_FIXTURES_DIR) / fixture / "save"))
+      fs::copy_file(entry.path(), save / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+
+  // Runs the player on `script` to its end. `on_shot` is called as each shot appears, while the
+  // player still runs.
+  RunResult Run(const InputScript& script, std::vector<std::string> env, int limit_seconds = 300,
+                const std::function<void(pid_t, ShotSeen&)>& on_shot = nullptr) {
+    const fs::path shots = root_ / "shots";
+    const fs::path times = root_ / "frame_times.txt";
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    std::ofstream(times, std::ios::trunc).close();
+    std::ofstream(root_ / "in.txt") << script.text();
+    env.push_back("TAMSEL_BACKEND=headless");
+    env.push_back("TAMSEL_CLOCK=fixed");
+    env.push_back("TAMSEL_INPUT=" + (root_ / "in.txt").string());
+    env.push_back("TAMSEL_SHOTS=" + shots.string());
+    env.push_back("TAMSEL_FRAME_TIMES=" + times.string());
+    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.filename().string());
+    std::vector<std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string key = entry.substr(0, entry.find('=') + 1);
+      if (entry.rfind("TAMSEL_", 0) == 0 ||
+          std::any_of(env.begin(), env.end(), [&](const std::string& mine) { return mine.rfind(key, 0) == 0; }))
+        continue;
+      all.push_back(entry);
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& entry : all) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    // The watch is set before the spawn, so no line or shot goes unseen.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watch, times.c_str(), IN_MODIFY);
+    inotify_add_watch(watch, shots.c_str(), IN_CREATE);
+    const int times_fd = ::open(times.c_str(), O_RDONLY | O_CLOEXEC);
+
+    RunResult result;
+    std::string exe = (root_ / "game" / "tamsel").string();
+    std::vector<char*> argv{exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (root_ / "game").c_str());
+    const std::string err = (root_ / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    result.spawned_us = BenchNowUs();
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ::close(watch);
+      ::close(times_fd);
+      result.stderr_text = "spawn failed";
+      return result;
+    }
+
+    std::string pending;
+    auto read_lines = [&](std::uint64_t now) {
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(times_fd, buffer, sizeof buffer)) > 0;) pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t start = 0;
+      for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        FrameLine line;
+        unsigned long long us = 0;
+        int shown = 0;
+        if (std::sscanf(pending.c_str() + start, "%u %llu %d", &line.frame, &us, &shown) == 3) {
+          line.us = static_cast<std::uint32_t>(us);
+          line.presented = shown != 0;
+          line.seen_us = now;
+          result.frames.push_back(line);
+        }
+      }
+      pending.erase(0, start);
+    };
+    const std::uint64_t limit = result.spawned_us + static_cast<std::uint64_t>(limit_seconds) * 1000000u;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+      pollfd p{watch, POLLIN, 0};
+      ::poll(&p, 1, 5);
+      const std::uint64_t now = BenchNowUs();
+      alignas(inotify_event) char events[8192];
+      bool shot_seen = false;
+      std::vector<std::uint32_t> shot_frames;
+      for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(at);
+          if ((event->mask & IN_CREATE) != 0 && event->len > 0) {
+            shot_seen = true;
+            shot_frames.push_back(static_cast<std::uint32_t>(std::strtoul(event->name, nullptr, 10)));
+          }
+          at += sizeof(inotify_event) + event->len;
+        }
+      }
+      read_lines(now);
+      if (shot_seen) {
+        for (std::uint32_t frame : shot_frames) {
+          ShotSeen shot{frame, now, ReadStatusKb(pid, "VmRSS:")};
+          if (on_shot) on_shot(pid, shot);
+          result.shots.push_back(shot);
+        }
+      }
+      const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+      if (done == pid) {
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        break;
+      }
+      if (now > limit) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+        break;
+      }
+    }
+    result.ended_us = BenchNowUs();
+    read_lines(result.ended_us);
+    ::close(watch);
+    ::close(times_fd);
+    result.max_rss_kb = usage.ru_maxrss;
+    result.stderr_text = BenchReadAll(err);
+    return result;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Picture names of the screens the scripts pass, and their places in the 1280 x 720 layout.
+constexpr const char* kEmblem = "obj\\b000_000.bmp";
+constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
+constexpr const char* kTitleButtons = "obj\\d000_004.bmp";
+constexpr const char* kTitleSubButtons = "obj\\d000_005.bmp";
+constexpr const char* kQuestionButtons = "obj\\a003_002.bmp";
+constexpr const char* kMenuBarButtons = "obj\\e001_001.bmp";
+constexpr const char* kConfigButtons = "obj\\h000_000.bmp";
+constexpr const char* kGalleryTabs = "obj\\f001_000.bmp";
+constexpr const char* kWaitMark = "sys\\waitmark.bmp";
+
+// A failed run stops the benchmark with what the player said.
+bool RunFailed(benchmark::State& state, const RunResult& run, std::size_t shots_expected) {
+  if (run.exit_code == 0 && run.shots.size() >= shots_expected) return false;
+  std::string message = "player exit " + std::to_string(run.exit_code) + ", " + std::to_string(run.shots.size()) +
+                        " shots: " + run.stderr_text.substr(0, 400);
+  state.SkipWithError(message.c_str());
+  return true;
+}
+
+// ---- Start to the first frames ----
+
+// The empty-frame start's mean, for the starts measured after it in the same run.
+double g_empty_start_ms = 0.0;
+
+// Starts the player `iterations` times on `script`, whose first shot marks the frame measured:
+// the time from the spawn to that frame's present.
+void MeasureStart(benchmark::State& state, const char* fixture, const InputScript& script,
+                  std::vector<std::string> env, bool reference) {
+  PlayerFolder folder("start");
+  double total_ms = 0.0;
+  double frames = 0.0;
+  int runs = 0;
+  for (auto _ : state) {
+    folder.UseFixture(fixture);
+    const RunResult run = folder.Run(script, env, 60);
+    if (RunFailed(state, run, 1)) return;
+    const double ms = static_cast<double>(run.PresentedBefore(run.shots.front()) - run.spawned_us) / 1000.0;
+    state.SetIterationTime(ms / 1000.0);
+    total_ms += ms;
+    frames += run.shots.front().frame;
+    ++runs;
+  }
+  if (runs == 0) return;
+  const double mean = total_ms / runs;
+  if (reference) g_empty_start_ms = mean;
+  state.counters["start_ms"] = mean;
+  state.counters["frames"] = frames / runs;
+  if (!reference && g_empty_start_ms > 0) state.counters["over_empty_ms"] = mean - g_empty_start_ms;
+}
+
+// The reference: a scene id without a scene (2) draws black frames once the start is done.
+void BM_StartEmptyFrame(benchmark::State& state) {
+  InputScript script;
+  script.Wait("empty frame", 10, 10, 0x000000).Mark().Quit();
+  MeasureStart(state, "complete", script, {"TAMSEL_START_SCENE=2"}, true);
+}
+
+// The title started by the seam with a saved 1280 x 720 configuration; its first frame is the
+// one its fade-in has ended on (the prompt in its own colour).
+void BM_StartTitleBySeam(benchmark::State& state) {
+  InputScript script;
+  script.WaitCell("title", kTitlePrompt, 0, 0, 351, 419, 900).Mark().Quit();
+  MeasureStart(state, "complete", script, {"TAMSEL_START_SCENE=6"}, false);
+}
+
+// A normal start with a saved configuration: the logo's emblem in its own colour.
+void BM_StartLogo(benchmark::State& state) {
+  InputScript script;
+  script.WaitCell("logo", kEmblem, 0, 0, 518 - 240, 269 - 60).Mark().Quit();
+  MeasureStart(state, "complete", script, {}, false);
+}
+
+// The logo's two holds cut by clicks: a click every 8 frames from the emblem on, through both
+// holds (a click outside a hold is not taken), ending before the title comes.
+InputScript LogoToTitle(bool marks) {
+  InputScript s(marks);
+  s.WaitCell("logo", kEmblem, 0, 0, 518 - 240, 269 - 60).Line(0, "move 10 10");
+  for (int at = 8; at <= 240; at += 8) s.Line(at, "down left").Line(at + 2, "up left");
+  s.WaitCell("title", kTitlePrompt, 0, 0, 351, 419, 900);
+  return s;
+}
+
+// A normal start with a saved configuration to the title, the logo's holds cut by clicks.
+void BM_StartToTitleThroughLogo(benchmark::State& state) {
+  InputScript script = LogoToTitle(false);
+  script.Mark().Quit();
+  MeasureStart(state, "complete", script, {}, false);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartEmptyFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartTitleBySeam)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToTitleThroughLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
