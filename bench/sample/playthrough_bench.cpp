@@ -122,15 +122,17 @@ class InputScript {
     if (marks_) Line(0, "shot");
     return *this;
   }
-  // A wait on a picture's cell drawn with its corner at (x, y).
+  // A wait on a picture's cell drawn with its corner at (x, y) of the layout, in a window
+  // `scale` times its size.
   InputScript& WaitCell(const std::string& label, const char* picture, int column, int row, int x, int y,
-                        int timeout = 600, int at = 0) {
+                        int timeout = 600, int at = 0, double scale = 1.0) {
     const ProbeManifest::Cell& first = Probes().Get(picture, 0, 0);
-    return Wait(label, x + first.x, y + first.y, Probes().Get(picture, column, row).rgb, timeout, at);
+    return Wait(label, static_cast<int>((x + first.x) * scale), static_cast<int>((y + first.y) * scale),
+                Probes().Get(picture, column, row).rgb, timeout, at);
   }
-  InputScript& ClickCell(const char* picture, int x, int y, int at = 2) {
+  InputScript& ClickCell(const char* picture, int x, int y, int at = 2, double scale = 1.0) {
     const ProbeManifest::Cell& first = Probes().Get(picture, 0, 0);
-    return Click(x + first.x, y + first.y, at);
+    return Click(static_cast<int>((x + first.x) * scale), static_cast<int>((y + first.y) * scale), at);
   }
   // A marker shot (not a wait's): its frame is a point the bench acts on.
   InputScript& Mark(int at = 0) { return Line(at, "shot"); }
@@ -447,11 +449,236 @@ void BM_StartToTitleThroughLogo(benchmark::State& state) {
   MeasureStart(state, "complete", script, {}, false);
 }
 
+// ---- The playthrough ----
+
+constexpr const char* kStartUpBackground = "obj\\a000_000.bmp";
+constexpr const char* kSizeButtons = "obj\\a001_001.bmp";
+constexpr const char* kMsgButtons = "sys\\msgbtn.bmp";
+constexpr const char* kViewerPicture = "cg\\cg_000_000_000.bmp";
+constexpr int kTitleButtonY = 363;  // the first main button's top; one every 46 pixels
+
+// The first start on the start-up screen (800 x 600, drawn unscaled): the 1280 x 720 size,
+// "決定", and "はい" to the first-start question (in the chosen window); then the logo to the
+// title.
+InputScript FirstStart(bool marks) {
+  InputScript s(marks);
+  s.Wait("start-up screen", 780, 590, Probes().Get(kStartUpBackground, 0, 0).rgb);
+  s.ClickCell(kSizeButtons, 248, 345);
+  s.WaitCell("start-up, size chosen", kSizeButtons, 0, 2, 248, 345);
+  s.Click(400, 476);
+  s.WaitCell("first-start question", kQuestionButtons, 0, 0, 306, 312);
+  s.ClickCell(kQuestionButtons, 306, 312);
+  return s.Append(LogoToTitle(marks));
+}
+
+// From the title's prompt to its main menu, all buttons in.
+InputScript TitlePromptToMenu(bool marks, const std::string& label, int at = 2) {
+  InputScript s(marks);
+  s.Click(640, 440, at);
+  s.WaitCell(label, kTitleButtons, 5, 0, 480, kTitleButtonY + 46 * 5);
+  return s;
+}
+
+// From the title's main menu, a new game to its first message: "スタート", then "はじめから"
+// once the prologue has been played (before, "スタート" starts the game at once).
+InputScript NewGame(bool marks, const std::string& label, bool first_game = false) {
+  InputScript s(marks);
+  s.ClickCell(kTitleButtons, 480, kTitleButtonY);
+  if (!first_game) {
+    s.WaitCell("title start menu", kTitleSubButtons, 0, 0, 514, kTitleButtonY, 600, 10);
+    s.ClickCell(kTitleSubButtons, 514, kTitleButtonY);
+  }
+  s.WaitCell(label, kWaitMark, 0, 0, 1216, 630, 1200, 30);
+  return s;
+}
+
+// From the first message of a new game, skip held, through the library route's choices to its
+// first ending, the staff roll and back to the title's prompt.
+InputScript RouteToEnding(bool marks) {
+  InputScript s(marks);
+  s.Line(2, "key_down CONTROL");
+  struct Pick {
+    const char* picture;
+    int option;
+    const char* label;
+  };
+  const Pick picks[] = {
+      {"obj\\l000_000.bmp", 0, "choice 1"}, {"obj\\l000_000.bmp", 0, "choice 2"},
+      {"obj\\l000_000.bmp", 0, "choice 3"}, {"obj\\l000_001.bmp", 1, "route choice (library)"},
+      {"obj\\l000_000.bmp", 0, "chapter 2 choice 1"}, {"obj\\l000_002.bmp", 0, "chapter 2 choice 2"},
+  };
+  // Three choices in a row share a picture: each wait starts once the one before has faded.
+  int after = 0;
+  for (const Pick& pick : picks) {
+    s.WaitCell(pick.label, pick.picture, 0, 0, 306, 288, 20000, after);
+    after = 90;
+    s.Line(1, "key_up CONTROL");
+    s.ClickCell(pick.picture, pick.option == 0 ? 306 : 650, 288, 3);
+    s.Line(30, "key_down CONTROL");
+  }
+  s.Wait("staff roll", 700, 100, 0x000000, 20000);
+  s.WaitCell("title after the ending", kTitlePrompt, 0, 0, 351, 419, 60000);
+  s.Line(1, "key_up CONTROL");
+  return s;
+}
+
+// One round of the menus from the title's main menu back to it: the configuration; the load
+// screen, the gallery and its viewer, the music room by the menu bar; a new game's message log,
+// a save into slot 1 and back to the title by the message window's buttons.
+InputScript MenuTour(bool marks, int first_at = 2) {
+  InputScript s(marks);
+  s.ClickCell(kTitleButtons, 480, kTitleButtonY + 46 * 3, first_at);  // 設定
+  s.WaitCell("config", kConfigButtons, 2, 0, 976, 31, 600, 30);
+  s.ClickCell(kConfigButtons, 976, 31);  // 戻る
+  s.WaitCell("title menu after config", kTitleButtons, 5, 0, 480, kTitleButtonY + 46 * 5, 600, 30);
+  s.ClickCell(kTitleButtons, 480, kTitleButtonY + 46);  // ロード
+  s.WaitCell("load screen", kMenuBarButtons, 1, 2, 1114, 61 + 70, 600, 30);
+  s.ClickCell(kMenuBarButtons, 1114, 61 + 70 * 2);  // ギャラリー
+  s.WaitCell("gallery", kGalleryTabs, 1, 0, 31 + 108, 540, 600, 30);
+  s.Click(362 + 110, 91 + 70);  // the first thumbnail
+  s.WaitCell("viewer", kViewerPicture, 0, 0, 0, 0, 600, 30);
+  s.RightClick(2);
+  s.WaitCell("gallery after the viewer", kGalleryTabs, 1, 0, 31 + 108, 540, 600, 30);
+  s.ClickCell(kMenuBarButtons, 1114, 61 + 70 * 4);  // 音楽
+  s.WaitCell("music room", kMenuBarButtons, 4, 2, 1114, 61 + 70 * 4, 600, 30);
+  s.ClickCell(kMenuBarButtons, 1114, 639);  // 戻る
+  s.WaitCell("title menu after the music room", kTitleButtons, 5, 0, 480, kTitleButtonY + 46 * 5, 900, 30);
+  s.Append(NewGame(marks, "game message"));
+  s.Line(2, "wheel -1");  // opens the message log
+  s.Click(640, 300, 40);  // closes it
+  s.WaitCell("game message after the log", kWaitMark, 0, 0, 1216, 630, 600, 70);
+  s.ClickCell(kMsgButtons, 880, 680);  // セーブ
+  s.WaitCell("save screen", kMenuBarButtons, 0, 2, 1114, 61, 600, 30);
+  s.Click(60 + 100, 99 + 40);  // slot 1
+  s.WaitCell("save question", kQuestionButtons, 0, 0, 306, 312, 600, 10);
+  s.ClickCell(kQuestionButtons, 306, 312);
+  s.ClickCell(kMenuBarButtons, 1114, 639, 90);  // 戻る
+  s.WaitCell("game message after saving", kWaitMark, 0, 0, 1216, 630, 600, 140);
+  s.ClickCell(kMsgButtons, 1024, 680);  // タイトル
+  s.WaitCell("title question", kQuestionButtons, 0, 0, 306, 312, 600, 10);
+  s.ClickCell(kQuestionButtons, 306, 312);
+  s.WaitCell("title prompt after the game", kTitlePrompt, 0, 0, 351, 419, 900, 30);
+  s.Append(TitlePromptToMenu(marks, "title menu after the tour"));
+  return s;
+}
+
+InputScript Playthrough(bool marks) {
+  InputScript s = FirstStart(marks);
+  s.Append(TitlePromptToMenu(marks, "title menu"));
+  s.Append(NewGame(marks, "prologue", true));
+  s.Append(RouteToEnding(marks));
+  s.Append(TitlePromptToMenu(marks, "title menu after the ending"));
+  s.Append(MenuTour(marks));
+  return s.Quit();
+}
+
+// Frame times in microseconds, sorted.
+struct FrameStats {
+  std::vector<std::uint32_t> sorted;
+  std::uint32_t Percentile(double p) const {
+    if (sorted.empty()) return 0;
+    const std::size_t at = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
+    return sorted[at];
+  }
+};
+
+// The whole playthrough: a first run shoots a frame after each wait, which names the screens by
+// frame number; the second, the same script without shots (a shot costs its frame a file
+// write), gives the frame times. On the fixed clock both runs take the same frames.
+void BM_Playthrough(benchmark::State& state) {
+  PlayerFolder folder("playthrough");
+  const InputScript marked = Playthrough(true);
+  const InputScript plain = Playthrough(false);
+  for (auto _ : state) {
+    folder.UseFixture("");
+    const RunResult marks = folder.Run(marked, {}, 600);
+    if (RunFailed(state, marks, marked.labels().size())) return;
+    folder.UseFixture("");
+    const RunResult run = folder.Run(plain, {}, 600);
+    if (RunFailed(state, run, 0)) return;
+    state.SetIterationTime(static_cast<double>(run.ended_us - run.spawned_us) / 1e6);
+
+    // The screen of a frame: the last wait resolved at or before it.
+    auto screen = [&](std::uint32_t frame) {
+      std::string label = "start";
+      for (std::size_t i = 0; i < marks.shots.size() && i < marked.labels().size(); ++i)
+        if (marks.shots[i].frame <= frame) label = marked.labels()[i];
+      return label;
+    };
+    FrameStats stats;
+    for (const FrameLine& line : run.frames) stats.sorted.push_back(line.us);
+    std::sort(stats.sorted.begin(), stats.sorted.end());
+    const std::uint32_t bounds[] = {2000, 4000, 8000, 16700, 33400};
+    const char* names[] = {"frames_le_2ms", "frames_le_4ms", "frames_le_8ms", "frames_le_16_7ms", "frames_le_33_4ms"};
+    std::size_t below = 0;
+    for (std::size_t b = 0; b < std::size(bounds); ++b) {
+      const std::size_t upto = static_cast<std::size_t>(
+          std::upper_bound(stats.sorted.begin(), stats.sorted.end(), bounds[b]) - stats.sorted.begin());
+      state.counters[names[b]] = static_cast<double>(upto - below);
+      below = upto;
+    }
+    state.counters["frames_over_33_4ms"] = static_cast<double>(stats.sorted.size() - below);
+    state.counters["frames"] = static_cast<double>(stats.sorted.size());
+    state.counters["p50_ms"] = stats.Percentile(0.50) / 1000.0;
+    state.counters["p99_ms"] = stats.Percentile(0.99) / 1000.0;
+    state.counters["max_ms"] = stats.sorted.empty() ? 0.0 : stats.sorted.back() / 1000.0;
+    state.counters["peak_rss_mb"] = static_cast<double>(std::max(marks.max_rss_kb, run.max_rss_kb)) / 1024.0;
+
+    std::vector<FrameLine> worst = run.frames;
+    std::sort(worst.begin(), worst.end(), [](const FrameLine& a, const FrameLine& b) { return a.us > b.us; });
+    std::printf("playthrough: %zu frames, %zu waits; the worst frames:\n", run.frames.size(), marked.labels().size());
+    for (std::size_t i = 0; i < worst.size() && i < 5; ++i)
+      std::printf("  frame %6u  %8.2f ms  %s  (after \"%s\")\n", worst[i].frame, worst[i].us / 1000.0,
+                  worst[i].presented ? "presented" : "not presented", screen(worst[i].frame).c_str());
+    std::fflush(stdout);
+  }
+}
+
+// The menu tour twice in one process, from the title started by the seam: the player's resident
+// memory at the end of each round, while it idles on the title's menu.
+void BM_MenuTourTwice(benchmark::State& state) {
+  PlayerFolder folder("tour");
+  InputScript script = TitlePromptToMenu(false, "title menu", 2);
+  script.Append(MenuTour(false)).Mark(1);
+  script.Append(MenuTour(false, 120)).Mark(1);
+  script.Quit(120);
+  for (auto _ : state) {
+    folder.UseFixture("complete");
+    const RunResult run = folder.Run(script, {"TAMSEL_START_SCENE=6"}, 600);
+    if (RunFailed(state, run, 2)) return;
+    state.SetIterationTime(static_cast<double>(run.ended_us - run.spawned_us) / 1e6);
+    const double first = static_cast<double>(run.shots[0].rss_kb) / 1024.0;
+    const double second = static_cast<double>(run.shots[1].rss_kb) / 1024.0;
+    state.counters["rss_round1_mb"] = first;
+    state.counters["rss_round2_mb"] = second;
+    state.counters["round2_growth_mb"] = second - first;
+    state.counters["peak_rss_mb"] = static_cast<double>(run.max_rss_kb) / 1024.0;
+  }
+}
+
+// The empty-frame player's own memory, for comparison.
+void BM_EmptyFrameMemory(benchmark::State& state) {
+  PlayerFolder folder("empty_memory");
+  InputScript script;
+  script.Wait("empty frame", 10, 10, 0x000000).Mark(60).Quit(120);
+  for (auto _ : state) {
+    folder.UseFixture("complete");
+    const RunResult run = folder.Run(script, {"TAMSEL_START_SCENE=2"}, 60);
+    if (RunFailed(state, run, 1)) return;
+    state.SetIterationTime(static_cast<double>(run.ended_us - run.spawned_us) / 1e6);
+    state.counters["rss_mb"] = static_cast<double>(run.shots[0].rss_kb) / 1024.0;
+    state.counters["peak_rss_mb"] = static_cast<double>(run.max_rss_kb) / 1024.0;
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_StartEmptyFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartTitleBySeam)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToTitleThroughLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyFrameMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playthrough)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuTourTwice)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
