@@ -522,9 +522,31 @@ InputScript RouteToEnding(bool marks) {
   return s;
 }
 
+// From the title's main menu: a new game's message log, a save into slot 1, and back to the
+// title by the message window's buttons.
+InputScript MenuTourInGame(bool marks) {
+  InputScript s(marks);
+  s.Append(NewGame(marks, "game message"));
+  s.Line(2, "wheel -1");  // opens the message log
+  s.Click(640, 300, 40);  // closes it
+  s.WaitCell("game message after the log", kWaitMark, 0, 0, 1216, 630, 600, 70);
+  s.ClickCell(kMsgButtons, 880, 680);  // セーブ
+  s.WaitCell("save screen", kMenuBarButtons, 0, 2, 1114, 61, 600, 30);
+  s.Click(60 + 100, 99 + 40);  // slot 1
+  s.WaitCell("save question", kQuestionButtons, 0, 0, 306, 312, 600, 10);
+  s.ClickCell(kQuestionButtons, 306, 312);
+  s.ClickCell(kMenuBarButtons, 1114, 639, 90);  // 戻る
+  s.WaitCell("game message after saving", kWaitMark, 0, 0, 1216, 630, 600, 140);
+  s.ClickCell(kMsgButtons, 1024, 680);  // タイトル
+  s.WaitCell("title question", kQuestionButtons, 0, 0, 306, 312, 600, 10);
+  s.ClickCell(kQuestionButtons, 306, 312);
+  s.WaitCell("title prompt after the game", kTitlePrompt, 0, 0, 351, 419, 900, 30);
+  s.Append(TitlePromptToMenu(marks, "title menu after the tour"));
+  return s;
+}
+
 // One round of the menus from the title's main menu back to it: the configuration; the load
-// screen, the gallery and its viewer, the music room by the menu bar; a new game's message log,
-// a save into slot 1 and back to the title by the message window's buttons.
+// screen, the gallery and its viewer, the music room by the menu bar; then the in-game part.
 InputScript MenuTour(bool marks, int first_at = 2) {
   InputScript s(marks);
   s.ClickCell(kTitleButtons, 480, kTitleButtonY + 46 * 3, first_at);  // 設定
@@ -543,23 +565,7 @@ InputScript MenuTour(bool marks, int first_at = 2) {
   s.WaitCell("music room", kMenuBarButtons, 4, 2, 1114, 61 + 70 * 4, 600, 30);
   s.ClickCell(kMenuBarButtons, 1114, 639);  // 戻る
   s.WaitCell("title menu after the music room", kTitleButtons, 5, 0, 480, kTitleButtonY + 46 * 5, 900, 30);
-  s.Append(NewGame(marks, "game message"));
-  s.Line(2, "wheel -1");  // opens the message log
-  s.Click(640, 300, 40);  // closes it
-  s.WaitCell("game message after the log", kWaitMark, 0, 0, 1216, 630, 600, 70);
-  s.ClickCell(kMsgButtons, 880, 680);  // セーブ
-  s.WaitCell("save screen", kMenuBarButtons, 0, 2, 1114, 61, 600, 30);
-  s.Click(60 + 100, 99 + 40);  // slot 1
-  s.WaitCell("save question", kQuestionButtons, 0, 0, 306, 312, 600, 10);
-  s.ClickCell(kQuestionButtons, 306, 312);
-  s.ClickCell(kMenuBarButtons, 1114, 639, 90);  // 戻る
-  s.WaitCell("game message after saving", kWaitMark, 0, 0, 1216, 630, 600, 140);
-  s.ClickCell(kMsgButtons, 1024, 680);  // タイトル
-  s.WaitCell("title question", kQuestionButtons, 0, 0, 306, 312, 600, 10);
-  s.ClickCell(kQuestionButtons, 306, 312);
-  s.WaitCell("title prompt after the game", kTitlePrompt, 0, 0, 351, 419, 900, 30);
-  s.Append(TitlePromptToMenu(marks, "title menu after the tour"));
-  return s;
+  return s.Append(MenuTourInGame(marks));
 }
 
 InputScript Playthrough(bool marks) {
@@ -634,24 +640,26 @@ void BM_Playthrough(benchmark::State& state) {
   }
 }
 
-// The menu tour twice in one process, from the title started by the seam: the player's resident
-// memory at the end of each round, while it idles on the title's menu.
-void BM_MenuTourTwice(benchmark::State& state) {
+// The menu tour run in one process (twice, or the argument's number of rounds), from the title
+// started by the seam: the player's resident memory at the end of each round, while it idles on
+// the title's menu.
+void BM_MenuTourRounds(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
   PlayerFolder folder("tour");
-  InputScript script = TitlePromptToMenu(false, "title menu", 2);
-  script.Append(MenuTour(false)).Mark(1);
-  script.Append(MenuTour(false, 120)).Mark(1);
+  InputScript script;
+  script.WaitCell("title", kTitlePrompt, 0, 0, 351, 419, 900);
+  script.Append(TitlePromptToMenu(false, "title menu"));
+  for (int round = 0; round < rounds; ++round) script.Append(MenuTour(false, round == 0 ? 2 : 120)).Mark(1);
   script.Quit(120);
   for (auto _ : state) {
     folder.UseFixture("complete");
     const RunResult run = folder.Run(script, {"TAMSEL_START_SCENE=6"}, 600);
-    if (RunFailed(state, run, 2)) return;
+    if (RunFailed(state, run, static_cast<std::size_t>(rounds))) return;
     state.SetIterationTime(static_cast<double>(run.ended_us - run.spawned_us) / 1e6);
-    const double first = static_cast<double>(run.shots[0].rss_kb) / 1024.0;
-    const double second = static_cast<double>(run.shots[1].rss_kb) / 1024.0;
-    state.counters["rss_round1_mb"] = first;
-    state.counters["rss_round2_mb"] = second;
-    state.counters["round2_growth_mb"] = second - first;
+    for (int round = 0; round < rounds; ++round)
+      state.counters["rss_round" + std::to_string(round + 1) + "_mb"] =
+          static_cast<double>(run.shots[static_cast<std::size_t>(round)].rss_kb) / 1024.0;
+    state.counters["round2_growth_mb"] = static_cast<double>(run.shots[1].rss_kb - run.shots[0].rss_kb) / 1024.0;
     state.counters["peak_rss_mb"] = static_cast<double>(run.max_rss_kb) / 1024.0;
   }
 }
@@ -679,6 +687,6 @@ BENCHMARK(BM_StartLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillis
 BENCHMARK(BM_StartToTitleThroughLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyFrameMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Playthrough)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MenuTourTwice)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuTourRounds)->Arg(2)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
