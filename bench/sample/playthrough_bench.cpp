@@ -590,7 +590,8 @@ struct FrameStats {
 
 // The whole playthrough: a first run shoots a frame after each wait, which names the screens by
 // frame number; the second, the same script without shots (a shot costs its frame a file
-// write), gives the frame times. On the fixed clock both runs take the same frames.
+// write), gives the frame times. On the fixed clock both runs take the same frames, but for the
+// opening movie, whose pictures follow its decoder thread: after it a name may be a few frames off.
 void BM_Playthrough(benchmark::State& state) {
   PlayerFolder folder("playthrough");
   const InputScript marked = Playthrough(true);
