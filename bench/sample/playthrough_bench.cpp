@@ -637,6 +637,17 @@ void BM_Playthrough(benchmark::State& state) {
     for (std::size_t i = 0; i < worst.size() && i < 5; ++i)
       std::printf("  frame %6u  %8.2f ms  %s  (after \"%s\")\n", worst[i].frame, worst[i].us / 1000.0,
                   worst[i].presented ? "presented" : "not presented", screen(worst[i].frame).c_str());
+    // Where the frames over a 60 Hz frame's time come: their count and worst by screen.
+    std::map<std::string, std::pair<int, std::uint32_t>> slow;
+    for (const FrameLine& line : run.frames)
+      if (line.us > 16700) {
+        auto& [count, most] = slow[screen(line.frame)];
+        ++count;
+        most = std::max(most, line.us);
+      }
+    std::printf("frames over 16.7 ms by the screen they came after:\n");
+    for (const auto& [label, entry] : slow)
+      std::printf("  %4d  worst %8.2f ms  %s\n", entry.first, entry.second / 1000.0, label.c_str());
     std::fflush(stdout);
   }
 }
