@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/my_app_base.h"
+#include "platform/dsound/dsound.h"
 #include "platform/kernel/process.h"
 #include "platform/window/backend.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::SetCommandLineFromArgs(argc, argv);
+  // The headless mix is kept for tests that read it; here it would only grow with the run.
+  platform::SetSoundCapture(false);
   // The command line after the program path, as the entry receives it.
   LPSTR all = GetCommandLineA();
   LPSTR rest = all;

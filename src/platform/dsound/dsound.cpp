@@ -515,6 +515,12 @@ void ClearSoundCapture() {
   g.mixer().capture.clear();
 }
 
+void SetSoundCapture(bool on) {
+  MixerGuard g;
+  g.mixer().capture_on = on;
+  if (!on) g.mixer().capture.clear();
+}
+
 void MixSoundFrames(std::int16_t* out, std::size_t frames) {
   std::lock_guard<std::mutex> guard(Mixer::Get().mutex);
   Mixer::Get().MixLocked(out, frames);
@@ -570,6 +576,7 @@ void ResetDirectSoundForTest() {
   m.caps_flags = DSCAPS_SECONDARY16BIT | DSCAPS_SECONDARYSTEREO;
   m.caps_hw_buffers = 0;
   m.capture.clear();
+  m.capture_on = true;
   m.AnchorLocked();
 }
 

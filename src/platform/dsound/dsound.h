@@ -224,6 +224,9 @@ void PumpSoundMixer();
 // The mixed output since the last clear: interleaved left/right 16-bit samples, 44.1 kHz.
 std::vector<std::int16_t> SoundCapture();
 void ClearSoundCapture();
+// Whether the headless mix is kept for SoundCapture (on at first and after a reset). The player
+// never reads it and turns it off, or a long headless run would hold minutes of sound.
+void SetSoundCapture(bool on);
 
 // Mixes `frames` stereo frames of every playing buffer into `out` (no capture, no clock).
 // The SDL callback and the benchmarks use it.

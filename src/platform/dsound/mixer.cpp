@@ -154,6 +154,10 @@ void Mixer::CatchUpLocked() {
     std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkFrames, target - mixed_frames));
     chunk.resize(frames * 2);
     MixLocked(chunk.data(), frames);
+    if (!capture_on) {
+      mixed_frames += frames;
+      continue;
+    }
     std::size_t room = capture.size() < kMaxCaptureSamples ? kMaxCaptureSamples - capture.size() : 0;
     capture.insert(capture.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(room, chunk.size())));
     mixed_frames += frames;

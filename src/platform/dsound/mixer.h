@@ -73,6 +73,7 @@ class Mixer {
   std::uint64_t elapsed_ms = 0;
   std::uint64_t mixed_frames = 0;
   std::vector<std::int16_t> capture;
+  bool capture_on = true;  // the player turns it off: nothing there reads it
 
   // Returns true when the forced failure of `call` fires now.
   bool ShouldFail(DirectSoundCall call);

@@ -101,6 +101,24 @@ TEST_F(DirectSoundTest, LoopingBufferPlaysEverySampleInOrderAcrossTheWrap) {
   EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
 }
 
+// With the capture off (the player's case) the mix goes on, the buffer's cursor moves, and
+// nothing is kept; turned on again it keeps what follows.
+TEST_F(DirectSoundTest, CaptureOffKeepsNothingWhileTheMixGoesOn) {
+  const int frames = 44100;
+  IDirectSoundBuffer* b = Make(Pcm(2, 44100, 16), frames * 4);
+  Write(b, 0, Counting(frames));
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  platform::SetSoundCapture(false);
+  EXPECT_TRUE(Run(100).empty());
+  DWORD play = 0, write = 0;
+  ASSERT_EQ(b->GetCurrentPosition(&play, &write), DS_OK);
+  EXPECT_EQ(play, 4410u * 4);
+  platform::SetSoundCapture(true);
+  const std::vector<std::int16_t> out = Run(10);
+  ASSERT_EQ(out.size(), 441u * 2);
+  EXPECT_EQ(out[0], 4410);  // goes on where the mix was
+}
+
 TEST_F(DirectSoundTest, LockAcrossTheWrapReturnsTwoPartsThatLandInPlace) {
   const int frames = 1000;
   IDirectSoundBuffer* b = Make(Pcm(2, 44100, 16), frames * 4);
