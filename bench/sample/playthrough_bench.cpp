@@ -39,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "sample_run.h"
 
 namespace {
 
@@ -51,45 +51,26 @@ std::uint64_t BenchNowUs() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
-std::string BenchReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string BenchReadAll(const fs::path& path) { return samplerun::ReadAll(path); }
 
 // The probe manifest: for each cell of each picture, a point inside the cell (from its corner)
 // that shows the cell's flat colour, and that colour.
 class ProbeManifest {
  public:
-  ProbeManifest() {
-    std::istringstream in(BenchReadAll(TAMSEL_MANIFEST));
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '/') continue;
-      std::istringstream words(line);
-      std::string name, colour;
-      int column = 0, row = 0, x = 0, y = 0;
-      if (!(words >> name >> column >> row >> x >> y >> colour)) continue;
-      cells_[{name, column, row}] = Cell{x, y, static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16))};
-    }
-  }
-  struct Cell {
-    int x = 0;
-    int y = 0;
-    std::uint32_t rgb = 0;
-  };
+  using Cell = samplerun::ManifestCell;
+  ProbeManifest() : cells_(BenchReadAll(TAMSEL_MANIFEST)) {}
   // A missing cell ends the bench: every script below depends on the manifest.
   const Cell& Get(const std::string& picture, int column, int row) const {
-    auto it = cells_.find({picture, column, row});
-    if (it == cells_.end()) {
+    const Cell* cell = cells_.Find(picture, column, row);
+    if (cell == nullptr) {
       std::fprintf(stderr, "probe manifest has no %s %d %d\n", picture.c_str(), column, row);
       std::exit(2);
     }
-    return it->second;
+    return *cell;
   }
 
  private:
-  std::map<std::tuple<std::string, int, int>, Cell> cells_;
+  samplerun::Manifest cells_;
 };
 
 const ProbeManifest& Probes() {
@@ -206,13 +187,7 @@ class PlayerFolder {
     fs::create_directories(root_ / "data");
     fs::create_directory(root_ / "run");
     fs::permissions(root_ / "run", fs::perms::owner_all);
-    for (const auto& entry : fs::directory_iterator(TAMSEL_GAME_DIR)) {
-      const std::string file = entry.path().filename().string();
-      if (file == "tamsel" || file == "cfg")
-        fs::copy(entry.path(), root_ / "game" / file, fs::copy_options::recursive);
-      else
-        fs::create_symlink(entry.path(), root_ / "game" / file);
-    }
+    samplerun::CopyGameFolder(TAMSEL_GAME_DIR, root_ / "game");
   }
   ~PlayerFolder() {
     if (std::getenv("BENCH_PLAYTHROUGH_KEEP") != nullptr) return;  // for looking at a run afterwards
@@ -228,8 +203,7 @@ class PlayerFolder {
     fs::remove_all(root_ / "data" / "TamselSample");
     fs::create_directories(save);
     if (fixture.empty()) return;
-    for (const auto& entry : fs::directory_iterator(fs::path(TAMSEL_FIXTURES_DIR) / fixture / "save"))
-      fs::copy_file(entry.path(), save / entry.path().filename(), fs::copy_options::overwrite_existing);
+    samplerun::CopyFixture(fs::path(TAMSEL_FIXTURES_DIR) / fixture / "save", save);
   }
 
   // Runs the player on `script` to its end. `on_shot` is called as each shot appears, while the
@@ -250,16 +224,7 @@ class PlayerFolder {
     env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
     env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
     env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.filename().string());
-    std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const std::string key = entry.substr(0, entry.find('=') + 1);
-      if (entry.rfind("TAMSEL_", 0) == 0 ||
-          std::any_of(env.begin(), env.end(), [&](const std::string& mine) { return mine.rfind(key, 0) == 0; }))
-        continue;
-      all.push_back(entry);
-    }
-    all.insert(all.end(), env.begin(), env.end());
+    std::vector<std::string> all = samplerun::PlayerEnvironment(env);
     std::vector<char*> envp;
     for (std::string& entry : all) envp.push_back(entry.data());
     envp.push_back(nullptr);

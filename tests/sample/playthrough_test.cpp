@@ -24,57 +24,36 @@
 #include <tuple>
 #include <vector>
 
-extern char** environ;
+#include "sample_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string LegReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string LegReadAll(const fs::path& path) { return samplerun::ReadAll(path); }
 
 // The probe manifest: for each cell of each picture, a point inside the cell (relative to the
 // cell's corner) that shows the cell's flat colour, and that colour.
 class LegManifest {
  public:
-  LegManifest() {
-    std::istringstream in(LegReadAll(TAMSEL_MANIFEST));
-    std::map<std::string, std::pair<int, int>> corner_probe;
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '/') continue;
-      std::istringstream words(line);
-      std::string name, colour;
-      int column = 0, row = 0, x = 0, y = 0;
-      if (!(words >> name >> column >> row >> x >> y >> colour)) continue;
-      cells_[{name, column, row}] = Cell{x, y, static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16))};
-    }
-  }
-  struct Cell {
-    int x;  // in the sheet
-    int y;
-    std::uint32_t rgb;
-  };
+  LegManifest() : cells_(LegReadAll(TAMSEL_MANIFEST)) {}
   // The colour of a cell; the test fails when the manifest lacks it.
   std::uint32_t Colour(const std::string& picture, int column = 0, int row = 0) const {
-    auto it = cells_.find({picture, column, row});
-    EXPECT_NE(it, cells_.end()) << picture << " " << column << " " << row;
-    return it == cells_.end() ? 0xFFFFFFFFu : it->second.rgb;
+    const samplerun::ManifestCell* cell = cells_.Find(picture, column, row);
+    EXPECT_NE(cell, nullptr) << picture << " " << column << " " << row;
+    return cell == nullptr ? 0xFFFFFFFFu : cell->rgb;
   }
   // The probe point of a cell drawn with its corner at (x, y) of the 1280 x 720 layout, in a
   // window `scale` times that size.
   std::pair<int, int> Point(const std::string& picture, int column, int row, int x, int y, double scale = 1.0) const {
-    auto first = cells_.find({picture, 0, 0});
-    EXPECT_NE(first, cells_.end()) << picture;
-    if (first == cells_.end()) return {0, 0};
-    return {static_cast<int>((x + first->second.x) * scale), static_cast<int>((y + first->second.y) * scale)};
+    const samplerun::ManifestCell* first = cells_.Find(picture, 0, 0);
+    EXPECT_NE(first, nullptr) << picture;
+    if (first == nullptr) return {0, 0};
+    return {static_cast<int>((x + first->x) * scale), static_cast<int>((y + first->y) * scale)};
   }
 
  private:
-  std::map<std::tuple<std::string, int, int>, Cell> cells_;
+  samplerun::Manifest cells_;
 };
 
 const LegManifest& Manifest() {
@@ -155,22 +134,13 @@ class Leg : public ::testing::Test {
   // takes its folder from its own path). With `sys_1`, the extra content's archive is added.
   void MakeGame(bool sys_1 = false) {
     game_ = root_ / "game";
-    fs::create_directories(game_);
-    for (const auto& entry : fs::directory_iterator(TAMSEL_GAME_DIR)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "tamsel" || name == "cfg")
-        fs::copy(entry.path(), game_ / name, fs::copy_options::recursive);
-      else
-        fs::create_symlink(entry.path(), game_ / name);
-    }
+    samplerun::CopyGameFolder(TAMSEL_GAME_DIR, game_);
     if (sys_1) fs::create_symlink(fs::path(TAMSEL_SYS1_DIR) / "sys_1.pak", game_ / "sys_1.pak");
   }
 
   // The user folder starts as a fixture's save folder (tools/savegen).
   void UseFixture(const std::string& fixture) {
-    fs::create_directories(save_);
-    for (const auto& entry : fs::directory_iterator(fs::path(TAMSEL_FIXTURES_DIR) / fixture / "save"))
-      fs::copy_file(entry.path(), save_ / entry.path().filename(), fs::copy_options::overwrite_existing);
+    samplerun::CopyFixture(fs::path(TAMSEL_FIXTURES_DIR) / fixture / "save", save_);
   }
 
   // Runs the player on `script` to its end; returns its exit code (-1 when it was killed after
@@ -188,16 +158,7 @@ class Leg : public ::testing::Test {
     env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
     env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
     env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.filename().string());
-    std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const std::string key = entry.substr(0, entry.find('=') + 1);
-      if (entry.rfind("TAMSEL_", 0) == 0 ||
-          std::any_of(env.begin(), env.end(), [&](const std::string& mine) { return mine.rfind(key, 0) == 0; }))
-        continue;
-      all.push_back(entry);
-    }
-    all.insert(all.end(), env.begin(), env.end());
+    std::vector<std::string> all = samplerun::PlayerEnvironment(env);
     std::vector<char*> envp;
     for (std::string& entry : all) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -1,0 +1,94 @@
+// The sample game as its playthrough tests and benchmarks run it: the probe manifest, a copy of
+// the game folder for one run, a fixture's save folder, and the player's environment.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+extern char** environ;
+
+namespace samplerun {
+
+inline std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ManifestCell {
+  int x = 0;  // in the sheet, from the cell's corner
+  int y = 0;
+  std::uint32_t rgb = 0;
+};
+
+// The probe manifest: for each cell of each picture, a point inside the cell that shows the
+// cell's flat colour, and that colour.
+class Manifest {
+ public:
+  explicit Manifest(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '/') continue;
+      std::istringstream words(line);
+      std::string name, colour;
+      int column = 0, row = 0, x = 0, y = 0;
+      if (!(words >> name >> column >> row >> x >> y >> colour)) continue;
+      cells_[{name, column, row}] = ManifestCell{x, y, static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16))};
+    }
+  }
+  // Null when the manifest lacks the cell.
+  const ManifestCell* Find(const std::string& picture, int column, int row) const {
+    auto it = cells_.find({picture, column, row});
+    return it == cells_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::tuple<std::string, int, int>, ManifestCell> cells_;
+};
+
+// A copy of the game folder: the data linked, the player and its settings copied (the player
+// takes its folder from its own path).
+inline void CopyGameFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "tamsel" || name == "cfg")
+      fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+    else
+      fs::create_symlink(entry.path(), to / name);
+  }
+}
+
+// A user's save folder made from a fixture's (tools/savegen).
+inline void CopyFixture(const std::filesystem::path& fixture_save, const std::filesystem::path& save) {
+  namespace fs = std::filesystem;
+  fs::create_directories(save);
+  for (const auto& entry : fs::directory_iterator(fixture_save))
+    fs::copy_file(entry.path(), save / entry.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+// This process's environment less its TAMSEL_ variables and those `env` sets, plus `env`.
+inline std::vector<std::string> PlayerEnvironment(const std::vector<std::string>& env) {
+  std::vector<std::string> all;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('=') + 1);
+    if (entry.rfind("TAMSEL_", 0) == 0 ||
+        std::any_of(env.begin(), env.end(), [&](const std::string& mine) { return mine.rfind(key, 0) == 0; }))
+      continue;
+    all.push_back(entry);
+  }
+  all.insert(all.end(), env.begin(), env.end());
+  return all;
+}
+
+}  // namespace samplerun
