@@ -69,12 +69,16 @@ D3DFORMAT CD3DSurface::GetFormat() {
   return desc.Format;
 }
 
-bool CD3DSurface::Lock() {
+bool CD3DSurface::Lock() { return LockWith(0); }
+
+bool CD3DSurface::LockForOverwrite() { return LockWith(D3DLOCK_DISCARD); }
+
+bool CD3DSurface::LockWith(DWORD flags) {
   if (surface_ == nullptr || IsLocked()) return false;
   pitch_ = 0;
   bits_ = nullptr;
   D3DLOCKED_RECT locked{};
-  HRESULT hr = surface_->LockRect(&locked, nullptr, 0);
+  HRESULT hr = surface_->LockRect(&locked, nullptr, flags);
   if (FAILED(hr)) {
     DebugPrint("CD3DSurface::Lock() LockRect()に失敗[APIReturnValue:%s]", GetD3DErrorString(hr).c_str());
     return false;
@@ -96,13 +100,16 @@ void CD3DSurface::Unlock() {
 
 namespace {
 
-// Steps 1 to 4 of both loaders: the surface made at the picture's size and locked.
+// Steps 1 to 4 of both loaders: the surface made at the picture's size and locked. `overwrites`
+// says the conversion writes every texel whatever it reads, when both formats are pixel formats.
 bool PrepareLoad(CD3DSurface* surface, Graphics2D::IImageFile* image, D3DFORMAT format, SIZE* size,
-                 D3DFORMAT* sourceFormat) {
+                 D3DFORMAT* sourceFormat, bool overwrites) {
   if (surface == nullptr || image == nullptr || !image->IsLoaded()) return false;
   image->GetSize(size);
   if (!surface->Create(format, size->cx, size->cy)) return false;
   *sourceFormat = Graphics2D::ImageBitCountToFormat(image->GetBitCount());
+  if (overwrites && Graphics2D::IsPixelFormat(*sourceFormat) && Graphics2D::IsPixelFormat(surface->GetFormat()))
+    return surface->LockForOverwrite();
   return surface->Lock();
 }
 
@@ -111,7 +118,7 @@ bool PrepareLoad(CD3DSurface* surface, Graphics2D::IImageFile* image, D3DFORMAT 
 bool LoadImageToSurface(CD3DSurface* surface, Graphics2D::IImageFile* image, D3DFORMAT format, bool colorKey) {
   SIZE size{};
   D3DFORMAT source = 0;
-  if (!PrepareLoad(surface, image, format, &size, &source)) return false;
+  if (!PrepareLoad(surface, image, format, &size, &source, true)) return false;
   if (colorKey) {
     Graphics2D::ConvertDibRowsColorKey(surface->GetBits(), surface->GetPitch(), surface->GetFormat(),
                                        image->GetBits(), image->GetPitch(), source, image->GetAlphaBits(),
@@ -128,7 +135,8 @@ bool LoadImageToSurface(CD3DSurface* surface, Graphics2D::IImageFile* image, D3D
 bool LoadAlphaImageToSurface(CD3DSurface* surface, Graphics2D::IImageFile* image, D3DFORMAT format) {
   SIZE size{};
   D3DFORMAT source = 0;
-  if (!PrepareLoad(surface, image, format, &size, &source)) return false;
+  // The alpha conversion keeps the colour it finds, so the surface starts cleared.
+  if (!PrepareLoad(surface, image, format, &size, &source, false)) return false;
   Graphics2D::ConvertDibRowsToAlpha(surface->GetBits(), surface->GetPitch(), surface->GetFormat(), image->GetBits(),
                                     image->GetPitch(), source, size.cx, size.cy);
   surface->Unlock();
