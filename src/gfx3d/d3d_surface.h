@@ -46,8 +46,6 @@ class CD3DSurface : public CD3DDeviceReference, public Graphics2D::ISurface {
   HDC GetDC() override { return nullptr; }
   void ReleaseDC() override {}
   bool Lock() override;
-  // Lock for a caller that writes every texel before reading any: a new surface is not cleared.
-  bool LockForOverwrite();
   void Unlock() override;
   BYTE* GetBits() override { return bits_; }
   BYTE* GetAlphaBits() override { return nullptr; }
@@ -56,8 +54,6 @@ class CD3DSurface : public CD3DDeviceReference, public Graphics2D::ISurface {
   bool Restore() override { return false; }
 
  private:
-  bool LockWith(DWORD flags);
-
   IDirect3DSurface8* surface_ = nullptr;
   int pitch_ = 0;
   BYTE* bits_ = nullptr;
