@@ -96,14 +96,14 @@ void CD3DSurface::Unlock() {
 
 namespace {
 
-// Steps 1 to 4 of both loaders: the surface made at the picture's size and locked.
+// Steps 1 to 3 of both loaders: the surface made at the picture's size.
 bool PrepareLoad(CD3DSurface* surface, Graphics2D::IImageFile* image, D3DFORMAT format, SIZE* size,
                  D3DFORMAT* sourceFormat) {
   if (surface == nullptr || image == nullptr || !image->IsLoaded()) return false;
   image->GetSize(size);
   if (!surface->Create(format, size->cx, size->cy)) return false;
   *sourceFormat = Graphics2D::ImageBitCountToFormat(image->GetBitCount());
-  return surface->Lock();
+  return true;
 }
 
 }  // namespace
@@ -112,23 +112,46 @@ bool LoadImageToSurface(CD3DSurface* surface, Graphics2D::IImageFile* image, D3D
   SIZE size{};
   D3DFORMAT source = 0;
   if (!PrepareLoad(surface, image, format, &size, &source)) return false;
-  if (colorKey) {
-    Graphics2D::ConvertDibRowsColorKey(surface->GetBits(), surface->GetPitch(), surface->GetFormat(),
-                                       image->GetBits(), image->GetPitch(), source, image->GetAlphaBits(),
-                                       image->GetAlphaPitch(), surface->GetColorKey(), size.cx, size.cy);
+  const D3DFORMAT dest = surface->GetFormat();
+  // Between two pixel formats the conversion writes every texel whatever it reads, so the lock
+  // discards: the new surface is not cleared first.
+  const bool overwrites = Graphics2D::IsPixelFormat(source) && Graphics2D::IsPixelFormat(dest);
+  BYTE* bits = nullptr;
+  int pitch = 0;
+  if (overwrites) {
+    D3DLOCKED_RECT locked{};
+    HRESULT hr = surface->GetD3DSurface()->LockRect(&locked, nullptr, D3DLOCK_DISCARD);
+    if (FAILED(hr)) {
+      DebugPrint("CD3DSurface::Lock() LockRect()に失敗[APIReturnValue:%s]", GetD3DErrorString(hr).c_str());
+      return false;
+    }
+    bits = static_cast<BYTE*>(locked.pBits);
+    pitch = locked.Pitch;
   } else {
-    Graphics2D::ConvertDibRowsAlphaPlane(surface->GetBits(), surface->GetPitch(), surface->GetFormat(),
-                                         image->GetBits(), image->GetPitch(), source, image->GetAlphaBits(),
-                                         image->GetAlphaPitch(), size.cx, size.cy);
+    if (!surface->Lock()) return false;
+    bits = surface->GetBits();
+    pitch = surface->GetPitch();
   }
-  surface->Unlock();
+  if (colorKey) {
+    Graphics2D::ConvertDibRowsColorKey(bits, pitch, dest, image->GetBits(), image->GetPitch(), source,
+                                       image->GetAlphaBits(), image->GetAlphaPitch(), surface->GetColorKey(), size.cx,
+                                       size.cy);
+  } else {
+    Graphics2D::ConvertDibRowsAlphaPlane(bits, pitch, dest, image->GetBits(), image->GetPitch(), source,
+                                         image->GetAlphaBits(), image->GetAlphaPitch(), size.cx, size.cy);
+  }
+  if (overwrites) {
+    surface->GetD3DSurface()->UnlockRect();
+  } else {
+    surface->Unlock();
+  }
   return true;
 }
 
 bool LoadAlphaImageToSurface(CD3DSurface* surface, Graphics2D::IImageFile* image, D3DFORMAT format) {
   SIZE size{};
   D3DFORMAT source = 0;
-  if (!PrepareLoad(surface, image, format, &size, &source)) return false;
+  if (!PrepareLoad(surface, image, format, &size, &source) || !surface->Lock()) return false;
   Graphics2D::ConvertDibRowsToAlpha(surface->GetBits(), surface->GetPitch(), surface->GetFormat(), image->GetBits(),
                                     image->GetPitch(), source, size.cx, size.cy);
   surface->Unlock();

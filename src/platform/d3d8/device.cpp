@@ -540,6 +540,12 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* source_rects, U
       return D3DERR_INVALIDCALL;
     }
   }
+  if (n == 1) {
+    // A new destination is cleared only around what the copy covers.
+    const RECT& r = source_rects ? source_rects[0] : whole;
+    POINT p = dest_points ? dest_points[0] : POINT{r.left, r.top};
+    d.PrepareOverwrite(RECT{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)});
+  }
   for (UINT i = 0; i < n; ++i) {
     const RECT& r = source_rects ? source_rects[i] : whole;
     POINT p = dest_points ? dest_points[i] : POINT{r.left, r.top};

@@ -127,6 +127,11 @@ void RasterQueue::Add(const Command& command, const PixelStore* writes, std::int
 void RasterQueue::DrawTriangles(const RasterState& state, const RasterVertex* vertices, D3DPRIMITIVETYPE type,
                                 UINT count) {
   std::lock_guard<std::mutex> guard(mutex_);
+  // New stores are cleared here, never by the raster threads.
+  if (state.target != nullptr) state.target->EnsureCleared();
+  for (const StageState& stage : state.stages) {
+    if (stage.texture != nullptr) stage.texture->EnsureCleared();
+  }
   DependOn(state.target, &state);
   if (draws_used_ == draws_.size()) draws_.push_back(std::make_unique<PreparedDraw>());
   PreparedDraw& draw = *draws_[draws_used_];
@@ -144,6 +149,7 @@ void RasterQueue::DrawTriangles(const RasterState& state, const RasterVertex* ve
 void RasterQueue::FillRect(PixelStore* target, const RECT& rect, std::uint32_t argb) {
   if (target == nullptr || rect.left >= rect.right || rect.top >= rect.bottom) return;
   std::lock_guard<std::mutex> guard(mutex_);
+  target->EnsureCleared();
   DependOn(target, nullptr);
   Command c{Command::Kind::kFill};
   c.target = target;
@@ -157,6 +163,7 @@ void RasterQueue::FillRect(PixelStore* target, const RECT& rect, std::uint32_t a
 void RasterQueue::Present(const PixelStore* source, const RECT& rect, std::uint32_t* out, std::uint32_t* also) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (source != nullptr && rect.left < rect.right && rect.top < rect.bottom) {
+    source->EnsureCleared();
     // Row y of the picture reads row y of the source only, which its band has finished by then.
     Command c{Command::Kind::kPresent};
     c.source = source;

@@ -27,18 +27,50 @@ struct DeviceLink {
   std::unique_ptr<RasterQueue> queue;
 };
 
-// Pixel memory of one surface.
+// Pixel memory of one surface. A new store reads as all zero; the clearing is put off until the
+// texels are first touched, so a store that is about to be overwritten (the copy of a picture
+// into a new texture) is cleared only where the writer does not reach.
 struct PixelStore {
+  PixelStore() = default;
+  ~PixelStore();
+  PixelStore(const PixelStore&) = delete;
+  PixelStore& operator=(const PixelStore&) = delete;
+
   D3DFORMAT format = 0;
   int width = 0;
   int height = 0;
   int bytes_per_texel = 0;
   int pitch = 0;
-  std::vector<std::uint8_t> bits;
 
   bool Allocate(D3DFORMAT fmt, int w, int h);
-  std::uint8_t* Row(int y) { return bits.data() + static_cast<std::size_t>(y) * pitch; }
-  const std::uint8_t* Row(int y) const { return bits.data() + static_cast<std::size_t>(y) * pitch; }
+  std::size_t size() const { return size_; }
+  // Clears a new store, before its texels are read or written in any way but by OverwriteRow.
+  void EnsureCleared() const {
+    if (uncleared_) ClearAll();
+  }
+  std::uint8_t* Row(int y) {
+    EnsureCleared();
+    return data_ + static_cast<std::size_t>(y) * pitch;
+  }
+  const std::uint8_t* Row(int y) const {
+    EnsureCleared();
+    return data_ + static_cast<std::size_t>(y) * pitch;
+  }
+  // For a writer about to overwrite every texel of `rect` (in bounds, not empty): clears the rest
+  // of a new store only, leaving the texels of `rect` to the writer's rows from OverwriteRow.
+  void PrepareOverwrite(const RECT& rect);
+  std::uint8_t* OverwriteRow(int y) { return data_ + static_cast<std::size_t>(y) * pitch; }
+
+ private:
+  void ClearAll() const;
+  void FreeMemory();
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  // Set while the memory is not cleared yet; only the thread that owns the store's calls
+  // clears it (drawing clears its stores before they reach the raster threads).
+  mutable bool uncleared_ = false;
 };
 
 class Texture;

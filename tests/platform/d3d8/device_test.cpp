@@ -243,6 +243,59 @@ TEST_F(DeviceTest, CopyRectsIsStrict) {
   for (IUnknown* u : std::initializer_list<IUnknown*>{a, b, c, bb, level, t}) u->Release();
 }
 
+// Memory of released surfaces is used again; a new surface must still read as zero wherever
+// nothing was written, however it is first touched.
+TEST_F(DeviceTest, NewSurfacesReadAsZeroOverReusedMemory) {
+  constexpr int kW = 129, kH = 300;  // R5G6B5: 258 bytes a row, two bytes of row padding
+  auto dirty = [&] {
+    IDirect3DSurface8* s = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(kW, kH, D3DFMT_R5G6B5, &s), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+    std::memset(lr.pBits, 0xA5, static_cast<std::size_t>(lr.Pitch) * kH);
+    s->UnlockRect();
+    s->Release();
+  };
+  auto all_zero_but = [&](IDirect3DSurface8* s, const RECT& except) {
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+    const auto* bytes = static_cast<const std::uint8_t*>(lr.pBits);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < lr.Pitch; ++x) {
+        const bool inside = y >= except.top && y < except.bottom && x >= except.left * 2 && x < except.right * 2;
+        if (!inside && bytes[y * lr.Pitch + x] != 0) ++wrong;
+      }
+    }
+    s->UnlockRect();
+    return wrong;
+  };
+  IDirect3DSurface8 *source = nullptr, *s = nullptr;
+  ASSERT_EQ(device_->CreateImageSurface(8, 8, D3DFMT_R5G6B5, &source), D3D_OK);
+  const RECT none{0, 0, 0, 0}, copied{100, 50, 108, 58};
+  const RECT from{0, 0, 8, 8};
+  const POINT to{100, 50};
+  // A plain lock, a copy into part of it, and a discarding lock that writes every texel.
+  for (int first_touch = 0; first_touch < 3; ++first_touch) {
+    dirty();
+    ASSERT_EQ(device_->CreateImageSurface(kW, kH, D3DFMT_R5G6B5, &s), D3D_OK);
+    if (first_touch == 0) {
+      EXPECT_EQ(all_zero_but(s, none), 0);
+    } else if (first_touch == 1) {
+      ASSERT_EQ(device_->CopyRects(source, &from, 1, s, &to), D3D_OK);
+      EXPECT_EQ(all_zero_but(s, copied), 0);
+    } else {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_DISCARD), D3D_OK);
+      for (int y = 0; y < kH; ++y) std::memset(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch, 0x5A, kW * 2);
+      s->UnlockRect();
+      EXPECT_EQ(all_zero_but(s, RECT{0, 0, kW, kH}), 0) << "row padding";
+    }
+    s->Release();
+  }
+  source->Release();
+}
+
 TEST_F(DeviceTest, ImageSurfacesLockWholeOrPart) {
   IDirect3DSurface8* s = nullptr;
   platform::FailD3D8Call("CreateImageSurface", 1, D3DFMT_R8G8B8);
