@@ -210,5 +210,15 @@ TEST_F(ChoiceSceneTest, BackToTheLastChoiceShowsTheSameChoiceAgain) {
   EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
 }
 
+// "Exit" answered yes with a choice on screen asks nothing more: the exit scene follows, as from
+// the talk scene, and not the window-close question.
+TEST_F(ChoiceSceneTest, ExitAnsweredYesAtTheChoiceGoesToTheExitScene) {
+  StartAtTheChoice();
+  ASSERT_GE(FramesUntil([&] { return Choice()->GetState() == CGameSelectionScene::kChoosing; }, 100), 0);
+  App().m_ConfigData.SetSetting(GameSdk::Talk::kConfigConfirmations, 0);
+  Choice()->GetConfirmationWindow()->Open(kConfirmQuit);
+  EXPECT_GE(FramesUntil([&] { return App().m_SceneControl->GetCurrentScene() == SceneId_JumpToExit; }, 100), 0);
+}
+
 }  // namespace
 }  // namespace gametest
