@@ -885,11 +885,10 @@ TEST_F(Leg, TheExtraContentReplacesItsScenesOnTheRoutes) {
 
 // An eye-blink layer, which only a restored record starts: the slot from its fixture is loaded
 // from the title and the prologue goes on at Yui's line, her picture with a cell of the eye sheet
-// drawn over it at the sheet's offset. (In 1280 x 720: the eye layer draws in the layout's
-// pixels whatever the window's size.)
+// drawn over it at the sheet's offset, both scaled to the 800 x 450 window.
 TEST_F(Leg, ALoadedSlotRestoresAnEyeBlinkLayer) {
   UseFixture("eye");
-  const double scale = 1.0;
+  const double scale = 800.0 / 1280.0;
   std::string script = TitleToLoadScreenScript(scale);
   script += Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);
   script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
@@ -908,6 +907,7 @@ TEST_F(Leg, ALoadedSlotRestoresAnEyeBlinkLayer) {
   for (int cell = 0; cell < 4; ++cell) a_cell = a_cell || eye == Manifest().Colour("chr\\chara_a_eye.bmp", cell, 0);
   EXPECT_TRUE(a_cell) << Hex(eye);
   // The background under it, the text of Yui's line.
-  EXPECT_EQ(shot.Pixel(200, 100), Manifest().Colour("bg\\bg_000_001_000.bmp"));
-  EXPECT_GT(shot.Coverage(80, 545, 640, 585, shot.Pixel(77, 542)), 0.04);
+  EXPECT_EQ(shot.Pixel(static_cast<int>(200 * scale), static_cast<int>(100 * scale)),
+            Manifest().Colour("bg\\bg_000_001_000.bmp"));
+  EXPECT_GT(shot.Coverage(50, 340, 400, 366, shot.Pixel(48, 338)), 0.04);
 }

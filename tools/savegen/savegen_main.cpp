@@ -12,7 +12,7 @@
 //   choices/save/cfg.sav, read.sav         as first_start, plus one slot open at each choice that
 //   choices/save/save00N.sav, save00Ns.sav decides an ending (and its choice snapshot)
 //   eye/save/cfg.sav, read.sav, save001.sav, save001s.sav
-//                                          1280 x 720; one slot in the prologue whose record
+//                                          800 x 450; one slot in the prologue whose record
 //                                          holds an eye-blink layer
 //   broken/cfg_short.sav, cfg_corrupt.sav, save001_short.sav, save001_corrupt.sav, read_short.sav
 //                                          cut and damaged copies
@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
   {
     game::CConfigData config;
     FirstStart(&config);
+    SmallWindow(&config);
     config.SetGlobalData(2, 1);
     if (!SaveConfig(config, out / "eye" / "save")) return 1;
     const char* script = "scr\\ep_00_00_00.txt";

@@ -176,10 +176,19 @@ void CTalkCgImageEye::Draw() {
   }
   const DWORD alpha = static_cast<DWORD>(opacity_ * bright_ / 255);
   const D3DCOLOR colour = (alpha << 24) | 0xFFFFFFu;
+  // Drawn like the picture layer: layout pixels of a 1280-wide screen, scaled to the window, so
+  // the face and its eye cell keep their places and sizes at every window size.
+  const double k = _WindowFactor();
+  D3DXMATRIX windowScale;
+  g3::MatrixScaling(&windowScale, static_cast<float>(k), static_cast<float>(k), 1.0f);
   const auto world = [&](int px, int py) {
-    return LayerTransform(angle_, rotation_centre_, sx_, sy_, static_cast<float>(scale_centre_.x),
-                          static_cast<float>(scale_centre_.y), matrix_, static_cast<float>(px),
-                          static_cast<float>(py), 0.0f);
+    const D3DXMATRIX transform =
+        LayerTransform(angle_, rotation_centre_, sx_, sy_, static_cast<float>(static_cast<int>(scale_centre_.x * k)),
+                       static_cast<float>(static_cast<int>(scale_centre_.y * k)), matrix_,
+                       static_cast<float>(px * k), static_cast<float>(py * k), 0.0f);
+    D3DXMATRIX out;
+    g3::MatrixMultiply(&out, &windowScale, &transform);
+    return out;
   };
   GameBase::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   const D3DXMATRIX base = world(x, y);

@@ -63,6 +63,39 @@ TEST_F(EyeLayerTest, WaitsPlaysHoldsTheLastCellAndWaitsAgain) {
   EXPECT_EQ(Pixel(31, 23), 0x808080u);
 }
 
+TEST_F(EyeLayerTest, FaceAndEyeCellFollowTheWindowSize) {
+  // 8 x 8 cells so that the smallest window still shows a cell several pixels wide.
+  const gfx3dtest::Picture eyes(32, 8, [](int x, int y) { return EyeColour(x / 2, y); });
+  dir_.Write("eyes8.bmp", eyes.Bmp());
+  dir_.Write("eyes8.alp", eyes.Alp());
+  dir_.Write("big.txt", "#eye_anime_sc\n#base face.bmp\n#eye eyes8.bmp 4 1 8 16\n#blank 9 9\n#anime\n2 0 99\n##\n");
+  struct Case {
+    int width, height;
+    double k;
+  };
+  for (const Case& c : {Case{1280, 720, 1.0}, Case{800, 450, 0.625}, Case{640, 360, 0.5}}) {
+    SCOPED_TRACE(c.width);
+    config_.SetScreenSize(c.width, c.height);
+    CTalkCgImageEye eye;
+    Prepare(&eye);
+    ASSERT_TRUE(eye.Load("big.txt"));
+    eye.SetPosition(16, 8);
+    eye.Update();
+    ASSERT_EQ(eye.GetShownCell().x, 2);
+    DrawOne(&eye);
+    const auto at = [&c](int layout) { return static_cast<int>(layout * c.k); };
+    // The 32 x 32 face from (16, 8) and the 8 x 8 cell from (16 + 8, 8 + 16), in layout pixels.
+    EXPECT_EQ(Pixel(at(16) + 1, at(8) + 1), 0x808080u);
+    EXPECT_EQ(Pixel(at(48) - 2, at(40) - 2), 0x808080u);
+    EXPECT_EQ(Pixel(at(48) + 1, at(24)), 0u);
+    EXPECT_EQ(Pixel(at(24), at(40) + 1), 0u);
+    EXPECT_EQ(Pixel(at(28), at(28)), kCellColour[2]);
+    EXPECT_EQ(Pixel(at(24) + 1, at(24) + 1), kCellColour[2]);
+    EXPECT_EQ(Pixel(at(32) + 1, at(28)), 0x808080u);
+    EXPECT_EQ(Pixel(at(28), at(32) + 1), 0x808080u);
+  }
+}
+
 TEST_F(EyeLayerTest, ControlTextErrorsAndATextWithoutAnimations) {
   struct Case {
     const char* text;
