@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,6 +67,12 @@ class ProbeManifest {
     }
     return *cell;
   }
+  // The probe point of the picture's cells drawn with the sheet's corner at (x, y) of the layout.
+  std::pair<int, int> Point(const std::string& picture, int x, int y, double scale) const {
+    int px = 0, py = 0;
+    if (!cells_.Point(picture, x, y, scale, &px, &py)) Get(picture, 0, 0);  // ends the bench
+    return {px, py};
+  }
 
  private:
   samplerun::Manifest cells_;
@@ -107,13 +112,12 @@ class InputScript {
   // `scale` times its size.
   InputScript& WaitCell(const std::string& label, const char* picture, int column, int row, int x, int y,
                         int timeout = 600, int at = 0, double scale = 1.0) {
-    const ProbeManifest::Cell& first = Probes().Get(picture, 0, 0);
-    return Wait(label, static_cast<int>((x + first.x) * scale), static_cast<int>((y + first.y) * scale),
-                Probes().Get(picture, column, row).rgb, timeout, at);
+    const std::pair<int, int> point = Probes().Point(picture, x, y, scale);
+    return Wait(label, point.first, point.second, Probes().Get(picture, column, row).rgb, timeout, at);
   }
   InputScript& ClickCell(const char* picture, int x, int y, int at = 2, double scale = 1.0) {
-    const ProbeManifest::Cell& first = Probes().Get(picture, 0, 0);
-    return Click(static_cast<int>((x + first.x) * scale), static_cast<int>((y + first.y) * scale), at);
+    const std::pair<int, int> point = Probes().Point(picture, x, y, scale);
+    return Click(point.first, point.second, at);
   }
   // A marker shot (not a wait's): its frame is a point the bench acts on.
   InputScript& Mark(int at = 0) { return Line(at, "shot"); }
@@ -216,18 +220,9 @@ class PlayerFolder {
     fs::create_directories(shots);
     std::ofstream(times, std::ios::trunc).close();
     std::ofstream(root_ / "in.txt") << script.text();
-    env.push_back("TAMSEL_BACKEND=headless");
-    env.push_back("TAMSEL_CLOCK=fixed");
-    env.push_back("TAMSEL_INPUT=" + (root_ / "in.txt").string());
-    env.push_back("TAMSEL_SHOTS=" + shots.string());
     env.push_back("TAMSEL_FRAME_TIMES=" + times.string());
-    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
-    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.filename().string());
-    std::vector<std::string> all = samplerun::PlayerEnvironment(env);
-    std::vector<char*> envp;
-    for (std::string& entry : all) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const std::vector<std::string> run = samplerun::HeadlessRunEnvironment(root_, root_ / "in.txt");
+    env.insert(env.end(), run.begin(), run.end());
 
     // The watch is set before the spawn, so no line or shot goes unseen.
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -236,18 +231,9 @@ class PlayerFolder {
     const int times_fd = ::open(times.c_str(), O_RDONLY | O_CLOEXEC);
 
     RunResult result;
-    std::string exe = (root_ / "game" / "tamsel").string();
-    std::vector<char*> argv{exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, (root_ / "game").c_str());
-    const std::string err = (root_ / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
     result.spawned_us = BenchNowUs();
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t pid = samplerun::StartPlayer(root_ / "game", env, root_ / "stderr.txt");
+    if (pid == -1) {
       ::close(watch);
       ::close(times_fd);
       result.stderr_text = "spawn failed";
@@ -316,7 +302,7 @@ class PlayerFolder {
     ::close(watch);
     ::close(times_fd);
     result.max_rss_kb = usage.ru_maxrss;
-    result.stderr_text = BenchReadAll(err);
+    result.stderr_text = BenchReadAll(root_ / "stderr.txt");
     return result;
   }
 

@@ -6,7 +6,6 @@
 // the files a run leaves behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -45,11 +44,10 @@ class LegManifest {
   }
   // The probe point of a cell drawn with its corner at (x, y) of the 1280 x 720 layout, in a
   // window `scale` times that size.
-  std::pair<int, int> Point(const std::string& picture, int column, int row, int x, int y, double scale = 1.0) const {
-    const samplerun::ManifestCell* first = cells_.Find(picture, 0, 0);
-    EXPECT_NE(first, nullptr) << picture;
-    if (first == nullptr) return {0, 0};
-    return {static_cast<int>((x + first->x) * scale), static_cast<int>((y + first->y) * scale)};
+  std::pair<int, int> Point(const std::string& picture, int /*column*/, int /*row*/, int x, int y, double scale = 1.0) const {
+    int px = 0, py = 0;
+    EXPECT_TRUE(cells_.Point(picture, x, y, scale, &px, &py)) << picture;
+    return {px, py};
   }
 
  private:
@@ -151,31 +149,14 @@ class Leg : public ::testing::Test {
     fs::create_directories(root_ / "shots");
     const fs::path input = root_ / "in.txt";
     std::ofstream(input) << script;
-    env.push_back("TAMSEL_BACKEND=headless");
-    env.push_back("TAMSEL_CLOCK=fixed");
-    env.push_back("TAMSEL_INPUT=" + input.string());
-    env.push_back("TAMSEL_SHOTS=" + (root_ / "shots").string());
-    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
-    env.push_back("TAMSEL_IPC_NAMESPACE=" + root_.filename().string());
-    std::vector<std::string> all = samplerun::PlayerEnvironment(env);
-    std::vector<char*> envp;
-    for (std::string& entry : all) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string exe = (game_ / "tamsel").string();
-    std::vector<char*> argv{exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
-    const std::string err = (root_ / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
+    const std::vector<std::string> run = samplerun::HeadlessRunEnvironment(root_, input);
+    env.insert(env.end(), run.begin(), run.end());
     timeval started{};
     gettimeofday(&started, nullptr);
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return -1;
+    const pid_t pid = samplerun::StartPlayer(game_, env, root_ / "stderr.txt");
+    const bool spawned = pid != -1;
+    EXPECT_TRUE(spawned);
+    if (!spawned) return -1;
     int status = 0;
     int code = -1;
     for (int waited = 0; waited < limit_seconds * 100; ++waited) {

@@ -2,6 +2,10 @@
 // the game folder for one run, a fixture's save folder, and the player's environment.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +48,15 @@ class Manifest {
       cells_[{name, column, row}] = ManifestCell{x, y, static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16))};
     }
   }
+  // The probe point of `picture`'s cells drawn with the sheet's corner at (x, y) of the 1280 x
+  // 720 layout, in a window `scale` times that size; false when the manifest lacks the picture.
+  bool Point(const std::string& picture, int x, int y, double scale, int* px, int* py) const {
+    const ManifestCell* first = Find(picture, 0, 0);
+    if (first == nullptr) return false;
+    *px = static_cast<int>((x + first->x) * scale);
+    *py = static_cast<int>((y + first->y) * scale);
+    return true;
+  }
   // Null when the manifest lacks the cell.
   const ManifestCell* Find(const std::string& picture, int column, int row) const {
     auto it = cells_.find({picture, column, row});
@@ -76,8 +89,25 @@ inline void CopyFixture(const std::filesystem::path& fixture_save, const std::fi
     fs::copy_file(entry.path(), save / entry.path().filename(), fs::copy_options::overwrite_existing);
 }
 
-// This process's environment less its TAMSEL_ variables and those `env` sets, plus `env`.
-inline std::vector<std::string> PlayerEnvironment(const std::vector<std::string>& env) {
+// The variables of a headless run below `root`: the fixed clock, the input script `input`, shots
+// into root/shots, the user folder root/data, the runtime folder root/run, and a shared-block
+// namespace of the run's own.
+inline std::vector<std::string> HeadlessRunEnvironment(const std::filesystem::path& root,
+                                                       const std::filesystem::path& input) {
+  return {"TAMSEL_BACKEND=headless",
+          "TAMSEL_CLOCK=fixed",
+          "TAMSEL_INPUT=" + input.string(),
+          "TAMSEL_SHOTS=" + (root / "shots").string(),
+          "XDG_DATA_HOME=" + (root / "data").string(),
+          "XDG_RUNTIME_DIR=" + (root / "run").string(),
+          "TAMSEL_IPC_NAMESPACE=" + root.filename().string()};
+}
+
+// Starts the player of the copied game folder `game` in that folder, in this process's
+// environment less its TAMSEL_ variables and those `env` sets, plus `env`; its error output goes
+// to `err`. The child's pid, or -1 when it could not be started.
+inline pid_t StartPlayer(const std::filesystem::path& game, const std::vector<std::string>& env,
+                         const std::filesystem::path& err) {
   std::vector<std::string> all;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -88,7 +118,19 @@ inline std::vector<std::string> PlayerEnvironment(const std::vector<std::string>
     all.push_back(entry);
   }
   all.insert(all.end(), env.begin(), env.end());
-  return all;
+  std::vector<char*> envp;
+  for (std::string& entry : all) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string exe = (game / "tamsel").string();
+  std::vector<char*> argv{exe.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
 }
 
 }  // namespace samplerun
