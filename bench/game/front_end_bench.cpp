@@ -43,55 +43,24 @@
 #include "platform/kernel/system.h"
 #include "platform/window/window_state.h"
 #include "talk/config_data.h"
+#include "game_bench_support.h"
 
 namespace {
 
 constexpr int kFrontWidth = 1280;
 constexpr int kFrontHeight = 720;
 
-// Milliseconds of the monotonic clock (<chrono> does not build with the Shift-JIS literals).
-double FrontNowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // Waits until a 60th of a second after `begun`.
 void FrontPaceFrame(double begun) {
-  const double left = begun + 1000.0 / 60.0 - FrontNowMs();
+  const double left = begun + 1000.0 / 60.0 - benchsupport::BenchNowMs();
   if (left > 0) usleep(static_cast<useconds_t>(left * 1000.0));
 }
 
-// Frame times as counters: frames under 2, 4, 8 and 16.7 ms and at or over 16.7, with the
-// median, the mean and the slowest.
+// The frame-time histogram with the window size the frames ran at.
 void ReportFrontFrameTimes(benchmark::State& state, std::vector<double> times, int width, int height) {
-  if (times.empty()) {
-    state.SkipWithError("no frame was measured");
-    return;
-  }
   state.counters["width"] = width;
   state.counters["height"] = height;
-  // Which frame was the slowest (1 = the first measured), to tell a scene's loading frame apart.
-  state.counters["slowest_frame_no"] =
-      static_cast<double>(std::max_element(times.begin(), times.end()) - times.begin() + 1);
-  std::sort(times.begin(), times.end());
-  double sum = 0;
-  for (double t : times) sum += t;
-  state.counters["frames"] = static_cast<double>(times.size());
-  state.counters["median_ms"] = times[times.size() / 2];
-  state.counters["mean_ms"] = sum / static_cast<double>(times.size());
-  state.counters["max_ms"] = times.back();
-  const struct {
-    double edge;
-    const char* name;
-  } buckets[] = {{2, "under_2ms"}, {4, "under_4ms"}, {8, "under_8ms"}, {16.7, "under_16.7ms"}};
-  std::size_t below = 0;
-  for (const auto& b : buckets) {
-    const auto n = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), b.edge) - times.begin());
-    state.counters[b.name] = static_cast<double>(n - below);
-    below = n;
-  }
-  state.counters["at_or_over_16.7ms"] = static_cast<double>(times.size() - below);
+  benchsupport::ReportFrameHistogram(state, std::move(times));
 }
 
 // The staff roll, telling the bench where it is.
@@ -197,9 +166,9 @@ struct FrontEndStage {
   // see the time pass as in play (a click's sound has ended before the next click).
   void TimedFrame(CApp& app, std::vector<double>& times) {
     const int64_t drawn = app.GetDrawnFrames();
-    const double begun = FrontNowMs();
+    const double begun = benchsupport::BenchNowMs();
     Frame(app);
-    const double took = FrontNowMs() - begun;
+    const double took = benchsupport::BenchNowMs() - begun;
     if (app.GetDrawnFrames() != drawn) times.push_back(took);
     app.GetClientSize(width, height);
     FrontPaceFrame(begun);
@@ -335,14 +304,14 @@ void RunFrontPlainFrames(benchmark::State& state, std::initializer_list<FrontPla
   std::vector<double> times;
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
-      const double begun = FrontNowMs();
+      const double begun = benchsupport::BenchNowMs();
       app->m_DrawFrame.BeginScene();
       app->m_DrawFrame.Clear(0xFF000000u);
       std::size_t k = 0;
       for (const FrontPlainPicture& p : pictures) textures[k++]->Draw(p.x, p.y, 0xFFFFFFFFu);
       app->m_DrawFrame.EndScene();
       app->m_DrawFrame.Present();
-      times.push_back(FrontNowMs() - begun);
+      times.push_back(benchsupport::BenchNowMs() - begun);
       FrontPaceFrame(begun);
     }
   }

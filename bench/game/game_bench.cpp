@@ -26,6 +26,7 @@
 #include "platform/kernel/system.h"
 #include "platform/window/backend.h"
 #include "talk/talk_message_manager.h"
+#include "game_bench_support.h"
 #include "picture_bench_stage.h"
 #include "talk_bench_stage.h"
 
@@ -34,25 +35,12 @@ namespace {
 using GameSdk::Talk::CTalkManager;
 using LumoGameSDK4th::GameLibrary::CTalkCgImageManager;
 
-// Milliseconds of the monotonic clock (<chrono> does not build with the Shift-JIS literals).
-double GameBenchNowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-std::string GameBenchUtf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 // A picture of one colour; `standing` adds an alpha plane clear outside a centred oval.
 void WriteGameBenchPicture(const std::string& base, int width, int height, uint32_t color, bool standing) {
-  if (!standing) {
+  if (standing)
+    benchsupport::WriteStandingBenchPicture(base, width, height, color);
+  else
     benchsupport::WriteBenchPicture(base, width, height, color);
-    return;
-  }
-  benchsupport::WriteBenchPicture(base, width, height, color, [width, height](int x, int y) {
-    const double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
-    return static_cast<unsigned char>(dx * dx + dy * dy < 1.0 ? 255 : 0);
-  });
 }
 
 // Background and the two standing pictures, shown at once.
@@ -98,7 +86,7 @@ struct GameBenchStage : benchsupport::TalkBenchStage {
               WriteGameBenchPicture("st/a", 480, 700, 0xC08080, true);
               WriteGameBenchPicture("st/b", 480, 700, 0x80C080, true);
               const std::string story =
-                  GameBenchUtf8(u8"ShowMsgWindow\nloop: ShowMsg text=\"今日はとてもいい天気ですね。少し歩いてから"
+                  benchsupport::BenchUtf8(u8"ShowMsgWindow\nloop: ShowMsg text=\"今日はとてもいい天気ですね。少し歩いてから"
                                 u8"帰ろうか。\"\nShowMsg text=\"もう一度。\" @next=loop\n");
               std::vector<uint8_t> bytes;
               std::string errors;
@@ -166,9 +154,9 @@ void BM_GameStoryFrame(benchmark::State& state) {
   std::unique_ptr<CApp> app = stage.StartGame();
   std::vector<double> times;
   for (auto _ : state) {
-    const double begun = GameBenchNowMs();
+    const double begun = benchsupport::BenchNowMs();
     app->RunFrame();
-    times.push_back(GameBenchNowMs() - begun);
+    times.push_back(benchsupport::BenchNowMs() - begun);
   }
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times[times.size() / 2];

@@ -30,15 +30,10 @@
 #include "platform/kernel/path_translation.h"
 #include "platform/kernel/system.h"
 #include "platform/window/backend.h"
+#include "game_bench_support.h"
 
 namespace benchsupport {
 
-// Milliseconds of the monotonic clock (<chrono> does not build with the Shift-JIS literals).
-inline double SampleGameNowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The frames of one measured sequence: each frame's time, and the frame that made the change
 // (the first after which the sequence's condition held), or -1. The frame that does the work is
@@ -129,10 +124,10 @@ class SampleGameStage {
   // One frame: the input-script lines for it, the window's messages, the frame. Its time in ms.
   double Frame(const std::string& input = "") {
     if (!input.empty()) platform::QueueInputScript(input);
-    const double begun = SampleGameNowMs();
+    const double begun = benchsupport::BenchNowMs();
     host_->PumpMessages();
     app_->RunFrame();
-    return SampleGameNowMs() - begun;
+    return benchsupport::BenchNowMs() - begun;
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();

@@ -38,45 +38,13 @@
 #include "platform/window/backend.h"
 #include "talk/talk_manager.h"
 #include "talk/talk_message_manager.h"
+#include "game_bench_support.h"
 #include "picture_bench_stage.h"
 #include "talk_bench_stage.h"
 
 namespace {
 
 using GameSdk::Talk::CTalkManager;
-
-// Milliseconds of the monotonic clock (<chrono> does not build with the Shift-JIS literals).
-double StoryScreensNowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-std::string StoryScreensUtf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-// The histogram, median and maximum of the frame times.
-void ReportStoryScreensFrames(benchmark::State& state, std::vector<double> times) {
-  if (times.empty()) {
-    state.SkipWithError("no frame was timed");
-    return;
-  }
-  std::sort(times.begin(), times.end());
-  state.counters["frames"] = static_cast<double>(times.size());
-  state.counters["median_ms"] = times[times.size() / 2];
-  state.counters["max_ms"] = times.back();
-  struct Bucket {
-    double edge;
-    const char* name;
-  };
-  const Bucket buckets[] = {{2, "under_2ms"}, {4, "under_4ms"}, {8, "under_8ms"}, {16.7, "under_16.7ms"}};
-  std::size_t below = 0;
-  for (const Bucket& b : buckets) {
-    const auto n = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), b.edge) - times.begin());
-    state.counters[b.name] = static_cast<double>(n - below);
-    below = n;
-  }
-  state.counters["over_16.7ms"] = static_cast<double>(times.size() - below);
-}
 
 // The 12 message-window buttons of one 12 x 5 sheet of 40 x 32 cells along y 680, as a game
 // declares them (1 releases by itself, 2 toggles).
@@ -106,10 +74,7 @@ std::string StoryScreensButtonDeclaration() {
 void WriteStoryScreensPicture(const std::string& base, int width, int height, uint32_t color, int alpha = -1,
                               bool standing = false) {
   if (standing) {
-    benchsupport::WriteBenchPicture(base, width, height, color, [width, height](int x, int y) {
-      const double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
-      return static_cast<unsigned char>(dx * dx + dy * dy < 1.0 ? 255 : 0);
-    });
+    benchsupport::WriteStandingBenchPicture(base, width, height, color);
   } else if (alpha >= 0) {
     benchsupport::WriteBenchPicture(base, width, height, color,
                                     [alpha](int, int) { return static_cast<unsigned char>(alpha); });
@@ -149,7 +114,7 @@ class StoryScreensStage {
     WriteStoryScreensPicture("obj/a003_003", 1280, 720, 0x101018, 128);
     WriteStoryScreensPicture("obj/l000_000", 648, 400, 0x485878);
     // The page: the background and both standing pictures, then two messages for ever.
-    const std::string story = StoryScreensUtf8(
+    const std::string story = benchsupport::BenchUtf8(
         u8"ShowMsgWindow\n"
         u8"loop: ShowMsg text=\"今日はとてもいい天気ですね。少し歩いてから帰ろうか。"
         u8"駅前の本屋に寄って、それから公園を抜けて川沿いの道を行こう。\"\n"
@@ -217,11 +182,11 @@ class StoryScreensStage {
 
   // One frame of the loop with the input-script lines for it; its time in ms.
   double Frame(const std::string& input = "") {
-    const double begun = StoryScreensNowMs();
+    const double begun = benchsupport::BenchNowMs();
     if (!input.empty()) platform::QueueInputScript(input);
     host_->PumpMessages();
     app_->RunFrame();
-    return StoryScreensNowMs() - begun;
+    return benchsupport::BenchNowMs() - begun;
   }
   CGameTalkScene* TalkScene() {
     return dynamic_cast<CGameTalkScene*>(
@@ -256,7 +221,7 @@ void BM_StoryPageFrame(benchmark::State& state) {
     state.SetIterationTime(ms / 1000.0);
     times.push_back(ms);
   }
-  ReportStoryScreensFrames(state, times);
+  benchsupport::ReportFrameHistogram(state, times);
   stage.Stop();
 }
 BENCHMARK(BM_StoryPageFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
@@ -268,7 +233,7 @@ void BM_ReferenceTalkManagerPageFrame(benchmark::State& state) {
   CTalkManager& talk = *app.m_TalkManager;
   std::vector<double> times;
   for (auto _ : state) {
-    const double begun = StoryScreensNowMs();
+    const double begun = benchsupport::BenchNowMs();
     talk.Input(false, false, -1, -1);
     talk.Update();
     app.m_DrawFrame.BeginScene();
@@ -276,13 +241,13 @@ void BM_ReferenceTalkManagerPageFrame(benchmark::State& state) {
     talk.Draw();
     app.m_DrawFrame.EndScene();
     app.m_DrawFrame.Present();
-    const double ms = StoryScreensNowMs() - begun;
+    const double ms = benchsupport::BenchNowMs() - begun;
     // The game clock on by one frame, as the loop's wait moves it.
     app.m_FpsTimer.Wait();
     state.SetIterationTime(ms / 1000.0);
     times.push_back(ms);
   }
-  ReportStoryScreensFrames(state, times);
+  benchsupport::ReportFrameHistogram(state, times);
   stage.Stop();
 }
 BENCHMARK(BM_ReferenceTalkManagerPageFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
@@ -302,9 +267,9 @@ void BM_QuestionOverPageFrames(benchmark::State& state) {
   for (auto _ : state) {
     // The question opens inside a frame in the game (a button's press): its first frame
     // includes the opening, which loads its pictures.
-    const double begun = StoryScreensNowMs();
+    const double begun = benchsupport::BenchNowMs();
     question->Open(kConfirmTitle);
-    double total = StoryScreensNowMs() - begun;
+    double total = benchsupport::BenchNowMs() - begun;
     times.push_back(total);
     for (int i = 0; i < 120 && question->GetState() != CConfirmationWindow::kOpen; ++i) {
       const double ms = stage.Frame();
@@ -322,7 +287,7 @@ void BM_QuestionOverPageFrames(benchmark::State& state) {
     }
     state.SetIterationTime(total / 1000.0);
   }
-  ReportStoryScreensFrames(state, times);
+  benchsupport::ReportFrameHistogram(state, times);
   stage.Stop();
 }
 BENCHMARK(BM_QuestionOverPageFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
@@ -376,7 +341,7 @@ void BM_ChoiceFrames(benchmark::State& state) {
     for (int i = 0; i < 120 && stage.Choice() == choice; ++i) timed("");
     state.SetIterationTime(total / 1000.0);
   }
-  ReportStoryScreensFrames(state, times);
+  benchsupport::ReportFrameHistogram(state, times);
   state.counters["entry_max_ms"] = entry_max;
   stage.Stop();
 }
