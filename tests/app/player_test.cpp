@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/zip.h"
@@ -104,15 +105,18 @@ class Player : public ::testing::Test {
     return pid;
   }
 
-  // The exit code, or -1 when the process did not end within the limit (it is then killed).
-  static int Wait(pid_t pid, int seconds = 60) {
+  // The exit code, or -1 when the process did not end within the limit of real time (it is
+  // then killed); generous, as the sanitizer build's player on a loaded machine is slow.
+  static int Wait(pid_t pid, int seconds = 240) {
     int status = 0;
-    for (int waited = 0; waited < seconds * 50; ++waited) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
       usleep(20000);
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed";
     return -1;
   }
 
@@ -120,12 +124,17 @@ class Player : public ::testing::Test {
 
   std::string Log(const std::string& folder = "TamselSample") { return ReadAll(root_ + "/data/" + folder + "/log.txt"); }
 
+  // Polls the log (real time, two minutes at most) until it holds `runs` runs.
   bool WaitForLog(const std::string& folder, int runs) {
-    for (int i = 0; i < 1500; ++i) {
-      if (CountRuns(Log(folder)) >= runs) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (CountRuns(Log(folder)) < runs) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the log of " << folder << " did not show " << runs << " run(s) in two minutes:\n" << Log(folder);
+        return false;
+      }
       usleep(20000);
     }
-    return false;
+    return true;
   }
 
   std::string root_;
@@ -361,7 +370,8 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   std::string game = Game("game");
   pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display)});
   std::string tree;
-  for (int i = 0; i < 500 && tree.find("\"TamselSample\"") == std::string::npos; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (tree.find("\"TamselSample\"") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     usleep(20000);
     std::string out = root_ + "/tree.txt";
     std::system(("xwininfo -root -tree > '" + out + "' 2>/dev/null").c_str());
@@ -371,7 +381,7 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   if (at == std::string::npos) {
     kill(pid, SIGKILL);  // an orphan would hold the test runner's output open
     Wait(pid);
-    FAIL() << tree << ReadAll(root_ + "/stderr.txt");
+    FAIL() << "no window titled TamselSample within a minute; the last window tree:\n" << tree << ReadAll(root_ + "/stderr.txt");
   }
   std::string line = tree.substr(at, tree.find('\n', at) - at);
   EXPECT_NE(line.find("800x600"), std::string::npos) << line;  // a first start

@@ -17,6 +17,7 @@
 #include "core/thread_local.h"
 #include "core/thread_manager.h"
 #include "platform/kernel/kernel.h"
+#include "../poll_until.h"
 
 using namespace LumoGameSDK4th::Base;
 using namespace LumoGameSDK4th::Base::Thread;
@@ -32,15 +33,7 @@ bool OutputContains(const char* text) {
   return false;
 }
 
-// Polls (real time, a minute at most, however loaded the machine) until done() holds.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testpoll::PollUntil;
 
 std::string UniqueName(const char* tag) { return std::string("tamsel-test-") + tag + "-" + std::to_string(getpid()); }
 
@@ -91,7 +84,7 @@ TEST(Event, TimedWaitRunsOnTheManualClock) {
   platform::AdvanceManualClockSettledThread(99, waiter_id.load());
   EXPECT_EQ(result.load(), 0xDEADu) << "timed out before its 100 ms";
   platform::AdvanceManualClock(1);
-  if (!WaitUntil([&] { return result.load() != 0xDEADu; })) {
+  if (!PollUntil([&] { return result.load() != 0xDEADu; })) {
     ADD_FAILURE() << "the wait did not time out when the clock reached its 100 ms";
     event.Set();
   }
@@ -190,7 +183,7 @@ TEST(Thread, RunsTheBodyRegisteredWithTheManager) {
   EXPECT_EQ(body_id.load(), id);
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_EQ(thread.GetThreadId(), CThread::kNoThread);
-  EXPECT_TRUE(WaitUntil([&] { return manager->GetCount() == before; })) << "the thread stayed registered";
+  EXPECT_TRUE(PollUntil([&] { return manager->GetCount() == before; })) << "the thread stayed registered";
 }
 
 TEST(Thread, StopFromTheBodyOnlyRequestsAndAnotherStopJoins) {
@@ -202,7 +195,7 @@ TEST(Thread, StopFromTheBodyOnlyRequestsAndAnotherStopJoins) {
     returned_at_once = true;
     release.Wait(INFINITE);
   })));
-  EXPECT_TRUE(WaitUntil([&] { return returned_at_once.load(); })) << "Stop from the body did not return";
+  EXPECT_TRUE(PollUntil([&] { return returned_at_once.load(); })) << "Stop from the body did not return";
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_NE(thread.GetThreadId(), CThread::kNoThread);  // the handle is kept for the next Stop
   release.Set();
@@ -511,7 +504,7 @@ TEST(Thread, WaitStopSeesAStopRequestedBeforeTheBodyFirstWaits) {
     }
   })));
   std::thread stopper([&] { thread.Stop(); });
-  EXPECT_TRUE(WaitUntil([&] { return thread.GetThreadId() == CThread::kNoThread; })) << "Stop kept the thread id";
+  EXPECT_TRUE(PollUntil([&] { return thread.GetThreadId() == CThread::kNoThread; })) << "Stop kept the thread id";
   stop_requested.Set();
   stopper.join();
   EXPECT_FALSE(thread.IsRunning());

@@ -79,8 +79,9 @@ class PlayerRunTest : public ::testing::Test {
     env.push_back("TAMSEL_INPUT=" + in);
     env.push_back("TAMSEL_SHOTS=" + root_ + "/" + run);
     const std::string dir = Suite() + "/game";
-    const int code = SpawnPlayer(dir + "/tamsel", dir, {}, env, root_ + "/" + run + ".stderr", 120);
+    const int code = SpawnPlayer(dir + "/tamsel", dir, {}, env, root_ + "/" + run + ".stderr");
     EXPECT_NE(code, -3) << "the player did not start";
+    EXPECT_NE(code, -1) << "the player of run " << run << " did not end in time";
     return code;
   }
   std::string Stderr() { return ReadAll(root_ + "/" + run_ + ".stderr"); }

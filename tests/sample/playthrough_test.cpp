@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -143,7 +144,7 @@ class Leg : public ::testing::Test {
 
   // Runs the player on `script` to its end; returns its exit code (-1 when it was killed after
   // the limit). The shots of the run replace those of an earlier one.
-  int Run(const std::string& script, std::vector<std::string> env = {}, int limit_seconds = 120) {
+  int Run(const std::string& script, std::vector<std::string> env = {}, int limit_seconds = 300) {
     if (game_.empty()) MakeGame();
     fs::remove_all(root_ / "shots");
     fs::create_directories(root_ / "shots");
@@ -159,7 +160,9 @@ class Leg : public ::testing::Test {
     if (!spawned) return -1;
     int status = 0;
     int code = -1;
-    for (int waited = 0; waited < limit_seconds * 100; ++waited) {
+    // Real time, generous: the sanitizer build's player on a loaded machine is slow.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         break;
@@ -169,6 +172,7 @@ class Leg : public ::testing::Test {
     if (code == -1) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the player was still running after " << limit_seconds << " s; killed";
     }
     timeval ended{};
     gettimeofday(&ended, nullptr);

@@ -33,7 +33,7 @@ class MovieLayerTest : public TalkWindowTest {
     return movietest::MovieFolder::Get().Movie("tone" + std::to_string(seconds) + "s.avi", o);
   }
   static bool PlaysToItsEnd(ITalkCgImageTaskBase* layer) {
-    return WaitFor([layer] { return layer->IsEffectFinished(); }, 10000);
+    return WaitFor([layer] { return layer->IsEffectFinished(); });
   }
 };
 
