@@ -99,8 +99,14 @@ class Player : public ::testing::Test {
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     std::string err = root_ + "/" + err_name;
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A group of its own, so a child it leaves (the SDL message box runs in one) goes with it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }
@@ -114,7 +120,7 @@ class Player : public ::testing::Test {
       if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
       usleep(20000);
     }
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
     waitpid(pid, &status, 0);
     ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed";
     return -1;
@@ -379,14 +385,14 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   }
   std::size_t at = tree.find("\"TamselSample\"");
   if (at == std::string::npos) {
-    kill(pid, SIGKILL);  // an orphan would hold the test runner's output open
+    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
     Wait(pid);
     FAIL() << "no window titled TamselSample within a minute; the last window tree:\n" << tree << ReadAll(root_ + "/stderr.txt");
   }
   std::string line = tree.substr(at, tree.find('\n', at) - at);
   EXPECT_NE(line.find("800x600"), std::string::npos) << line;  // a first start
   kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(Wait(pid), 0) << ReadAll(root_ + "/stderr.txt");
   EXPECT_NE(Log().find("end of process"), std::string::npos);
 }
 
