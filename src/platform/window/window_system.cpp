@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/window_state.h"
@@ -70,7 +71,12 @@ WindowSystem& System() {
     auto* s = new WindowSystem;
     RegisterSystemClasses(*s);
     ApplyEnvironment(*s);
-    if (s->fixed_clock) UseManualClock(1000);
+    if (s->fixed_clock) {
+      UseManualClock(1000);
+      // The thread that sets the windows up drives the frames; until its first frame ends, a wait
+      // of its own (a display change before the first frame) moves the clock rather than hang.
+      SetManualClockDriverThread(GetCurrentThreadId());
+    }
     InstallSignalHandlers();
     return s;
   }();
