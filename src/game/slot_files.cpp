@@ -18,7 +18,7 @@ void SlotStep(int step) {
   if (g_slot_step_hook != nullptr) g_slot_step_hook(step);
 }
 
-bool EndsWith(const std::string& text, const char* end) {
+bool SlotNameEndsWith(const std::string& text, const char* end) {
   const size_t n = std::strlen(end);
   return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
@@ -133,12 +133,12 @@ bool CommitSlotFiles(const std::string& folder, const std::string& marker_name, 
 void RecoverSlotFiles(const std::string& folder) {
   bool unfinished = false;
   for (const std::string& name : SlotFolderEntries(folder)) {
-    if (EndsWith(name, ".commit")) unfinished = !FinishSlotCommit(folder, folder + "\\" + name) || unfinished;
+    if (SlotNameEndsWith(name, ".commit")) unfinished = !FinishSlotCommit(folder, folder + "\\" + name) || unfinished;
   }
   // A commit that could not be finished still needs its temporaries: they wait for the next start.
   if (unfinished) return;
   for (const std::string& name : SlotFolderEntries(folder)) {
-    if (EndsWith(name, ".tmp")) DeleteFileA((folder + "\\" + name).c_str());
+    if (SlotNameEndsWith(name, ".tmp")) DeleteFileA((folder + "\\" + name).c_str());
   }
 }
 

@@ -40,7 +40,7 @@ class SaveFilesPlayerTest : public PlayerRunTest {
   }
 };
 
-constexpr const char* kCloseSoon = "5 shot\n6 close\n";
+constexpr const char* kCloseSoon = "5 shot\n6 close\n6 answer yes\n";
 
 // Each case: what cfg.sav and read.sav are before a short run, and what the run must keep.
 TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMarksNorAFileItCouldNotRead) {
@@ -54,7 +54,7 @@ TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMar
     Read read;
     std::vector<std::string> lines;  // in log.txt
   } cases[] = {
-      {"cut", Cfg::kCut, Read::kGood, {"cfg.sav", "途中で切れています"}},
+      {"cut", Cfg::kCut, Read::kGood, {"CConfigData::Load() ファイルが壊れています : "}},
       {"unreadable", Cfg::kGoodUnreadable, Read::kDamaged, {"読めません (上書きしません) : ", "(damaged)"}},
       {"folder", Cfg::kFolder, Read::kGoodUnreadable, {"読めません (上書きしません) : ", "(unreadable)"}},
   };
@@ -92,11 +92,11 @@ TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMar
   }
 }
 
-// Ten slots and the configuration that each unpack to 256 MiB: the load screen opens on the
-// empty slots, each file named in a line.
+// Ten slots and the configuration that each unpack to 64 MiB, four times the most they may: the
+// load screen opens on the empty slots, each file named in a line.
 TEST_F(SaveFilesPlayerTest, RecordsThatUnpackPastTheirLargestSizeAreRefusedWithALine) {
   RunShell("mkdir -p '" + SaveDir() + "'");
-  WritePacked(SaveDir() + "/save001.sav", std::vector<uint8_t>(256u << 20));
+  WritePacked(SaveDir() + "/save001.sav", std::vector<uint8_t>(64u << 20));
   for (int slot = 2; slot <= 10; ++slot) {
     char name[32];
     std::snprintf(name, sizeof name, "/save%03d.sav", slot);

@@ -71,12 +71,7 @@ WindowSystem& System() {
     auto* s = new WindowSystem;
     RegisterSystemClasses(*s);
     ApplyEnvironment(*s);
-    if (s->fixed_clock) {
-      UseManualClock(1000);
-      // The thread that sets the windows up drives the frames; until its first frame ends, a wait
-      // of its own (a display change before the first frame) moves the clock rather than hang.
-      SetManualClockDriverThread(GetCurrentThreadId());
-    }
+    if (s->fixed_clock) UseManualClock(1000);
     InstallSignalHandlers();
     return s;
   }();
@@ -307,6 +302,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
       w->real = true;
       s.real_window = w->hwnd;
       s.backend_thread = w->thread;
+      // The game window's thread drives the fixed clock by its frames; before its first frame
+      // ends, a wait of its own (a display change at start-up) moves the clock, not hangs.
+      if (s.fixed_clock) platform::SetManualClockDriverThread(GetCurrentThreadId());
     }
     s.windows[w->hwnd] = w;
   }
