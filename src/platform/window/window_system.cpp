@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/window_state.h"
@@ -301,6 +302,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
       w->real = true;
       s.real_window = w->hwnd;
       s.backend_thread = w->thread;
+      // The game window's thread drives the fixed clock by its frames; before its first frame
+      // ends, a wait of its own (a display change at start-up) moves the clock, not hangs.
+      if (s.fixed_clock) platform::SetManualClockDriverThread(GetCurrentThreadId());
     }
     s.windows[w->hwnd] = w;
   }
