@@ -194,7 +194,7 @@ void ITalkCgImageTaskBase::ResumeMotionAt(int frame, bool loop) {
   StopMotion();
   playing_ = true;
   loop_ = loop;
-  motion_frame_ = frame;
+  motion_frame_ = LimitEffectValue("モーションの再開フレーム", frame, INT32_MIN, kMaxMotionFrame);
 }
 
 void ITalkCgImageTaskBase::_ApplyMotionKey(const MotionKey& key, int value) {
