@@ -378,13 +378,21 @@ void Extras(Tour* tour, const Size& size) {
   Run(tour, size, "music", music, {size.fixture}, {"TAMSEL_START_SCENE=6"});
 }
 
-// The staff roll, started at once (a new game whose main scene runs the roll first): its
-// opening and credits a second apart.
+// The staff roll of an ending: the slot open at chapter 2's first deciding choice loaded from
+// the title, its first option taken and skip held to the roll, whose credits then run at their
+// own pace.
 void StaffRoll(Tour* tour, const Size& size) {
   Script s(tour->manifest, size.width / 1280.0);
-  for (int at : {240, 300, 360, 420}) s.Shot("staff_roll", at);
-  s.Quit(430);
-  Run(tour, size, "staff_roll", s, {size.fixture}, {"TAMSEL_START_SCENE=14:4"});
+  s.TitleMenu().TitleButton(1);  // ロード
+  s.WaitCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, 600, 30);
+  s.Click(s.S(570 + 100), s.S(99 + 40));  // the second slot
+  s.WaitCell(kQuestionButtons, 0, 0, 306, 312).ClickCell(kQuestionButtons, 0, 306, 312);
+  s.WaitCell("obj\\l000_002.bmp", 0, 0, 306, 288, 900).ClickCell("obj\\l000_002.bmp", 0, 306, 288);
+  s.Line(-1, "key_down CONTROL");
+  s.Wait(s.S(700), s.S(100), 0x000000, 1200);  // the roll's black where the choice's backdrop was grey
+  s.Line(1, "key_up CONTROL");  // the credits at their own pace
+  s.Shot("staff_roll", 20).Shot("staff_roll", 50).Shot("staff_roll", 80).Quit();
+  Run(tour, size, "staff_roll", s, {"choices", size.fixture}, {"TAMSEL_START_SCENE=6"});
 }
 
 }  // namespace
