@@ -341,6 +341,14 @@ FileRole RoleOf(uint32_t opcode, const std::string& param) {
 // The player's empty voice: a message without one.
 constexpr std::string_view kNoVoice = "voice\\.ogg";
 
+// "p3", "@jump2": appended rather than joined with +, which g++ 12 at -O3 warns about wrongly
+// (-Wrestrict).
+std::string Numbered(const char* prefix, int k) {
+  std::string key(prefix);
+  key += std::to_string(k);
+  return key;
+}
+
 // A voice name as the player completes it: in voice\ and with ".ogg".
 std::string VoicePath(std::string name) {
   if (name.rfind("voice\\", 0) != 0) name = "voice\\" + name;
@@ -937,11 +945,11 @@ class Dumper {
         }
       }
       for (int k = 0; k < fmt::kParamCount; ++k)
-        if (!int_done[k] && c.params[k] != 0) Arg("p" + std::to_string(k), std::to_string(c.params[k]));
+        if (!int_done[k] && c.params[k] != 0) Arg(Numbered("p", k), std::to_string(c.params[k]));
       for (int k = 0; k < fmt::kStringCount; ++k)
-        if (!str_done[k]) TextArg("s" + std::to_string(k), c.strings[k]);
+        if (!str_done[k]) TextArg(Numbered("s", k), c.strings[k]);
       for (int k = 0; k < fmt::kJumpCount; ++k)
-        if (!jump_done[k] && c.jumpIds[k] != 0) Arg("@jump" + std::to_string(k), ref(c.jumpIds[k]));
+        if (!jump_done[k] && c.jumpIds[k] != 0) Arg(Numbered("@jump", k), ref(c.jumpIds[k]));
       // A shared id is always written out: the compiler takes an id twice only as written.
       if (c.id != i - first + 2 || id_uses[c.id] > 1) Arg("@id", std::to_string(c.id));
       uint32_t auto_next = i + 1 < entries.size() ? entries[i + 1].id : 0;
