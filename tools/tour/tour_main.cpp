@@ -379,8 +379,8 @@ void Extras(Tour* tour, const Size& size) {
 }
 
 // The staff roll of an ending: the slot open at chapter 2's first deciding choice loaded from
-// the title, its first option taken and skip held to the roll, whose credits then run at their
-// own pace.
+// the title, its first option taken and skip held into the roll (skipping passes the story
+// before it; the roll's fixed waits still hold its credits).
 void StaffRoll(Tour* tour, const Size& size) {
   Script s(tour->manifest, size.width / 1280.0);
   s.TitleMenu().TitleButton(1);  // ロード
@@ -390,8 +390,8 @@ void StaffRoll(Tour* tour, const Size& size) {
   s.WaitCell("obj\\l000_002.bmp", 0, 0, 306, 288, 900).ClickCell("obj\\l000_002.bmp", 0, 306, 288);
   s.Line(-1, "key_down CONTROL");
   s.Wait(s.S(700), s.S(100), 0x000000, 1200);  // the roll's black where the choice's backdrop was grey
-  s.Line(1, "key_up CONTROL");  // the credits at their own pace
-  s.Shot("staff_roll", 20).Shot("staff_roll", 50).Shot("staff_roll", 80).Quit();
+  s.Shot("staff_roll", 30).Shot("staff_roll", 60);
+  s.Line(-1, "key_up CONTROL").Quit();
   Run(tour, size, "staff_roll", s, {"choices", size.fixture}, {"TAMSEL_START_SCENE=6"});
 }
 
