@@ -6,7 +6,7 @@
 #include "app/app_initializer.h"
 #include "app/script_tool.h"
 #include "audio/direct_sound.h"
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "core/mutex.h"
 #include "core/thread_manager.h"
 #include "game/app.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/debug_print.h"
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/backend.h"
 

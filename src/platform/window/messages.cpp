@@ -223,6 +223,55 @@ void UpdateTextInput(WindowSystem& s) {
   }
 }
 
+// The second window a mouse event goes to, or null for the game's window. The backend names
+// the window it happened in; without a backend of real windows, a point of the game's client
+// area covered by an owned topmost window (the full-screen strip) goes to that window. The
+// cursor the game sees follows the mouse over second windows too.
+HWND MouseTarget(const Event& e, HWND real) {
+  WindowSystem& s = System();
+  const bool mouse = e.type == EventType::kMove || e.type == EventType::kButtonDown ||
+                     e.type == EventType::kButtonUp || e.type == EventType::kWheel;
+  if (e.target != nullptr && !mouse) return FindWindow(e.target) ? e.target : nullptr;
+  if (!mouse) return nullptr;
+  if (e.type != EventType::kMove) {
+    HWND over;
+    {
+      std::lock_guard<std::mutex> guard(s.input_lock);
+      over = s.mouse_window;
+    }
+    return over != nullptr && FindWindow(over) ? over : nullptr;
+  }
+  HWND target = e.target;
+  POINT local{e.x, e.y};
+  if (target == nullptr && platform::GetBackendKind() == platform::BackendKind::kHeadless && e.x >= 0 && e.y >= 0) {
+    POINT screen{e.x, e.y};
+    ClientToScreen(real, &screen);
+    target = SecondWindowAt(screen);
+    RECT r{};
+    if (target != nullptr && GetWindowRect(target, &r)) local = POINT{screen.x - r.left, screen.y - r.top};
+  }
+  if (target != nullptr && !FindWindow(target)) target = nullptr;
+  POINT cursor{e.x, e.y};
+  if (target != nullptr) {
+    // Where the point lies in the game's client area.
+    RECT r{};
+    GetWindowRect(target, &r);
+    std::shared_ptr<WindowObject> t = FindWindow(target);
+    POINT origin{r.left, r.top};
+    if (t && t->owner == nullptr) {
+      std::lock_guard<std::recursive_mutex> guard(s.lock);
+      origin = ClientOrigin(*t);
+    }
+    cursor = POINT{origin.x + local.x, origin.y + local.y};
+    ScreenToClient(real, &cursor);
+  }
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  s.mouse_window = target;
+  s.mouse_local = local;
+  if (target != nullptr) s.cursor = cursor;
+  return target;
+}
+
 // Pulls backend and scripted events into messages; on the real window's thread.
 void PumpBackend() {
   WindowSystem& s = System();
@@ -249,6 +298,10 @@ void DeliverEvents(const std::vector<Event>& events) {
     if (hwnd == nullptr) return;
     std::shared_ptr<WindowObject> w = FindWindow(hwnd);
     if (!w) return;
+    if (HWND second = MouseTarget(e, hwnd)) {
+      DeliverSecondWindowEvent(second, e);
+      continue;
+    }
     switch (e.type) {
       case EventType::kClose:
         Post(hwnd, WM_CLOSE, 0, 0);
@@ -352,6 +405,8 @@ void DeliverEvents(const std::vector<Event>& events) {
       case EventType::kShot:
         WriteShot();
         break;
+      case EventType::kResized:
+        break;  // the game's window follows its own size
     }
   }
 }
@@ -421,6 +476,8 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
     q->last_peek_empty = false;
     return TRUE;
   }
+  // With nothing else to do, the thread's list boxes draw the lines that came.
+  PaintListBoxes();
   std::lock_guard<std::mutex> guard(q->lock);
   q->last_peek_empty = true;
   return FALSE;
