@@ -187,7 +187,10 @@ bool ParseInputLine(const std::string& raw, ScriptedEvent& out, std::string& err
     if (a == "yes") e.value = IDYES; else if (a == "no") e.value = IDNO; else if (a == "ok") e.value = IDOK;
     else return error = "answer needs yes, no or ok", false;
   } else if (name == "close") {
+    // "close [UTF8TITLE]": the close button of the game's window, or of the second window
+    // with that title.
     e.type = EventType::kClose;
+    e.text = rest();
   } else if (name == "shot") {
     e.type = EventType::kShot;
   } else if (name == "focus_lost") {

@@ -201,6 +201,21 @@ void WriteShot() {
   std::snprintf(name, sizeof(name), "/%06u.bmp", static_cast<unsigned>(s.frame.load()));
   if (!platform::WriteBmp24(s.shots_folder + name, pixels, width, height))
     std::fprintf(stderr, "shot: cannot write %s%s\n", s.shots_folder.c_str(), name);
+  // Second windows beside it, numbered in the order they appeared.
+  int number = 0;
+  for (const platform::SecondWindowRecord& r : platform::ListSecondWindows()) {
+    ++number;
+    if (r.image.empty()) continue;
+    std::snprintf(name, sizeof(name), "/%06u_%d.bmp", static_cast<unsigned>(s.frame.load()), number);
+    if (!platform::WriteBmp24(s.shots_folder + name, r.image, r.image_width, r.image_height))
+      std::fprintf(stderr, "shot: cannot write %s%s\n", s.shots_folder.c_str(), name);
+  }
+}
+
+HWND SecondWindowTitled(const std::string& title_utf8) {
+  for (const platform::SecondWindowRecord& r : platform::ListSecondWindows())
+    if (r.title_utf8 == title_utf8) return r.hwnd;
+  return nullptr;
 }
 
 void UpdateTextInput(WindowSystem& s) {
@@ -304,7 +319,13 @@ void DeliverEvents(const std::vector<Event>& events) {
     }
     switch (e.type) {
       case EventType::kClose:
-        Post(hwnd, WM_CLOSE, 0, 0);
+        if (e.text.empty()) {
+          Post(hwnd, WM_CLOSE, 0, 0);
+        } else if (HWND second = SecondWindowTitled(e.text)) {
+          Post(second, WM_CLOSE, 0, 0);
+        } else {
+          std::fprintf(stderr, "close: no window titled %s\n", e.text.c_str());
+        }
         break;
       case EventType::kMove: {
         WPARAM flags;
