@@ -17,6 +17,9 @@
 
 #include "files/zip.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 extern char** environ;
 
 namespace {
@@ -160,6 +163,8 @@ TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
   EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos);
+  // Without "DebugMode" there is no debug window.
+  EXPECT_TRUE(ReadAll(shots + "/000004_1.bmp").empty());
   // The device's capabilities wrote the report into the per-user folder.
   std::string info = ReadAll(root_ + "/data/TamselSample/info.txt");
   EXPECT_EQ(info.rfind("\x81\xA1\x81\xA1", 0), 0u) << info.substr(0, 40);  // "■■" in Shift-JIS
@@ -178,7 +183,10 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   Shell("mkdir -p '" + shots + "'");
   std::string input = Script("in.txt",
                              "3 shot\n4 key_down VK_F8\n5 key_up VK_F8\n6 shot\n7 key_down VK_F7\n8 key_up VK_F7\n"
-                             "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n13 close\n");
+                             "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n"
+                             // The debug window's close button (its title in UTF-8), then the game's.
+                             "13 close \xE3\x83\x87\xE3\x83\x90\xE3\x83\x83\xE3\x82\xB0\xE8\xA1\xA8\xE7\xA4\xBA\n"
+                             "15 shot\n20 shot\n30 shot\n45 shot\n60 shot\n61 close\n");
   ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots,
                             "TAMSEL_START_SCENE=3"}),
             0);
@@ -202,6 +210,23 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   EXPECT_GE(half, 126);
   EXPECT_LE(half, 129);
   EXPECT_EQ(brightest(12), 0);
+  // The debug window is a window of its own, 300 x 150; closing it leaves the game running.
+  const std::string list = ReadAll(shots + "/000003_1.bmp");
+  ASSERT_GT(list.size(), 54u);
+  int width = 0, height = 0;
+  std::memcpy(&width, list.data() + 18, 4);
+  std::memcpy(&height, list.data() + 22, 4);
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 150);
+  // Its own thread takes the close: the game goes on presenting while the window goes, within
+  // the shots taken before the game's close.
+  bool gone = false;
+  for (int frame : {15, 20, 30, 45, 60}) {
+    char name[24];
+    std::snprintf(name, sizeof(name), "/%06d", frame);
+    gone = gone || (ReadAll(shots + name + ".bmp").size() > 54u && ReadAll(shots + name + "_1.bmp").empty());
+  }
+  EXPECT_TRUE(gone) << ReadAll(root_ + "/stderr.txt");
 }
 
 // The values of a cfg.sav (its settings block first, then the globals), and the file again with
@@ -378,6 +403,60 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 0);
   EXPECT_NE(Log().find("end of process"), std::string::npos);
+}
+
+// Under the virtual display (no window manager, so windows stand where they ask, and the game's
+// full screen keeps its window's size): the debug window shows its lines at the screen's
+// corner beside the windowed game, and in full screen the strip drops at the top of the screen
+// when the mouse reaches the top row.
+TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  Display* x = XOpenDisplay(display);
+  if (x == nullptr) GTEST_SKIP() << "the display does not answer";
+  std::string game = Game("game",
+                          "AppName TamselSample\nDebugMode 1\nFPS 60\nWindowWidth 1280\nWindowHeight 720\n"
+                          "WindowTitle TamselSample\nUserDataDirectory TamselSample\n");
+  // Full screen once the debug window has been seen (the test waits on it before the frames
+  // run out), then the mouse at the top row.
+  std::string input = Script("in.txt", "240 maximize\n270 move 100 0\n");
+  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display), "TAMSEL_INPUT=" + input});
+  // The root's pixels in a rectangle: the count of those `test` accepts.
+  auto count = [&](int left, int top, int width, int height, auto test) {
+    XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
+    int n = 0;
+    if (image == nullptr) return 0;
+    for (int y = 0; y < height; ++y)
+      for (int i = 0; i < width; ++i) n += test(XGetPixel(image, i, y) & 0xFFFFFFu) ? 1 : 0;
+    XDestroyImage(image);
+    return n;
+  };
+  auto tree = [&] {
+    std::system(("xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
+    return ReadAll(root_ + "/tree.txt");
+  };
+  // The debug window: 300 x 150 at the corner, white, with dark letters on it.
+  bool list_seen = false;
+  for (int i = 0; i < 400 && !list_seen; ++i) {
+    usleep(20000);
+    // Without a frame from a window manager its client area stands where the frame would end.
+    const int white = count(4, 28, 284, 150, [](unsigned long p) { return p == 0xFFFFFFu; });
+    const int dark = count(4, 28, 284, 150, [](unsigned long p) { return (p & 0xFF) < 0x60; });
+    list_seen = tree().find("300x150+4+28") != std::string::npos && white > 284 * 150 / 2 && dark > 20;
+  }
+  // The strip: the caption's colour along the top of the screen.
+  bool strip_seen = false;
+  std::string last;
+  for (int i = 0; i < 500 && list_seen && !strip_seen; ++i) {
+    usleep(20000);
+    last = tree();
+    strip_seen = count(400, 8, 300, 10, [](unsigned long p) { return p == 0x0A246Au; }) > 2000;
+  }
+  XCloseDisplay(x);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_TRUE(list_seen) << ReadAll(root_ + "/stderr.txt");
+  EXPECT_TRUE(strip_seen) << last << ReadAll(root_ + "/stderr.txt");
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ int VirtualKeyFromScancode(SDL_Scancode sc) {
   return -1;
 }
 
+// Left, right and middle as 0, 1 and 2; -1 for the other buttons.
+int ButtonIndex(Uint8 button) {
+  return button == SDL_BUTTON_LEFT ? 0 : button == SDL_BUTTON_RIGHT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : -1;
+}
+
 }  // namespace
 
 // Letters and digits follow the active layout's symbol; every other key its position.
@@ -107,7 +112,7 @@ class SdlBackend : public Backend {
 
   bool CreateRealWindow(const std::string& title, int width, int height, bool visible) override {
     if (!InitVideo()) return false;
-    DestroyRealWindow();
+    DestroyGameWindow();
     Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                                std::max(1, height), flags);
@@ -126,8 +131,14 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  // The game's window goes and, with it, the second windows it drew (they may have been asked
+  // for before it came, and wait for it).
   void DestroyRealWindow() override {
     DestroySecondWindows();
+    DestroyGameWindow();
+  }
+
+  void DestroyGameWindow() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -225,8 +236,7 @@ class SdlBackend : public Backend {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-          int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          const int button = ButtonIndex(e.button.button);
           if (button < 0) break;
           Event m{EventType::kMove};
           ToClient(e.button.x, e.button.y, m.x, m.y);
@@ -506,8 +516,7 @@ class SdlBackend : public Backend {
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-          int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          const int button = ButtonIndex(e.button.button);
           if (button < 0) break;
           m.x = e.button.x;
           m.y = e.button.y;
