@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "layer_fixture.h"
 #include "platform/kernel/kernel.h"
 #include "talk/layers/talk_cg_image.h"
