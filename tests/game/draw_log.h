@@ -15,15 +15,18 @@ struct DrawnBox {
   float CentreY() const { return (top + bottom) / 2.0f; }
 };
 
+// Grows `box` to hold the rectangle (left, top)-(right, bottom).
+inline void GrowBox(DrawnBox& box, float left, float top, float right, float bottom) {
+  box.left = std::min(box.left, left);
+  box.top = std::min(box.top, top);
+  box.right = std::max(box.right, right);
+  box.bottom = std::max(box.bottom, bottom);
+}
+
 // The rectangle of a logged draw's vertices after the vertex stage.
 inline DrawnBox BoxOf(const platform::DrawRecord& draw) {
   DrawnBox box;
-  for (const platform::LoggedVertex& v : draw.vertices) {
-    box.left = std::min(box.left, v.x);
-    box.top = std::min(box.top, v.y);
-    box.right = std::max(box.right, v.x);
-    box.bottom = std::max(box.bottom, v.y);
-  }
+  for (const platform::LoggedVertex& v : draw.vertices) GrowBox(box, v.x, v.y, v.x, v.y);
   return box;
 }
 
@@ -34,11 +37,7 @@ DrawnBox UnionOf(const std::vector<platform::DrawRecord>& log, Pick pick) {
   DrawnBox all;
   for (const platform::DrawRecord& draw : log) {
     const DrawnBox box = BoxOf(draw);
-    if (!pick(box)) continue;
-    all.left = std::min(all.left, box.left);
-    all.top = std::min(all.top, box.top);
-    all.right = std::max(all.right, box.right);
-    all.bottom = std::max(all.bottom, box.bottom);
+    if (pick(box)) GrowBox(all, box.left, box.top, box.right, box.bottom);
   }
   return all;
 }

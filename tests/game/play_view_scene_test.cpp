@@ -33,6 +33,11 @@ class PlayViewSceneTest : public GameRunnerTest {
               }),
               0);
   }
+  // The mouse moved onto thumbnail `slot` and `press` ("down left", "key_down SPACE") in one frame.
+  void PressThumbnail(int slot, const std::string& press) {
+    const POINT p = List()->GetThumbnail(slot).GetPosition();
+    Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n0 " + press + "\n");
+  }
   CPlayViewScene* List() {
     return dynamic_cast<CPlayViewScene*>(App().m_SceneControl->GetTaskControl()->GetTask(SceneId_PlayView));
   }
@@ -86,10 +91,8 @@ TEST_F(PlayViewSceneTest, TwentyFiveEntriesAndHiddenGroups) {
 
 TEST_F(PlayViewSceneTest, ClickingAnEntryParksTheRecordsAndStartsTheReplay) {
   OpenList("0 t.bmp x 5 scr\\x.txt\n0 t.bmp x 10000 scr\\y.txt\n", {"scr\\y.txt"});
-  CPlayViewScene* list = List();
-  ASSERT_NE(list, nullptr);
-  const POINT p = list->GetThumbnail(1).GetPosition();
-  Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n0 down left\n");
+  ASSERT_NE(List(), nullptr);
+  PressThumbnail(1, "down left");
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(201), 1);
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(202), 10000);
   EXPECT_EQ(App().m_ConfigData.GetSetting(36), 101);
@@ -191,12 +194,8 @@ TEST_F(PlayViewSceneTest, AReplayThatReachesAStepStartingNothingComesBack) {
 // Space over an entry starts its replay as a click does.
 TEST_F(PlayViewSceneTest, SpaceOverAnEntryStartsTheReplay) {
   OpenList("0 t.bmp x 5 scr\\x.txt\n0 t.bmp x 10000 scr\\y.txt\n", {"scr\\y.txt"});
-  CPlayViewScene* list = List();
-  ASSERT_NE(list, nullptr);
-  const POINT p = list->GetThumbnail(1).GetPosition();
-  Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n");
-  Frame("0 key_down SPACE\n");
-  EXPECT_EQ(App().m_ConfigData.GetGlobalData(201), 1);
+  ASSERT_NE(List(), nullptr);
+  PressThumbnail(1, "key_down SPACE");
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(202), 10000);
 }
 
