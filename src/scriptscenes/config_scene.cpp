@@ -306,8 +306,7 @@ void CExecuteConfigScene::_CloseBox() {
 
 void CExecuteConfigScene::_Confirm(int kind) {
   if (box_ == nullptr) return;
-  if (!box_->Prepare(kind)) Base::Auxiliary::DebugPrint("CExecuteConfigScene: no confirmation box %d", kind);
-  box_->Open();
+  box_->PrepareAndOpen(kind);
 }
 
 void CExecuteConfigScene::Update() {

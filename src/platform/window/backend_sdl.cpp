@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/kernel.h"
 #include "platform/window/window_state.h"
 
 namespace platform::detail {
@@ -379,12 +380,17 @@ class SdlBackend : public Backend {
                   : (type & 0xF0u) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     SDL_MessageBoxData data{icon, window_, caption.c_str(), text.c_str(), count, buttons, nullptr};
     int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
-      // No box could be shown (no display): answer as the headless backend does.
+    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    if (shown && pressed > 0) return pressed;
+    // A box that could not be shown, or was closed without a button, answered nothing: a
+    // question is then not a yes. A scripted answer stands in for the player's.
+    const int answer = scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
+    if (!shown) {
       std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-      pressed = scripted != 0 ? scripted : (yes_no ? IDYES : IDOK);
+      OutputDebugStringA(yes_no ? "MessageBoxA: the question could not be shown; it is taken as no\n"
+                                : "MessageBoxA: the message could not be shown\n");
     }
-    return pressed;
+    return answer;
   }
 
  private:
