@@ -237,8 +237,8 @@ const std::map<std::string, const char*>& CommandParamNotes() {
                          "that colour, any other value none"},
       {"LoadText.font", "typeface: 0 gothic, 1 proportional gothic, 2 mincho, 3 proportional mincho; another value "
                         "the system's default"},
-      {"LoadText.size", "character width in pixels (0: the font's own proportion); the height is the font's own, "
-                        "12 pixels"},
+      {"LoadText.size", "character height in pixels of the 1280 x 720 layout, the width following it (0: the "
+                        "font's own 12 pixels)"},
       {"BeginParticle1.kind", "particle motion 0-5"},
       {"LoadAnime2.time", "frames each picture shows"},
       {"BeginWave.speed", "how fast the wave runs"},
