@@ -14,8 +14,15 @@ namespace platform::detail {
 
 namespace {
 std::atomic<bool> g_signal_close{false};
+// Set for good by the first termination signal: the quit question that its close request
+// raises is answered yes unseen, since nobody may be there to answer it (a terminal's Ctrl+C,
+// a session that ends) and a box that stays open would keep the process alive.
+std::atomic<bool> g_terminating{false};
 
-void OnSignal(int) { g_signal_close.store(true); }
+void OnSignal(int) {
+  g_terminating.store(true);
+  g_signal_close.store(true);
+}
 }  // namespace
 
 // SIGINT and SIGTERM become a close request to the main window at the next pump.
@@ -545,7 +552,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   LoadScriptFromEnvironment();
   int scripted = TakeScriptedAnswer();
   int result;
-  {
+  if (g_terminating.load() && (type & 0x0Fu) == MB_YESNO) {
+    std::fprintf(stderr, "[message box] %s: %s (answered yes: the process was asked to end)\n",
+                 platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
+    result = IDYES;
+  } else {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     result = GetBackend()->ShowMessageBox(platform::SjisToUtf8(c), platform::SjisToUtf8(t), type, scripted);
   }
