@@ -437,7 +437,10 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
     usleep(40000);
     std::system(("xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
     tree = ReadAll(root_ + "/tree.txt");
-    if (tree.find("300x150+4+28") != std::string::npos && tree.find("x26+0+0") != std::string::npos) break;
+    // The strip's title may come a moment after its window: wait for both as they are checked.
+    if (tree.find("300x150+4+28") != std::string::npos &&
+        tree.find("\"TamselSample\": (\"tamsel\" \"tamsel\")  800x26+0+0") != std::string::npos)
+      break;
   }
   // How the player ends on the display is another test's matter.
   kill(pid, SIGTERM);
