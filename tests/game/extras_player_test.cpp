@@ -36,13 +36,25 @@ TEST_F(ExtrasPlayerTest, GalleryReplayListAndMusicRoomFromTheTitlesExtras) {
       "420 down left\n"
       "421 up left\n"
       "500 shot\n"
-      "540 move 1194 371\n"  // the bar: the music room
-      "540 down left\n"
+      "505 move 191 577\n"  // group 1's tab: its thumbnails come in a wave
+      "505 down left\n"
+      "506 up left\n"
+      "508 move 1194 371\n"  // the bar's music room button, during the wave
+      "512 shot\n"
+      "540 down left\n"  // the music room
       "541 up left\n"
       "620 shot\n"
-      "640 key_down VK_ESCAPE\n"
-      "641 key_up VK_ESCAPE\n"
-      "720 close\n";
+      "640 move 1194 161\n"  // the bar: the load screen
+      "640 down left\n"
+      "641 up left\n"
+      "720 shot\n"
+      "740 move 1194 441\n"  // the bar: the configuration
+      "740 down left\n"
+      "741 up left\n"
+      "820 shot\n"
+      "840 key_down VK_ESCAPE\n"
+      "841 key_up VK_ESCAPE\n"
+      "920 close\n";
   ASSERT_EQ(Run("extras", input, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
   int w = 0, h = 0;
   ASSERT_TRUE(ShotSize(400, w, h));
@@ -63,6 +75,9 @@ TEST_F(ExtrasPlayerTest, GalleryReplayListAndMusicRoomFromTheTitlesExtras) {
     EXPECT_TRUE(ShowsColour(500, SlotX(k), SlotY(k), CellColour("thumb\\replay000.bmp", 0, 0))) << k;
   }
   EXPECT_TRUE(ShowsCell(500, "obj\\e001_001.bmp", 3, 2, 166, 60, 1114, 61 + 70 * 3));
+  // The bar follows the mouse through the wave of group 1's thumbnails: the music room button
+  // under it shows its mouse-over cell.
+  EXPECT_TRUE(ShowsCell(512, "obj\\e001_001.bmp", 4, 1, 166, 60, 1114, 61 + 70 * 4));
   // The music room: six heard tracks in columns of two, the player's buttons, the bar's music
   // button selected.
   for (int i = 0; i < 6; ++i) {
@@ -70,15 +85,26 @@ TEST_F(ExtrasPlayerTest, GalleryReplayListAndMusicRoomFromTheTitlesExtras) {
   }
   EXPECT_TRUE(ShowsCell(620, "obj\\g003_001.bmp", 2, 0, 64, 64, 443 + 70 * 2, 614));
   EXPECT_TRUE(ShowsCell(620, "obj\\e001_001.bmp", 4, 2, 166, 60, 1114, 61 + 70 * 4));
+  // The load screen and the configuration: the emblem (obj\e000_001.bmp, cells 64 x 64; the
+  // load's cell 1, the configuration's 5) at rest with its corner at (22, 18), and the
+  // configuration's slider fills (obj\h001_006.bmp) on their tracks from the left end.
+  EXPECT_TRUE(ShowsCell(720, "obj\\e000_001.bmp", 1, 0, 64, 64, 22, 18));
+  EXPECT_TRUE(ShowsCell(720, "obj\\e001_001.bmp", 1, 2, 166, 60, 1114, 61 + 70));
+  EXPECT_TRUE(ShowsCell(820, "obj\\e000_001.bmp", 5, 0, 64, 64, 22, 18));
+  for (const auto& [x, y] : {std::pair{88, 321}, std::pair{624, 323}}) {
+    EXPECT_TRUE(ShowsColour(820, x + 8, y + 12, CellColour("obj\\h001_006.bmp", 0, 0))) << x << "," << y;
+  }
 }
 
 
 // The viewer at 800 x 450 (F = 0.625) over a gallery where group 1's entries 0, 2 (the 1920-wide
 // panorama) and 3 (1280 wide) and group 2's entry 1 are seen, group 1's entry 1 and group 2's
-// entry 0 not: every way of stepping passes over the unseen ones, and only the panorama pans.
+// entry 0 not: every way of stepping passes over the unseen ones (the panel's buttons pressed with
+// the mouse and with Return, the decide key of this configuration), and only the panorama pans.
 TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
   WriteConfig([](GameSdk::Talk::CConfigData& config) {
     for (int key : {1000, 1002, 1003, 2001}) config.SetCgSeenMark(key, 1);
+    config.SetSetting(20, 1);  // "Return is OK": Return is the decide key
   });
   // Button g of the panel at (106 g + 279, 643), cells 100 x 48: its middle on screen.
   auto button = [](int g) {
@@ -115,13 +141,13 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
       "25 wheel 1\n"
       "26 wheel 1\n"  // and past group 1's entry 1 to its entry 0
       "30 shot\n"
-      "31 move " + button(3) + "\n"  // the next entry: entry 1 is unseen, so the panorama
-      "31 down left\n"
-      "32 up left\n"
+      "31 move " + button(3) + "\n"  // Return on the next entry: entry 1 is unseen, so the panorama
+      "31 key_down VK_RETURN\n"
+      "32 key_up VK_RETURN\n"
       "36 shot\n"
-      "37 move " + button(2) + "\n"  // auto play: a step after 300 frames
-      "37 down left\n"
-      "38 up left\n"
+      "37 move " + button(2) + "\n"  // Return on auto play: a step after 300 frames
+      "37 key_down VK_RETURN\n"
+      "38 key_up VK_RETURN\n"
       "332 shot\n"
       "342 shot\n"
       "343 close\n";

@@ -64,13 +64,21 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
       "833 up left\n"
       "840 wait 16 640 2F3F44 300\n"  // the prologue's message window
       "0 shot\n"
-      "5 key_down VK_CONTROL\n"   // skip to the first choice
-      "1 wait 480 352 485878\n"  // option 0 at its own colour: the choice takes clicks
-      "0 key_up VK_CONTROL\n"
-      "0 shot\n"
-      "5 move 812 328\n"  // option 1
+      "5 move 804 696\n"  // HideWin: one press hides the window
       "5 down left\n"
       "6 up left\n"
+      "40 shot\n"
+      "45 move 640 300\n"  // a click brings it back
+      "45 down left\n"
+      "46 up left\n"
+      "80 shot\n"
+      "85 key_down VK_CONTROL\n"  // skip to the first choice
+      "1 wait 480 352 485878\n"  // option 0 at its own colour: the choice takes clicks
+      "0 key_up VK_CONTROL\n"
+      "30 shot\n"  // the decorations in place
+      "35 move 812 328\n"  // option 1
+      "35 down left\n"
+      "36 up left\n"
       "1 wait 1248 160 786040\n"  // its branch, 01_04_03
       "0 shot\n"
       "32 move 1044 696\n"  // Title, once the pick no longer holds input
@@ -97,9 +105,19 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
   ASSERT_EQ(Run("first", first), 0) << Stderr();
   // The shots after the first wait land where the screen allows: take them in frame order.
   const std::vector<int> frames = ShotFrames();
-  ASSERT_EQ(frames.size(), 19u);
-  const int message = frames[12], choice = frames[13], branch = frames[14], title_question = frames[15],
-            prompt = frames[16], menu = frames[17], quit_question = frames[18];
+  ASSERT_EQ(frames.size(), 21u);
+  const int message = frames[12], hidden = frames[13], shown_again = frames[14], choice = frames[15],
+            branch = frames[16], title_question = frames[17], prompt = frames[18], menu = frames[19],
+            quit_question = frames[20];
+  // The decoration panels of the question window and of the choice (obj\a003_001.bmp, cells 320 x
+  // 360, the second drawn over the first) stand centred at (351, 228) and (695, 228): points of
+  // each that neither the question's strip nor the buttons and options cover. The choice draws
+  // its plate from (392, 51) over the right panel: there the panel only has to show through it,
+  // unlike the plate beside the panel at (1000, 200).
+  const long panel = CellColour("obj\\a003_001.bmp", 1, 0);
+  auto panels_in_place = [&](int frame) {
+    return ShowsColour(frame, 251, 200, panel) && ShowsColour(frame, 700, 200, panel);
+  };
   int w = 0, h = 0;
   // The start-up screen at 800 x 600; size 0 under the mouse shows its mouse-over cell and
   // the preview of the desktop.
@@ -120,6 +138,7 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
     EXPECT_EQ(h, 720);
     EXPECT_TRUE(ShowsCell(frame, "obj\\a003_002.bmp", 0, 0, 324, 80, 306, 312)) << frame;
     EXPECT_TRUE(ShowsCell(frame, "obj\\a003_002.bmp", 1, 0, 324, 80, 650, 312)) << frame;
+    EXPECT_TRUE(panels_in_place(frame)) << frame;
   }
   // No: the choice again at 800 x 600, size 0 still selected and OK still enabled.
   ASSERT_TRUE(ShotSize(190, w, h));
@@ -144,20 +163,28 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
   EXPECT_FALSE(all_in_place);
   // The new game: the prologue's background under its message window (sys\msgwin.bmp, 160 of
   // 255 over it), then the first choice with both options in place, then option 1's branch.
-  for (int frame : {message, choice, branch, title_question, prompt, menu, quit_question}) {
+  for (int frame : {message, hidden, shown_again, choice, branch, title_question, prompt, menu, quit_question}) {
     ASSERT_TRUE(ShotSize(frame, w, h));
     EXPECT_EQ(w, 1280) << frame;
     EXPECT_EQ(h, 720) << frame;
   }
   const long bg = CellColour("bg\\bg_000_001_000.bmp", 0, 0);
   EXPECT_TRUE(ShowsColour(message, 960, 200, bg));
-  EXPECT_TRUE(ShowsColour(message, 16, 640, Blend(CellColour("sys\\msgwin.bmp", 0, 0), bg, 160), 2));
+  const long window = Blend(CellColour("sys\\msgwin.bmp", 0, 0), bg, 160);
+  EXPECT_TRUE(ShowsColour(message, 16, 640, window, 2));
+  // One press of HideWin (sys\msgbtn.bmp column 10 at (784, 680)) hides the window; a click
+  // shows it again.
+  EXPECT_TRUE(ShowsColour(hidden, 16, 640, bg));
+  EXPECT_TRUE(ShowsColour(shown_again, 16, 640, window, 2));
   EXPECT_TRUE(ShowsCell(choice, "obj\\l000_000.bmp", 0, 0, 324, 80, 306, 288));
   EXPECT_TRUE(ShowsCell(choice, "obj\\l000_000.bmp", 1, 0, 324, 80, 650, 288));
+  EXPECT_TRUE(ShowsColour(choice, 251, 200, panel));
+  EXPECT_NE(Pixel(choice, 700, 200), Pixel(choice, 1000, 200));
   EXPECT_TRUE(ShowsColour(branch, 1248, 160, CellColour("bg\\bg_000_005_000.bmp", 0, 0)));
   // "Title" asks; yes leads back to the title, whose prompt and menu come again; Quit asks.
   for (int frame : {title_question, quit_question}) {
     EXPECT_TRUE(ShowsCell(frame, "obj\\a003_002.bmp", 0, 0, 324, 80, 306, 312)) << frame;
+    EXPECT_TRUE(panels_in_place(frame)) << frame;
   }
   EXPECT_TRUE(ShowsColour(prompt, 1000, 330, CellColour("obj\\d000_000.bmp", 0, 0)));
   EXPECT_TRUE(ShowsCell(prompt, "obj\\d000_003.bmp", 0, 0, 578, 60, 351, 419));

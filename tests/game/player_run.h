@@ -45,7 +45,10 @@ class PlayerRunTest : public ::testing::Test {
              "/tamsel' '" TAMSEL_PLAYER_DIR "/cfg' '" + game + "'");
     ReadManifest();
   }
-  static void TearDownTestSuite() { RunShell("rm -rf '" + Suite() + "'"); }
+  // LEG_KEEP=1 keeps the suite's folder (input scripts, shots, logs) for a look, as the legs do.
+  static void TearDownTestSuite() {
+    if (std::getenv("LEG_KEEP") == nullptr) RunShell("rm -rf '" + Suite() + "'");
+  }
 
   void SetUp() override {
     root_ = Suite() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();

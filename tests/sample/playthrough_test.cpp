@@ -235,6 +235,30 @@ constexpr const char* kSecondLogo = "obj\\c000_000.bmp";
 constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
 constexpr const char* kTitleButtons = "obj\\d000_004.bmp";
 constexpr const char* kMenuBarButtons = "obj\\e001_001.bmp";
+constexpr const char* kPanels = "obj\\a003_001.bmp";
+constexpr const char* kMenuEmblem = "obj\\e000_001.bmp";
+
+// The decoration panels of the question window and of the choice (cells 320 x 360, the second
+// drawn over the first) stand centred at (351, 228) and (695, 228): a point of each that neither
+// the question's strip nor the buttons and options cover.
+// The choice draws its plate from (392, 51) over the right panel: there the panel only has to
+// show through it, unlike the plate beside the panel at (1000, 200).
+void ExpectPanelsInPlace(const LegShot& shot, double scale, bool choice = false) {
+  auto at = [&](int x, int y) { return shot.Pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+  EXPECT_EQ(at(251, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
+  if (choice) {
+    EXPECT_NE(at(700, 200), at(1000, 200)) << shot.name();
+  } else {
+    EXPECT_EQ(at(700, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
+  }
+}
+
+// The save, load and configuration screens' emblem (cells 64 x 64) at rest with its corner at
+// (22, 18).
+void ExpectEmblemInPlace(const LegShot& shot, int cell, double scale) {
+  const auto [x, y] = Manifest().Point(kMenuEmblem, cell, 0, 22, 18, scale);
+  EXPECT_EQ(shot.Pixel(x, y), Manifest().Colour(kMenuEmblem, cell, 0)) << shot.name();
+}
 
 // A wait on a picture's cell drawn with its corner at (x, y) of the 1280 x 720 layout.
 // `at` counts from the previous wait, as every line after it.
@@ -315,6 +339,7 @@ TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
   }
   const auto [no_x, no_y] = Manifest().Point(kQuestionButtons, 1, 0, 650, 312, scale);
   EXPECT_EQ(shots[4].Pixel(no_x, no_y), Manifest().Colour(kQuestionButtons, 1, 0));
+  ExpectPanelsInPlace(shots[4], scale);
   EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
   EXPECT_TRUE(fs::exists(save_ / "cfg.sav"));
   EXPECT_TRUE(fs::exists(save_ / "read.sav"));
@@ -362,6 +387,7 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   ASSERT_EQ(shots.size(), 1u) << Stderr();
   const LegShot& load = shots[0];
   ASSERT_EQ(load.width(), 800);
+  ExpectEmblemInPlace(load, 1, scale);
   // Slot e (0-9) at (60 + 510 (e mod 2), 99 + 119 (e div 2)); its caption under the picture.
   auto caption_coverage = [&](int entry) {
     const int x = 60 + 510 * (entry % 2), y = 99 + 119 * (entry / 2);
@@ -470,9 +496,9 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
   script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
   script += WaitForCell("obj\\l000_002.bmp", 0, 0, 306, 288, scale, 900);
-  script += Shot(1);
-  script += ClickCell("obj\\l000_002.bmp", 0, 0, 306, 288, scale, 2);
-  script += "2 key_down CONTROL\n";
+  script += Shot(30);  // its decorations in place
+  script += ClickCell("obj\\l000_002.bmp", 0, 0, 306, 288, scale, 32);
+  script += "32 key_down CONTROL\n";
   // The staff roll: a white stroke of its first role, "企画" (the top of 画); skip is let go so
   // that the roles stay a while, and held again for the ending. Times count from the wait.
   script += WaitFor(412, 213, 0xFFFFFF, 1500);
@@ -487,6 +513,7 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
     const auto [x, y] = Manifest().Point("obj\\l000_002.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
     EXPECT_EQ(shots[0].Pixel(x, y), Manifest().Colour("obj\\l000_002.bmp", option, 0)) << option;
   }
+  ExpectPanelsInPlace(shots[0], scale, true);
   // The roles: white text 48 high in the layout (30 here) centred on black, the first one in the
   // wait's frame; the standing picture of the scene before, which stood in the middle, is gone.
   int most_white = 0;
@@ -552,6 +579,12 @@ TEST_F(Leg, AConfigurationChangeIsKeptAcrossARestart) {
   ASSERT_EQ(shots.size(), 3u) << Stderr();
   const int before = MusicSliderKnob(shots[0], scale);
   const int after = MusicSliderKnob(shots[1], scale);
+  // The emblem, and the slider fills on their tracks from the left end (text speed, music).
+  ExpectEmblemInPlace(shots[0], 5, scale);
+  for (const auto& [x, y] : {std::pair{88, 321}, std::pair{624, 323}})
+    EXPECT_EQ(shots[0].Pixel(static_cast<int>((x + 8) * scale), static_cast<int>((y + 12) * scale)),
+              Manifest().Colour("obj\\h001_006.bmp"))
+        << x << "," << y;
   EXPECT_GT(after, 0);
   EXPECT_NEAR(before - after, 8 * scale, 1);  // two points of 4 pixels
 
@@ -562,7 +595,7 @@ TEST_F(Leg, AConfigurationChangeIsKeptAcrossARestart) {
   EXPECT_EQ(MusicSliderKnob(shots[0], scale), after);
 }
 
-// The gallery and its viewer from the title's "おまけ", with everything seen: the first
+// The gallery and its viewer from the title's "おまけ", with everything seen: Space over the first
 // thumbnail opens its picture in the viewer, and the right button goes back to the gallery.
 TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
   UseFixture("complete");  // 1280 x 720
@@ -574,7 +607,8 @@ TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
   script += ClickCell("obj\\d000_005.bmp", 2, 0, 514, 455, 1.0, 2);  // ギャラリー
   script += WaitForCell(tabs, 1, 0, 31 + 108, 540, 1.0, 600, 30);     // a tab not chosen
   script += Shot(1);
-  script += Click(362 + 110, 91 + 70, 2);  // the first thumbnail
+  // The first thumbnail, pressed with Space under the mouse.
+  script += "2 move 472 161\n22 key_down SPACE\n24 key_up SPACE\n";
   script += WaitForCell(picture, 0, 0, 0, 0, 1.0, 600, 30);
   script += Shot(1);
   script += "2 down right\n4 up right\n";
@@ -610,8 +644,9 @@ std::string ClickMessageButton(int column, int x, double scale, int at = 2) {
 
 }  // namespace
 
-// The title's extras with everything seen and heard: a replay from the replay list plays its
-// scene on the replay talk system, skipped to its end, and comes back to the list; then the music
+// The title's extras with everything seen and heard: a replay started with Space from the replay
+// list plays its scene on the replay talk system, skipped to its end, and comes back to the list,
+// whose menu bar follows the mouse through the wave of another group's thumbnails; then the music
 // room, where a track's button plays it and shows its caption.
 TEST_F(Leg, TheReplayListPlaysASceneAndTheMusicRoomATrack) {
   UseFixture("complete_small");
@@ -623,14 +658,20 @@ TEST_F(Leg, TheReplayListPlaysASceneAndTheMusicRoomATrack) {
   script += ClickCell(kExtrasButtons, 3, 0, 514, 455 + 46, scale, 2);  // 回想
   script += WaitForCell(kGalleryTabs, 1, 0, 31 + 108, 540, scale, 600, 30);
   script += Shot(1);
-  // The fifth entry (ep_02_12_00): the second thumbnail of the second row.
-  script += Click(at(362 + 240 + 110, 91 + 150 + 70).first, at(362 + 240 + 110, 91 + 150 + 70).second, 2);
+  // The fifth entry (ep_02_12_00), the second thumbnail of the second row: Space under the mouse.
+  const auto [ex, ey] = at(362 + 240 + 110, 91 + 150 + 70);
+  script += "2 move " + std::to_string(ex) + " " + std::to_string(ey) + "\n22 key_down SPACE\n24 key_up SPACE\n";
   script += WaitForCell("sys\\waitmark.bmp", 0, 0, 1216, 630, scale, 900, 40);
   script += Shot(1);
   script += ClickMessageButton(4, 1072, scale) + "30 move 400 200\n";  // skip to the replay's end
   script += WaitForCell(kGalleryTabs, 1, 0, 31 + 108, 540, scale, 900, 30);
   script += Shot(1);
-  script += "2 down right\n4 up right\n";  // back to the title's extras
+  // Group 1's tab starts a wave of its thumbnails; the mouse goes on to the bar's music room
+  // button, which takes the mouse-over during the wave.
+  script += ClickCell(kGalleryTabs, 1, 0, 31 + 108, 540, scale, 2);
+  const auto [bx, by] = at(1114 + 80, 61 + 70 * 4 + 30);
+  script += "26 move " + std::to_string(bx) + " " + std::to_string(by) + "\n" + Shot(31);
+  script += "60 down right\n62 up right\n";  // back to the title's extras, the wave over
   script += WaitForCell(kExtrasButtons, 4, 0, 514, 455 + 92, scale, 600, 30);
   script += ClickCell(kExtrasButtons, 4, 0, 514, 455 + 92, scale, 2);  // 音楽
   script += WaitForCell("obj\\g003_000.bmp", 0, 0, 397, 591, scale, 600, 30);
@@ -640,16 +681,22 @@ TEST_F(Leg, TheReplayListPlaysASceneAndTheMusicRoomATrack) {
   script += Shot(1) + "2 close\n2 answer yes\n";
   ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
   const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 5u) << Stderr();
+  ASSERT_EQ(shots.size(), 6u) << Stderr();
   // The replay: a message with its text, the list's tabs gone; then the list again.
   EXPECT_GT(shots[1].Coverage(50, 340, 400, 366, shots[1].Pixel(48, 338)), 0.04);
   const auto [gx, gy] = Manifest().Point(kGalleryTabs, 2, 0, 31 + 216, 540, scale);
   EXPECT_NE(shots[1].Pixel(gx, gy), Manifest().Colour(kGalleryTabs, 2, 0));
   EXPECT_EQ(shots[2].Pixel(gx, gy), Manifest().Colour(kGalleryTabs, 2, 0));
+  // During the wave the bar's music room button shows its mouse-over cell (under the light of its
+  // entry effect).
+  const auto [mx, my] = Manifest().Point(kMenuBarButtons, 4, 1, 1114, 61 + 70 * 4, scale);
+  const std::uint32_t over = shots[3].Pixel(mx, my), want = Manifest().Colour(kMenuBarButtons, 4, 1);
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>(over >> shift & 0xFF), static_cast<int>(want >> shift & 0xFF), 12) << Hex(over);
   // The music room: no caption before a track plays, the track's caption after.
   const auto [cx, cy] = Manifest().Point("obj\\g001_001.bmp", 1, 0, 332, 511, scale);
-  EXPECT_NE(shots[3].Pixel(cx, cy), Manifest().Colour("obj\\g001_001.bmp", 1, 0));
-  EXPECT_EQ(shots[4].Pixel(cx, cy), Manifest().Colour("obj\\g001_001.bmp", 1, 0));
+  EXPECT_NE(shots[4].Pixel(cx, cy), Manifest().Colour("obj\\g001_001.bmp", 1, 0));
+  EXPECT_EQ(shots[5].Pixel(cx, cy), Manifest().Colour("obj\\g001_001.bmp", 1, 0));
   const std::string log = LastRunLog();
   EXPECT_NE(log.find("scr\\ep_02_12_00.txt"), std::string::npos) << log;
   EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
@@ -657,7 +704,7 @@ TEST_F(Leg, TheReplayListPlaysASceneAndTheMusicRoomATrack) {
 
 // The message window's buttons in a new game, with everything read: the message log goes back
 // to the narration and forward again; a save into the first slot with its thumbnail and a typed
-// caption, then its load; auto mode runs the prologue's last message by itself, skip runs over
+// caption, then its load; HideWin hides the window at one press until a click; auto mode runs the prologue's last message by itself, skip runs over
 // the read text of chapter 1 to its first choice; the title question is declined and the quit
 // question taken.
 TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
@@ -690,21 +737,23 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
   script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
   script += mark + Shot(1);
-  script += ClickMessageButton(5, 1120, scale) + "30 move 400 200\n";  // オート
+  // HideWin: one press hides the window, a click brings it back.
+  script += ClickMessageButton(10, 784, scale) + Shot(60) + Click(400, 200, 62) + Shot(120);
+  script += ClickMessageButton(5, 1120, scale, 122) + "152 move 400 200\n";  // オート
   // The event picture with the prologue's last message, come by itself.
   script += WaitFor(700, 100, Manifest().Colour("cg\\cg_000_000_000.bmp"), 600);
   script += Shot(30);
   script += ClickMessageButton(4, 1072, scale, 32) + "60 move 400 200\n";  // スキップ
   script += WaitForCell("obj\\l000_000.bmp", 0, 0, 306, 288, scale, 1200);  // chapter 1's first choice
-  script += Shot(1);
-  script += ClickMessageButton(3, 1024, scale);  // タイトル
+  script += Shot(30);  // its decorations in place
+  script += ClickMessageButton(3, 1024, scale, 32);  // タイトル
   script += WaitForCell(kQuestionButtons, 1, 0, 650, 312, scale);
   script += Shot(1);
   script += ClickCell(kQuestionButtons, 1, 0, 650, 312, scale, 2);  // いいえ
   script += "40 close\n40 answer yes\n";
   ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
   const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 11u) << Stderr();
+  ASSERT_EQ(shots.size(), 13u) << Stderr();
   // The message's text, and whether two shots show the same text.
   auto text = [](const LegShot& shot) { return shot.Coverage(50, 340, 400, 366, shot.Pixel(48, 338)); };
   // Compared as masks of the text's light pixels, as what shows through the window may differ.
@@ -737,6 +786,7 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   };
   EXPECT_GT(caption(0), 0.08);
   EXPECT_LT(caption(1), 0.02);
+  ExpectEmblemInPlace(saved, 0, scale);
   // The slot's files: the record, its choice snapshot and the 154 x 87 thumbnail.
   EXPECT_TRUE(fs::exists(save_ / "save001.sav"));
   EXPECT_TRUE(fs::exists(save_ / "save001s.sav"));
@@ -745,18 +795,26 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   EXPECT_EQ(thumbnail.height(), 87);
   // The load brings back the line that was on screen.
   EXPECT_TRUE(same_text(shots[7], shots[1]));
+  // HideWin: the first press hid the window (the background shows where it stood); the click
+  // brought it back with its text.
+  const std::uint32_t background = Manifest().Colour("bg\\bg_000_001_000.bmp");
+  EXPECT_EQ(shots[8].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
+  EXPECT_NE(shots[9].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
+  EXPECT_TRUE(same_text(shots[9], shots[1]));
   // Auto mode: the prologue's last message came without a click, the button selected.
-  EXPECT_EQ(shots[8].Pixel(700, 100), Manifest().Colour("cg\\cg_000_000_000.bmp"));
+  EXPECT_EQ(shots[10].Pixel(700, 100), Manifest().Colour("cg\\cg_000_000_000.bmp"));
   const auto [ax, ay] = Manifest().Point(kMessageButtons, 5, 2, 1120, 680, scale);
-  EXPECT_EQ(shots[8].Pixel(ax, ay), Manifest().Colour(kMessageButtons, 5, 2));
+  EXPECT_EQ(shots[10].Pixel(ax, ay), Manifest().Colour(kMessageButtons, 5, 2));
   // Skip: chapter 1's first choice reached over the read text.
   for (int option : {0, 1}) {
     const auto [x, y] = Manifest().Point("obj\\l000_000.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
-    EXPECT_EQ(shots[9].Pixel(x, y), Manifest().Colour("obj\\l000_000.bmp", option, 0)) << option;
+    EXPECT_EQ(shots[11].Pixel(x, y), Manifest().Colour("obj\\l000_000.bmp", option, 0)) << option;
   }
+  ExpectPanelsInPlace(shots[11], scale, true);
   // The title question with "いいえ" in its normal cell.
   const auto [nx, ny] = Manifest().Point(kQuestionButtons, 1, 0, 650, 312, scale);
-  EXPECT_EQ(shots[10].Pixel(nx, ny), Manifest().Colour(kQuestionButtons, 1, 0));
+  EXPECT_EQ(shots[12].Pixel(nx, ny), Manifest().Colour(kQuestionButtons, 1, 0));
+  ExpectPanelsInPlace(shots[12], scale);
   const std::string log = LastRunLog();
   EXPECT_NE(log.find("scr\\ep_01_04_01.txt"), std::string::npos) << log;
   EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;
@@ -795,23 +853,38 @@ std::string TakeChoiceFromSlotScript(const LegRoute& r, double scale) {
   return script + "2 key_down CONTROL\n";
 }
 
-// From the title's prompt, each route in turn, back to the title after each (a shot there).
+// From the title's prompt, each route in turn, back to the title after each (a shot there). The
+// staff roll is shot at a white stroke of its first role, "企画" (the top of 画).
 std::string RoutesScript(const std::vector<LegRoute>& routes, double scale) {
   std::string script;
   for (const LegRoute& r : routes) {
     script += TakeChoiceFromSlotScript(r, scale);
+    script += WaitFor(static_cast<int>(659 * scale), static_cast<int>(341 * scale), 0xFFFFFF, 3000, 60);
+    script += Shot(0);
     script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 3000, 60);
     script += Shot(1) + "2 key_up CONTROL\n";
   }
   return script + "4 close\n4 answer yes\n";
 }
 
-// Each route's shot shows the title; its ending came after a staff roll, in the order played.
+// Each route's staff roll shows its first role in white text 48 high in the layout, centred on
+// black; the route's second shot shows the title; its ending came after the roll, in the order
+// played.
 void CheckRoutes(const std::vector<LegRoute>& routes, const std::vector<LegShot>& shots, const std::string& log,
                  double scale) {
-  ASSERT_EQ(shots.size(), routes.size());
+  ASSERT_EQ(shots.size(), routes.size() * 2);
   const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
-  for (const LegShot& shot : shots) EXPECT_EQ(shot.Pixel(px, py), Manifest().Colour(kTitlePrompt)) << shot.name();
+  auto s = [&](int v) { return static_cast<int>(v * scale); };
+  for (std::size_t route = 0; route < routes.size(); ++route) {
+    const LegShot& roll = shots[route * 2];
+    int white = 0;
+    for (int y = s(328); y < s(392); ++y)
+      for (int x = s(544); x < s(736); ++x) white += (roll.Pixel(x, y) & 0xF0F0F0u) == 0xF0F0F0u ? 1 : 0;
+    EXPECT_GT(white, s(s(150))) << routes[route].last << ": no credit text in the middle";
+    for (const auto& [x, y] : {std::pair{100, 100}, std::pair{640, 200}, std::pair{1180, 400}})
+      EXPECT_EQ(roll.Pixel(s(x), s(y)), 0x000000u) << roll.name() << " at " << x << "," << y;
+    EXPECT_EQ(shots[route * 2 + 1].Pixel(px, py), Manifest().Colour(kTitlePrompt)) << shots[route * 2 + 1].name();
+  }
   std::size_t from = 0;
   for (const LegRoute& r : routes) {
     const std::size_t roll = log.find("scr\\ep_staff.txt", from);
@@ -826,14 +899,15 @@ void CheckRoutes(const std::vector<LegRoute>& routes, const std::vector<LegShot>
 }  // namespace
 
 // The other endings, one after another in one run from the slots open at their choices, with
-// everything read so that skip runs over the routes: each option leads through the staff roll to
-// its ending and back to the title, whose load screen starts the next. Each ending costs some 20 s
-// of CPU under the sanitizers, so CI plays one (the library route's second choice);
+// everything read so that skip runs over the routes: each option leads through the staff roll,
+// whose credits show in the 1280 x 720 window as the first ending's leg shows them at 800 x 450,
+// to its ending and back to the title, whose load screen starts the next. Each ending costs some
+// 20 s of CPU under the sanitizers, so CI plays one (the library route's second choice);
 // LEG_ALL_ENDINGS=1 plays all five.
 TEST_F(Leg, EveryOtherEndingFromItsSlotThroughTheStaffRoll) {
   UseFixture("choices");
-  UseFixture("complete_small");  // everything read, the 800 x 450 window
-  const double scale = 800.0 / 1280.0;
+  UseFixture("complete");  // everything read, the 1280 x 720 window
+  const double scale = 1.0;
   const std::vector<LegRoute> routes = RoutesToPlay({
       {2, "obj\\l000_003.bmp", 1, "scr\\ep_02_17_01.txt", true},   // Saki
       {4, "obj\\l000_005.bmp", 0, "scr\\ep_05_04_03.txt", false},  // Yui's special ending
