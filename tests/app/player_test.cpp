@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -451,6 +452,33 @@ ScreenTop CaptureScreenTop(Display* display) {
   return top;
 }
 
+// The top-level window of process `pid` with the given size (players of other tests may share
+// the display and the title), or 0.
+Window WindowOfProcess(Display* display, pid_t pid, int width, int height) {
+  Window root = 0, parent = 0, found = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pid_atom == 0 || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        items == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == width &&
+          attributes.height == height)
+        found = children[i];
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 std::string Hex(uint32_t rgb) {
   char text[12];
   std::snprintf(text, sizeof(text), "%06X", rgb);
@@ -531,9 +559,8 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
       EXPECT_EQ(row_back(row), row == newest ? 0x0A246Au : 0xFFFFFFu) << "the background of row " << row;
   }
   // The game's window made as large as the screen: the strip stays over the top of its picture.
-  const std::size_t id_end = tree.find(" \"TamselSample\": (\"tamsel\" \"tamsel\")  800x600+");
-  if (both && id_end != std::string::npos) {
-    const Window game_window = std::strtoul(tree.c_str() + tree.rfind(' ', id_end - 1) + 1, nullptr, 16);
+  const Window game_window = both ? WindowOfProcess(display, pid, 800, 600) : 0;
+  if (game_window != 0) {
     XMoveResizeWindow(display, game_window, 0, 0, 1920, 1080);
     XSync(display, False);
     auto game_colour = [](uint32_t rgb) { return rgb != 0 && rgb != 0x0A246Au && rgb != 0xFFFFFFFFu; };
@@ -542,8 +569,8 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
              Hex(screen.At(600, 12));
       return game_colour(screen.At(1000, 12)) && game_colour(screen.At(600, 60)) && screen.At(600, 12) == 0x0A246Au;
     });
-  } else {
-    ADD_FAILURE() << "no game window 800x600 in the tree:\n" << tree;
+  } else if (both) {
+    ADD_FAILURE() << "no game window 800x600 of the player's process; the window tree:\n" << tree;
   }
   // How the player ends on the display is another test's matter.
   kill(pid, SIGTERM);
