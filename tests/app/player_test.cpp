@@ -572,9 +572,9 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
   } else if (both) {
     ADD_FAILURE() << "no game window 800x600 of the player's process; the window tree:\n" << tree;
   }
-  // How the player ends on the display is another test's matter.
-  kill(pid, SIGTERM);
-  Wait(pid, 10);
+  // How the player ends on the display is another test's matter (a loaded machine may take long).
+  kill(-pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
   XCloseDisplay(display);
   int lit = 0;  // the title's white letters at the caption's left
   for (int y = 1; y < 25; ++y)
