@@ -258,37 +258,60 @@ BENCHMARK(BM_GameWindowSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // The story frame with 100 debug lines a second arriving on the game's thread (each counted in
 // the frame it came in): first without the debug window, then with it showing, drawing the
-// lines on its own thread. The second reports how much slower its mean frame is.
-double g_lines_reference_mean_ms = 0;
+// lines on its own thread. The second reports how much slower its mean and median frames are
+// (the median stands against a busy machine's preempted frames), against the average of every
+// reference repetition so far.
+struct DebugLinesFrames {
+  double mean_ms = 0;
+  double median_ms = 0;
+};
+DebugLinesFrames g_lines_reference;  // sums over the reference's repetitions
+int g_lines_reference_runs = 0;
 
-double RunStoryFrameWithDebugLines(benchmark::State& state) {
+DebugLinesFrames RunStoryFrameWithDebugLines(benchmark::State& state) {
   GameBenchStage& stage = TheGameStage();
   std::unique_ptr<CApp> app = stage.StartGame();
   double next_line = benchsupport::BenchNowMs();
   int line = 0;
-  double sum = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     const double begun = benchsupport::BenchNowMs();
     for (; next_line <= begun; next_line += 10.0) GameSdk::Aux::DebugPrint("bench line %d: a script's trace", line++);
     app->RunFrame();
-    sum += benchsupport::BenchNowMs() - begun;
+    times.push_back(benchsupport::BenchNowMs() - begun);
   }
+  DebugLinesFrames frames;
+  for (double t : times) frames.mean_ms += t;
+  frames.mean_ms /= static_cast<double>(times.size());
+  std::sort(times.begin(), times.end());
+  frames.median_ms = times[times.size() / 2];
   state.counters["lines"] = line;
-  const double mean = sum / static_cast<double>(state.iterations());
-  state.counters["mean_ms"] = mean;
-  return mean;
+  state.counters["mean_ms"] = frames.mean_ms;
+  state.counters["median_ms"] = frames.median_ms;
+  return frames;
 }
 
 void BM_ReferenceStoryFrameWithDebugLines(benchmark::State& state) {
-  g_lines_reference_mean_ms = RunStoryFrameWithDebugLines(state);
+  const DebugLinesFrames frames = RunStoryFrameWithDebugLines(state);
+  g_lines_reference.mean_ms += frames.mean_ms;
+  g_lines_reference.median_ms += frames.median_ms;
+  ++g_lines_reference_runs;
 }
 BENCHMARK(BM_ReferenceStoryFrameWithDebugLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1200);
 
 void BM_GameStoryFrameWithDebugWindow(benchmark::State& state) {
   // Once shown, the window stays for the rest of the run: this comes last.
   GameSdk::Aux::EnableDebugWindow();
-  const double mean = RunStoryFrameWithDebugLines(state);
-  if (g_lines_reference_mean_ms > 0) state.counters["slower_pct"] = (mean / g_lines_reference_mean_ms - 1.0) * 100.0;
+  const DebugLinesFrames frames = RunStoryFrameWithDebugLines(state);
+  // The window's picture as the desktop shows it: its lines were drawn.
+  int shown = 0;
+  for (const platform::SecondWindowRecord& r : platform::ListSecondWindows()) shown += !r.image.empty();
+  state.counters["windows_shown"] = shown;
+  if (g_lines_reference_runs > 0 && g_lines_reference.mean_ms > 0) {
+    const double runs = g_lines_reference_runs;
+    state.counters["slower_pct"] = (frames.mean_ms * runs / g_lines_reference.mean_ms - 1.0) * 100.0;
+    state.counters["slower_median_pct"] = (frames.median_ms * runs / g_lines_reference.median_ms - 1.0) * 100.0;
+  }
 }
 BENCHMARK(BM_GameStoryFrameWithDebugWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1200);
 

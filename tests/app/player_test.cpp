@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "files/zip.h"
 
 extern char** environ;
@@ -418,35 +422,164 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   EXPECT_NE(Log().find("end of process"), std::string::npos);
 }
 
+// The top of the virtual display as 0xRRGGBB pixels.
+struct ScreenTop {
+  static constexpr int kWidth = 1920;
+  static constexpr int kHeight = 200;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && !pixels.empty() ? pixels[static_cast<size_t>(y) * kWidth + x]
+                                                                            : 0xFFFFFFFFu;
+  }
+};
+
+ScreenTop CaptureScreenTop(Display* display) {
+  ScreenTop top;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, ScreenTop::kWidth, ScreenTop::kHeight, AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return top;
+  top.pixels.resize(static_cast<size_t>(ScreenTop::kWidth) * ScreenTop::kHeight);
+  const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+  for (int y = 0; y < ScreenTop::kHeight; ++y) {
+    for (int x = 0; x < ScreenTop::kWidth; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      uint32_t rgb = 0;
+      for (unsigned long mask : masks) rgb = (rgb << 8) | static_cast<uint32_t>(mask == 0 ? 0 : ((v & mask) >> __builtin_ctzl(mask)) & 0xFFu);
+      top.pixels[static_cast<size_t>(y) * ScreenTop::kWidth + x] = rgb;
+    }
+  }
+  XDestroyImage(image);
+  return top;
+}
+
+// The top-level window of process `pid` with the given size (players of other tests may share
+// the display and the title), or 0.
+Window WindowOfProcess(Display* display, pid_t pid, int width, int height) {
+  Window root = 0, parent = 0, found = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pid_atom == 0 || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        items == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == width &&
+          attributes.height == height)
+        found = children[i];
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::string Hex(uint32_t rgb) {
+  char text[12];
+  std::snprintf(text, sizeof(text), "%06X", rgb);
+  return text;
+}
+
 // Under the virtual display (no window manager, so windows stand where they ask, and the game's
-// full screen keeps its window's size): the debug window stands at the screen's corner beside the
-// windowed game, and in full screen the strip drops at the top of the screen when the mouse
-// reaches the top row.
+// full screen keeps its window's place): the debug window at the screen's corner showing its
+// lines beside the windowed game, and in full screen the strip at the top of the screen when
+// the mouse reaches the top row, over the game once the game's window covers the screen as a
+// window manager would make it.
 TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(name);
+  ASSERT_NE(display, nullptr) << name;
   std::string game = Game("game",
                           "AppName TamselSample\nDebugMode 1\nFPS 60\nWindowWidth 1280\nWindowHeight 720\n"
                           "WindowTitle TamselSample\nUserDataDirectory TamselSample\n");
   std::string input = Script("in.txt", "60 maximize\n70 move 100 0\n");
-  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display), "TAMSEL_INPUT=" + input});
-  // Without a frame from a window manager the debug window's client area stands where the frame
-  // would end; the strip is as wide as the game's client area and as high as its caption.
+  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(name), "TAMSEL_INPUT=" + input});
   std::string tree;
-  for (int i = 0; i < 1500; ++i) {
-    usleep(40000);
-    std::system(("xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
-    tree = ReadAll(root_ + "/tree.txt");
-    // The strip's title may come a moment after its window: wait for both as they are checked.
-    if (tree.find("300x150+4+28") != std::string::npos &&
-        tree.find("\"TamselSample\": (\"tamsel\" \"tamsel\")  800x26+0+0") != std::string::npos)
-      break;
+  ScreenTop screen;
+  std::string seen;
+  // Polls the window tree and the top of the screen until `done` holds, a minute at most.
+  auto await = [&](const std::string& what, auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+      usleep(40000);
+      std::system(("xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
+      tree = ReadAll(root_ + "/tree.txt");
+      screen = CaptureScreenTop(display);
+      if (done()) return true;
+    }
+    ADD_FAILURE() << "not seen within a minute: " << what << "; seen: " << seen << "; the last window tree:\n"
+                  << tree << ReadAll(root_ + "/stderr.txt");
+    return false;
+  };
+  // The debug window's client area stands where a frame would end; its list has a line every 14
+  // pixels, in black on white, the newest selected (white on the selection's colour). The strip
+  // is as wide as the game's client area and as high as its caption, in the caption's colour.
+  constexpr int kListX = 4, kListY = 28;
+  // A row's background: left of its text, at its foot.
+  auto row_back = [&](int row) { return screen.At(kListX + 1, kListY + row * 14 + 13); };
+  auto ink_in_row = [&](int row) {
+    int ink = 0;
+    for (int y = kListY + row * 14; y < kListY + (row + 1) * 14; ++y)
+      for (int x = kListX; x < kListX + 300 - 16; ++x) ink += screen.At(x, y) != row_back(row);
+    return ink;
+  };
+  const std::string strip = "\"TamselSample\": (\"tamsel\" \"tamsel\")  800x26+0+0";
+  const bool both = await("the debug window 300x150+4+28 with ink in its first row, and the strip " + strip +
+                              " in its caption colour at (600, 12)",
+                          [&] {
+                            seen = "ink " + std::to_string(ink_in_row(0)) + ", (600, 12) " + Hex(screen.At(600, 12));
+                            return tree.find("300x150+4+28") != std::string::npos && tree.find(strip) != std::string::npos &&
+                                   ink_in_row(0) > 20 && screen.At(600, 12) == 0x0A246Au;
+                          });
+  if (both) {
+    // Every line of this run's log is a line of the list, in order: the rows of the lines that
+    // have letters show ink, the rows below the last line none.
+    std::string log = Log();
+    log = log.substr(std::min(log.size(), log.find("\r\n") + 2));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(log.substr(at, end - at));
+    EXPECT_FALSE(lines.empty()) << "no line in the log";
+    for (int row = 0; row < 10; ++row) {
+      const bool letters = row < static_cast<int>(lines.size()) && lines[row].find_first_not_of(' ') != std::string::npos;
+      if (letters) {
+        EXPECT_GT(ink_in_row(row), 20) << "row " << row << ": " << lines[row];
+      } else if (row >= static_cast<int>(lines.size())) {
+        EXPECT_EQ(ink_in_row(row), 0) << "row " << row;
+      }
+    }
+    const int newest = static_cast<int>(std::min<std::size_t>(lines.size(), 10)) - 1;
+    for (int row = 0; row < 10; ++row)
+      EXPECT_EQ(row_back(row), row == newest ? 0x0A246Au : 0xFFFFFFu) << "the background of row " << row;
   }
-  // How the player ends on the display is another test's matter.
-  kill(pid, SIGTERM);
-  Wait(pid, 10);
-  EXPECT_NE(tree.find("300x150+4+28"), std::string::npos) << tree << ReadAll(root_ + "/stderr.txt");
-  EXPECT_NE(tree.find("\"TamselSample\": (\"tamsel\" \"tamsel\")  800x26+0+0"), std::string::npos) << tree;
+  // The game's window made as large as the screen: the strip stays over the top of its picture.
+  const Window game_window = both ? WindowOfProcess(display, pid, 800, 600) : 0;
+  if (game_window != 0) {
+    XMoveResizeWindow(display, game_window, 0, 0, 1920, 1080);
+    XSync(display, False);
+    auto game_colour = [](uint32_t rgb) { return rgb != 0 && rgb != 0x0A246Au && rgb != 0xFFFFFFFFu; };
+    await("the game's picture at (1000, 12) and (600, 60), the strip's caption colour at (600, 12)", [&] {
+      seen = "(1000, 12) " + Hex(screen.At(1000, 12)) + ", (600, 60) " + Hex(screen.At(600, 60)) + ", (600, 12) " +
+             Hex(screen.At(600, 12));
+      return game_colour(screen.At(1000, 12)) && game_colour(screen.At(600, 60)) && screen.At(600, 12) == 0x0A246Au;
+    });
+  } else if (both) {
+    ADD_FAILURE() << "no game window 800x600 of the player's process; the window tree:\n" << tree;
+  }
+  // How the player ends on the display is another test's matter (a loaded machine may take long).
+  kill(-pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  XCloseDisplay(display);
+  int lit = 0;  // the title's white letters at the caption's left
+  for (int y = 1; y < 25; ++y)
+    for (int x = 1; x < 120; ++x) lit += screen.At(x, y) == 0xFFFFFFu;
+  EXPECT_GT(lit, 40);
 }
 
 }  // namespace
