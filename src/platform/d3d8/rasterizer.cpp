@@ -1860,6 +1860,103 @@ bool SameSetUp(const PreparedTriangle& p, const PreparedTriangle& q) {
   return true;
 }
 
+std::atomic<bool> g_fuse_taps{true};
+
+// Source index of a point sample from a coordinate plane that changes along one axis only:
+// the float coordinate ShaderSpan hands the sampler and the texel SamplePoint32 takes.
+int PointIndex(const Plane& plane, double at_row, double at, int size, DWORD address) {
+  const auto coordinate = static_cast<float>(plane.Row(at_row) + plane.b * at);
+  return AddressIndex(static_cast<int>(FloorToInt(static_cast<double>(coordinate) * size)), size, address);
+}
+
+// Whether the triangles draw every pixel of the clip rectangle exactly once.
+bool CoversClip(const RasterState& st, const PreparedTriangle* items, std::size_t count) {
+  const int width = st.clip.right - st.clip.left;
+  for (int py = st.clip.top; py < st.clip.bottom; ++py) {
+    int covered = 0, low = st.clip.right, high = st.clip.left - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Triangle& t = items[i].t;
+      if (py < t.min_y || py > t.max_y) continue;
+      int x0, x1;
+      RowSpan(t, py, &x0, &x1);
+      if (x0 > x1) continue;
+      covered += x1 - x0 + 1;
+      low = std::min(low, x0);
+      high = std::max(high, x1);
+    }
+    // Spans inside the clip adding up to its width from its first to its last column cannot
+    // overlap.
+    if (covered != width || low != st.clip.left || high != st.clip.right - 1) return false;
+  }
+  return true;
+}
+
+// Works out whether a prepared draw is a tap draw, and its tables.
+void AnalyseTaps(const RasterState& st, const PreparedTriangle* items, std::size_t count, TapDraw* out) {
+  out->valid = false;
+  if (!g_fuse_taps.load(std::memory_order_relaxed) || !g_fast_paths.load(std::memory_order_relaxed)) return;
+  TapSumShape shape;
+  if (count == 0 || st.pixel_shader == nullptr || !PixelShaderTapSum(*st.pixel_shader, &shape)) return;
+  const D3DFORMAT tf = st.target->format;
+  if (tf != D3DFMT_A8R8G8B8 && tf != D3DFMT_X8R8G8B8) return;
+  if (!st.blend || (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ZERO)) {
+    out->add = false;
+  } else if (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ONE) {
+    out->add = true;
+  } else {
+    return;
+  }
+  const PixelStore* source = st.stages[shape.stage[0]].texture;
+  if (source == nullptr || (source->format != D3DFMT_A8R8G8B8 && source->format != D3DFMT_X8R8G8B8)) return;
+  for (int j = 0; j < shape.taps; ++j) {
+    const int s = shape.stage[j];
+    const StageState& stage = st.stages[s];
+    if (stage.texture != source || stage.filter == D3DTEXF_LINEAR || s >= st.coord_sets) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Triangle& t = items[i].t;
+      // Columns from x alone, rows from y alone, the same planes in every triangle.
+      if (!t.affine || t.tex[s][0].c != 0.0 || t.tex[s][1].b != 0.0) return;
+      if (!SamePlane(t.tex[s][0], items[0].t.tex[s][0]) || !SamePlane(t.tex[s][1], items[0].t.tex[s][1])) return;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const int w = shape.weight[j][c];
+      out->weight[j][c] = st.ps_constants != nullptr ? st.ps_constants[w / 4][w % 4] : 0.0f;
+    }
+  }
+  if (!CoversClip(st, items, count)) return;
+  const Triangle& t = items[0].t;
+  const RECT& clip = st.clip;
+  const int width = clip.right - clip.left, height = clip.bottom - clip.top;
+  // Each tap's columns and rows; the axis where all taps agree carries the lanes.
+  std::vector<int> columns[4], rows[4];
+  bool same_columns = true, same_rows = true;
+  for (int j = 0; j < shape.taps; ++j) {
+    const StageState& stage = st.stages[shape.stage[j]];
+    columns[j].resize(static_cast<std::size_t>(width));
+    rows[j].resize(static_cast<std::size_t>(height));
+    for (int x = 0; x < width; ++x) {
+      columns[j][x] = PointIndex(t.tex[shape.stage[j]][0], clip.top, clip.left + x, source->width, stage.address_u);
+    }
+    for (int y = 0; y < height; ++y) {
+      // The row coordinate's plane has b = 0: the same at every column.
+      rows[j][y] = PointIndex(t.tex[shape.stage[j]][1], clip.top + y, clip.left, source->height, stage.address_v);
+    }
+    same_columns = same_columns && columns[j] == columns[0];
+    same_rows = same_rows && rows[j] == rows[0];
+  }
+  if (!same_columns && !same_rows) return;
+  out->along_x = !same_columns;
+  out->lanes = std::move(out->along_x ? rows[0] : columns[0]);
+  for (int j = 0; j < 4; ++j) out->lines[j].clear();
+  for (int j = 0; j < shape.taps; ++j) out->lines[j] = std::move(out->along_x ? columns[j] : rows[j]);
+  out->target = st.target;
+  out->clip = clip;
+  out->source = source;
+  out->fill = source->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  out->taps = shape.taps;
+  out->valid = true;
+}
+
 }  // namespace
 
 std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv) {
@@ -1888,6 +1985,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     state_.ps_constants = constants_;
   }
   triangles_->count = 0;
+  taps_.valid = false;
   min_y_ = 0;
   max_y_ = -1;
   area_ = 0;
@@ -1953,6 +2051,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
   for (std::size_t i = 0; i + 1 < triangles_->count; ++i) {
     if (SameSetUp(items[i], items[i + 1])) items[i++].joins_next = true;
   }
+  AnalyseTaps(state_, items.data(), triangles_->count, &taps_);
   return triangles_->count > 0;
 }
 
@@ -2009,6 +2108,18 @@ void FillRows(PixelStore* target, const RECT& r, std::uint32_t argb, int first, 
 }
 
 void SetFastPathsEnabled(bool enabled) { g_fast_paths = enabled; }
+
+void SetTapSumsFused(bool fused) { g_fuse_taps = fused; }
+
+bool TapSumsFused() { return g_fuse_taps.load(std::memory_order_relaxed) && g_fast_paths.load(std::memory_order_relaxed); }
+
+bool WideVectorsInUse() {
+#if defined(__x86_64__)
+  return UseAvx2();
+#else
+  return false;
+#endif
+}
 
 void SetWideVectorsAllowed(bool allowed) {
 #if defined(__x86_64__)
