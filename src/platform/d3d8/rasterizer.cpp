@@ -1913,10 +1913,9 @@ void AnalyseTaps(const RasterState& st, const PreparedTriangle* items, std::size
     const StageState& stage = st.stages[s];
     if (stage.texture != source || stage.filter == D3DTEXF_LINEAR || s >= st.coord_sets) return;
     for (std::size_t i = 0; i < count; ++i) {
+      // Columns from x alone, rows from y alone.
       const Triangle& t = items[i].t;
-      // Columns from x alone, rows from y alone, the same planes in every triangle.
       if (!t.affine || t.tex[s][0].c != 0.0 || t.tex[s][1].b != 0.0) return;
-      if (!SamePlane(t.tex[s][0], items[0].t.tex[s][0]) || !SamePlane(t.tex[s][1], items[0].t.tex[s][1])) return;
     }
     for (int c = 0; c < 4; ++c) {
       const int w = shape.weight[j][c];
@@ -1924,22 +1923,31 @@ void AnalyseTaps(const RasterState& st, const PreparedTriangle* items, std::size
     }
   }
   if (!CoversClip(st, items, count)) return;
-  const Triangle& t = items[0].t;
   const RECT& clip = st.clip;
   const int width = clip.right - clip.left, height = clip.bottom - clip.top;
-  // Each tap's columns and rows; the axis where all taps agree carries the lanes.
-  std::vector<int> columns[4], rows[4];
+  // Each tap's columns and rows; the axis where all taps agree carries the lanes. Triangles
+  // whose planes differ in their last bits must still give every pixel the same texel, as the
+  // pixel may be either's.
+  std::vector<int> columns[4], rows[4], other;
   bool same_columns = true, same_rows = true;
   for (int j = 0; j < shape.taps; ++j) {
-    const StageState& stage = st.stages[shape.stage[j]];
-    columns[j].resize(static_cast<std::size_t>(width));
-    rows[j].resize(static_cast<std::size_t>(height));
-    for (int x = 0; x < width; ++x) {
-      columns[j][x] = PointIndex(t.tex[shape.stage[j]][0], clip.top, clip.left + x, source->width, stage.address_u);
-    }
-    for (int y = 0; y < height; ++y) {
-      // The row coordinate's plane has b = 0: the same at every column.
-      rows[j][y] = PointIndex(t.tex[shape.stage[j]][1], clip.top + y, clip.left, source->height, stage.address_v);
+    const int s = shape.stage[j];
+    const StageState& stage = st.stages[s];
+    for (std::size_t i = 0; i < count; ++i) {
+      const Triangle& t = items[i].t;
+      std::vector<int>& out_columns = i == 0 ? columns[j] : other;
+      out_columns.resize(static_cast<std::size_t>(width));
+      for (int x = 0; x < width; ++x) {
+        out_columns[x] = PointIndex(t.tex[s][0], clip.top, clip.left + x, source->width, stage.address_u);
+      }
+      if (i > 0 && other != columns[j]) return;
+      std::vector<int>& out_rows = i == 0 ? rows[j] : other;
+      out_rows.resize(static_cast<std::size_t>(height));
+      for (int y = 0; y < height; ++y) {
+        // The row coordinate's plane has b = 0: the same at every column.
+        out_rows[y] = PointIndex(t.tex[s][1], clip.top + y, clip.left, source->height, stage.address_v);
+      }
+      if (i > 0 && other != rows[j]) return;
     }
     same_columns = same_columns && columns[j] == columns[0];
     same_rows = same_rows && rows[j] == rows[0];

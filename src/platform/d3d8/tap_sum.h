@@ -13,15 +13,15 @@ namespace platform::d3d8 {
 
 // What the pass reads of a draw of the run, packed.
 struct TapSumDraw {
-  int taps = 0;
+  alignas(32) float weight[4][8] = {};  // per tap, r, g, b, a twice
   const int* lines[4] = {};
-  float weight[4][4] = {};
+  int taps = 0;
 };
 
 class TapSumRun {
  public:
-  // Whether `next` may join a run that `head` starts: the same target, viewport, source and
-  // lanes, and it adds to what is there.
+  // Whether `next` may join a run that `head` starts: the same target, viewport, source, lanes
+  // and number of taps, and it adds to what is there.
   static bool Joins(const TapDraw& head, const TapDraw& next);
 
   // Starts a run of the given draws (valid, each joining the first); the draws stay alive
@@ -41,7 +41,8 @@ class TapSumRun {
   const TapDraw* head_ = nullptr;
   int line_count_ = 0;
   int lane_count_ = 0;
-  // A line is its lanes in groups of eight, each group the eight lanes' r, then g, b and a.
+  bool clamp_low_ = false;  // some weight is below 0 (or not a number)
+  // A line is its lanes one after another, each r, g, b, a; in groups of eight lanes.
   std::size_t line_size_ = 0;
   int pieces_ = 0;
   std::vector<float> lines_;
