@@ -1930,24 +1930,37 @@ void AnalyseTaps(const RasterState& st, const PreparedTriangle* items, std::size
   // pixel may be either's.
   std::vector<int> columns[4], rows[4], other;
   bool same_columns = true, same_rows = true;
-  for (int j = 0; j < shape.taps; ++j) {
+  // The table of a plane with the address mode; where an earlier triangle or tap has the same
+  // plane and mode (mostly), its table is the same.
+  const auto table = [&](int j, std::size_t i, int k, std::vector<int>* out) {
     const int s = shape.stage[j];
-    const StageState& stage = st.stages[s];
+    const Plane& plane = items[i].t.tex[s][k];
+    const DWORD address = k == 0 ? st.stages[s].address_u : st.stages[s].address_v;
+    const int size = k == 0 ? source->width : source->height;
+    const auto same = [&](int e, std::size_t f) {
+      const int r = shape.stage[e];
+      return SamePlane(items[f].t.tex[r][k], plane) &&
+             (k == 0 ? st.stages[r].address_u : st.stages[r].address_v) == address;
+    };
+    if (i > 0 && same(j, 0)) return true;  // the first triangle's table, which is there
+    for (int e = 0; e < j && i == 0; ++e) {
+      if (same(e, 0)) {
+        *out = k == 0 ? columns[e] : rows[e];
+        return false;
+      }
+    }
+    out->resize(static_cast<std::size_t>(k == 0 ? width : height));
+    for (int n = 0; n < static_cast<int>(out->size()); ++n) {
+      // Column planes have c = 0, row planes b = 0: the same at every row or column.
+      (*out)[n] = k == 0 ? PointIndex(plane, clip.top, clip.left + n, size, address)
+                         : PointIndex(plane, clip.top + n, clip.left, size, address);
+    }
+    return false;
+  };
+  for (int j = 0; j < shape.taps; ++j) {
     for (std::size_t i = 0; i < count; ++i) {
-      const Triangle& t = items[i].t;
-      std::vector<int>& out_columns = i == 0 ? columns[j] : other;
-      out_columns.resize(static_cast<std::size_t>(width));
-      for (int x = 0; x < width; ++x) {
-        out_columns[x] = PointIndex(t.tex[s][0], clip.top, clip.left + x, source->width, stage.address_u);
-      }
-      if (i > 0 && other != columns[j]) return;
-      std::vector<int>& out_rows = i == 0 ? rows[j] : other;
-      out_rows.resize(static_cast<std::size_t>(height));
-      for (int y = 0; y < height; ++y) {
-        // The row coordinate's plane has b = 0: the same at every column.
-        out_rows[y] = PointIndex(t.tex[s][1], clip.top + y, clip.left, source->height, stage.address_v);
-      }
-      if (i > 0 && other != rows[j]) return;
+      if (!table(j, i, 0, i == 0 ? &columns[j] : &other) && i > 0 && other != columns[j]) return;
+      if (!table(j, i, 1, i == 0 ? &rows[j] : &other) && i > 0 && other != rows[j]) return;
     }
     same_columns = same_columns && columns[j] == columns[0];
     same_rows = same_rows && rows[j] == rows[0];
