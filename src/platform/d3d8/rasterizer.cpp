@@ -426,9 +426,10 @@ void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x
 enum class Combine { kSelect, kModulate };
 
 // How the source meets the target: replaced, blended over by its alpha (SRCALPHA/INVSRCALPHA),
-// or added weighted by itself (SRCCOLOR/ONE: each channel min(255, d + s * s / 255), which is
-// what the general blend's rounding of s * s + d * 255 comes to).
-enum class FastBlend { kNone, kOver, kAdd };
+// added weighted by itself (SRCCOLOR/ONE: each channel min(255, d + s * s / 255), which is
+// what the general blend's rounding of s * s + d * 255 comes to), or weighted by its alpha
+// alone (SRCALPHA/ZERO: the blend over a target of 0).
+enum class FastBlend { kNone, kOver, kAdd, kScale };
 
 struct FastParams {
   Rgba diffuse;
@@ -474,6 +475,7 @@ inline std::uint32_t FinishPixel(std::uint32_t src, std::uint32_t* dst, const Fa
   if (p.blend != FastBlend::kNone) {
     std::uint32_t d = *dst;
     if (!p.target_alpha) d |= 0xFF000000u;
+    if (p.blend == FastBlend::kScale) return BlendOver(src, 0, p.target_alpha);
     return p.blend == FastBlend::kOver ? BlendOver(src, d, p.target_alpha) : BlendAddSquare(src, d, p.target_alpha);
   }
   return p.target_alpha ? src : (src & 0x00FFFFFFu);
@@ -598,10 +600,12 @@ class Sse2Finisher {
     if (blend_ == FastBlend::kAdd) {
       __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
       out = _mm_adds_epu8(_mm_packus_epi16(Div255(_mm_mullo_epi16(slo, slo)), Div255(_mm_mullo_epi16(shi, shi))), d);
-    } else if (blend_ == FastBlend::kOver) {
+    } else if (blend_ == FastBlend::kOver || blend_ == FastBlend::kScale) {
       const __m128i c255 = _mm_set1_epi16(255);
       auto alpha_of = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); };
-      __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
+      __m128i d = blend_ == FastBlend::kScale
+                      ? zero
+                      : _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
       __m128i alo = alpha_of(slo), ahi = alpha_of(shi);
       __m128i rlo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
@@ -679,7 +683,7 @@ TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, c
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(out, k.keep_mask));
     return;
   }
-  if (k.blend == FastBlend::kOver) {
+  if (k.blend == FastBlend::kOver || k.blend == FastBlend::kScale) {
     // Eight opaque source pixels blend to themselves and eight clear ones leave the target as
     // it is (the blend sums give exactly that), so such groups skip the sums.
     const __m256i s = _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
@@ -689,7 +693,9 @@ TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, c
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(s, k.keep_mask));
       return;
     }
-    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
+    const __m256i d = k.blend == FastBlend::kScale
+                          ? _mm256_setzero_si256()
+                          : _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
     if (_mm256_testz_si256(alpha, alpha)) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(d, k.keep_mask));
       return;
@@ -854,6 +860,9 @@ int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t*
     case FastBlend::kAdd:
       return modulate ? PairSpanAvx2<true, FastBlend::kAdd>(pairs, xa, wpair, dst, count, p)
                       : PairSpanAvx2<false, FastBlend::kAdd>(pairs, xa, wpair, dst, count, p);
+    case FastBlend::kScale:
+      return modulate ? PairSpanAvx2<true, FastBlend::kScale>(pairs, xa, wpair, dst, count, p)
+                      : PairSpanAvx2<false, FastBlend::kScale>(pairs, xa, wpair, dst, count, p);
     case FastBlend::kNone:
       break;
   }
@@ -1778,6 +1787,8 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
       blend = FastBlend::kOver;
     } else if (st.src_blend == D3DBLEND_SRCCOLOR && st.dst_blend == D3DBLEND_ONE) {
       blend = FastBlend::kAdd;
+    } else if (st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_ZERO) {
+      blend = FastBlend::kScale;
     } else {
       return false;
     }
