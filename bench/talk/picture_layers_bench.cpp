@@ -2,7 +2,8 @@
 // drawn and presented by the picture manager, against the same frame of 8 plain pictures
 // drawn straight; and the same manager frame while the loader thread builds a 1280 x 720
 // picture with its alpha plane, against that frame with the loader idle, to see how much a
-// background load holds a frame up.
+// background load holds a frame up; and a frame of one picture blurred at the largest value,
+// its blur's draws summed in one go against the same draws drawn one by one.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -102,6 +103,30 @@ void BM_PlainPicturesFrame(benchmark::State& state) {
   for (g3::CTextureMulti* p : pictures) stage.pool.ReleaseTexture(p);
 }
 BENCHMARK(BM_PlainPicturesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A talk frame of one full-screen picture layer blurred at the largest value (255), from
+// the manager's update to the end of the present. Arguments: raster threads (0: all cores) and
+// whether the blur's draws are summed in one go (1) or drawn one by one (0, the reference).
+void BM_LargestBlurFrame(benchmark::State& state) {
+  Stage& stage = TheStage();
+  platform::SetD3D8RasterThreads(static_cast<int>(state.range(0)));
+  platform::SetD3D8TapSumsFused(state.range(1) != 0);
+  CTalkCgImageManager manager(&stage.config, &stage.pool);
+  manager.LoadImage(0, true, "layer1.bmp");
+  manager.FinishShow(0);
+  manager.SetBlur(0, 255);
+  for (auto _ : state) Frame(stage, &manager);
+  platform::SetD3D8TapSumsFused(true);
+  platform::SetD3D8RasterThreads(0);
+}
+BENCHMARK(BM_LargestBlurFrame)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->ArgNames({"threads", "summed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 double NowMs() {
   timespec t{};

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "gfx3d/d3d_device.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
 #include "trans_test_support.h"
 #include "transitions/gaussian_blur.h"
 #include "transitions/trans3d_blur.h"
@@ -184,6 +185,48 @@ TEST_F(GaussianBlurTest, DrawsThatAddNothingAreLeftOutWithTheSamePicture) {
       EXPECT_EQ(draws[0], draws[1] - left_out) << amount;
       EXPECT_EQ(pictures[0], pictures[1]) << "amount " << amount << (vertical ? " down" : " across");
     }
+  }
+}
+
+// A pass's draws are summed in one go where they can be, with the pixels of drawing them one by
+// one (by the span loops and by the per-pixel path): odd sizes, image sizes below the texture's,
+// radii past the picture, both directions, one raster thread and several; a linear filter on
+// any stage takes the draws.
+TEST_F(GaussianBlurTest, DrawsSummedInOneGoGiveThePixelsOfTheDraws) {
+  const struct {
+    int w, h;
+    double amount;
+    bool linear;
+  } cases[] = {{37, 23, 1.0, false},   {64, 48, 255 / 256.0 * 48.0, false}, {33, 65, -2.5, false},
+               {20, 9, 255.0, false},  {50, 31, 14.0, false},               {24, 16, 3.0, true}};
+  for (const auto& c : cases) {
+    CD3DTexture* source = Source(c.w, c.h, Noise(c.w, c.h));
+    if (c.linear) device_->SetTextureFilter(2, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+    for (bool vertical : {false, true}) {
+      // Ways: summed on one thread, summed on three without AVX2, draw by draw, pixel by pixel.
+      std::vector<DWORD> pictures[4];
+      for (int way = 0; way < 4; ++way) {
+        platform::SetD3D8TapSumsFused(way < 2);
+        platform::SetD3D8FastPathEnabled(way < 3);
+        platform::SetD3D8RasterThreads(way == 1 ? 3 : 1);
+        platform::SetD3D8WideVectorsAllowed(way != 1);
+        const int runs = platform::D3D8TapSumRunsDrawn();
+        CD3DTexture* target = Target(c.w, c.h);
+        ASSERT_TRUE(vertical ? GaussianBlurVertical(device_, target, source, c.amount)
+                             : GaussianBlurHorizontal(device_, target, source, c.amount));
+        pictures[way] = Read(target);
+        EXPECT_EQ(platform::D3D8TapSumRunsDrawn() > runs, way < 2 && !c.linear) << c.amount << " way " << way;
+      }
+      platform::SetD3D8TapSumsFused(true);
+      platform::SetD3D8FastPathEnabled(true);
+      platform::SetD3D8RasterThreads(0);
+      platform::SetD3D8WideVectorsAllowed(true);
+      for (int way = 1; way < 4; ++way) {
+        EXPECT_EQ(pictures[0], pictures[way]) << c.w << "x" << c.h << " amount " << c.amount
+                                              << (vertical ? " down" : " across") << " way " << way;
+      }
+    }
+    if (c.linear) device_->SetTextureFilter(2, D3DTEXF_POINT, D3DTEXF_POINT);
   }
 }
 

@@ -123,5 +123,9 @@ void SetD3D8FastPathEnabled(bool enabled);
 void SetD3D8RasterThreads(int threads);
 // Whether the span loops may use AVX2 where the processor has it (else SSE2 only).
 void SetD3D8WideVectorsAllowed(bool allowed);
+// Whether runs of draws that add weighted point samples of one texture are summed in one go
+// (on by default, never with the fast paths off), and how many such runs were since the start.
+void SetD3D8TapSumsFused(bool fused);
+int D3D8TapSumRunsDrawn();
 
 }  // namespace platform

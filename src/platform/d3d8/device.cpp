@@ -1163,5 +1163,7 @@ std::vector<float> ReadD3D8Depth(IDirect3DSurface8* surface) {
 void SetD3D8FastPathEnabled(bool enabled) { d3d8::SetFastPathsEnabled(enabled); }
 void SetD3D8RasterThreads(int threads) { d3d8::SetRasterThreads(threads); }
 void SetD3D8WideVectorsAllowed(bool allowed) { d3d8::SetWideVectorsAllowed(allowed); }
+void SetD3D8TapSumsFused(bool fused) { d3d8::SetTapSumsFused(fused); }
+int D3D8TapSumRunsDrawn() { return d3d8::TapSumRunsDrawn(); }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d8/pixel_format.h"
 #include "platform/d3d8/raster_threads.h"
@@ -188,8 +189,33 @@ void RasterQueue::Sync(const PixelStore* store) {
   if (Touches(store)) Run();
 }
 
+bool RasterQueue::FindTapRuns() {
+  runs_used_ = 0;
+  std::vector<const TapDraw*> run;
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    Command& head = commands_[i];
+    head.run = -1;
+    if (head.kind != Command::Kind::kDraw || !head.draw->taps().valid) continue;
+    run.assign(1, &head.draw->taps());
+    std::size_t end = i + 1;
+    while (end < commands_.size() && commands_[end].kind == Command::Kind::kDraw &&
+           TapSumRun::Joins(*run.front(), commands_[end].draw->taps())) {
+      run.push_back(&commands_[end++].draw->taps());
+    }
+    // A draw alone is drawn as it is: its lines would cost what drawing it costs.
+    if (run.size() < 2) continue;
+    if (runs_used_ == runs_.size()) runs_.emplace_back();
+    runs_[runs_used_].Start(run.data(), static_cast<int>(run.size()));
+    head.run = static_cast<int>(runs_used_++);
+    head.run_end = static_cast<int>(end);
+    i = end - 1;
+  }
+  return runs_used_ > 0;
+}
+
 void RasterQueue::Run() {
   if (commands_.empty()) return;
+  const bool runs = TapSumsFused() && FindTapRuns();
   int y0 = commands_.front().min_y, y1 = commands_.front().max_y;
   for (const Command& c : commands_) {
     y0 = std::min(y0, c.min_y);
@@ -202,12 +228,28 @@ void RasterQueue::Run() {
   // the batch, which also makes one thread faster than drawing each command whole. Bands of
   // two rows keep a small target (a quarter-size picture) shared evenly; single rows lose more
   // to reading the same texture rows twice than they gain.
-  const int band_rows = std::clamp((rows + threads * 12 - 1) / (threads * 12), 2, 16);
+  int band_rows = std::clamp((rows + threads * 12 - 1) / (threads * 12), 2, 16);
+  if (runs) {
+    // Runs of tap draws take eight rows (or columns) at a time.
+    band_rows = (band_rows + 7) / 8 * 8;
+    std::vector<std::pair<int, int>> pieces;
+    for (std::size_t r = 0; r < runs_used_; ++r) {
+      for (int p = 0; p < runs_[r].pieces(); ++p) pieces.emplace_back(static_cast<int>(r), p);
+    }
+    RunRasterTasks(threads, static_cast<int>(pieces.size()),
+                   [&](int i) { runs_[static_cast<std::size_t>(pieces[i].first)].BuildPiece(pieces[i].second); });
+  }
   const int bands = (rows + band_rows - 1) / band_rows;
   RunRasterTasks(threads, bands, [&](int band) {
     const int first = y0 + band * band_rows;
     const int last = std::min(y1, first + band_rows - 1);
-    for (const Command& c : commands_) {
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+      const Command& c = commands_[i];
+      if (runs && c.run >= 0) {
+        runs_[static_cast<std::size_t>(c.run)].DrawRows(first, last);
+        i = static_cast<std::size_t>(c.run_end) - 1;
+        continue;
+      }
       if (c.max_y < first || c.min_y > last) continue;
       switch (c.kind) {
         case Command::Kind::kDraw: c.draw->DrawRows(first, last); break;
@@ -218,6 +260,7 @@ void RasterQueue::Run() {
   });
   commands_.clear();
   draws_used_ = 0;
+  runs_used_ = 0;
   writes_.clear();
   reads_.clear();
   area_ = 0;

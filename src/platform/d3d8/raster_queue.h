@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d8/rasterizer.h"
+#include "platform/d3d8/tap_sum.h"
 
 namespace platform::d3d8 {
 
@@ -46,12 +47,16 @@ class RasterQueue {
     std::uint32_t* out = nullptr;
     std::uint32_t* also = nullptr;
     int min_y = 0, max_y = -1;
+    int run = -1;       // a draw starting a run of tap draws: the run
+    int run_end = 0;    // and the command after its last draw
   };
 
   bool Touches(const PixelStore* store) const;
   void DependOn(const PixelStore* writes, const RasterState* reads);
   void Add(const Command& command, const PixelStore* writes, std::int64_t area);
   void Run();
+  // Finds the runs of tap draws in the batch; true when there is one.
+  bool FindTapRuns();
 
   std::mutex mutex_;
   std::vector<Command> commands_;
@@ -60,6 +65,8 @@ class RasterQueue {
   std::vector<const PixelStore*> writes_;
   std::vector<const PixelStore*> reads_;
   std::int64_t area_ = 0;
+  std::vector<TapSumRun> runs_;  // the first runs_used_ are the batch's
+  std::size_t runs_used_ = 0;
 };
 
 }  // namespace platform::d3d8

@@ -426,9 +426,10 @@ void GeneralSpan(const RasterState& st, const Triangle& t, int py, int x0, int x
 enum class Combine { kSelect, kModulate };
 
 // How the source meets the target: replaced, blended over by its alpha (SRCALPHA/INVSRCALPHA),
-// or added weighted by itself (SRCCOLOR/ONE: each channel min(255, d + s * s / 255), which is
-// what the general blend's rounding of s * s + d * 255 comes to).
-enum class FastBlend { kNone, kOver, kAdd };
+// added weighted by itself (SRCCOLOR/ONE: each channel min(255, d + s * s / 255), which is
+// what the general blend's rounding of s * s + d * 255 comes to), or weighted by its alpha
+// alone (SRCALPHA/ZERO: the blend over a target of 0).
+enum class FastBlend { kNone, kOver, kAdd, kScale };
 
 struct FastParams {
   Rgba diffuse;
@@ -474,6 +475,7 @@ inline std::uint32_t FinishPixel(std::uint32_t src, std::uint32_t* dst, const Fa
   if (p.blend != FastBlend::kNone) {
     std::uint32_t d = *dst;
     if (!p.target_alpha) d |= 0xFF000000u;
+    if (p.blend == FastBlend::kScale) return BlendOver(src, 0, p.target_alpha);
     return p.blend == FastBlend::kOver ? BlendOver(src, d, p.target_alpha) : BlendAddSquare(src, d, p.target_alpha);
   }
   return p.target_alpha ? src : (src & 0x00FFFFFFu);
@@ -598,10 +600,12 @@ class Sse2Finisher {
     if (blend_ == FastBlend::kAdd) {
       __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
       out = _mm_adds_epu8(_mm_packus_epi16(Div255(_mm_mullo_epi16(slo, slo)), Div255(_mm_mullo_epi16(shi, shi))), d);
-    } else if (blend_ == FastBlend::kOver) {
+    } else if (blend_ == FastBlend::kOver || blend_ == FastBlend::kScale) {
       const __m128i c255 = _mm_set1_epi16(255);
       auto alpha_of = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); };
-      __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
+      __m128i d = blend_ == FastBlend::kScale
+                      ? zero
+                      : _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), target_fill_);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
       __m128i alo = alpha_of(slo), ahi = alpha_of(shi);
       __m128i rlo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
@@ -679,7 +683,7 @@ TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, c
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(out, k.keep_mask));
     return;
   }
-  if (k.blend == FastBlend::kOver) {
+  if (k.blend == FastBlend::kOver || k.blend == FastBlend::kScale) {
     // Eight opaque source pixels blend to themselves and eight clear ones leave the target as
     // it is (the blend sums give exactly that), so such groups skip the sums.
     const __m256i s = _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
@@ -689,7 +693,9 @@ TAMSEL_AVX2 inline void Store8Avx2(__m256i r0, __m256i r1, std::uint32_t* dst, c
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(s, k.keep_mask));
       return;
     }
-    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
+    const __m256i d = k.blend == FastBlend::kScale
+                          ? _mm256_setzero_si256()
+                          : _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k.target_fill);
     if (_mm256_testz_si256(alpha, alpha)) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_and_si256(d, k.keep_mask));
       return;
@@ -854,6 +860,9 @@ int PairSpanAvx2(const std::uint64_t* pairs, const int* xa, const std::uint32_t*
     case FastBlend::kAdd:
       return modulate ? PairSpanAvx2<true, FastBlend::kAdd>(pairs, xa, wpair, dst, count, p)
                       : PairSpanAvx2<false, FastBlend::kAdd>(pairs, xa, wpair, dst, count, p);
+    case FastBlend::kScale:
+      return modulate ? PairSpanAvx2<true, FastBlend::kScale>(pairs, xa, wpair, dst, count, p)
+                      : PairSpanAvx2<false, FastBlend::kScale>(pairs, xa, wpair, dst, count, p);
     case FastBlend::kNone:
       break;
   }
@@ -1778,6 +1787,8 @@ bool FastParamsFor(const RasterState& st, const Triangle& t, FastParams* p) {
       blend = FastBlend::kOver;
     } else if (st.src_blend == D3DBLEND_SRCCOLOR && st.dst_blend == D3DBLEND_ONE) {
       blend = FastBlend::kAdd;
+    } else if (st.src_blend == D3DBLEND_SRCALPHA && st.dst_blend == D3DBLEND_ZERO) {
+      blend = FastBlend::kScale;
     } else {
       return false;
     }
@@ -1860,6 +1871,124 @@ bool SameSetUp(const PreparedTriangle& p, const PreparedTriangle& q) {
   return true;
 }
 
+std::atomic<bool> g_fuse_taps{true};
+
+// Source index of a point sample from a coordinate plane that changes along one axis only:
+// the float coordinate ShaderSpan hands the sampler and the texel SamplePoint32 takes.
+int PointIndex(const Plane& plane, double at_row, double at, int size, DWORD address) {
+  const auto coordinate = static_cast<float>(plane.Row(at_row) + plane.b * at);
+  return AddressIndex(static_cast<int>(FloorToInt(static_cast<double>(coordinate) * size)), size, address);
+}
+
+// Whether the triangles draw every pixel of the clip rectangle exactly once.
+bool CoversClip(const RasterState& st, const PreparedTriangle* items, std::size_t count) {
+  const int width = st.clip.right - st.clip.left;
+  for (int py = st.clip.top; py < st.clip.bottom; ++py) {
+    int covered = 0, low = st.clip.right, high = st.clip.left - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Triangle& t = items[i].t;
+      if (py < t.min_y || py > t.max_y) continue;
+      int x0, x1;
+      RowSpan(t, py, &x0, &x1);
+      if (x0 > x1) continue;
+      covered += x1 - x0 + 1;
+      low = std::min(low, x0);
+      high = std::max(high, x1);
+    }
+    // Spans inside the clip adding up to its width from its first to its last column cannot
+    // overlap.
+    if (covered != width || low != st.clip.left || high != st.clip.right - 1) return false;
+  }
+  return true;
+}
+
+// Works out whether a prepared draw is a tap draw, and its tables.
+void AnalyseTaps(const RasterState& st, const PreparedTriangle* items, std::size_t count, TapDraw* out) {
+  out->valid = false;
+  if (!g_fuse_taps.load(std::memory_order_relaxed) || !g_fast_paths.load(std::memory_order_relaxed)) return;
+  TapSumShape shape;
+  if (count == 0 || st.pixel_shader == nullptr || !PixelShaderTapSum(*st.pixel_shader, &shape)) return;
+  const D3DFORMAT tf = st.target->format;
+  if (tf != D3DFMT_A8R8G8B8 && tf != D3DFMT_X8R8G8B8) return;
+  if (!st.blend || (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ZERO)) {
+    out->add = false;
+  } else if (st.src_blend == D3DBLEND_ONE && st.dst_blend == D3DBLEND_ONE) {
+    out->add = true;
+  } else {
+    return;
+  }
+  const PixelStore* source = st.stages[shape.stage[0]].texture;
+  if (source == nullptr || (source->format != D3DFMT_A8R8G8B8 && source->format != D3DFMT_X8R8G8B8)) return;
+  for (int j = 0; j < shape.taps; ++j) {
+    const int s = shape.stage[j];
+    const StageState& stage = st.stages[s];
+    if (stage.texture != source || stage.filter == D3DTEXF_LINEAR || s >= st.coord_sets) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Columns from x alone, rows from y alone.
+      const Triangle& t = items[i].t;
+      if (!t.affine || t.tex[s][0].c != 0.0 || t.tex[s][1].b != 0.0) return;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const int w = shape.weight[j][c];
+      out->weight[j][c] = st.ps_constants != nullptr ? st.ps_constants[w / 4][w % 4] : 0.0f;
+    }
+  }
+  if (!CoversClip(st, items, count)) return;
+  const RECT& clip = st.clip;
+  const int width = clip.right - clip.left, height = clip.bottom - clip.top;
+  // Each tap's columns and rows; the axis where all taps agree carries the lanes. Triangles
+  // whose planes differ in their last bits must still give every pixel the same texel, as the
+  // pixel may be either's.
+  std::vector<int> columns[4], rows[4], other;
+  bool same_columns = true, same_rows = true;
+  // The table of a plane with the address mode; where an earlier triangle or tap has the same
+  // plane and mode (mostly), its table is the same.
+  const auto table = [&](int j, std::size_t i, int k, std::vector<int>* out) {
+    const int s = shape.stage[j];
+    const Plane& plane = items[i].t.tex[s][k];
+    const DWORD address = k == 0 ? st.stages[s].address_u : st.stages[s].address_v;
+    const int size = k == 0 ? source->width : source->height;
+    const auto same = [&](int e, std::size_t f) {
+      const int r = shape.stage[e];
+      return SamePlane(items[f].t.tex[r][k], plane) &&
+             (k == 0 ? st.stages[r].address_u : st.stages[r].address_v) == address;
+    };
+    if (i > 0 && same(j, 0)) return true;  // the first triangle's table, which is there
+    for (int e = 0; e < j && i == 0; ++e) {
+      if (same(e, 0)) {
+        *out = k == 0 ? columns[e] : rows[e];
+        return false;
+      }
+    }
+    out->resize(static_cast<std::size_t>(k == 0 ? width : height));
+    for (int n = 0; n < static_cast<int>(out->size()); ++n) {
+      // Column planes have c = 0, row planes b = 0: the same at every row or column.
+      (*out)[n] = k == 0 ? PointIndex(plane, clip.top, clip.left + n, size, address)
+                         : PointIndex(plane, clip.top + n, clip.left, size, address);
+    }
+    return false;
+  };
+  for (int j = 0; j < shape.taps; ++j) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!table(j, i, 0, i == 0 ? &columns[j] : &other) && i > 0 && other != columns[j]) return;
+      if (!table(j, i, 1, i == 0 ? &rows[j] : &other) && i > 0 && other != rows[j]) return;
+    }
+    same_columns = same_columns && columns[j] == columns[0];
+    same_rows = same_rows && rows[j] == rows[0];
+  }
+  if (!same_columns && !same_rows) return;
+  out->along_x = !same_columns;
+  out->lanes = std::move(out->along_x ? rows[0] : columns[0]);
+  for (int j = 0; j < 4; ++j) out->lines[j].clear();
+  for (int j = 0; j < shape.taps; ++j) out->lines[j] = std::move(out->along_x ? columns[j] : rows[j]);
+  out->target = st.target;
+  out->clip = clip;
+  out->source = source;
+  out->fill = source->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  out->taps = shape.taps;
+  out->valid = true;
+}
+
 }  // namespace
 
 std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv) {
@@ -1888,6 +2017,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
     state_.ps_constants = constants_;
   }
   triangles_->count = 0;
+  taps_.valid = false;
   min_y_ = 0;
   max_y_ = -1;
   area_ = 0;
@@ -1953,6 +2083,7 @@ bool PreparedDraw::Prepare(const RasterState& st, const RasterVertex* v, D3DPRIM
   for (std::size_t i = 0; i + 1 < triangles_->count; ++i) {
     if (SameSetUp(items[i], items[i + 1])) items[i++].joins_next = true;
   }
+  AnalyseTaps(state_, items.data(), triangles_->count, &taps_);
   return triangles_->count > 0;
 }
 
@@ -2009,6 +2140,18 @@ void FillRows(PixelStore* target, const RECT& r, std::uint32_t argb, int first, 
 }
 
 void SetFastPathsEnabled(bool enabled) { g_fast_paths = enabled; }
+
+void SetTapSumsFused(bool fused) { g_fuse_taps = fused; }
+
+bool TapSumsFused() { return g_fuse_taps.load(std::memory_order_relaxed) && g_fast_paths.load(std::memory_order_relaxed); }
+
+bool WideVectorsInUse() {
+#if defined(__x86_64__)
+  return UseAvx2();
+#else
+  return false;
+#endif
+}
 
 void SetWideVectorsAllowed(bool allowed) {
 #if defined(__x86_64__)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/resources.h"
@@ -56,6 +57,28 @@ struct RasterState {
   const float (*ps_constants)[4] = nullptr;
 };
 
+// A draw whose every pixel of its viewport is a weighted sum of point-sampled taps of one
+// 32-bit texture (PixelShaderTapSum), each tap's texel column a function of the pixel's column
+// and its texel row one of the pixel's row, and which replaces the target's pixels or adds to
+// them (ONE/ZERO or ONE/ONE). Along one axis, the lane axis, every tap reads the same source
+// index; along the other, the tap axis, each tap reads its own source line. A run of such draws
+// may be drawn in one pass (TapSumRun) with the pixels of drawing them one by one.
+struct TapDraw {
+  bool valid = false;
+  PixelStore* target = nullptr;
+  RECT clip{};
+  const PixelStore* source = nullptr;
+  std::uint32_t fill = 0;  // alpha forced on (X8R8G8B8 sources)
+  bool add = false;        // ONE/ONE onto the target, else replacing it
+  bool along_x = false;    // taps move along x (lanes are rows), else along y (lanes are columns)
+  int taps = 0;
+  float weight[4][4] = {};  // per tap (in the order summed), per channel r, g, b, a
+  // Per lane from the clip's first one: the source index on the lane axis.
+  std::vector<int> lanes;
+  // Per position on the tap axis from the clip's first one: each tap's source line.
+  std::vector<int> lines[4];
+};
+
 // A draw call set up for drawing later, in row bands on any threads: its triangles with their
 // span loops and column tables, and copies of the device state it reads (the pixel shader and
 // its constants). Drawing its rows in any order and in any pieces gives the pixels of drawing
@@ -80,6 +103,8 @@ class PreparedDraw {
   int max_y() const { return max_y_; }
   // Pixels of the triangles' bounds: what the call costs, roughly.
   std::int64_t area() const { return area_; }
+  // The draw as a tap draw; not valid when it is not one.
+  const TapDraw& taps() const { return taps_; }
 
  private:
   struct Triangles;
@@ -89,6 +114,7 @@ class PreparedDraw {
   std::unique_ptr<Triangles> triangles_;
   int min_y_ = 0, max_y_ = -1;
   std::int64_t area_ = 0;
+  TapDraw taps_;
 };
 
 // Fills a rectangle of the target (already clipped) with a colour, rows first..last only.
@@ -101,5 +127,11 @@ std::uint32_t SampleTexelSpace(const StageState& stage, double tu, double tv);
 void SetFastPathsEnabled(bool enabled);
 // Whether loops may use AVX2 where the processor has it (else SSE2 only).
 void SetWideVectorsAllowed(bool allowed);
+// Whether loops use AVX2 now (the processor has it and it is allowed).
+bool WideVectorsInUse();
+// Whether runs of tap draws are drawn in one pass (TapSumRun); on by default. With the fast
+// paths off they never are.
+void SetTapSumsFused(bool fused);
+bool TapSumsFused();
 
 }  // namespace platform::d3d8

@@ -849,6 +849,48 @@ bool PixelShaderReadsDiffuse(const ShaderProgram& program) {
   return program.compiled && program.compiled->reads_diffuse;
 }
 
+bool PixelShaderTapSum(const ShaderProgram& program, TapSumShape* shape) {
+  const CompiledPixelShader* cp = program.compiled.get();
+  if (cp == nullptr || program.minor >= 4 || cp->sum_start >= cp->ops.size()) return false;
+  int sampled = 0;
+  for (std::size_t k = 0; k < cp->sum_start; ++k) {
+    if (cp->ops[k].op != ShaderOp::kTex) return false;
+    sampled |= 1 << cp->ops[k].stage;
+  }
+  const std::size_t taps = cp->ops.size() - cp->sum_start;
+  if (taps > 4) return false;
+  // A source that reads a sampled colour channel for channel, with no modifier: its stage.
+  const auto stage_of = [&](const BatchSource& s) {
+    if (s.modifier != SrcMod::kNone || s.row[0] < kTextureRow || s.row[0] >= kTextureRow + 24) return -1;
+    const int stage = (s.row[0] - kTextureRow) / 4;
+    for (int c = 0; c < 4; ++c) {
+      if (s.row[c] != kTextureRow + 4 * stage + c) return -1;
+    }
+    return (sampled & (1 << stage)) ? stage : -1;
+  };
+  const auto is_constant = [](const BatchSource& s) {
+    if (s.modifier != SrcMod::kNone) return false;
+    for (std::uint16_t row : s.row) {
+      if (row < kConstRow || row >= kConstRow + 32) return false;
+    }
+    return true;
+  };
+  shape->taps = static_cast<int>(taps);
+  for (std::size_t j = 0; j < taps; ++j) {
+    const BatchOp& op = cp->ops[cp->sum_start + j];
+    // Products are the same either way round.
+    int first = stage_of(op.source[0]), weight = 1;
+    if (first < 0) {
+      first = stage_of(op.source[1]);
+      weight = 0;
+    }
+    if (first < 0 || !is_constant(op.source[weight])) return false;
+    shape->stage[j] = first;
+    for (int c = 0; c < 4; ++c) shape->weight[j][c] = op.source[weight].row[c] - kConstRow;
+  }
+  return true;
+}
+
 void PreparePixelBatch(const ShaderProgram& program, const float (*constants)[4], PixelBatch* batch) {
   // The spans of one draw come here one after another with the same program and constants.
   const bool given = constants != nullptr;

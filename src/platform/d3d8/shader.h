@@ -129,6 +129,16 @@ struct PixelBatch {
 // whether it reads the diffuse colour.
 int PixelShaderCoordMask(const ShaderProgram& program);
 bool PixelShaderReadsDiffuse(const ShaderProgram& program);
+// A program that only samples stages and sums their colours weighted by constants into r0
+// (mul r0, tA, cA then mad r0, tB, cB, r0 ..., run as the batch's sum of products): the taps in
+// the order they are summed, each its stage and, per channel (r, g, b, a), the constant
+// component it is weighted by (register x 4 + component). False for any other program.
+struct TapSumShape {
+  int taps = 0;
+  int stage[4] = {};
+  int weight[4][4] = {};
+};
+bool PixelShaderTapSum(const ShaderProgram& program, TapSumShape* shape);
 // Loads the constants (c0-c7, already clamped) and the fixed rows; once for any number of
 // batches drawn with the same constants (a batch already loaded for the same program and
 // constants is left as it is).

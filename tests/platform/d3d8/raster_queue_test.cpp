@@ -241,3 +241,85 @@ TEST_F(RasterQueueTest, ReadersAndWritersOfTexelsSeeTheDrawingBeforeThem) {
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+// Draws that add weighted point samples of one texture over the whole viewport are summed in
+// one go per band, with the pixels of drawing them one by one (by the span loops and by the
+// per-pixel path): taps along x and along y, a first draw adding to what is there, weights
+// below 0, weights that put sums on a half step, wrapped and clamped coordinates, an
+// X8R8G8B8 target, one thread and three (without AVX2).
+TEST_F(RasterQueueTest, RunsOfWeightedSampleDrawsGiveThePixelsOfEachDraw) {
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    float t[3][2];
+  };
+  IDirect3DTexture8* pic = MakeTexture(29, 23, D3DFMT_A8R8G8B8, Noise(29, 23, 7));
+  const std::string ps = "ps.1.1\ntex t0\ntex t1\ntex t2\nmul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\n";
+  LPD3DXBUFFER code = nullptr;
+  ASSERT_EQ(D3DXAssembleShader(ps.data(), static_cast<UINT>(ps.size()), 0, nullptr, &code, nullptr), D3D_OK);
+  DWORD shader = 0;
+  ASSERT_EQ(device_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader), D3D_OK);
+  code->Release();
+  // Per draw, the weights of its three taps (r, g, b, a).
+  const float weights[3][3][4] = {{{0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                                  {{0.2f, 0.3f, 0.1f, 0.25f}, {0.3f, -0.25f, 0.2f, 0.25f}, {0.1f, 0.3f, 0.6f, 0.5f}},
+                                  {{1, 0.01f, 0.02f, 0}, {0.003f, 0.5f, 0.004f, 0}, {0.25f, 0.25f, 0.25f, 1}}};
+  const auto draw = [&](bool along_x, int way) {
+    platform::SetD3D8TapSumsFused(way < 2);
+    platform::SetD3D8FastPathEnabled(way < 3);
+    platform::SetD3D8RasterThreads(way == 1 ? 3 : 1);
+    platform::SetD3D8WideVectorsAllowed(way != 1);
+    const D3DVIEWPORT8 all{0, 0, kW, kH, 0, 1}, part{11, 7, 37, 29, 0, 1};
+    device_->SetViewport(&all);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 0, 0);
+    device_->SetViewport(&part);
+    // The middle tap wraps along the taps' axis; every tap clamps along the other.
+    for (DWORD s = 0; s < 3; ++s) {
+      Bind(s, pic, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+      if (s == 1) device_->SetTextureStageState(s, along_x ? D3DTSS_ADDRESSU : D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    device_->SetPixelShader(shader);
+    SetBlend(true, D3DBLEND_ONE, D3DBLEND_ONE);
+    for (int d = 0; d < 3; ++d) {
+      device_->SetPixelShaderConstant(0, weights[d], 3);
+      Vertex q[4];
+      for (int corner = 0; corner < 4; ++corner) {
+        const float fx = static_cast<float>(corner % 2), fy = static_cast<float>(corner / 2);
+        q[corner] = {fx * kW - 0.5f, fy * kH - 0.5f, 0, 1, 0xFFFFFFFFu, {}};
+        for (int s = 0; s < 3; ++s) {
+          const float shift = static_cast<float>((s - 1) * (d + 1)) * 0.07f;
+          q[corner].t[s][0] = -0.2f + 1.5f * fx + (along_x ? shift : 0.0f);
+          q[corner].t[s][1] = -0.1f + 1.2f * fy + (along_x ? 0.0f : shift);
+        }
+      }
+      ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | 0x300), D3D_OK);
+      ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex)), D3D_OK);
+    }
+    device_->SetPixelShader(0);
+  };
+  for (bool along_x : {true, false}) {
+    std::vector<std::uint32_t> pictures[4];
+    for (int way = 0; way < 4; ++way) {
+      const int runs = platform::D3D8TapSumRunsDrawn();
+      draw(along_x, way);
+      pictures[way] = Target();
+      EXPECT_EQ(platform::D3D8TapSumRunsDrawn() > runs, way < 2) << "way " << way;
+    }
+    platform::SetD3D8TapSumsFused(true);
+    platform::SetD3D8WideVectorsAllowed(true);
+    for (int way = 1; way < 4; ++way) EXPECT_EQ(pictures[0], pictures[way]) << along_x << " way " << way;
+    EXPECT_NE(pictures[0][20 * kW + 30] & 0xFFFFFFu, 0x204060u);
+    EXPECT_EQ(pictures[0][6 * kW + 30] & 0xFFFFFFu, 0x204060u);
+  }
+  device_->SetTexture(0, nullptr);
+  device_->SetTexture(1, nullptr);
+  device_->SetTexture(2, nullptr);
+  device_->DeletePixelShader(shader);
+  pic->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test

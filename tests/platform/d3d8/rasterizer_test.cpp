@@ -663,7 +663,8 @@ TEST_F(RasterTest, AdditiveDrawsTakeTheSpanLoopsToo) {
   // The additive draw (SRCCOLOR / ONE: d + s * s / 255, held at 255) of a picture modulated by
   // a colour, as particles draw it: magnified about a fractional position, unscaled, turned and
   // with corners of different colours. Each is drawn twice, overlapping, so that sums reach the
-  // limit; the span loops (with and without AVX2) give the per-pixel path's bytes.
+  // limit; the span loops (with and without AVX2) give the per-pixel path's bytes. The same for
+  // the draw weighted by its alpha alone (SRCALPHA / ZERO), as pictures are copied to be blurred.
   MakeDevice(96, 64, D3DFMT_X8R8G8B8);
   std::vector<std::uint32_t> texels(16 * 16);
   for (std::size_t i = 0; i < texels.size(); ++i) {
@@ -679,41 +680,45 @@ TEST_F(RasterTest, AdditiveDrawsTakeTheSpanLoopsToo) {
                               {{60.5f, 10.25f}, {90.75f, 3}, {66, 40.5f}, {95.25f, 30.5f}}};     // turned
   const DWORD colours[][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0x80FFFFFFu, 0x80FFFFFFu}, {0x00FFFFFFu, 0x00FFFFFFu},
                               {0xC0FF8040u, 0xC0FF8040u}, {0x20FFFFFFu, 0xE0FF4080u}};
-  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
-    IDirect3DTexture8* rt = TargetTexture(target, 96, 64, 0);
-    IDirect3DSurface8* level = nullptr;
-    rt->GetSurfaceLevel(0, &level);
-    for (D3DFORMAT tf : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
-      IDirect3DTexture8* t = MakeTexture(16, 16, tf, texels);
-      for (const auto& shape : shapes) {
-        for (const auto& colour : colours) {
-          for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-            const auto results = ThroughEveryPath(level, [&] {
-              Bind(t, filter);
-              SetBlend(true, D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
-              EXPECT_EQ(device_->SetVertexShader(0x144), D3D_OK);
-              for (float shift : {0.0f, 3.5f}) {
-                TexturedVertex q[4];
-                for (int i = 0; i < 4; ++i) {
-                  q[i] = {shape[i].x + shift, shape[i].y + shift, 0, 1, colour[i & 1], (i & 1) ? 1.0f : 0.0f,
-                          (i & 2) ? 1.0f : 0.0f};
+  const DWORD blends[][2] = {{D3DBLEND_SRCCOLOR, D3DBLEND_ONE}, {D3DBLEND_SRCALPHA, D3DBLEND_ZERO}};
+  for (const auto& blend : blends) {
+    for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+      IDirect3DTexture8* rt = TargetTexture(target, 96, 64, 0);
+      IDirect3DSurface8* level = nullptr;
+      rt->GetSurfaceLevel(0, &level);
+      for (D3DFORMAT tf : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        IDirect3DTexture8* t = MakeTexture(16, 16, tf, texels);
+        for (const auto& shape : shapes) {
+          for (const auto& colour : colours) {
+            for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+              const auto results = ThroughEveryPath(level, [&] {
+                Bind(t, filter);
+                SetBlend(true, blend[0], blend[1]);
+                EXPECT_EQ(device_->SetVertexShader(0x144), D3D_OK);
+                for (float shift : {0.0f, 3.5f}) {
+                  TexturedVertex q[4];
+                  for (int i = 0; i < 4; ++i) {
+                    q[i] = {shape[i].x + shift, shape[i].y + shift, 0, 1, colour[i & 1], (i & 1) ? 1.0f : 0.0f,
+                            (i & 2) ? 1.0f : 0.0f};
+                  }
+                  EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
                 }
-                EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexturedVertex)), D3D_OK);
+              });
+              for (int fast = 1; fast < 3; ++fast) {
+                ASSERT_EQ(results[0], results[fast]) << "target " << target << " texture " << tf << " shape "
+                                                     << (&shape - shapes) << " colour " << (&colour - colours)
+                                                     << " filter " << filter << " wide " << (fast == 2)
+                                                     << " blend " << blend[0] << "/" << blend[1];
               }
-            });
-            for (int fast = 1; fast < 3; ++fast) {
-              ASSERT_EQ(results[0], results[fast]) << "target " << target << " texture " << tf << " shape "
-                                                   << (&shape - shapes) << " colour " << (&colour - colours)
-                                                   << " filter " << filter << " wide " << (fast == 2);
             }
           }
         }
+        device_->SetTexture(0, nullptr);
+        t->Release();
       }
-      device_->SetTexture(0, nullptr);
-      t->Release();
+      level->Release();
+      rt->Release();
     }
-    level->Release();
-    rt->Release();
   }
   // A white texel added at full strength saturates: 0x40 + 255 holds at 255.
   platform::SetD3D8FastPathEnabled(true);
