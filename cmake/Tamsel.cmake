@@ -25,6 +25,10 @@ endif()
 if(TAMSEL_SANITIZE)
   target_compile_options(tamsel_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
+  # Fixed-address programs: the test run starts the test programs, the player and the data
+  # tools hundreds of times, and a position-independent program of this size spends much of
+  # each start in the loader's relocations.
+  target_link_options(tamsel_options INTERFACE -no-pie)
 endif()
 if(TAMSEL_TSAN)
   target_compile_options(tamsel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
@@ -35,6 +39,9 @@ if(TAMSEL_FUZZ)
   target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_link_libraries(tamsel_options INTERFACE Threads::Threads)
+# A program loads only the shared libraries it calls: the tools that make the sample's data start
+# hundreds of times a build, and without this each loaded every library of the player.
+target_link_options(tamsel_options INTERFACE -Wl,--as-needed)
 # mold links the large sanitizer programs several times faster than ld; ld where it is missing.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=mold TAMSEL_HAS_MOLD)

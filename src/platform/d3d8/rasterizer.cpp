@@ -2126,17 +2126,20 @@ void FillRows(PixelStore* target, const RECT& r, std::uint32_t argb, int first, 
   if (target == nullptr || r.left >= r.right || first > last) return;
   std::uint8_t pixel[4] = {};
   WriteTexel(target->format, pixel, argb);
-  int bpp = target->bytes_per_texel;
-  for (int y = first; y <= last; ++y) {
-    std::uint8_t* p = target->Row(y) + r.left * bpp;
-    if (bpp == 4) {
-      std::uint32_t v;
-      std::memcpy(&v, pixel, 4);
-      std::fill_n(reinterpret_cast<std::uint32_t*>(p), r.right - r.left, v);
-    } else {
-      for (int x = r.left; x < r.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
-    }
+  const int bpp = target->bytes_per_texel;
+  // One row is written texel by texel and the others copied from it: a clear is mostly whole
+  // rows, and a row copy is one bulk move (and one range check under the sanitizers).
+  std::uint8_t* row0 = target->Row(first) + r.left * bpp;
+  if (bpp == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, pixel, 4);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(row0), r.right - r.left, v);
+  } else {
+    std::uint8_t* p = row0;
+    for (int x = r.left; x < r.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
   }
+  const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * bpp;
+  for (int y = first + 1; y <= last; ++y) std::memcpy(target->Row(y) + r.left * bpp, row0, bytes);
 }
 
 void SetFastPathsEnabled(bool enabled) { g_fast_paths = enabled; }
