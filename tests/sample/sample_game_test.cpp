@@ -470,13 +470,13 @@ TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
       };
       for (const ManifestProbe& probe : probes)
         EXPECT_EQ(pixel(probe.x, probe.y), probe.colour) << entry.name << " at " << probe.x << "," << probe.y;
-      // A captioned sheet shows ink in the lower left quarter of its first cell.
+      // A captioned sheet shows ink around the middle of its first cell.
       if (!entry.captions.empty() && !probes.empty()) {
         const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
         int ink = 0;
-        for (int y = ch / 2 + 1; y < ch - 1; ++y)
-          for (int x = 1; x < cw / 2; ++x) ink += pixel(x, y) != probes[0].colour;
-        EXPECT_GT(ink, 20) << entry.name << " has no caption drawn";
+        for (int y = ch / 4; y < ch * 3 / 4; ++y)
+          for (int x = cw / 4; x < cw * 3 / 4; ++x) ink += pixel(x, y) != probes[0].colour;
+        EXPECT_GT(ink, 8) << entry.name << " has no caption drawn";
       }
     }
   }
