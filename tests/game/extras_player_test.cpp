@@ -58,9 +58,11 @@ TEST_F(ExtrasPlayerTest, GalleryReplayListAndMusicRoomFromTheTitlesExtras) {
                                   "thumb\\cg000_009.bmp", "thumb\\cg000_010.bmp", "thumb\\cg000_011.bmp"};
   for (int k = 0; k < 12; ++k) EXPECT_TRUE(ShowsColour(400, SlotX(k), SlotY(k), CellColour(thumbs[k], 0, 0))) << k;
   EXPECT_TRUE(ShowsCell(400, "obj\\e001_001.bmp", 2, 2, 166, 60, 1114, 61 + 70 * 2));
-  // The replay list: the same grid with the replay thumbnails, the bar's replay button selected.
+  // The replay list: the same grid with each entry's own thumbnail (named by its start step),
+  // the bar's replay button selected.
   for (int k = 0; k < 12; ++k) {
-    EXPECT_TRUE(ShowsColour(500, SlotX(k), SlotY(k), CellColour("thumb\\replay000.bmp", 0, 0))) << k;
+    const std::string thumb = "thumb\\rp" + std::to_string(10000 + 100 * k) + ".bmp";
+    EXPECT_TRUE(ShowsColour(500, SlotX(k), SlotY(k), CellColour(thumb, 0, 0))) << k;
   }
   EXPECT_TRUE(ShowsCell(500, "obj\\e001_001.bmp", 3, 2, 166, 60, 1114, 61 + 70 * 3));
   // The music room: six heard tracks in columns of two, the player's buttons, the bar's music

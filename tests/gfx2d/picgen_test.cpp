@@ -155,7 +155,10 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
       {"a.bmp 10x10 1x1 #00000 -", "fill"},
       {"a.bmp 10x10 1x1 #000000 256", "alpha"},
       {"a.bmp 10x10 1x1 #000000 frame:2", "alpha"},
-      {"a.bmp 10x10 1x1 #000000 - tag!", "glyph"},
+      {"a.bmp 10x10 1x1 #000000 - tag!", "tag"},
+      {"a.bmp 10x10 1x1 #000000 glow:300", "alpha"},
+      {"a.bmp 10x10 1x1 #000000 - art=castle", "drawing"},
+      {"a.bmp 10x10 1x1 #000000 - art=room:#12", "drawing"},
       {"a.bmp 10x10", "expected"},
       {"a.bmp 10x10 1x1 #000000 - tag more", "expected"},
   };

@@ -46,7 +46,7 @@ const char* const kSampleFiles[] = {
     "scr\\ep_00_00_00.txt", "scr\\ep_01_04_01.txt", "scr\\ep_01_04_02.txt", "scr\\ep_01_04_03.txt",
     // story
     "sys\\msgwin.bmp", "sys\\msgwin.alp", "sys\\waitmark.bmp", "sys\\msgbtn.bmp", "chr\\chara_a.bmp",
-    "chr\\chara_a.alp", "cg\\cg_000_000_000.bmp", "thumb\\cg000.bmp", "thumb\\replay000.bmp",
+    "chr\\chara_a.alp", "cg\\cg_000_000_000.bmp", "thumb\\cg000.bmp", "thumb\\rp10000.bmp",
     // random backgrounds and their filters
     "bg\\bg_000_000_000.bmp", "bg\\bg_000_001_000.bmp", "bg\\bg_000_002_000.bmp", "bg\\bg_000_003_000.bmp",
     "bg\\bg_000_004_000.bmp", "bg\\bg_000_005_000.bmp", "bg\\bg_000_006_000.bmp", "bg\\bg_000_008_000.bmp",

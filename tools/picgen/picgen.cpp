@@ -72,6 +72,10 @@ bool ParseAlpha(std::string_view s, PictureEntry* entry) {
     entry->alpha = AlphaKind::kRule;
     return true;
   }
+  if (s == "shape") {
+    entry->alpha = AlphaKind::kShape;
+    return true;
+  }
   if (s.starts_with("glow:")) {
     entry->alpha = AlphaKind::kGlow;
     return ParseInt(s.substr(5), 0, 255, &entry->alpha_value);
@@ -199,7 +203,7 @@ bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std
     return false;
   }
   if (!ParseAlpha(t[4], &s)) {
-    *error = "bad alpha (-, N, round:R, frame:W:N, glow:N or rule): " + std::string(t[4]);
+    *error = "bad alpha (-, N, round:R, frame:W:N, glow:N, shape or rule): " + std::string(t[4]);
     return false;
   }
   s.tag = rest.size() == 1 ? std::string(rest[0]) : DefaultTag(s.name);
@@ -321,6 +325,7 @@ Picture Render(const PictureEntry& entry) {
         Put(p, x, y, edge ? Darker(c) : c);
       }
     }
+    if (entry.alpha == AlphaKind::kShape) p.shape.assign(static_cast<size_t>(p.width) * p.height, 0);
     if (!entry.art.empty()) DrawArt(&p, entry);
     if (!entry.captions.empty()) DrawCaptions(&p, entry);
     // Whatever was drawn, the probe point and its neighbours show the cell's own colour.
@@ -349,6 +354,12 @@ Picture Render(const PictureEntry& entry) {
           const int d = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
           p.alpha[static_cast<size_t>(y) * p.width + x] = static_cast<std::uint8_t>(d < entry.alpha_size ? 255 : entry.alpha_value);
         }
+      break;
+    case AlphaKind::kShape:
+      p.alpha = p.shape;
+      if (p.alpha.empty()) p.alpha.assign(static_cast<size_t>(p.width) * p.height, 255);
+      // The probe patch is part of the shape: a test finds the picture there.
+      for (const Probe& probe : Probes(entry)) p.alpha[static_cast<size_t>(probe.y) * p.width + probe.x] = 255;
       break;
     case AlphaKind::kGlow:
       p.alpha.resize(static_cast<size_t>(p.width) * p.height);

@@ -16,6 +16,7 @@
 //          frame:W:N  opaque within W pixels of the picture's edge, N inside
 //          glow:N   soft: N at each cell's centre falling to 0 at its edge (hover effects
 //                   drawn over buttons, which show through)
+//          shape    opaque where the drawing (art) painted, 0 elsewhere (standing pictures)
 //          rule     the plane holds the grey of the rule ramp
 //   tag    a name for the picture (letters, digits, "_", "-", "."), never drawn; the file's
 //          base name when absent
@@ -39,7 +40,7 @@ struct Rgb {
 };
 
 enum class Fill { kCells, kRule };
-enum class AlphaKind { kNone, kConstant, kRound, kFrame, kGlow, kRule };
+enum class AlphaKind { kNone, kConstant, kRound, kFrame, kGlow, kShape, kRule };
 
 struct PictureEntry {
   std::string name;
@@ -75,6 +76,7 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> bgr;
   std::vector<std::uint8_t> alpha;
+  std::vector<std::uint8_t> shape;  // where a drawing painted (alpha "shape"), as the plane
 };
 
 // The fill colour of a cell: rows 0..4 of a button sheet (normal, mouse-over, selected,

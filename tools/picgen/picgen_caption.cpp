@@ -68,6 +68,8 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, int height,
       const int dx = left + x, dy = top + y;
       if (dx < x0 || dx >= x0 + w || dy < y0 || dy >= y0 + h) continue;
       const std::uint8_t* s = px + (y * tw + x) * 4;
+      // Only the glyphs: a drawing under the caption shows between them.
+      if (s[0] == fill.b && s[1] == fill.g && s[2] == fill.r) continue;
       std::uint8_t* d = &picture->bgr[(static_cast<size_t>(dy) * picture->width + dx) * 3];
       d[0] = s[0];
       d[1] = s[1];
