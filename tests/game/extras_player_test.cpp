@@ -92,12 +92,12 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
       "0 move 105 360\n"            // group 1's tab
       "0 down left\n"
       "1 up left\n"
-      "2 wait 563 94 4E8B93\n"  // its third thumbnail, the panorama's
+      "2 wait 563 94 324984\n"  // its third thumbnail, the panorama's
       "5 move 563 94\n"
       "5 down left\n"
       "6 up left\n"
       "7 move 0 100\n"
-      "8 wait 300 300 70A4AA\n"  // the viewer on the panorama, at its left end
+      "8 wait 300 300 324984\n"  // the viewer on the panorama, at its left end
       "0 shot\n"
       "1 move 400 100\n"
       "2 shot\n"
@@ -174,11 +174,11 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
   // Everything read: the replays are unlocked.
   RunShell("cp '" TAMSEL_FIXTURES_DIR "/complete/save/read.sav' '" + root_ + "/data/TamselSample/save/'");
   std::string input =
-      "0 wait 10 400 2F3F44 600\n"  // the prologue's first message
+      "0 wait 10 400 3E577D 600\n"  // the prologue's first message
       "40 move 400 300\n"           // on to its second, Yui's
       "40 down left\n"
       "41 up left\n"
-      "42 wait 400 150 C08070 300\n"  // Yui, in
+      "42 wait 400 255 C08070 300\n"  // Yui, in
       "60 shot\n"
       "65 move 562 435\n"  // the message window's Save
       "65 down left\n"
@@ -193,7 +193,7 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "5 move 264 94\n"
       "5 down left\n"
       "6 up left\n"
-      "7 wait 400 150 C08070 300\n"  // the replay: its picture and first message
+      "7 wait 400 255 C08070 300\n"  // the replay: its picture and first message
       "0 shot\n"
       "5 key_down VK_CONTROL\n"      // skip to the choice
       "1 wait 450 217 5A5878 300\n"  // option 1 alone, in the middle
@@ -202,7 +202,7 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "5 move 400 205\n"
       "5 down left\n"
       "6 up left\n"
-      "7 wait 780 100 786040 300\n"  // its branch, 01_04_03
+      "7 wait 780 100 E0A070 300\n"  // its branch, 01_04_03
       "0 shot\n"
       "5 key_down VK_CONTROL\n"     // skip to its end: the replay ends
       "1 wait 264 94 434147 600\n"  // back on the list
@@ -211,7 +211,7 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "10 move 740 415\n"  // the bar's return
       "10 down left\n"
       "11 up left\n"
-      "12 wait 400 150 C08070 300\n"  // the story again, Yui in
+      "12 wait 400 255 C08070 300\n"  // the story again, Yui in
       "30 shot\n"
       "31 close\n";
   ASSERT_EQ(Run("replay", input, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();

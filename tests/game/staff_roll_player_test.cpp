@@ -17,7 +17,7 @@ TEST_F(StaffRollPlayerTest, AClickEndsASeenRollAndTheDirectorPlaysOn) {
       "160 down left\n"
       "161 up left\n"
       "220 shot\n"                 // whitening (60 of 120 frames)
-      "0 wait 400 120 485830\n"  // the prologue's background, through its fade
+      "0 wait 400 120 7098C8\n"  // the prologue's background, through its fade
       "0 shot\n"
       "5 close\n";
   ASSERT_EQ(Run("roll", input, {"TAMSEL_START_SCENE=14:4"}), 0) << Stderr();

@@ -266,14 +266,10 @@ bool HasOutline(const PictureEntry& entry) {
 Point ProbeOffset(const PictureEntry& entry) {
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
   if (!entry.art.empty()) return ArtProbe(entry);
-  // A captioned cell keeps its top left corner, inside the outline, for the probe; the caption
-  // is centred clear of it.
-  if (!entry.captions.empty()) {
-    const int inset = HasOutline(entry) ? 2 : 1;
-    // Rounded corners are cut away: the probe moves along the top edge to where the cut ends.
-    const int x = entry.alpha == AlphaKind::kRound ? std::max(inset, std::min({entry.alpha_size, cw / 2, ch / 2})) : inset;
-    return Point{std::min(x, cw - 1), std::min(inset, ch - 1)};
-  }
+  // A captioned cell keeps its left edge at mid height for the probe (no rounded corner reaches
+  // there), far enough from the outline that a scaled draw still shows the flat fill; the
+  // caption is centred clear of it.
+  if (!entry.captions.empty()) return Point{std::min(HasOutline(entry) ? 6 : 1, cw - 1), ch / 2};
   return Point{cw * 3 / 4, ch * 3 / 4};
 }
 

@@ -264,7 +264,10 @@ Point ArtProbe(const PictureEntry& entry) {
   // else, in the fill the drawing keeps free.
   if (entry.art == "person") return Point{cw / 2, ch * 55 / 100};
   if (entry.art == "eyes") return Point{cw * 3 / 4, ch * 3 / 4};
-  return Point{std::max(1, cw / 32), std::max(1, ch / 18)};
+  // Rounded corners (a title plate, a mark) are cut away: the point moves right to where the
+  // cut ends along its row.
+  const int x = entry.alpha == AlphaKind::kRound ? std::max(cw / 32, std::min({entry.alpha_size, cw / 2, ch / 2})) : cw / 32;
+  return Point{std::max(1, x), std::max(1, ch / 18)};
 }
 
 void DrawArt(Picture* picture, const PictureEntry& entry) {
