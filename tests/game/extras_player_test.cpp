@@ -188,7 +188,7 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "5 move 746 188\n"  // the bar's scene replay
       "5 down left\n"
       "6 up left\n"
-      "7 wait 264 94 434147\n"  // the list
+      "7 wait 264 94 6B3030\n"  // the list
       "0 shot\n"
       "5 move 264 94\n"
       "5 down left\n"
@@ -205,7 +205,7 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "7 wait 780 100 E0A070 300\n"  // its branch, 01_04_03
       "0 shot\n"
       "5 key_down VK_CONTROL\n"     // skip to its end: the replay ends
-      "1 wait 264 94 434147 600\n"  // back on the list
+      "1 wait 264 94 6B3030 600\n"  // back on the list
       "0 key_up VK_CONTROL\n"
       "5 shot\n"
       "10 move 740 415\n"  // the bar's return

@@ -31,7 +31,7 @@ TEST_F(StaffRollPlayerTest, AClickEndsASeenRollAndTheDirectorPlaysOn) {
   const std::vector<int> frames = ShotFrames();
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_LT(frames[3], 600);
-  EXPECT_TRUE(ShowsColour(frames[3], 700, 60, 0x485830));
+  EXPECT_TRUE(ShowsColour(frames[3], 700, 60, 0x7098C8));
   const std::string log = Log();
   EXPECT_NE(log.find("scr\\ep_00_00_00.txt"), std::string::npos) << log;
   // The roll leaves itself marked seen.

@@ -367,11 +367,15 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   };
   for (int entry = 0; entry < 5; ++entry) EXPECT_GT(caption_coverage(entry), 0.08) << "slot " << entry + 1;
   EXPECT_LT(caption_coverage(5), 0.02);  // the damaged slot
-  // The damaged slot is drawn as the empty slot 7 is.
-  for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{400, 20}})
-    EXPECT_EQ(load.Pixel(static_cast<int>((570 + dx) * scale), static_cast<int>((337 + dy) * scale)),
-              load.Pixel(static_cast<int>((60 + dx) * scale), static_cast<int>((456 + dy) * scale)))
-        << dx << "," << dy;
+  // The damaged slot is drawn as the empty slot 8 below it is (the background, a drawn place,
+  // shows through both; within a step of the scaled draw).
+  for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{230, 20}}) {
+    const std::uint32_t damaged = load.Pixel(static_cast<int>((570 + dx) * scale), static_cast<int>((337 + dy) * scale));
+    const std::uint32_t empty = load.Pixel(static_cast<int>((570 + dx) * scale), static_cast<int>((456 + dy) * scale));
+    for (int shift : {0, 8, 16})
+      EXPECT_LE(std::abs(static_cast<int>((damaged >> shift) & 0xFF) - static_cast<int>((empty >> shift) & 0xFF)), 2)
+          << dx << "," << dy;
+  }
   const std::string log = LastRunLog();
   EXPECT_NE(log.find("save006.sav"), std::string::npos) << log;
   for (int slot = 1; slot <= 5; ++slot)

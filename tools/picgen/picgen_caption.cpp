@@ -85,9 +85,12 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, int height,
 void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   if (entry.captions.empty() || entry.fill != Fill::kCells) return;
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
-  // The probe sits at the left edge: the caption's area keeps clear of it and of the pixels a
-  // scaled draw blends into it, and as much on the right, so the caption stays centred.
-  const int mx = ProbeOffset(entry).x + (HasOutline(entry) ? 4 : 2), my = HasOutline(entry) ? 3 : 1;
+  // The probe sits at the right edge (at the left on a drawing): the caption's area keeps clear
+  // of it and of the pixels a scaled draw blends into it, and as much on the other side, so the
+  // caption stays centred.
+  const Point probe = ProbeOffset(entry);
+  const int mx = (entry.art.empty() ? cw - 1 - probe.x : probe.x) + (HasOutline(entry) ? 4 : 2);
+  const int my = HasOutline(entry) ? 3 : 1;
   const int w = cw - 2 * mx, h = ch - 2 * my;
   if (w < kMinCaptionHeight / 2 || h < kMinCaptionHeight) return;
   // One glyph height for the whole sheet, so its buttons read alike: the one the longest caption
