@@ -266,14 +266,10 @@ bool HasOutline(const PictureEntry& entry) {
 Point ProbeOffset(const PictureEntry& entry) {
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
   if (!entry.art.empty()) return ArtProbe(entry);
-  // A captioned cell keeps a point right of its caption for the probe, three quarters down
-  // (where tests also click), far enough from the outline and any rounded corner that a scaled
-  // draw still shows the flat fill; the caption is centred clear of it.
-  if (!entry.captions.empty()) {
-    const int round = entry.alpha == AlphaKind::kRound ? std::min({entry.alpha_size, cw / 2, ch / 2}) : 0;
-    const int inset = HasOutline(entry) ? std::max(6, round) : 1;
-    return Point{std::max(0, cw - 1 - inset), ch * 3 / 4};
-  }
+  // A small captioned cell (a digit, a mark) keeps its bottom right corner for the probe, clear
+  // of the caption; a button keeps the usual point, where tests also click, and the caption's
+  // strokes give way to the flat patch there (Render).
+  if (!entry.captions.empty() && !HasOutline(entry)) return Point{std::max(0, cw - 2), std::max(0, ch - 2)};
   return Point{cw * 3 / 4, ch * 3 / 4};
 }
 

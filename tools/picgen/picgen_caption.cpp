@@ -85,11 +85,9 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, int height,
 void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   if (entry.captions.empty() || entry.fill != Fill::kCells) return;
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
-  // The probe sits at the right edge (at the left on a drawing): the caption's area keeps clear
-  // of it and of the pixels a scaled draw blends into it, and as much on the other side, so the
-  // caption stays centred.
-  const Point probe = ProbeOffset(entry);
-  const int mx = (entry.art.empty() ? cw - 1 - probe.x : probe.x) + (HasOutline(entry) ? 4 : 2);
+  // Inside the outline, or clear of a small cell's corner probe; on a drawing, clear of its probe
+  // at the left.
+  const int mx = entry.art.empty() ? 3 : ProbeOffset(entry).x + 4;
   const int my = HasOutline(entry) ? 3 : 1;
   const int w = cw - 2 * mx, h = ch - 2 * my;
   if (w < kMinCaptionHeight / 2 || h < kMinCaptionHeight) return;
