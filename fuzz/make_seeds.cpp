@@ -15,6 +15,7 @@
 #include "platform/kernel/text_encoding.h"
 #include "soundgen.h"
 #include "talk/config_data.h"
+#include "files/zip.h"
 #include "talk/script_read_checker.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,14 @@ bool Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());
+}
+
+// The bytes as a record file holds them: packed and scrambled.
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& bytes) {
+  LumoGameSDK4th::Base::File::CZip zip;
+  zip.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!zip.Compress()) return {};
+  return std::vector<uint8_t>(zip.GetCompressedData(), zip.GetCompressedData() + zip.GetCompressedSize());
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -179,6 +188,7 @@ bool SavedRecordSeeds(const fs::path& dir) {
   after_blocks.insert(after_blocks.end(), stored_slot.begin() + kGameDataBlocksSize, stored_slot.end());
   return Write(dir / "fuzz_config_data" / "cfg.sav", StoreRecord(config)) &&
          Write(dir / "fuzz_read_checker" / "read.sav", StoreRecord(read)) &&
+         Write(dir / "fuzz_read_file" / "read.sav", Packed(StoreRecord(read))) &&
          Write(dir / "fuzz_talk_manager_data" / "talk.bin", StoreRecord(talk)) &&
          Write(dir / "fuzz_game_data" / "talk_and_scenes.bin", after_blocks);
 }

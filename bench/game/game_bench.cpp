@@ -6,7 +6,9 @@
 // - saving a slot as the save screen will (talk state, both records, thumbnail, flushes),
 //   against CGameData::Save alone; loading one to its first restored frame, against
 //   CGameData::Load alone;
-// - a window-size change from the request to the first frame (a figure only).
+// - a window-size change from the request to the first frame (a figure only);
+// - the story frame with 100 debug lines a second arriving and the debug window showing them,
+//   against the same frames without the window.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "adv_script_text.h"
+#include "app/debug_window.h"
+#include "core/debug_print.h"
 #include "game/app.h"
 #include "game/game_main_scene.h"
 #include "gfx3d/direct3d_draw_frame.h"
@@ -251,6 +255,42 @@ void BM_GameWindowSizeChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GameWindowSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The story frame with 100 debug lines a second arriving on the game's thread (each counted in
+// the frame it came in): first without the debug window, then with it showing, drawing the
+// lines on its own thread. The second reports how much slower its mean frame is.
+double g_lines_reference_mean_ms = 0;
+
+double RunStoryFrameWithDebugLines(benchmark::State& state) {
+  GameBenchStage& stage = TheGameStage();
+  std::unique_ptr<CApp> app = stage.StartGame();
+  double next_line = benchsupport::BenchNowMs();
+  int line = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    const double begun = benchsupport::BenchNowMs();
+    for (; next_line <= begun; next_line += 10.0) GameSdk::Aux::DebugPrint("bench line %d: a script's trace", line++);
+    app->RunFrame();
+    sum += benchsupport::BenchNowMs() - begun;
+  }
+  state.counters["lines"] = line;
+  const double mean = sum / static_cast<double>(state.iterations());
+  state.counters["mean_ms"] = mean;
+  return mean;
+}
+
+void BM_ReferenceStoryFrameWithDebugLines(benchmark::State& state) {
+  g_lines_reference_mean_ms = RunStoryFrameWithDebugLines(state);
+}
+BENCHMARK(BM_ReferenceStoryFrameWithDebugLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1200);
+
+void BM_GameStoryFrameWithDebugWindow(benchmark::State& state) {
+  // Once shown, the window stays for the rest of the run: this comes last.
+  GameSdk::Aux::EnableDebugWindow();
+  const double mean = RunStoryFrameWithDebugLines(state);
+  if (g_lines_reference_mean_ms > 0) state.counters["slower_pct"] = (mean / g_lines_reference_mean_ms - 1.0) * 100.0;
+}
+BENCHMARK(BM_GameStoryFrameWithDebugWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1200);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "core/initializer_callback_registry.h"
 #include "core/thread_manager.h"
 #include "core/utility.h"

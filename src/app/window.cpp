@@ -95,7 +95,12 @@ bool IsSystemWindowClass(const char* name) {
   return false;
 }
 
-CWindow::CWindow() : changer_(new CChangeDisplayWin32API) { info_.Clear(); }
+CWindow::CWindow() : changer_(new CChangeDisplayWin32API) {
+  info_.Clear();
+  // Windows the platform draws itself (the debug list, the full-screen strip) write their text
+  // with the same engine as ours.
+  platform::InstallWindowTextPainter();
+}
 
 CWindow::~CWindow() {
   Destroy();

@@ -1,5 +1,7 @@
 #include "core/utility.h"
 
+#include "core/name_check.h"
+
 #include <time.h>
 
 #include <atomic>
@@ -224,10 +226,24 @@ std::string GetAppDataDirectory() {
 
 void SetUserDataDirectorySetting(std::string (*reader)()) { g_user_data_setting = reader; }
 
+bool IsNameInsideFolder(const std::string& name) {
+  if (name.empty()) return true;
+  if (name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string GetUserDataDirectory() {
   auto reader = g_user_data_setting.load();
   std::string name = reader != nullptr ? reader() : std::string();
-  if (name.empty()) name = "Tamsel";
+  // The start-up says so in the log once it is open; the log itself lives in this folder.
+  if (name.empty() || !IsNameInsideFolder(name)) name = "Tamsel";
   return RemoveDoubleBackslash(GetAppDataDirectory() + "\\" + name);
 }
 

@@ -100,29 +100,48 @@ void CArchive::Assign(const IArchive& other) {
   cursor_ = other.GetCursor();
 }
 
-bool CArchive::Load(const char* path) {
+bool CArchive::Load(const char* path) { return LoadChecked(path, 0xFFFFFFFFu) == ArchiveLoadResult::kLoaded; }
+
+const char* DescribeArchiveLoad(ArchiveLoadResult result) {
+  switch (result) {
+    case ArchiveLoadResult::kLoaded: return "loaded";
+    case ArchiveLoadResult::kMissing: return "missing";
+    case ArchiveLoadResult::kUnreadable: return "unreadable";
+    case ArchiveLoadResult::kDamaged: return "damaged";
+    case ArchiveLoadResult::kTooLarge: return "too large";
+  }
+  return "damaged";
+}
+
+ArchiveLoadResult CArchive::LoadChecked(const char* path, uint32_t max_size) {
   bool storing = storing_;
   Clear();
-  CNormalFile file;
-  if (path == nullptr || !file.Load(path)) {
-    SetStoring(storing);
-    return false;
-  }
-  uint32_t size = file.GetSize();
-  bool ok = size != 0xFFFFFFFFu && size > 0;
-  std::vector<uint8_t> block;
-  CZip zip;
-  if (ok) {
-    block.resize(size);
-    ok = file.Read(block.data(), 1, size) == size;
-  }
-  if (ok) {
-    zip.SetCompressedData(block.data(), size);
-    ok = zip.Uncompress();
-  }
-  if (ok) buffer_.assign(zip.GetData(), zip.GetData() + zip.GetSize());
   SetStoring(storing);
-  return ok;
+  if (path == nullptr) return ArchiveLoadResult::kMissing;
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ArchiveLoadResult::kMissing
+                                                                          : ArchiveLoadResult::kUnreadable;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ArchiveLoadResult::kUnreadable;
+  CNormalFile file;
+  if (!file.Load(path)) return ArchiveLoadResult::kUnreadable;
+  const uint32_t size = file.GetSize();
+  if (size == 0xFFFFFFFFu) return ArchiveLoadResult::kUnreadable;
+  if (size == 0) return ArchiveLoadResult::kDamaged;
+  // A packed block is never much larger than what it unpacks to.
+  if (static_cast<uint64_t>(size) > static_cast<uint64_t>(max_size) + max_size / 8 + 4096) {
+    return ArchiveLoadResult::kTooLarge;
+  }
+  std::vector<uint8_t> block(size);
+  if (file.Read(block.data(), 1, size) != size) return ArchiveLoadResult::kUnreadable;
+  CZip zip;
+  zip.SetCompressedData(block.data(), size);
+  if (!zip.Uncompress(max_size)) return zip.IsTooLarge() ? ArchiveLoadResult::kTooLarge : ArchiveLoadResult::kDamaged;
+  buffer_.assign(zip.GetData(), zip.GetData() + zip.GetSize());
+  SetStoring(storing);
+  return ArchiveLoadResult::kLoaded;
 }
 
 bool CArchive::Save(const char* path) {

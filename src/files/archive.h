@@ -60,6 +60,16 @@ class IArchive {
   virtual ~IArchive() = default;
 };
 
+// Why a load of a record's file ended as it did.
+enum class ArchiveLoadResult {
+  kLoaded,
+  kMissing,     // no such file: a first start or a slot never saved
+  kUnreadable,  // there, but it could not be read (no permission, a folder, an I/O error)
+  kDamaged,     // read, but it does not unpack
+  kTooLarge,    // it would unpack past the largest size its record can have
+};
+const char* DescribeArchiveLoad(ArchiveLoadResult result);
+
 class CArchive : public IArchive {
  public:
   explicit CArchive(bool storing);
@@ -67,6 +77,9 @@ class CArchive : public IArchive {
   void Clear() override;
   // Reads a loose file (never an archive member) and unpacks it; false leaves it empty.
   bool Load(const char* path) override;
+  // The same with the largest unpacked size the record can have, checked before anything is
+  // unpacked, and the reason of a failure.
+  ArchiveLoadResult LoadChecked(const char* path, uint32_t max_size);
   // Packs and writes the file through a temporary file renamed into place, so a failed save
   // leaves the previous file as it was.
   bool Save(const char* path) override;

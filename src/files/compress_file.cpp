@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/debug_print.h"
@@ -12,6 +15,22 @@
 namespace LumoGameSDK4th::Base::File {
 
 using Auxiliary::DebugPrint;
+
+namespace {
+
+// One line per damaged archive and run, naming the archive: every member read from it fails
+// the same way, and the member's own failure line names only the member.
+void ReportDamagedArchive(const std::string& archive, const char* member, const char* what) {
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!reported.insert(archive).second) return;
+  }
+  DebugPrint("アーカイブが壊れています <%s> : %s [%s]", archive.c_str(), what, member != nullptr ? member : "");
+}
+
+}  // namespace
 
 CCompressFileBase::~CCompressFileBase() { Close(); }
 
@@ -132,14 +151,18 @@ bool CZipArchiveFile::_Load(const char* path) {
   std::string wanted = detail::ToLowerAscii(detail::RemoveDoubleBackslash(detail::SlashToBackslash(inner)));
   std::string wanted_slash = detail::BackslashToSlash(wanted);
 
+  auto damaged = [&](const char* what) {
+    ReportDamagedArchive(archive_name, path, what);
+    return false;
+  };
   uint8_t header[pak::kHeaderSize];
-  if (archive.Read(header, 1, sizeof(header)) != sizeof(header)) return false;
-  if (std::memcmp(header, pak::kDirectoryMagic, pak::kMagicSize) != 0) return false;
+  if (archive.Read(header, 1, sizeof(header)) != sizeof(header)) return damaged("ヘッダが短い");
+  if (std::memcmp(header, pak::kDirectoryMagic, pak::kMagicSize) != 0) return damaged("識別子が違う");
   uint32_t dir_size = pak::ReadU32(header + pak::kMagicSize);
   uint32_t file_size = archive.GetSize();
-  if (file_size < pak::kHeaderSize || dir_size > file_size - pak::kHeaderSize) return false;
+  if (file_size < pak::kHeaderSize || dir_size > file_size - pak::kHeaderSize) return damaged("目録の大きさが違う");
   std::vector<uint8_t> directory(dir_size);
-  if (dir_size > 0 && archive.Read(directory.data(), 1, dir_size) != dir_size) return false;
+  if (dir_size > 0 && archive.Read(directory.data(), 1, dir_size) != dir_size) return damaged("目録が読めない");
 
   // Walk the entries without ever reading past the directory's S bytes.
   size_t pos = 0;
@@ -148,7 +171,7 @@ bool CZipArchiveFile::_Load(const char* path) {
   while (pos + 4 <= directory.size()) {
     uint32_t n = pak::ReadU32(&directory[pos]);
     if (n == 0) break;
-    if (n > pak::kMaxNameSize || pos + 4 + n + 8 > directory.size()) return false;
+    if (n > pak::kMaxNameSize || pos + 4 + n + 8 > directory.size()) return damaged("目録の項目が壊れている");
     const char* stored = reinterpret_cast<const char*>(&directory[pos + 4]);
     size_t stored_length = strnlen(stored, n);
     std::string lower = detail::ToLowerAscii(std::string_view(stored, stored_length));
@@ -163,7 +186,10 @@ bool CZipArchiveFile::_Load(const char* path) {
   }
   if (!found) return false;
   bool ok = LoadPackedBlock(archive, offset, length, "CZipArchiveFile::_Load()", path);
-  if (!ok) Close();
+  if (!ok) {
+    Close();
+    return damaged("中身が展開できない");
+  }
   return ok;
 }
 
@@ -184,17 +210,24 @@ std::string FileNameOf(const char* path) {
 }
 
 // Opens the one-file archive of path and reads its header and name; false for anything that
-// is not a well-formed one.
-bool ReadSingleHeader(const char* path, CNormalFile* archive, std::vector<char>* record) {
+// is not a well-formed one, with `damage` saying why when the archive opened (null when it did
+// not).
+bool ReadSingleHeader(const char* path, CNormalFile* archive, std::vector<char>* record,
+                      const char** damage = nullptr) {
   std::string name = CZipSingleFile::ArchiveName(path);
   if (!archive->Load(name.c_str())) return false;
+  auto damaged = [&](const char* what) {
+    if (damage != nullptr) *damage = what;
+    return false;
+  };
   uint8_t header[pak::kHeaderSize];
-  if (archive->Read(header, 1, sizeof(header)) != sizeof(header)) return false;
-  if (std::memcmp(header, pak::kSingleMagic, pak::kMagicSize) != 0) return false;
+  if (archive->Read(header, 1, sizeof(header)) != sizeof(header)) return damaged("ヘッダが短い");
+  if (std::memcmp(header, pak::kSingleMagic, pak::kMagicSize) != 0) return damaged("識別子が違う");
   uint32_t n = pak::ReadU32(header + pak::kMagicSize);
-  if (n == 0 || n > pak::kMaxNameSize) return false;
+  if (n == 0 || n > pak::kMaxNameSize) return damaged("名前の長さが違う");
   record->assign(n + 8 + 1, '\0');
-  return archive->Read(record->data(), 1, n + 8) == n + 8;
+  if (archive->Read(record->data(), 1, n + 8) != n + 8) return damaged("名前が読めない");
+  return true;
 }
 }  // namespace
 
@@ -203,7 +236,11 @@ bool CZipSingleFile::Exists(const char* path) {
   if (!find.Find(ArchiveName(path).c_str())) return false;
   CNormalFile archive;
   std::vector<char> record;
-  if (!ReadSingleHeader(path, &archive, &record)) return false;
+  const char* damage = nullptr;
+  if (!ReadSingleHeader(path, &archive, &record, &damage)) {
+    if (damage != nullptr) ReportDamagedArchive(ArchiveName(path), path, damage);
+    return false;
+  }
   std::string stored(record.data(), strnlen(record.data(), record.size() - 9));
   return detail::ToLowerAscii(stored) == detail::ToLowerAscii(FileNameOf(path));
 }
@@ -211,7 +248,11 @@ bool CZipSingleFile::Exists(const char* path) {
 bool CZipSingleFile::_Load(const char* path) {
   CNormalFile archive;
   std::vector<char> record;
-  if (!ReadSingleHeader(path, &archive, &record)) return false;
+  const char* damage = nullptr;
+  if (!ReadSingleHeader(path, &archive, &record, &damage)) {
+    if (damage != nullptr) ReportDamagedArchive(ArchiveName(path), path, damage);
+    return false;
+  }
   uint32_t n = static_cast<uint32_t>(record.size() - 9);
   std::string stored(record.data(), strnlen(record.data(), n));
   if (detail::ToLowerAscii(stored) != detail::ToLowerAscii(FileNameOf(path))) return false;
@@ -219,7 +260,10 @@ bool CZipSingleFile::_Load(const char* path) {
   uint32_t offset = pak::ReadU32(record.data() + n) ^ key;
   uint32_t length = pak::ReadU32(record.data() + n + 4) ^ key;
   bool ok = LoadPackedBlock(archive, offset, length, "CZipSingleFile::_Load()", path);
-  if (!ok) Close();
+  if (!ok) {
+    Close();
+    ReportDamagedArchive(ArchiveName(path), path, "中身が展開できない");
+  }
   return ok;
 }
 

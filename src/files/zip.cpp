@@ -55,7 +55,8 @@ void CZip::SetCompressedData(void* block, uint32_t length) {
   block_length_ = length;
 }
 
-bool CZip::Uncompress() {
+bool CZip::Uncompress(uint32_t max_size) {
+  too_large_ = false;
   if (block_ == nullptr || block_length_ == 0) return false;
   // A block without room for its trailer and a stream is not one of ours.
   if (block_length_ < pak::kMinBlockSize) return false;
@@ -67,6 +68,10 @@ bool CZip::Uncompress() {
   unpacked_length_ = 0;
   // A stated length that deflate cannot reach from this stream is a corrupt trailer.
   if (static_cast<uint64_t>(stated) > pak::kMaxInflateRatio * stream_length) return false;
+  if (stated > max_size) {
+    too_large_ = true;
+    return false;
+  }
   size_t capacity = static_cast<size_t>(stated) + 1;
   auto* out = static_cast<uint8_t*>(std::malloc(capacity));
   if (out == nullptr) return false;

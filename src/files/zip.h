@@ -23,7 +23,9 @@ class CZip {
   // Records a packed block (owned by the caller, unscrambled in place by Uncompress) and
   // frees earlier unpacked bytes.
   void SetCompressedData(void* block, uint32_t length);
-  bool Uncompress();
+  // False also for a block that states more than max_size unpacked bytes (then IsTooLarge).
+  bool Uncompress(uint32_t max_size = 0xFFFFFFFFu);
+  bool IsTooLarge() const { return too_large_; }
   uint8_t* GetData() const { return unpacked_; }
   uint32_t GetSize() const { return unpacked_length_; }
 
@@ -39,6 +41,7 @@ class CZip {
   uint32_t packed_length_ = 0;
   uint8_t* unpacked_ = nullptr;
   uint32_t unpacked_length_ = 0;
+  bool too_large_ = false;
 };
 
 // Copies n bytes between buffers that do not overlap.

@@ -9,6 +9,8 @@
 #include "audio/wave_sound.h"
 #include "core/debug_print.h"
 #include "game/change_window.h"
+#include "game/menus/data_scene.h"
+#include "game/slot_files.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/debug_string_layer_3d.h"
 #include "game/unit_seed.h"
@@ -52,6 +54,8 @@ CApp::CApp() {
   m_DrawFrame.Initialize();
   const int fps = ReadSettingNumber("FPS");
   if (fps != 0) m_FpsTimer.SetFPS(static_cast<unsigned>(fps));
+  // A slot save cut off last time is finished or undone before anything reads the slots.
+  RecoverSlotFiles(DataSlotFolder());
   m_ConfigData.Load();
   m_ConfigData.UpdateScreenSize();
 

@@ -271,7 +271,11 @@ void CConfirmationWindow::Draw() {
       const float dx = half == 0 ? -c : c;
       const float x = (centre[0] + dx) * s - static_cast<float>(cell.cx) * s / 2.0f;
       const float y = (centre[1] - c) * s - static_cast<float>(cell.cy) * s / 2.0f;
-      panels_.cells.DrawCellMatrix(&scaling, x, y, ConfirmAlpha(panels_.alpha[half].GetValue()), half, 0);
+      // The place goes into the matrix: the cell draw adds its own (x, y) once more.
+      D3DXMATRIX move, world;
+      g3::MatrixTranslation(&move, x, y, 0.0f);
+      g3::MatrixMultiply(&world, &scaling, &move);
+      panels_.cells.DrawCellMatrix(&world, 0.0f, 0.0f, ConfirmAlpha(panels_.alpha[half].GetValue()), half, 0);
     }
   }
 

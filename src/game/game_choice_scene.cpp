@@ -79,7 +79,9 @@ void SelectionPanels::Start(int panels, GameSdk::Talk::CConfigData* configData) 
   count = panels;
   positions.clear();
   if (panels == 1) {
-    positions.emplace_back(static_cast<float>(640 - cells.GetCellSize().cx / 2), 228.0f);
+    // The panels are drawn centred on their points: a lone panel stands over the lone option,
+    // centred on the screen (640 - cell width / 2 is where its left edge falls).
+    positions.emplace_back(640.0f, 228.0f);
   } else {
     positions.emplace_back(351.0f, 228.0f);
     positions.emplace_back(695.0f, 228.0f);
@@ -130,16 +132,17 @@ void SelectionPanels::Draw(float s) {
   const SIZE cell = cells.GetCellSize();
   for (const auto& [px, py] : positions) {
     for (int h = 0; h < 2; ++h) {
-      // The cell is centred on the matrix origin: each half turns about its own centre, the
-      // right half standing one cell width right of the left one.
-      D3DXMATRIX turn, beside, scaling, place, slide, m1, m2, m3, world;
+      // Both halves are centred on the panel's point; the left half turns about its own centre,
+      // the right half about the point one cell width right of its centre. The cell draw starts
+      // at the matrix origin, so the cell is first moved back by half its size.
+      D3DXMATRIX turn, centre, scaling, place, slide, m1, m2, m3, world;
       const float radians = static_cast<float>(angle[h].GetValue()) / 100.0f * 3.141592f / 180.0f;
-      g3::MatrixRotation(&turn, 0.0f, 0.0f, radians);
-      g3::MatrixTranslation(&beside, h == 0 ? 0.0f : static_cast<float>(cell.cx), 0.0f, 0.0f);
+      g3::MatrixRotationPivot(&turn, 0.0f, 0.0f, radians, cell.cx, cell.cy, h == 0 ? 0.5f : 1.5f, 0.5f);
+      g3::MatrixTranslation(&centre, -static_cast<float>(cell.cx) / 2.0f, -static_cast<float>(cell.cy) / 2.0f, 0.0f);
       g3::MatrixScaling(&scaling, s, s, 1.0f);
       g3::MatrixTranslation(&place, px * s, py * s, 0.0f);
       g3::MatrixTranslation(&slide, static_cast<float>(offset[h].GetValue()) * s, 0.0f, 0.0f);
-      g3::MatrixMultiply(&m1, &turn, &beside);
+      g3::MatrixMultiply(&m1, &turn, &centre);
       g3::MatrixMultiply(&m2, &m1, &scaling);
       g3::MatrixMultiply(&m3, &m2, &place);
       g3::MatrixMultiply(&world, &m3, &slide);

@@ -123,7 +123,7 @@ void CGameMainScene::Init() {
     SetStep(0);
     Data().SetScenarioInt(kScenarioRoute, 0);
   }
-  // The test seam's inner task (the staff roll, later): once, for the first new game.
+  // The test seam's inner task (the staff roll): once, for the first new game.
   if (app->m_StartInnerTaskId != 0) {
     const int inner = app->m_StartInnerTaskId;
     app->m_StartInnerTaskId = 0;

@@ -6,6 +6,7 @@
 #include "game/scene_picture.h"
 #include "gfx3d/matrix.h"
 #include "gfx3d/texture.h"
+#include "objects/motion_texture.h"
 #include "talk/talk_message_manager.h"
 
 namespace {
@@ -483,6 +484,8 @@ void CGameStaffRollScene::Draw() {
   CApp* app = scene != nullptr ? scene->GetMediator() : nullptr;
   if (app != nullptr) app->GetClientSize(cw, ch);
   const float s = static_cast<float>(cw) / 1280.0f;
+  // Scaled pictures are filtered; the next drawer expects point filtering back.
+  GameSdk::Objects::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   D3DXMATRIX scaling;
   GameSdk::G3::MatrixScaling(&scaling, s, s, 1.0f);
   D3DXMATRIX t;
@@ -547,4 +550,5 @@ void CGameStaffRollScene::Draw() {
     default:
       break;
   }
+  GameSdk::Objects::SetDeviceTextureFilter(D3DTEXF_POINT, D3DTEXF_POINT);
 }

@@ -52,9 +52,9 @@ class IGameTask : public GameSdk::Objects::ITask, public GameSdk::AppFrame::medi
   ~IGameTask() override;
 };
 
-// Makes the scenes by id for the application's scene control. An id without a scene (2, 3,
-// outside 0-27, and the scenes not built yet) gives null and one debug line naming it; the
-// scene control then shows nothing, which the frame loop draws as a black frame.
+// Makes the scenes by id for the application's scene control. An id without a scene (2, 3 and
+// those outside 0-27) gives null and one debug line naming it; the scene control then shows
+// nothing, which the frame loop draws as a black frame.
 class CSceneFactory : public GameSdk::Objects::ITaskFactory, public GameSdk::AppFrame::mediator<CApp> {
  public:
   explicit CSceneFactory(CApp* owner) : GameSdk::AppFrame::mediator<CApp>(owner) {}

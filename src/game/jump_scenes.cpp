@@ -91,7 +91,7 @@ GameSdk::Objects::ITask* CSceneFactory::CreateTask(int id) {
     case SceneId_JumpToGameMainRestoreSelection: task = new CJumpToGameMainRestoreSelectionScene; break;
     case SceneId_JumpToGameMainTrial: task = new CJumpToGameMainTrial; break;
     default:
-      // The begin, start-up, logo, title and menu scenes come later; 2, 3 and others never.
+      // 2, 3 and ids outside the table have no scene.
       GameSdk::Aux::DebugPrint("CSceneFactory::CreateTask() no scene for id %d", id);
       return nullptr;
   }

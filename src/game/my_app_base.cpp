@@ -6,12 +6,15 @@
 #include "app/app_initializer.h"
 #include "app/script_tool.h"
 #include "audio/direct_sound.h"
-#include "core/debug_window.h"
+#include "app/debug_window.h"
+#include "core/debug_print.h"
 #include "core/mutex.h"
 #include "core/thread_manager.h"
+#include "core/name_check.h"
 #include "game/app.h"
 #include "game/change_window.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/files.h"
 #include "game/unit_seed.h"
 
 CMyAppBase::~CMyAppBase() {
@@ -88,6 +91,16 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
   GameSdk::Aux::CDebugWindow* debug_window = GameSdk::Aux::CDebugWindow::GetInstance();
   debug_window->SetLogEnabled(true);
   debug_window->OpenLogFile();
+  // Said here, where the log is open: both change where and under what name the game runs.
+  if (GameSdk::AppFrame::CInitializerScript probe; !probe.Load("cfg\\init.ini")) {
+    const bool there = GetFileAttributesA("cfg\\init.ini") != INVALID_FILE_ATTRIBUTES;
+    GameSdk::Aux::DebugPrint("cfg\\init.ini %s; the defaults are used (\"Tamsel\")", there ? "cannot be read" : "is missing");
+  }
+  const std::string user_folder = GameSdk::AppFrame::GetInitializerString("UserDataDirectory");
+  if (!GameSdk::Aux::IsNameInsideFolder(user_folder)) {
+    GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" leaves the per-user folder; \"Tamsel\" is used instead",
+                             user_folder.c_str());
+  }
   if (GameSdk::AppFrame::GetInitializerInt("DebugMode") != 0) GameSdk::Aux::EnableDebugWindow();
 
   // A window that could not be made was reported through the debug print; the run still ends

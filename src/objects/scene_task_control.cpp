@@ -1,5 +1,9 @@
 #include "objects/scene_task_control.h"
 
+#include <algorithm>
+
+#include "core/debug_print.h"
+
 namespace LumoGameSDK4th::GameBase {
 
 CSceneTaskControl::~CSceneTaskControl() {
@@ -11,14 +15,45 @@ CSceneTaskControl::~CSceneTaskControl() {
   transition_requested_ = false;
 }
 
+namespace {
+
+bool CommandStartsScene(const SceneCommand& command) {
+  switch (command.kind) {
+    case SceneCommand::kChange:
+    case SceneCommand::kCall:
+    case SceneCommand::kCallKeepAlive:
+    case SceneCommand::kReturn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void CSceneTaskControl::Update() {
   // By index: a scene made here may queue more commands from its Init, and they run too.
-  for (std::size_t i = 0; i < queue_.size(); ++i) {
+  std::size_t i = 0;
+  for (int starts = 0; i < queue_.size(); ++i) {
     const SceneCommand command = queue_[i];
+    if (CommandStartsScene(command) && ++starts > kMaxSceneStartsPerUpdate) break;
     _Run(command);
   }
-  queue_.clear();
-  transition_requested_ = false;
+  if (i < queue_.size()) {
+    if (!chain_cut_reported_) {
+      Base::Auxiliary::DebugPrint("CSceneTaskControl::Update() 1フレームのシーン開始が%d回を超えました : シーン %d",
+                                  kMaxSceneStartsPerUpdate, current_);
+    }
+    chain_cut_reported_ = true;
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(i));
+    transition_requested_ = std::any_of(queue_.begin(), queue_.end(), [](const SceneCommand& c) {
+      return c.kind == SceneCommand::kStartTransition;
+    });
+  } else {
+    chain_cut_reported_ = false;
+    queue_.clear();
+    transition_requested_ = false;
+  }
   control_.Update();
 }
 

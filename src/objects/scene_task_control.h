@@ -37,6 +37,11 @@ struct SceneCallStackEntry {
 
 class CSceneTaskControl : public ITask {
  public:
+  // Scenes one Update starts at the most. A scene whose Init asks for another scene (a script
+  // that jumps before it first suspends) is made in the same Update; a chain longer than this
+  // (a scene that jumps to itself) goes on in the next Update instead of never ending this one.
+  static constexpr int kMaxSceneStartsPerUpdate = 16;
+
   CSceneTaskControl() = default;
   ~CSceneTaskControl() override;
   CSceneTaskControl(const CSceneTaskControl&) = delete;
@@ -101,6 +106,8 @@ class CSceneTaskControl : public ITask {
   bool has_current_ = false;
   std::int32_t current_ = 0;
   bool transition_requested_ = false;
+  // The cut chain was reported; a queue run to its end allows the next report.
+  bool chain_cut_reported_ = false;
 };
 
 }  // namespace LumoGameSDK4th::GameBase

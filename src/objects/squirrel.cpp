@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "core/debug_print.h"
 #include "files/file.h"
@@ -223,13 +224,47 @@ void CSquirrel::BindName(const char* name, ISqFuncObj* binding) {
   sq_pop(vm_, 1);
 }
 
+namespace {
+
+// The standard error handler's report comes in two prints: the error, then the call stack.
+// Without the debug window a script's prints are dropped, but its errors are not: they are
+// folded into one line (the error and the innermost function), which the log always gets.
+constexpr char kSquirrelErrorHead[] = "\nAN ERROR HAS OCCURED [";
+constexpr char kSquirrelCallStackHead[] = "\nCALLSTACK\n";
+thread_local std::string t_squirrel_error;
+thread_local bool t_squirrel_error_pending = false;
+
+void FoldSquirrelErrorReport(const char* text) {
+  const std::size_t head = sizeof(kSquirrelErrorHead) - 1;
+  if (std::strncmp(text, kSquirrelErrorHead, head) == 0) {
+    std::string error(text + head);
+    const std::size_t end = error.rfind(']');
+    if (end != std::string::npos) error.resize(end);
+    t_squirrel_error = error;
+    t_squirrel_error_pending = true;
+    return;
+  }
+  const std::size_t stack = sizeof(kSquirrelCallStackHead) - 1;
+  if (!t_squirrel_error_pending || std::strncmp(text, kSquirrelCallStackHead, stack) != 0) return;
+  std::string where(text + stack);
+  where.resize(std::min(where.find('\n'), where.size()));
+  LumoGameSDK4th::Base::Auxiliary::DebugPrint("CSquirrel: スクリプトエラー [%s] %s", t_squirrel_error.c_str(),
+                                              where.c_str());
+  t_squirrel_error_pending = false;
+}
+
+}  // namespace
+
 void CSquirrel::SquirrelPrintHandler(HSQUIRRELVM, const SQChar* format, ...) {
-  if (!LumoGameSDK4th::Base::Auxiliary::IsDebugWindowEnabled()) return;
   char text[2048];
   va_list ap;
   va_start(ap, format);
   wvsprintfA(text, format, ap);
   va_end(ap);
+  if (!LumoGameSDK4th::Base::Auxiliary::IsDebugWindowEnabled()) {
+    FoldSquirrelErrorReport(text);
+    return;
+  }
   size_t len = strlen(text);
   if (len > 0 && text[len - 1] == '\n') text[len - 1] = '\0';
   LumoGameSDK4th::Base::Auxiliary::DebugWindowOutput(text);

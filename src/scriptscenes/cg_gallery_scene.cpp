@@ -157,17 +157,16 @@ void CExecuteLayoutGallery::Update() {
       frame->PlayCursorSound();
       previews_->Show(k, kind_.preview_comes_back);
     }
-    if (b->IsPressed()) {
+    // The replay gallery's thumbnails take no press: no sound, no call.
+    if (b->IsPressed() && kind_.opens_viewer) {
       frame->PlayDecideSound();
-      if (kind_.opens_viewer) {
-        CgViewSelectionRecord& s = CgViewSelection();
-        s = CgViewSelectionRecord();
-        s.group = category_;
-        s.index = page_ * n + k;
-        refreshing_ = true;
-        refresh_count_ = 0;
-        frame->CallFastBuiltinScene(SceneKind_CgViewInner, 1, 20);
-      }
+      CgViewSelectionRecord& s = CgViewSelection();
+      s = CgViewSelectionRecord();
+      s.group = category_;
+      s.index = page_ * n + k;
+      refreshing_ = true;
+      refresh_count_ = 0;
+      frame->CallFastBuiltinScene(SceneKind_CgViewInner, 1, 20);
     }
   }
   for (int k = 0; k < n; ++k) {

@@ -198,8 +198,8 @@ bool CExecuteConfigScene::_ReadSlider(CLayoutFileReader& reader, int id) {
   int maximum = CConfigMater::kDefaultMaximum, ignored = 0;
   int hx = 0, hy = 0, unused = 0, kind = 0;
   const bool whole = reader.ReadString(&frame) && reader.ReadString(&bar) && reader.ReadString(&knob) &&
-                     reader.ReadPair(&fx, &fy) && reader.ReadPair(&bx, &by) && reader.ReadPair(&kx, &ky) &&
-                     reader.ReadPair(&maximum, &ignored) && reader.ReadString(&help) && reader.ReadPair(&hx, &hy) &&
+                     reader.ReadPlace(&fx, &fy) && reader.ReadPlace(&bx, &by) && reader.ReadPlace(&kx, &ky) &&
+                     reader.ReadPair(&maximum, &ignored) && reader.ReadString(&help) && reader.ReadPlace(&hx, &hy) &&
                      reader.ReadPair(&unused, &unused) && reader.ReadPair(&unused, &unused) &&
                      reader.ReadPair(&kind, &ignored);
   if (maximum <= 0) ConfigSceneDebug("a slider maximum below 1 counts as 100", frame);
@@ -227,7 +227,7 @@ bool CExecuteConfigScene::_ReadNumber(CLayoutFileReader& reader, int id) {
   }
   for (int p = 0; whole && p < kPlaceCount; ++p) {
     int x = 0, y = 0;
-    whole = reader.ReadPair(&x, &y);
+    whole = reader.ReadPlace(&x, &y);
     if (whole) places[p] = POINT{x, y};
   }
   // Glyphs and places the block does not give are left empty.
@@ -306,8 +306,7 @@ void CExecuteConfigScene::_CloseBox() {
 
 void CExecuteConfigScene::_Confirm(int kind) {
   if (box_ == nullptr) return;
-  if (!box_->Prepare(kind)) Base::Auxiliary::DebugPrint("CExecuteConfigScene: no confirmation box %d", kind);
-  box_->Open();
+  box_->PrepareAndOpen(kind);
 }
 
 void CExecuteConfigScene::Update() {

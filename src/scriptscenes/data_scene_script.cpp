@@ -232,7 +232,7 @@ void CExecuteDataScene::Update() {
       load_stage_ = 0;
       frame->StopTalkSounds();
     } else if (slots_[static_cast<size_t>(i)].saved && confirm) {
-      if (box != nullptr && box->Prepare(kMessageBoxMoreSave)) box->Open();
+      if (box != nullptr) box->PrepareAndOpen(kMessageBoxMoreSave);
     } else {
       save_pending_ = true;
     }

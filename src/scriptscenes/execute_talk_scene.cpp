@@ -115,11 +115,7 @@ void CExecuteTalkScene::_Exit() {
 }
 
 void CExecuteTalkScene::_OpenBox(int kind) {
-  if (box_->Prepare(kind)) {
-    box_->Open();
-  } else {
-    Base::Auxiliary::DebugPrint("CExecuteTalkScene: no confirmation box %d", kind);
-  }
+  box_->PrepareAndOpen(kind);
 }
 
 void CExecuteTalkScene::Update() {

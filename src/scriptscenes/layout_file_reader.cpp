@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "core/debug_print.h"
+
 namespace LumoGameSDK4th::GameFrameWithScript {
 
 bool CLayoutFileReader::Load(const char* path) {
@@ -75,6 +77,17 @@ bool CLayoutFileReader::ReadPair(int* a, int* b) {
   return true;
 }
 
+bool CLayoutFileReader::ReadPlace(int* x, int* y) {
+  if (!ReadPair(x, y)) return false;
+  for (int* v : {x, y}) {
+    if (*v >= -kMaxPlace && *v <= kMaxPlace) continue;
+    const int limited = *v < 0 ? -kMaxPlace : kMaxPlace;
+    Base::Auxiliary::DebugPrint("CLayoutFileReader: 位置 %d は範囲外です -> %d", *v, limited);
+    *v = limited;
+  }
+  return true;
+}
+
 bool CLayoutFileReader::ReadGlyph(LayoutGlyph* glyph) {
   std::string tokens[5];
   if (!ReadField(tokens, 5)) return false;
@@ -87,19 +100,19 @@ bool CLayoutFileReader::ReadGlyph(LayoutGlyph* glyph) {
 }
 
 bool CLayoutFileReader::ReadCellBlock(LayoutCellBlock* cell) {
-  return ReadString(&cell->file) && ReadPair(&cell->x, &cell->y) && ReadPair(&cell->columns, &cell->rows) &&
+  return ReadString(&cell->file) && ReadPlace(&cell->x, &cell->y) && ReadPair(&cell->columns, &cell->rows) &&
          ReadPair(&cell->column, &cell->row);
 }
 
 bool CLayoutFileReader::ReadButtonBlock(LayoutButtonBlock* button, bool withHelp) {
-  if (!ReadString(&button->file) || !ReadPair(&button->x, &button->y) ||
+  if (!ReadString(&button->file) || !ReadPlace(&button->x, &button->y) ||
       !ReadPair(&button->columns, &button->rows))
     return false;
   for (auto& cell : button->cells) {
     if (!ReadPair(&cell[0], &cell[1])) return false;
   }
   if (!withHelp) return true;
-  if (!ReadString(&button->help_file) || !ReadPair(&button->help_x, &button->help_y)) return false;
+  if (!ReadString(&button->help_file) || !ReadPlace(&button->help_x, &button->help_y)) return false;
   for (auto& pair : button->unused) {
     if (!ReadPair(&pair[0], &pair[1])) return false;
   }

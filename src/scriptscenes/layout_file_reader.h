@@ -58,6 +58,11 @@ class CLayoutFileReader {
   bool ReadString(std::string* value);
   // Two decimal numbers; a missing one reads 0.
   bool ReadPair(int* a, int* b);
+  // A pair that places something on the screen (a position, a step between slots): each
+  // number within +-kMaxPlace, a number beyond it stopping there with a debug line, so that
+  // sums of places, steps and sizes stay within an int.
+  static constexpr int kMaxPlace = 1000000;
+  bool ReadPlace(int* x, int* y);
   bool ReadGlyph(LayoutGlyph* glyph);
   // Each field is written as it is read, so a block that ends early leaves the rest as they
   // were. False when the block ended before the last field.

@@ -173,7 +173,7 @@ CLayoutScreenParts::BoxAnswer CLayoutScreenParts::UpdateBoxAnswers() {
 }
 
 void CLayoutScreenParts::_OpenBox(int kind) {
-  if (box_->Prepare(kind)) box_->Open();
+  box_->PrepareAndOpen(kind);
 }
 
 bool CLayoutScreenParts::Navigate(bool* exitFade) {

@@ -108,11 +108,11 @@ bool ReadSlotFrame(CLayoutFileReader& reader, SlotFrameLayout* f, bool previews)
   if (!reader.ReadPair(&f->front_grid[0], &f->front_grid[1]) || !ReadPairs(reader, f->front_cells, 5)) return false;
   int* places[] = {f->back_origin, f->back_step, f->front_origin, f->front_step, f->thumb_origin, f->thumb_step};
   for (int* p : places) {
-    if (!reader.ReadPair(&p[0], &p[1])) return false;
+    if (!reader.ReadPlace(&p[0], &p[1])) return false;
   }
   if (!previews) return true;
-  if (!reader.ReadPair(&f->preview_origin[0], &f->preview_origin[1]) ||
-      !reader.ReadPair(&f->preview_step[0], &f->preview_step[1]))
+  if (!reader.ReadPlace(&f->preview_origin[0], &f->preview_origin[1]) ||
+      !reader.ReadPlace(&f->preview_step[0], &f->preview_step[1]))
     return false;
   int ignored = 0;
   return reader.ReadPair(&f->preview_kind, &ignored);
@@ -126,7 +126,7 @@ void ReadNumberBlock(CLayoutFileReader& reader, LayoutGlyph* glyphs, int glyphCo
   }
   places->assign(static_cast<size_t>(placeCount), {0, 0});
   for (auto& place : *places) {
-    if (!reader.ReadPair(&place.first, &place.second)) return;
+    if (!reader.ReadPlace(&place.first, &place.second)) return;
   }
   reader.SkipToBlockEnd();
 }
@@ -180,7 +180,7 @@ void ReadDataSceneLayout(CLayoutFileReader& reader, DataSceneLayout* layout) {
         break;
       }
       case 6: {
-        if (!reader.ReadPair(&layout->phase_position[0], &layout->phase_position[1])) break;
+        if (!reader.ReadPlace(&layout->phase_position[0], &layout->phase_position[1])) break;
         layout->phase_glyphs.clear();
         for (LayoutGlyph g; reader.ReadGlyph(&g); g = LayoutGlyph()) {
           // Glyphs past the table are read and dropped.
@@ -233,8 +233,8 @@ void ReadSoundViewLayout(CLayoutFileReader& reader, SoundViewLayout* layout) {
   for (int k; (k = reader.NextBlock(keys.words)) >= 0;) {
     if (k == 0) {
       if (reader.ReadPair(&layout->grid.columns, &layout->grid.rows) &&
-          reader.ReadPair(&layout->first[0], &layout->first[1]) && reader.ReadPair(&layout->step[0], &layout->step[1]) &&
-          reader.ReadPair(&layout->caption[0], &layout->caption[1]))
+          reader.ReadPlace(&layout->first[0], &layout->first[1]) && reader.ReadPlace(&layout->step[0], &layout->step[1]) &&
+          reader.ReadPlace(&layout->caption[0], &layout->caption[1]))
         reader.SkipToBlockEnd();
     } else if (k == 1) {
       ReadObjectEntry(reader, &layout->common.objects);

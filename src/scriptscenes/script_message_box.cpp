@@ -91,6 +91,11 @@ void CGameScript_MessageBoxTask::Unload() {
   prepared_ = false;
 }
 
+void CGameScript_MessageBoxTask::PrepareAndOpen(int kind) {
+  Prepare(kind);
+  Open();
+}
+
 void CGameScript_MessageBoxTask::Open() {
   if (state_ == kOpening || state_ == kOpen) return;
   state_ = kOpening;

@@ -48,6 +48,9 @@ class CGameScript_MessageBoxTask : public GameBase::ITask {
   bool Prepare(int kind);
   void Unload();
   void Open();
+  // Prepare, then Open whatever it answered: a box whose pictures did not load opens unseen
+  // (Prepare has said why) and the cancel key closes it, as every owner expects.
+  void PrepareAndOpen(int kind);
   void Close();
   bool IsOpen() const { return state_ == kOpening || state_ == kOpen; }
   bool IsMoving() const { return state_ == kOpening || state_ == kClosing; }

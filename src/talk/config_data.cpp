@@ -138,34 +138,63 @@ void CConfigData::UpdateContentOverride() {
 }
 
 bool CConfigData::Load() {
+  using Base::File::ArchiveLoadResult;
+  const std::string config_path = GetConfigFilePath();
   Base::File::CArchive archive(false);
-  if (!archive.Load(GetConfigFilePath().c_str())) {
+  const ArchiveLoadResult config = archive.LoadChecked(config_path.c_str(), kMaxFileSize);
+  keep_config_file_ = config == ArchiveLoadResult::kUnreadable;
+  bool loaded = config == ArchiveLoadResult::kLoaded;
+  if (loaded) {
+    Serialize(archive);
+    // A file cut short reads zeros past its end; it is corrupt, and the game starts afresh.
+    Base::File::CArchive measure(true);
+    Serialize(measure);
+    if (measure.GetBuffer().size() > archive.GetBuffer().size()) {
+      Aux::DebugPrint("CConfigData::Load() ファイルが途中で切れています : %s", config_path.c_str());
+      loaded = false;
+    }
+  } else if (config == ArchiveLoadResult::kUnreadable) {
+    Aux::DebugPrint("CConfigData::Load() ファイルを読めません (上書きしません) : %s", config_path.c_str());
+  } else if (config == ArchiveLoadResult::kTooLarge) {
+    Aux::DebugPrint("CConfigData::Load() ファイルが大きすぎます : %s", config_path.c_str());
+  } else if (config == ArchiveLoadResult::kDamaged) {
     // No file is a first start; a file that is there but does not unpack is corrupt.
-    if (GetFileAttributesA(GetConfigFilePath().c_str()) != INVALID_FILE_ATTRIBUTES)
-      Aux::DebugPrint("CConfigData::Load() ファイルが壊れています : %s", GetConfigFilePath().c_str());
-    Reset();
-    return false;
+    Aux::DebugPrint("CConfigData::Load() ファイルが壊れています : %s", config_path.c_str());
   }
-  Serialize(archive);
-  // A file cut short reads zeros past its end; it is corrupt, and the game starts afresh.
-  Base::File::CArchive measure(true);
-  Serialize(measure);
-  if (measure.GetBuffer().size() > archive.GetBuffer().size()) {
-    Aux::DebugPrint("CConfigData::Load() ファイルが途中で切れています : %s", GetConfigFilePath().c_str());
+  if (loaded) {
+    _CheckSettings();
+  } else {
     Reset();
-    return false;
   }
-  _CheckSettings();
-  read_checker_.Load(GetReadFilePath());
+  // The read marks do not depend on the settings: a lost cfg.sav must not cost them too.
+  const std::string read_path = GetReadFilePath();
+  const ArchiveLoadResult read = read_checker_.LoadChecked(read_path);
+  keep_read_file_ = read == ArchiveLoadResult::kUnreadable;
+  if (read != ArchiveLoadResult::kLoaded && read != ArchiveLoadResult::kMissing) {
+    Aux::DebugPrint("CConfigData::Load() 既読情報が読めません (%s) : %s", Base::File::DescribeArchiveLoad(read),
+                    read_path.c_str());
+  }
   UpdateContentOverride();
-  return true;
+  return loaded;
 }
 
 bool CConfigData::Save() {
   Aux::CreateDirectoryTree(Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save"));
   Base::File::CArchive archive(true);
   Serialize(archive);
-  read_checker_.Save(GetReadFilePath());
+  if (keep_read_file_) {
+    Aux::DebugPrint("CConfigData::Save() 読めなかったファイルは上書きしません : %s", GetReadFilePath().c_str());
+  } else {
+    read_checker_.Save(GetReadFilePath());
+  }
+  if (keep_config_file_) {
+    Aux::DebugPrint("CConfigData::Save() 読めなかったファイルは上書きしません : %s", GetConfigFilePath().c_str());
+    return false;
+  }
+  if (archive.GetBuffer().size() > kMaxFileSize) {
+    Aux::DebugPrint("CConfigData::Save() 大きすぎて書けません : %s", GetConfigFilePath().c_str());
+    return false;
+  }
   return archive.Save(GetConfigFilePath().c_str());
 }
 

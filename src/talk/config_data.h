@@ -72,6 +72,9 @@ class CConfigData : public ISerialize {
   static constexpr int kGlobalContentOverride = 6;
   // Picture list groups the reader takes; a set of another group is left out with a line.
   static constexpr int kMaxCgGroup = 999;
+  // The largest cfg.sav unpacks to (61,000 integers and 1,000 texts); a larger one is refused
+  // before it is unpacked.
+  static constexpr uint32_t kMaxFileSize = 16u << 20;
 
   struct CgPicture {
     int32_t key = 0;  // group x 1000 + running number within the group
@@ -107,10 +110,11 @@ class CConfigData : public ISerialize {
   CConfigData(const CConfigData&) = delete;
   CConfigData& operator=(const CConfigData&) = delete;
 
-  // "\save\cfg.sav" (and, when that loads, "\save\read.sav") of the per-user data folder.
-  // False when cfg.sav is missing or unreadable; every block is then reset.
+  // "\save\cfg.sav" and "\save\read.sav" of the per-user data folder. False when cfg.sav is
+  // missing, unreadable or damaged; every block is then reset, and read.sav is read all the same.
   bool Load();
-  // Writes read.sav, then cfg.sav; the result of writing cfg.sav.
+  // Writes read.sav, then cfg.sav; the result of writing cfg.sav. A file that was there but
+  // could not be read at the last Load is never written over (false for cfg.sav).
   bool Save();
   void SetDefault();
   void Reset();
@@ -198,6 +202,9 @@ class CConfigData : public ISerialize {
   std::vector<int32_t> sound_heard_;
   std::vector<INotifyUpdateConfig*> listeners_;
   int notifying_ = 0;  // depth of NotifyUpdate walks; removals meanwhile leave a null
+  // Files there at the last Load that could not be read: kept as they are.
+  bool keep_config_file_ = false;
+  bool keep_read_file_ = false;
   CScriptReadChecker read_checker_;
   std::vector<CgSet> cg_sets_;
   std::vector<PlayViewEntry> play_view_entries_;

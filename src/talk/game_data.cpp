@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_print.h"
+#include "core/name_check.h"
 #include "core/utility.h"
 #include "platform/kernel/files.h"
 #include "talk/talk_file_trace.h"
@@ -48,18 +49,26 @@ bool CGameData::Save(const char* file_name, bool stamp) {
   }
   Base::File::CArchive archive(true);
   Serialize(archive);
+  if (archive.GetBuffer().size() > kMaxFileSize) {
+    Base::Auxiliary::DebugPrint("CGameData::Save() 大きすぎて書けません : %s", file_name);
+    return false;
+  }
   return archive.Save(file_name);
 }
 
 bool CGameData::Load(const char* file_name) {
+  using Base::File::ArchiveLoadResult;
   Base::File::CArchive archive(false);
-  if (file_name == nullptr || !archive.Load(file_name)) {
-    if (file_name != nullptr) {
-      // A slot that was never saved is routine; a file that is there but does not unpack is not.
-      if (GetFileAttributesA(file_name) != INVALID_FILE_ATTRIBUTES)
-        Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが壊れています : %s", file_name);
-      else
-        TalkFileTrace("CGameData::Load() ファイルがありません : %s", file_name);
+  const ArchiveLoadResult result = archive.LoadChecked(file_name, kMaxFileSize);
+  if (result != ArchiveLoadResult::kLoaded) {
+    // A slot that was never saved is routine; a file that is there but does not unpack is not.
+    if (file_name != nullptr && result == ArchiveLoadResult::kMissing) {
+      TalkFileTrace("CGameData::Load() ファイルがありません : %s", file_name);
+    } else if (result == ArchiveLoadResult::kDamaged) {
+      Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが壊れています : %s", file_name);
+    } else if (file_name != nullptr) {
+      Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが読めません (%s) : %s",
+                                  Base::File::DescribeArchiveLoad(result), file_name);
     }
     Clear();
     return false;
@@ -71,6 +80,17 @@ bool CGameData::Load(const char* file_name) {
   Serialize(measure);
   if (measure.GetBuffer().size() > archive.GetBuffer().size()) {
     Base::Auxiliary::DebugPrint("CGameData::Load() ファイルが途中で切れています : %s", file_name);
+    Clear();
+    return false;
+  }
+  // The scripts a save names are opened on load: they stay inside the game folder.
+  const std::string* outside = Base::Auxiliary::IsNameInsideFolder(talk->scriptName) ? nullptr : &talk->scriptName;
+  for (const SceneEntry& entry : scenes) {
+    if (outside == nullptr && !Base::Auxiliary::IsNameInsideFolder(entry.scriptFile)) outside = &entry.scriptFile;
+  }
+  if (outside != nullptr) {
+    Base::Auxiliary::DebugPrint("CGameData::Load() ゲームの外のスクリプトを指しています : %s : %s", file_name,
+                                outside->c_str());
     Clear();
     return false;
   }

@@ -18,6 +18,8 @@ class CGameData : public ISerialize {
   static constexpr int kSystemStringCount = 10000;
   static constexpr int kScenarioIntCount = 10000;
   static constexpr int kSystemIntCount = 10000;
+  // The largest record file unpacks to; a larger one is refused before it is unpacked.
+  static constexpr uint32_t kMaxFileSize = 16u << 20;
 
   struct SceneEntry {
     int32_t kind = 0;  // a scene kind of the scripted scene framework
@@ -34,7 +36,8 @@ class CGameData : public ISerialize {
   // Sets the saved mark and, with stamp, the local date and time in system ints 0-5, then
   // writes the record; false when the file cannot be written (the previous file then stays).
   bool Save(const char* file_name, bool stamp);
-  // False, with the record cleared, when the file is missing or unreadable.
+  // False, with the record cleared, when the file is missing, unreadable, damaged, too large,
+  // or names a script outside the game folder.
   bool Load(const char* file_name);
   void Assign(const CGameData& other);
   void Serialize(IArchive& archive) override;

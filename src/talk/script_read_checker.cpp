@@ -81,16 +81,30 @@ void CScriptReadChecker::Serialize(IArchive& archive) {
 }
 
 bool CScriptReadChecker::Load(const std::string& path) {
+  bool unpacked = false;
+  LoadChecked(path, &unpacked);
+  return unpacked;
+}
+
+Base::File::ArchiveLoadResult CScriptReadChecker::LoadChecked(const std::string& path, bool* unpacked) {
   Clear();
+  if (unpacked != nullptr) *unpacked = false;
   Base::File::CArchive archive(false);
-  if (!archive.Load(path.c_str())) return false;
+  const Base::File::ArchiveLoadResult result = archive.LoadChecked(path.c_str(), kMaxFileSize);
+  if (result != Base::File::ArchiveLoadResult::kLoaded) return result;
+  if (unpacked != nullptr) *unpacked = true;
   Serialize(archive);
-  return true;
+  // Lists end where the bytes do: what stores longer or shorter than the file was cut or padded.
+  Base::File::CArchive measure(true);
+  Serialize(measure);
+  if (measure.GetBuffer().size() != archive.GetBuffer().size()) return Base::File::ArchiveLoadResult::kDamaged;
+  return result;
 }
 
 bool CScriptReadChecker::Save(const std::string& path) {
   Base::File::CArchive archive(true);
   Serialize(archive);
+  if (archive.GetBuffer().size() > kMaxFileSize) return false;
   return archive.Save(path.c_str());
 }
 

@@ -12,6 +12,8 @@ namespace LumoGameSDK4th::GameLibrary {
 
 class CScriptReadChecker {
  public:
+  // The largest read.sav unpacks to; a larger one is refused before it is unpacked.
+  static constexpr uint32_t kMaxFileSize = 16u << 20;
   struct Range {
     uint32_t from = 0;  // inclusive, from <= to
     uint32_t to = 0;
@@ -30,6 +32,10 @@ class CScriptReadChecker {
   void Clear() { files_.clear(); }
   // Clear, then read; false when the file cannot be opened (the record stays empty).
   bool Load(const std::string& path);
+  // The same, with why it failed; a record cut short keeps its whole entries and is damaged
+  // (`unpacked` then true, as for a whole one).
+  Base::File::ArchiveLoadResult LoadChecked(const std::string& path, bool* unpacked = nullptr);
+  // False, with nothing written, also when the record would exceed kMaxFileSize.
   bool Save(const std::string& path);
   void Serialize(IArchive& archive);
 

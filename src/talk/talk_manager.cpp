@@ -162,7 +162,10 @@ bool CTalkManager::_Play(const char* fileName, uint32_t id) {
   data_.commandId = id;
   GetScriptToolHelper()->NotifyScriptToolScript(name.c_str());
   if (control_->Load(name.c_str())) {
-    control_->Jump(id);
+    // An id the script does not hold (a save of an older version of it) ends the script.
+    if (control_->Jump(id) == nullptr && id != 0) {
+      DebugPrint("スクリプトの再開位置がありません : %s id %u", name.c_str(), id);
+    }
     return true;
   }
   DebugPrint("スクリプト再生失敗 : %s", name.c_str());

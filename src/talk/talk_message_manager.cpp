@@ -173,12 +173,21 @@ void CTalkMessageManager::RequestHideWindowAtOnce() {
 void CTalkMessageManager::RequestTyping() {
   RequestShowWindow();
   if (text_request_ == kTextShowAll) return;
-  if (!_TextOnScreen() || text_->GetMessageText().IsDisappearing()) text_request_ = kTextType;
+  if (!_TextOnScreen() || text_->GetMessageText().IsDisappearing()) {
+    text_request_ = kTextType;
+    // The record counts the message as shown from the request on: one taken while the window
+    // is still coming in (a save in that moment) shows the line on load; with 0 the line would
+    // never appear and the script would go on past it.
+    record_.messageShown = 1;
+  }
 }
 
 void CTalkMessageManager::RequestShowAllText() {
   RequestShowWindow();
-  if (!_TextOnScreen() || text_->GetMessageText().IsAppearing()) text_request_ = kTextShowAll;
+  if (!_TextOnScreen() || text_->GetMessageText().IsAppearing()) {
+    text_request_ = kTextShowAll;
+    record_.messageShown = 1;  // as for typing
+  }
 }
 
 void CTalkMessageManager::RequestEraseText() {

@@ -35,7 +35,7 @@ constexpr int kSideSprite = 272;
 constexpr int kSideAnime = 170;
 
 // How a command derives y from p2 for the centred modes.
-enum class PlaceY { kAsGiven, kStanding, kMiddle, kBottom };
+enum class PlaceY { kAsGiven, kStanding, kLayoutMiddle, kBottom };
 
 using translator_params::P;
 using translator_params::Pictures;
@@ -73,8 +73,8 @@ void Place(CTalkManager* m, int layer, int mode, int x, int y, int side, int wid
     case PlaceY::kStanding:
       py = y - h + kLayoutHeight;
       break;
-    case PlaceY::kMiddle:
-      py = (m->GetScreenHeight() - h) / 2 + y;
+    case PlaceY::kLayoutMiddle:
+      py = (kLayoutHeight - h) / 2 + y;
       break;
     case PlaceY::kBottom:
       py = y + m->GetScreenHeight() - h;
@@ -399,12 +399,14 @@ int CTransLoadText::Translate(const SCRIPT_COMMAND& command) {
   const uint32_t colour = OpaqueColour(P(c, 7), P(c, 8), P(c, 9));
   const uint32_t second = OpaqueColour(P(c, 10), P(c, 11), P(c, 12));
   const int style = P(c, 13) == 0 ? 3 : (P(c, 13) == 1 ? 1 : 0);
-  // Text colour, second colour, style, font kind and font width; the font height is left to
-  // the font's own.
+  // Text colour, second colour, style, font kind (p14) and the size (p15: the font height in
+  // pixels of the 1280 x 720 layout, 0 the font's own 12); the width follows the height.
   LoadShown(m, c, layer, [&](bool now) {
-    m->PutTextLayer(layer, now, S(c, 0), colour, second, style, P(c, 14), P(c, 15), 0);
+    m->PutTextLayer(layer, now, S(c, 0), colour, second, style, P(c, 14), 0, P(c, 15));
   });
-  Place(m, layer, P(c, 0), P(c, 1), P(c, 2), kSideAnime, m->GetScreenWidth(), PlaceY::kMiddle);
+  // The text is a picture layer, drawn in the layout and scaled with the window like every
+  // picture: it is centred in the layout, not in the window.
+  Place(m, layer, P(c, 0), P(c, 1), P(c, 2), kSideAnime, kLayoutWidth, PlaceY::kLayoutMiddle);
   Pictures(m)->SetBright(layer, kBright);
   return kTranslateDoneGoOn;
 }

@@ -12,6 +12,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/threads.h"
 #include "platform/window/backend.h"
+#include "../poll_until.h"
 
 using namespace LumoGameSDK4th::Base;
 using AppFrame::SplitCommandLine;
@@ -142,13 +143,13 @@ TEST_F(AppRun, CloseAsksQuitDoesNotAndASecondCloseWhileAskingIsSwallowed) {
   EXPECT_EQ(r.right, 320);
   app.second_close_during_question = true;
   app.Close();
-  while (app.asked.load() == 0) Sleep(1);
+  ASSERT_TRUE(testpoll::PollUntil([&] { return app.asked.load() != 0; })) << "the close never asked";
   int frames = app.frames.load();
-  while (app.frames.load() < frames + 3) Sleep(1);
+  ASSERT_TRUE(testpoll::PollUntil([&] { return app.frames.load() >= frames + 3; })) << "the loop stopped after the close";
   EXPECT_EQ(app.asked.load(), 1);
   EXPECT_TRUE(app.CThread::IsRunning());  // refused
   app.Quit();
-  while (app.CThread::IsRunning()) Sleep(1);
+  ASSERT_TRUE(testpoll::PollUntil([&] { return !app.CThread::IsRunning(); })) << "Quit did not end the loop";
   EXPECT_EQ(app.asked.load(), 1);
   app.Stop();
   EXPECT_FALSE(IsWindow(hwnd));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,8 +9,10 @@
 #include <vector>
 
 #include "core/debug_print.h"
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "platform/kernel/kernel.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/text_encoding.h"
 #include "platform/window/backend.h"
 
 using namespace LumoGameSDK4th::Base::Auxiliary;
@@ -91,8 +95,32 @@ TEST(DebugTraceTest, TracesGoNowhereWithoutTheWindowAndPercentSignsSurvive) {
   EXPECT_EQ(platform::DebugOutputLines()[0], "100% done\n\r\n");
 }
 
-TEST(DebugWindowTest, EnabledWindowListsEveryLine) {
+// The window's picture once it shows the newest line selected on the last row of the list (its
+// long run of white blocks on the selection), or empty after five seconds.
+std::vector<std::uint32_t> WaitForNewestShown(HWND hwnd) {
+  for (int i = 0; i < 500; ++i) {
+    for (const platform::SecondWindowRecord& r : platform::ListSecondWindows()) {
+      if (r.hwnd != hwnd || r.image_width != 300 || r.image_height != 150) continue;
+      int lit = 0;
+      int selected = 0;
+      for (int y = 9 * platform::kListItemHeight; y < 10 * platform::kListItemHeight; ++y) {
+        for (int x = 0; x < 300 - platform::kScrollBarWidth; ++x) {
+          lit += (r.image[y * 300 + x] & 0xFFFFFFu) == 0xFFFFFFu;
+          selected += (r.image[y * 300 + x] & 0xFFFFFFu) == 0x0A246Au;
+        }
+      }
+      if (lit > 400 && selected > 1000) return r.image;
+    }
+    usleep(10000);
+  }
+  return {};
+}
+
+int TopIndex(HWND hwnd) { return static_cast<int>(SendMessageA(hwnd, LB_GETTOPINDEX, 0, 0)); }
+
+TEST(DebugWindowTest, EnabledWindowListsEveryLineInAWindowOfItsOwnFollowingTheNewest) {
   platform::ResetWindowSystemForTest();
+  platform::InstallWindowTextPainter();
   EnableDebugWindow();
   ASSERT_TRUE(IsDebugWindowEnabled());
   CDebugWindow* w = CDebugWindow::GetInstance();
@@ -103,6 +131,96 @@ TEST(DebugWindowTest, EnabledWindowListsEveryLine) {
   EXPECT_EQ(lines, (std::vector<std::string>{"", "traced 5%"}));
   ClearDebugWindow();
   EXPECT_TRUE(platform::GetListBoxLines(w->GetWindowHandle()).empty());
+
+  HWND hwnd = w->GetWindowHandle();
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(outer.left, 0);
+  EXPECT_EQ(outer.top, 0);
+  std::vector<platform::SecondWindowRecord> shown = platform::ListSecondWindows();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].hwnd, hwnd);
+  EXPECT_EQ(shown[0].title_utf8, platform::SjisToUtf8("デバッグ表示"));
+  EXPECT_TRUE(shown[0].framed);
+  EXPECT_FALSE(shown[0].topmost);
+  POINT client{0, 0};
+  ClientToScreen(hwnd, &client);
+  EXPECT_EQ(shown[0].rect.left, client.x);
+  EXPECT_EQ(shown[0].rect.top, client.y);
+  EXPECT_EQ(shown[0].rect.right - shown[0].rect.left, 300);
+  EXPECT_EQ(shown[0].rect.bottom - shown[0].rect.top, 150);
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < 999; ++i) {
+    DebugPrint("line %d", i);
+    expected.push_back("line " + std::to_string(i));
+  }
+  DebugPrint("%s", "■■■■■■■■■■■■■■■■");
+  expected.push_back("■■■■■■■■■■■■■■■■");
+  EXPECT_EQ(platform::GetListBoxLines(hwnd), expected);
+  // Ten rows of 14 pixels fit in 150: the newest line is the last one shown, selected.
+  EXPECT_EQ(TopIndex(hwnd), 990);
+  std::vector<std::uint32_t> image = WaitForNewestShown(hwnd);
+  ASSERT_FALSE(image.empty());
+  auto dark_in_row = [&](int row) {
+    int dark = 0;
+    for (int y = row * platform::kListItemHeight; y < (row + 1) * platform::kListItemHeight; ++y)
+      for (int x = 0; x < 300 - platform::kScrollBarWidth; ++x) dark += (image[y * 300 + x] & 0xFFu) < 0x60u;
+    return dark;
+  };
+  EXPECT_GT(dark_in_row(8), 10);  // "line 998" in black on white
+  EXPECT_EQ(image[9 * platform::kListItemHeight * 300 + 250] & 0xFFFFFFu, 0x0A246Au);  // the selection
+  // The scroll bar's thumb sits at the bottom of its track.
+  EXPECT_EQ(image[(150 - platform::kScrollBarWidth - 4) * 300 + 292] & 0xFFFFFFu, 0xD4D0C8u);
+  EXPECT_NE(image[(platform::kScrollBarWidth + 4) * 300 + 292] & 0xFFFFFFu, 0xD4D0C8u);
+
+  // The wheel, the scroll-bar requests and presses, each from where the previous one left it.
+  struct Step {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    int top;
+  };
+  const Step steps[] = {
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, 987},       // away from the user: up three
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, -2 * WHEEL_DELTA), 0, 990},  // down, no further than the end
+      {WM_VSCROLL, SB_TOP, 0, 0},
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 10},
+      {WM_VSCROLL, SB_LINEUP, 0, 9},
+      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 500), 0, 500},
+      {WM_LBUTTONDOWN, 0, MAKELPARAM(292, 145), 501},  // the bottom arrow
+      {WM_LBUTTONUP, 0, MAKELPARAM(292, 145), 501},
+      {WM_LBUTTONDOWN, 0, MAKELPARAM(292, 5), 500},  // the top arrow
+      {WM_LBUTTONUP, 0, MAKELPARAM(292, 5), 500},
+      {WM_LBUTTONDOWN, 0, MAKELPARAM(292, 20), 490},  // the track above the thumb: a page
+      {WM_LBUTTONUP, 0, MAKELPARAM(292, 20), 490},
+      {WM_LBUTTONDOWN, 0, MAKELPARAM(100, 20), 490},  // the list itself does not scroll
+      {WM_VSCROLL, SB_BOTTOM, 0, 990},
+  };
+  for (const Step& step : steps) {
+    SendMessageA(hwnd, step.message, step.wparam, step.lparam);
+    EXPECT_EQ(TopIndex(hwnd), step.top) << step.message << " " << step.wparam;
+  }
+  // Dragging the thumb from the bottom to the top of the track.
+  SendMessageA(hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(292, 150 - platform::kScrollBarWidth - 2));
+  SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(292, 0));
+  EXPECT_EQ(TopIndex(hwnd), 0);
+  SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
+  SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(292, 140));
+  EXPECT_EQ(TopIndex(hwnd), 0);
+  // Scrolled back, the list follows the next line again.
+  DebugPrint("one more");
+  EXPECT_EQ(TopIndex(hwnd), 991);
+
+  // Closed by its close button, it is gone for good; the log still takes the lines.
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 500 && IsWindow(hwnd); ++i) usleep(10000);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_TRUE(platform::ListSecondWindows().empty());
+  platform::ClearDebugOutputLines();
+  DebugPrint("after closing");
+  EXPECT_EQ(platform::DebugOutputLines().size(), 1u);
+  EXPECT_EQ(w->GetWindowHandle(), nullptr);
   w->Shutdown();
   w->Stop();
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/zip.h"
@@ -98,21 +99,30 @@ class Player : public ::testing::Test {
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     std::string err = root_ + "/" + err_name;
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A group of its own, so a child it leaves (the SDL message box runs in one) goes with it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }
 
-  // The exit code, or -1 when the process did not end within the limit (it is then killed).
-  static int Wait(pid_t pid, int seconds = 60) {
+  // The exit code, or -1 when the process did not end within the limit of real time (it is
+  // then killed); generous, as the sanitizer build's player on a loaded machine is slow.
+  static int Wait(pid_t pid, int seconds = 240) {
     int status = 0;
-    for (int waited = 0; waited < seconds * 50; ++waited) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
       usleep(20000);
     }
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
     waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed";
     return -1;
   }
 
@@ -120,12 +130,17 @@ class Player : public ::testing::Test {
 
   std::string Log(const std::string& folder = "TamselSample") { return ReadAll(root_ + "/data/" + folder + "/log.txt"); }
 
+  // Polls the log (real time, two minutes at most) until it holds `runs` runs.
   bool WaitForLog(const std::string& folder, int runs) {
-    for (int i = 0; i < 1500; ++i) {
-      if (CountRuns(Log(folder)) >= runs) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (CountRuns(Log(folder)) < runs) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the log of " << folder << " did not show " << runs << " run(s) in two minutes:\n" << Log(folder);
+        return false;
+      }
       usleep(20000);
     }
-    return false;
+    return true;
   }
 
   std::string root_;
@@ -160,6 +175,8 @@ TEST_F(Player, EachFrameClearsAndPresentsAndTheSystemReportIsWritten) {
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
   EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos);
+  // Without "DebugMode" there is no debug window.
+  EXPECT_TRUE(ReadAll(shots + "/000004_1.bmp").empty());
   // The device's capabilities wrote the report into the per-user folder.
   std::string info = ReadAll(root_ + "/data/TamselSample/info.txt");
   EXPECT_EQ(info.rfind("\x81\xA1\x81\xA1", 0), 0u) << info.substr(0, 40);  // "■■" in Shift-JIS
@@ -178,7 +195,10 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   Shell("mkdir -p '" + shots + "'");
   std::string input = Script("in.txt",
                              "3 shot\n4 key_down VK_F8\n5 key_up VK_F8\n6 shot\n7 key_down VK_F7\n8 key_up VK_F7\n"
-                             "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n13 close\n");
+                             "9 shot\n10 key_down VK_F6\n11 key_up VK_F6\n12 shot\n"
+                             // The debug window's close button (its title in UTF-8), then the game's.
+                             "13 close \xE3\x83\x87\xE3\x83\x90\xE3\x83\x83\xE3\x82\xB0\xE8\xA1\xA8\xE7\xA4\xBA\n"
+                             "15 shot\n20 shot\n30 shot\n45 shot\n60 shot\n61 close\n");
   ASSERT_EQ(RunToEnd(game, {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_SHOTS=" + shots,
                             "TAMSEL_START_SCENE=3"}),
             0);
@@ -202,6 +222,23 @@ TEST_F(Player, TheDebugOverlaySwitchesWithF6F7AndF8) {
   EXPECT_GE(half, 126);
   EXPECT_LE(half, 129);
   EXPECT_EQ(brightest(12), 0);
+  // The debug window is a window of its own, 300 x 150; closing it leaves the game running.
+  const std::string list = ReadAll(shots + "/000003_1.bmp");
+  ASSERT_GT(list.size(), 54u);
+  int width = 0, height = 0;
+  std::memcpy(&width, list.data() + 18, 4);
+  std::memcpy(&height, list.data() + 22, 4);
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 150);
+  // Its own thread takes the close: the game goes on presenting while the window goes, within
+  // the shots taken before the game's close.
+  bool gone = false;
+  for (int frame : {15, 20, 30, 45, 60}) {
+    char name[24];
+    std::snprintf(name, sizeof(name), "/%06d", frame);
+    gone = gone || (ReadAll(shots + name + ".bmp").size() > 54u && ReadAll(shots + name + "_1.bmp").empty());
+  }
+  EXPECT_TRUE(gone) << ReadAll(root_ + "/stderr.txt");
 }
 
 // The values of a cfg.sav (its settings block first, then the globals), and the file again with
@@ -361,7 +398,8 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   std::string game = Game("game");
   pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display)});
   std::string tree;
-  for (int i = 0; i < 500 && tree.find("\"TamselSample\"") == std::string::npos; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (tree.find("\"TamselSample\"") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     usleep(20000);
     std::string out = root_ + "/tree.txt";
     std::system(("xwininfo -root -tree > '" + out + "' 2>/dev/null").c_str());
@@ -369,15 +407,46 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   }
   std::size_t at = tree.find("\"TamselSample\"");
   if (at == std::string::npos) {
-    kill(pid, SIGKILL);  // an orphan would hold the test runner's output open
+    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
     Wait(pid);
-    FAIL() << tree << ReadAll(root_ + "/stderr.txt");
+    FAIL() << "no window titled TamselSample within a minute; the last window tree:\n" << tree << ReadAll(root_ + "/stderr.txt");
   }
   std::string line = tree.substr(at, tree.find('\n', at) - at);
   EXPECT_NE(line.find("800x600"), std::string::npos) << line;  // a first start
   kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(Wait(pid), 0) << ReadAll(root_ + "/stderr.txt");
   EXPECT_NE(Log().find("end of process"), std::string::npos);
+}
+
+// Under the virtual display (no window manager, so windows stand where they ask, and the game's
+// full screen keeps its window's size): the debug window stands at the screen's corner beside the
+// windowed game, and in full screen the strip drops at the top of the screen when the mouse
+// reaches the top row.
+TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  std::string game = Game("game",
+                          "AppName TamselSample\nDebugMode 1\nFPS 60\nWindowWidth 1280\nWindowHeight 720\n"
+                          "WindowTitle TamselSample\nUserDataDirectory TamselSample\n");
+  std::string input = Script("in.txt", "60 maximize\n70 move 100 0\n");
+  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display), "TAMSEL_INPUT=" + input});
+  // Without a frame from a window manager the debug window's client area stands where the frame
+  // would end; the strip is as wide as the game's client area and as high as its caption.
+  std::string tree;
+  for (int i = 0; i < 1500; ++i) {
+    usleep(40000);
+    std::system(("xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
+    tree = ReadAll(root_ + "/tree.txt");
+    // The strip's title may come a moment after its window: wait for both as they are checked.
+    if (tree.find("300x150+4+28") != std::string::npos &&
+        tree.find("\"TamselSample\": (\"tamsel\" \"tamsel\")  800x26+0+0") != std::string::npos)
+      break;
+  }
+  // How the player ends on the display is another test's matter.
+  kill(pid, SIGTERM);
+  Wait(pid, 10);
+  EXPECT_NE(tree.find("300x150+4+28"), std::string::npos) << tree << ReadAll(root_ + "/stderr.txt");
+  EXPECT_NE(tree.find("\"TamselSample\": (\"tamsel\" \"tamsel\")  800x26+0+0"), std::string::npos) << tree;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,47 @@ TEST_F(GameWindowFixture, TheStripDropsAtTheTopRowAndGoesBelowIt) {
   EXPECT_EQ(r.right - r.left, 1280);
   EXPECT_EQ(r.bottom - r.top, 26);  // caption and border of the stored style
   EXPECT_TRUE(window.IsActive());
+  // It is a window of its own over the top of the screen, its caption drawn in the title font.
+  std::vector<platform::SecondWindowRecord> shown = platform::ListSecondWindows();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].hwnd, window.GetStripHandle());
+  EXPECT_EQ(shown[0].title_utf8, "Application");
+  EXPECT_TRUE(shown[0].topmost);
+  EXPECT_FALSE(shown[0].framed);
+  EXPECT_EQ(shown[0].rect.left, 0);
+  EXPECT_EQ(shown[0].rect.top, 0);
+  EXPECT_EQ(shown[0].rect.right, 1280);
+  ASSERT_EQ(shown[0].image_width, 1280);
+  ASSERT_EQ(shown[0].image_height, 26);
+  auto pixel = [&](int x, int y) { return shown[0].image[static_cast<std::size_t>(y) * 1280 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(pixel(600, 13), 0x0A246Au);  // the caption's background
+  int lit = 0;  // the title's white letters at the caption's left
+  for (int y = 1; y < 25; ++y)
+    for (int x = 1; x < 120; ++x) lit += pixel(x, y) == 0xFFFFFFu;
+  EXPECT_GT(lit, 40);
+  // Over the strip the mouse is the strip's: it stays, and a click on its caption reaches the
+  // game's window; its minimise button minimises the game out of full screen.
+  RecordingHook hook;
+  window.AddHook(&hook);
+  platform::QueueInputScript("0 move 600 10\n0 down left\n0 up left\n");
+  Pump();
+  EXPECT_TRUE(window.IsStripShown());
+  EXPECT_NE(std::find(hook.seen.begin(), hook.seen.end(), WM_NCLBUTTONUP), hook.seen.end());
+  EXPECT_EQ(std::find(hook.seen.begin(), hook.seen.end(), static_cast<UINT>(WM_MOUSEMOVE)), hook.seen.end());
+  platform::QueueInputScript("0 move 100 30\n");
+  Pump();
+  platform::QueueInputScript("0 move 100 0\n");
+  Pump();
+  platform::QueueInputScript("0 move 1240 12\n0 down left\n0 up left\n");
+  Pump();
+  EXPECT_TRUE(IsIconic(window.GetHandle()));
+  EXPECT_EQ(window.GetFullScreenMode(), 0);
+  EXPECT_FALSE(window.IsStripShown());
+  EXPECT_TRUE(platform::ListSecondWindows().empty());
+  window.RemoveHook(&hook);
+  platform::QueueInputScript("0 restore\n0 move 100 0\n");
+  Pump();
+  ASSERT_TRUE(window.IsStripShown());
   // The menu key does nothing in full screen while the strip is hidden.
   platform::QueueInputScript("0 move 100 30\n");
   Pump();

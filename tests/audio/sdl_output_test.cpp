@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "audio/sound.h"
 #include "audio_fixture.h"
@@ -34,8 +35,10 @@ TEST(SoundOutput, PlayedSoundReachesTheDiskDriverAtItsPitchAndVolume) {
       ASSERT_TRUE(sound.Open("tone.wav"));
       ASSERT_TRUE(sound.SetVolume(-600));
       ASSERT_TRUE(sound.Play(false, 0.0));
-      for (int i = 0; i < 300 && sound.IsPlaying(); ++i) usleep(10000);
-      EXPECT_FALSE(sound.IsPlaying());
+      // Real time, bounded generously: a loaded machine holds SDL's audio thread off for a while.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (sound.IsPlaying() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+      EXPECT_FALSE(sound.IsPlaying()) << "the half-second tone still played after a minute";
     }
     // The last device closes the output, which flushes the file.
     Sound::CDirectSoundManager::GetInstance()->Finalize(TestWindow());

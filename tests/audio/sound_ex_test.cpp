@@ -11,7 +11,7 @@
 #include "app/app_base.h"
 #include "audio/sound_ex.h"
 #include "audio/wave_sound.h"
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "audio_fixture.h"
 
 namespace audio_test {

@@ -11,6 +11,7 @@
 #include "audio/wave_sound.h"
 #include "audio_fixture.h"
 #include "platform/window/backend.h"
+#include "../poll_until.h"
 
 namespace audio_test {
 namespace {
@@ -28,6 +29,7 @@ class SoundApp : public AppFrame::CAppBase {
   std::atomic<bool> device_in_frame{false};
   std::atomic<bool> playing{false};
   std::atomic<bool> faded_out{false};
+  std::atomic<bool> open_tried{false};  // the loop has tried to open and play its tone
   std::atomic<CSoundEx*> sound{nullptr};
 
   void GetWindowInfo(AppFrame::CWindowInfo& info) override {
@@ -44,6 +46,7 @@ class SoundApp : public AppFrame::CAppBase {
         sound = &s;
         playing = true;
       }
+      open_tried = true;
       while (IsRunning() && stage.load() < 1) {
         bool active = GetWindow()->IsActive();
         if (active) {
@@ -89,10 +92,7 @@ class SoundFrameTest : public ::testing::Test {
     return platform::SoundCapture();
   }
 
-  static bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) usleep(1000);
-    return done();
-  }
+  static bool WaitFor(const std::function<bool()>& done) { return testpoll::PollUntil(done); }
 
   ScratchFolder folder_;
 };
@@ -102,22 +102,22 @@ TEST_F(SoundFrameTest, FrameOpensTheWindowsDeviceAndSoundsFollowTheFocusRule) {
   app.SetMainApp(false);
   ASSERT_TRUE(app.Run());
   HWND hwnd = app.GetWindowHandle();
-  ASSERT_TRUE(WaitFor([&] { return app.playing.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return app.playing.load(); })) << "the tone never played";
   EXPECT_TRUE(app.device_in_frame.load());
   EXPECT_NE(CDirectSoundManager::GetInstance()->Find(hwnd), nullptr);
   std::vector<std::int16_t> heard = Listen(60000);
   EXPECT_NEAR(20 * std::log10(Rms(heard, 0) / kToneRms), -10.01, 0.2);
 
   ShowWindow(hwnd, SW_MINIMIZE);
-  ASSERT_TRUE(WaitFor([&] { return app.sound.load()->GetWaveSound()->GetVolume() == DSBVOLUME_MIN; }));
+  ASSERT_TRUE(WaitFor([&] { return app.sound.load()->GetWaveSound()->GetVolume() == DSBVOLUME_MIN; })) << "minimising did not mute";
   EXPECT_EQ(Rms(Listen(40000), 0), 0.0);
   ShowWindow(hwnd, SW_RESTORE);
   SetActiveWindow(hwnd);
-  ASSERT_TRUE(WaitFor([&] { return app.sound.load()->GetWaveSound()->GetVolume() != DSBVOLUME_MIN; }));
+  ASSERT_TRUE(WaitFor([&] { return app.sound.load()->GetWaveSound()->GetVolume() != DSBVOLUME_MIN; })) << "restoring did not unmute";
   EXPECT_NEAR(20 * std::log10(Rms(Listen(40000), 0) / kToneRms), -10.01, 0.2);
 
   app.stage = 1;
-  ASSERT_TRUE(WaitFor([&] { return app.sound.load() == nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return app.sound.load() == nullptr; })) << "the fade-out never ended";
   EXPECT_TRUE(app.faded_out.load());
   app.Quit();
   app.Stop();
@@ -132,7 +132,7 @@ TEST_F(SoundFrameTest, AFailedDeviceIsReportedAndTheFrameRunsOn) {
   app.SetMainApp(false);
   ASSERT_TRUE(app.Run());
   HWND hwnd = app.GetWindowHandle();
-  Sleep(50);
+  ASSERT_TRUE(WaitFor([&] { return app.open_tried.load(); })) << "the loop never tried its tone";
   EXPECT_FALSE(app.playing.load());  // no device, so no sound opens
   EXPECT_TRUE(app.CThread::IsRunning());
   EXPECT_EQ(CDirectSoundManager::GetInstance()->Find(hwnd), nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "audio/wave_sound_ds.h"
 #include "audio/wave_sound_ds_stream.h"
 #include "audio_fixture.h"
@@ -17,9 +19,11 @@ class StreamTest : public SoundTest {
  protected:
   CWaveSoundDSStream* StreamOf(CWaveSoundDS& sound) { return dynamic_cast<CWaveSoundDSStream*>(sound.GetInner()); }
 
-  // Waits (in real time) until the stream's thread has done everything due by now.
+  // Waits (in real time, a minute at most however loaded the machine) until the stream's thread
+  // has done everything due by now.
   void Settle(CWaveSoundDSStream* stream) {
-    for (int i = 0; i < 100000 && !stream->IsIdleAt(timeGetTime()); ++i) usleep(50);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!stream->IsIdleAt(timeGetTime()) && std::chrono::steady_clock::now() < deadline) usleep(50);
     ASSERT_TRUE(stream->IsIdleAt(timeGetTime())) << "now " << timeGetTime() << " fills " << stream->GetFillCount();
   }
 

@@ -10,18 +10,28 @@ TEST(ManualClock, SleepWaitsForAdvanceAcrossTheWrap) {
   platform::UseManualClock(0xFFFFFFF0u);
   EXPECT_EQ(timeGetTime(), 0xFFFFFFF0u);
   std::atomic<bool> woke{false};
-  std::atomic<DWORD> slept{0};
+  std::atomic<DWORD> slept{0}, sleeper_id{0};
   std::thread sleeper([&] {
+    sleeper_id = GetCurrentThreadId();
     DWORD start = timeGetTime();
     Sleep(32);
     slept = timeGetTime() - start;
     woke = true;
   });
-  while (!woke.load()) {
+  while (sleeper_id.load() == 0) std::this_thread::yield();
+  // Each step waits until the sleeper has seen the clock, so it wakes on the 32nd and no earlier.
+  const bool waited = platform::SettleManualClockThread(sleeper_id.load());
+  EXPECT_TRUE(waited) << "the sleeper was not seen waiting on the clock";
+  platform::AdvanceManualClockSettledThread(31, sleeper_id.load());
+  EXPECT_FALSE(woke.load()) << "woke after 31 of 32 ms";
+  platform::AdvanceManualClock(1);
+  // Had the sleeper not been seen waiting, it may wait for a later clock: move on to let it end.
+  while (!waited && !woke.load()) {
     platform::AdvanceManualClock(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::yield();
   }
   sleeper.join();
+  EXPECT_TRUE(woke.load());
   EXPECT_GE(slept.load(), 32u);
   EXPECT_LT(timeGetTime(), 0x1000u);  // wrapped at 32 bits
   platform::UseRealClock();
@@ -35,25 +45,43 @@ TEST(ManualClock, TheDrivingThreadsSleepMovesTheClock) {
   Sleep(5);
   EXPECT_EQ(timeGetTime(), 1005u);
   std::atomic<bool> woke{false};
+  std::atomic<DWORD> other_id{0};
   std::thread other([&] {
+    other_id = GetCurrentThreadId();
     Sleep(20);
     woke = true;
   });
-  ASSERT_TRUE(platform::SettleManualClock(1));
+  while (other_id.load() == 0) std::this_thread::yield();
+  const bool other_waited = platform::SettleManualClockThread(other_id.load());
+  EXPECT_TRUE(other_waited) << "the other thread was not seen waiting on the clock";
   Sleep(10);
   EXPECT_EQ(timeGetTime(), 1015u);
   EXPECT_FALSE(woke.load());
   Sleep(10);
+  while (!other_waited && !woke.load()) {
+    platform::AdvanceManualClock(1);
+    std::this_thread::yield();
+  }
   other.join();
   EXPECT_TRUE(woke.load());
   // A new clock forgets the driver.
   platform::UseManualClock(0);
-  std::thread advancer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const DWORD self = GetCurrentThreadId();
+  std::atomic<bool> settled{false}, returned{false};
+  std::thread advancer([&] {
+    // Advances only once this thread waits on the clock: an earlier advance would make it
+    // wait for 6. Had it not been seen waiting, the clock moves on until it returns.
+    settled = platform::SettleManualClockThread(self);
     platform::AdvanceManualClock(3);
+    while (!settled.load() && !returned.load()) {
+      platform::AdvanceManualClock(1);
+      std::this_thread::yield();
+    }
   });
   Sleep(3);
+  returned = true;
   advancer.join();
+  EXPECT_TRUE(settled.load()) << "the driver's Sleep did not wait on the new clock";
   EXPECT_EQ(timeGetTime(), 3u);
   platform::UseRealClock();
 }

@@ -17,6 +17,7 @@
 #include "core/thread_local.h"
 #include "core/thread_manager.h"
 #include "platform/kernel/kernel.h"
+#include "../poll_until.h"
 
 using namespace LumoGameSDK4th::Base;
 using namespace LumoGameSDK4th::Base::Thread;
@@ -32,9 +33,7 @@ bool OutputContains(const char* text) {
   return false;
 }
 
-void WaitUntil(const std::function<bool()>& done) {
-  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+using testpoll::PollUntil;
 
 std::string UniqueName(const char* tag) { return std::string("tamsel-test-") + tag + "-" + std::to_string(getpid()); }
 
@@ -71,20 +70,23 @@ TEST(Event, ManualResetStaysSignalledUntilReset) {
 TEST(Event, TimedWaitRunsOnTheManualClock) {
   platform::UseManualClock(1000);
   CEvent event;
-  std::atomic<bool> started{false};
+  std::atomic<DWORD> waiter_id{0};
   std::atomic<DWORD> result{0xDEAD}, waited{0};
   std::thread waiter([&] {
     DWORD start = timeGetTime();
-    started = true;
+    waiter_id = GetCurrentThreadId();
     result = event.Wait(100);
     waited = timeGetTime() - start;
   });
-  WaitUntil([&] { return started.load(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (waiter_id.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(platform::SettleManualClockThread(waiter_id.load())) << "the wait was not seen on the clock";
   EXPECT_EQ(result.load(), 0xDEADu);  // no clock time has passed
-  while (result.load() == 0xDEADu) {
-    platform::AdvanceManualClock(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  platform::AdvanceManualClockSettledThread(99, waiter_id.load());
+  EXPECT_EQ(result.load(), 0xDEADu) << "timed out before its 100 ms";
+  platform::AdvanceManualClock(1);
+  if (!PollUntil([&] { return result.load() != 0xDEADu; })) {
+    ADD_FAILURE() << "the wait did not time out when the clock reached its 100 ms";
+    event.Set();
   }
   waiter.join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
@@ -181,7 +183,7 @@ TEST(Thread, RunsTheBodyRegisteredWithTheManager) {
   EXPECT_EQ(body_id.load(), id);
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_EQ(thread.GetThreadId(), CThread::kNoThread);
-  WaitUntil([&] { return manager->GetCount() == before; });
+  EXPECT_TRUE(PollUntil([&] { return manager->GetCount() == before; })) << "the thread stayed registered";
 }
 
 TEST(Thread, StopFromTheBodyOnlyRequestsAndAnotherStopJoins) {
@@ -193,7 +195,7 @@ TEST(Thread, StopFromTheBodyOnlyRequestsAndAnotherStopJoins) {
     returned_at_once = true;
     release.Wait(INFINITE);
   })));
-  WaitUntil([&] { return returned_at_once.load(); });
+  EXPECT_TRUE(PollUntil([&] { return returned_at_once.load(); })) << "Stop from the body did not return";
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_NE(thread.GetThreadId(), CThread::kNoThread);  // the handle is kept for the next Stop
   release.Set();
@@ -502,7 +504,7 @@ TEST(Thread, WaitStopSeesAStopRequestedBeforeTheBodyFirstWaits) {
     }
   })));
   std::thread stopper([&] { thread.Stop(); });
-  WaitUntil([&] { return thread.GetThreadId() == CThread::kNoThread; });
+  EXPECT_TRUE(PollUntil([&] { return thread.GetThreadId() == CThread::kNoThread; })) << "Stop kept the thread id";
   stop_requested.Set();
   stopper.join();
   EXPECT_FALSE(thread.IsRunning());

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "core/fps_timer.h"
 #include "core/interval_timer.h"
 #include "core/timer.h"

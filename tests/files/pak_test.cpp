@@ -249,6 +249,49 @@ TEST(PakArchive, SizesFromTheFileAreCheckedBeforeUse) {
   }
 }
 
+// A damaged archive is named in one line (the member's own failure names only the member);
+// reading it again adds no line, and a member a sound archive lacks adds none either.
+TEST(PakArchive, ADamagedArchiveIsNamedOnceInALine) {
+  const std::string name = "m.txt";
+  const std::vector<uint8_t> good_dir = DirectoryArchive({{name, Bytes("member text")}});
+  const std::vector<uint8_t> good_single = SingleArchive(name, "member text");
+  const struct {
+    const char* what;
+    bool single;
+    size_t keep;       // bytes kept of the archive (0: all)
+    size_t patch_at;   // a byte set to 'S' (0: none)
+  } kCases[] = {
+      {"wrong magic", false, 0, 9},
+      {"truncated member", false, good_dir.size() - 3, 0},
+      {"truncated directory", false, pak::kHeaderSize + 2, 0},
+      {"wrong magic", true, 0, 1},
+      {"truncated member", true, good_single.size() - 1, 0},
+  };
+  platform::SetDebugOutputEcho(false);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + (c.single ? " (one-file)" : ""));
+    TempFolder dir;
+    std::vector<uint8_t> archive = c.single ? good_single : good_dir;
+    if (c.keep != 0) archive.resize(c.keep);
+    if (c.patch_at != 0) archive[c.patch_at] = 'S';
+    const std::string file = c.single ? "s/m116120116.pak" : "s.pak";
+    dir.Write(file, archive);
+    platform::ClearDebugOutputLines();
+    EXPECT_EQ(LoadText("s\\m.txt"), "<fail>");
+    EXPECT_EQ(LoadText("s\\m.txt"), "<fail>");
+    const std::vector<std::string> lines = platform::DebugOutputLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.single ? "s\\m116120116.pak>" : "s.pak>"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("m.txt]"), std::string::npos) << lines[0];
+  }
+  TempFolder dir;
+  dir.Write("s.pak", good_dir);
+  platform::ClearDebugOutputLines();
+  EXPECT_EQ(LoadText("s\\missing.txt"), "<fail>");
+  EXPECT_TRUE(platform::DebugOutputLines().empty());
+  platform::SetDebugOutputEcho(true);
+}
+
 TEST(FastMemoryCopy, CopiesExactlyTheBytesAtAnyAlignment) {
   for (size_t n : {0u, 1u, 63u, 64u, 65536u, 65537u, 300000u}) {
     for (size_t misalign : {0u, 3u, 13u}) {

@@ -179,5 +179,18 @@ TEST_F(CgViewSceneTest, ClickingAnUnlockedThumbnailCallsTheViewer) {
   EXPECT_TRUE(scene->GetThumbnail(1).IsSelected());
 }
 
+// The decide key is the left button, Space or Return: Space over a thumbnail calls the viewer.
+TEST_F(CgViewSceneTest, SpaceOverAThumbnailCallsTheViewer) {
+  OpenGallery({14}, {"cg\\g0_13_a.bmp"});
+  CCgViewScene* scene = Scene();
+  ASSERT_NE(scene, nullptr);
+  scene->SetPage(1);
+  const POINT p = scene->GetThumbnail(1).GetPosition();
+  Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n");
+  Frame("0 key_down SPACE\n");
+  EXPECT_EQ(App().m_ViewerRequest.flag, 1);
+  EXPECT_EQ(App().m_ViewerRequest.index, 13);
+}
+
 }  // namespace
 }  // namespace gametest

@@ -4,6 +4,7 @@
 
 #include "game/game_choice_scene.h"
 #include "game/game_talk_scene.h"
+#include "draw_log.h"
 #include "game_runner.h"
 #include "platform/kernel/files.h"
 
@@ -132,7 +133,7 @@ TEST_F(ChoiceSceneTest, RestoredChoicesKeepOneOrTwoOptionsAndRecordPositions) {
     ASSERT_EQ(choice->GetOptionCount(), c.expected);
     if (c.expected == 1) {
       EXPECT_EQ(choice->GetOption(0).GetPosition().x, static_cast<int>((640 - 300 / 2) * s));
-      EXPECT_EQ(choice->GetPanels().positions[0].first, 640.0f - 100 / 2);
+      EXPECT_EQ(choice->GetPanels().positions[0].first, 640.0f);
     } else {
       EXPECT_EQ(choice->GetOption(1).GetPosition().x, static_cast<int>(650 * s));
     }
@@ -218,6 +219,31 @@ TEST_F(ChoiceSceneTest, ExitAnsweredYesAtTheChoiceGoesToTheExitScene) {
   App().m_ConfigData.SetSetting(GameSdk::Talk::kConfigConfirmations, 0);
   Choice()->GetConfirmationWindow()->Open(kConfirmQuit);
   EXPECT_GE(FramesUntil([&] { return App().m_SceneControl->GetCurrentScene() == SceneId_JumpToExit; }, 100), 0);
+}
+
+// Arrived, both halves of each panel (cells 100 x 80 here) stand centred on the panel's point:
+// (351, 228) and (695, 228) for two options, (640, 228) for one, scaled with the window.
+TEST_F(ChoiceSceneTest, DecorationsStandCentredOnTheirPoints) {
+  StartAtTheChoice();
+  for (int count : {2, 1}) {
+    if (count == 1) RestoreChoice(1, 0, 0);
+    ASSERT_GE(FramesUntil([&] { return Choice()->GetState() == CGameSelectionScene::kChoosing; }), 0);
+    const std::vector<float> centres = count == 2 ? std::vector<float>{351.0f, 695.0f} : std::vector<float>{640.0f};
+    for (float s : {1.0f, 0.625f}) {
+      SCOPED_TRACE(std::to_string(count) + " options at " + std::to_string(s));
+      const std::vector<platform::DrawRecord> log = DrawsOf([&] { Choice()->GetPanels().Draw(s); });
+      ASSERT_FALSE(log.empty());
+      for (const float centre : centres) {
+        // Both halves of the panel, tile by tile.
+        const DrawnBox box =
+            UnionOf(log, [&](const DrawnBox& b) { return std::abs(b.CentreX() - centre * s) < 120.0f * s; });
+        EXPECT_NEAR(box.CentreX(), centre * s, 1.0f) << centre;
+        EXPECT_NEAR(box.CentreY(), 228.0f * s, 1.0f) << centre;
+        EXPECT_NEAR(box.right - box.left, 100.0f * s, 1.0f) << centre;
+        EXPECT_NEAR(box.bottom - box.top, 80.0f * s, 1.0f) << centre;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "game/menus/config_items.h"
 #include "game/menus/config_scene.h"
+#include "draw_log.h"
 #include "game_runner.h"
 #include "platform/kernel/files.h"
 #include "soundgen.h"
@@ -470,6 +471,33 @@ TEST_F(ConfigSceneTest, OutOfRangeSettingsOpenAndPressSafely) {
   ClickButton(scene->GetButton(CConfigScene::kGroupA, 1));
   EXPECT_EQ(scene->GetPendingRestore(), -1);
   EXPECT_EQ(config.GetSetting(51), odd_chosen);
+}
+
+// Each slider's fill (400 x 16 here) covers its track from the left to the knob, (x, y) to
+// (x + unit x value, y + 16) of the 1280 layout, scaled once with the window (800 wide here).
+TEST_F(ConfigSceneTest, SliderFillsLieOnTheirTracks) {
+  Start("14");
+  Frames(3);
+  ASSERT_NE(Open(), nullptr);
+  int w = 0, h = 0;
+  ClientSize(w, h);
+  const float s = static_cast<float>(w) / 1280.0f;
+  ASSERT_LT(s, 1.0f);
+  const std::vector<platform::DrawRecord> log = DrawsOf([&] { Frame(); });
+  for (int j = 0; j < kConfigSliders; ++j) {
+    const ConfigSlider& slider = kConfigSliderTable[j];
+    const int value = App().m_ConfigData.GetSetting(slider.setting);
+    if (value <= 0) continue;
+    const float x = static_cast<float>(slider.track_x) * s, y = static_cast<float>(slider.track_y) * s;
+    const float right = static_cast<float>(slider.track_x + slider.unit * std::min(value, slider.maximum)) * s;
+    // The fill's tiles: the draws with its top, bottom and left edge, or starting where one ends.
+    const DrawnBox fill = UnionOf(log, [&](const DrawnBox& b) {
+      return std::abs(b.top - y) < 1.0f && std::abs(b.bottom - y - 16.0f * s) < 1.0f && b.left >= x - 1.0f &&
+             b.right <= right + 1.0f;
+    });
+    const bool found = std::abs(fill.left - x) < 1.0f && std::abs(fill.right - right) < 1.0f;
+    EXPECT_TRUE(found) << "slider " << j << " at value " << value;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "game/confirmation_window.h"
+#include "draw_log.h"
 #include "game_runner.h"
 
 namespace gametest {
@@ -180,6 +181,30 @@ TEST_F(ConfirmationWindowTest, MissingPicturesDrawOnlyTheFillsAndKeepTheTimings)
   EXPECT_EQ(DrawCount(), 1u);
   window_->Close();
   EXPECT_EQ(UpdatesWhile(CConfirmationWindow::kClosing), 15);
+}
+
+// Open, the four panel cells (150 x 120 here) stand centred on (351, 228) and (695, 228) of the
+// 1280 layout, scaled with the window.
+TEST_F(ConfirmationWindowTest, PanelsStandCentredOnTheirPointsAtEverySize) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{800, 450}}) {
+    SCOPED_TRACE(w);
+    App().m_ConfigData.SetScreenSize(w, h);
+    const float s = static_cast<float>(w) / 1280.0f;
+    OpenFully(kConfirmQuit);
+    const std::vector<platform::DrawRecord> log = Draws();
+    // The panels are the draws from 168 to 288 of the layout (a texture tile each).
+    for (const float centre : {351.0f, 695.0f}) {
+      const DrawnBox box = UnionOf(log, [&](const DrawnBox& b) {
+        return std::abs(b.top - 168.0f * s) < 1.0f && std::abs(b.bottom - 288.0f * s) < 1.0f &&
+               std::abs(b.CentreX() - centre * s) < 100.0f * s;
+      });
+      EXPECT_NEAR(box.CentreX(), centre * s, 1.0f) << centre;
+      EXPECT_NEAR(box.right - box.left, 150.0f * s, 1.0f) << centre;
+      EXPECT_LE(box.right, static_cast<float>(w)) << centre;
+    }
+    window_->Close();
+    UpdatesWhile(CConfirmationWindow::kClosing);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "files/archive.h"
 #include "game/menus/data_scene.h"
+#include "game/slot_files.h"
 #include "game_runner.h"
 #include "platform/kernel/files.h"
 
@@ -217,6 +218,49 @@ TEST_F(DataSceneTest, AFailedWriteLeavesTheOldSlotWhole) {
   EXPECT_EQ(SaveBytes("save001.bmp"), before[2]);
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(0), 50);
   EXPECT_TRUE(save->GetSlotData(0).saved);
+}
+
+// Every step of a slot save, as a kill there would leave the folder: a copy of the save folder
+// taken at the step, then what the next start makes of it.
+std::string* g_cut_save_folder = nullptr;
+void CopySaveFolderAtStep(int step) {
+  std::filesystem::copy(*g_cut_save_folder, *g_cut_save_folder + "_cut" + std::to_string(step),
+                        std::filesystem::copy_options::recursive);
+}
+
+TEST_F(DataSceneTest, ASaveCutOffAtAnyStepLeavesTheWholeOldOrTheWholeNewSlot) {
+  Start("14");
+  ASSERT_TRUE(PlayUntilStep(1001));
+  CDataScene* save = Open(SceneId_Save);
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->_SaveSlot(0, 0));
+  const char* const files[] = {"save001.sav", "save001s.sav", "save001.bmp"};
+  std::vector<std::vector<uint8_t>> old_slot, new_slot;
+  for (const char* file : files) old_slot.push_back(SaveBytes(file));
+  App().m_GameData.SetScenarioInt(10, 77);
+  App().m_SelectionGameData.SetScenarioInt(10, 77);
+  std::string folder = (std::filesystem::path(folder_.host()) / "data/Tamsel/save").string();
+  g_cut_save_folder = &folder;
+  SetSlotCommitStepHookForTest(CopySaveFolderAtStep);
+  const bool saved = save->_SaveSlot(0, 0);
+  SetSlotCommitStepHookForTest(nullptr);
+  ASSERT_TRUE(saved);
+  for (const char* file : files) new_slot.push_back(SaveBytes(file));
+  ASSERT_NE(old_slot[0], new_slot[0]);
+  ASSERT_NE(old_slot[1], new_slot[1]);
+  // 0: the temporaries written; 1: the marker; 2-4: each rename; 5: the marker gone.
+  for (int step = 0; step <= 5; ++step) {
+    const std::string cut = "data/Tamsel/save_cut" + std::to_string(step);
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(folder_.host()) / cut)) << step;
+    RecoverSlotFiles(folder_.Win("data\\Tamsel\\save_cut" + std::to_string(step)));
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(folder_.ReadBytes(cut + "/" + files[i]), step == 0 ? old_slot[i] : new_slot[i]) << step << " " << files[i];
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder_.host()) / cut)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".commit") == std::string::npos) << step << " " << name;
+    }
+  }
 }
 
 TEST_F(DataSceneTest, RenamingRewritesOnlyTheRecordWithoutAStamp) {

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "game_runner.h"
 
 namespace gametest {

@@ -135,6 +135,12 @@ class GameRunnerTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
+  // Waits until the application's interval timer, the thread the sound fades run on, has taken
+  // every tick due by the clock's time: it then waits on the clock, having seen that time.
+  // False when it did not within the clock's settle bound.
+  bool SettleSoundTimers() {
+    return platform::SettleManualClockThread(host_->GetIntervalTimer()->GetThreadId());
+  }
   // Frames until the condition holds; the frames run, or -1 after `limit`.
   template <class F>
   int FramesUntil(F done, int limit = 600) {

@@ -381,5 +381,25 @@ TEST_F(TalkButtonsTest, OneClickOnSeveralButtonsActsOnTheFirstOfEachGroup) {
   }
 }
 
+// "HideWin" as the sample game declares it: one press plays the decide sound and, once the
+// button lets itself go, the message window is hidden; the next click shows it again.
+TEST_F(TalkButtonsTest, OnePressOfTheSamplesHideWinHidesTheWindowAndAClickBringsItBack) {
+  DeclareButtons();
+  std::filesystem::copy_file(std::string(TAMSEL_PLAYER_DIR) + "/cfg/msgbutton.ini", "cfg/msgbutton.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  WriteMessageStory("00_00_00", "A line to hide");
+  Start("14");
+  GameSdk::Talk::CTalkManager* talk = App().m_TalkManager.get();
+  ASSERT_GE(FramesUntil([&] { return talk->GetMessageManager()->IsTextBusy(); }, 120), 0);
+  Frames(30);
+  ASSERT_TRUE(talk->IsWindowShown());
+  ClickButton(talk, MsgButton_HideWin);
+  Frames(10);
+  EXPECT_FALSE(talk->IsWindowShown());
+  ClickAt(300, 200);
+  EXPECT_TRUE(talk->IsWindowShown());
+  EXPECT_TRUE(talk->GetMessageManager()->IsTextBusy());  // the click showed the window, it did not page on
+}
+
 }  // namespace
 }  // namespace gametest

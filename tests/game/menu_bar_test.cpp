@@ -8,8 +8,11 @@
 #include "core/random.h"
 #include "game/confirmation_window.h"
 #include "game/menu_bar.h"
+#include "game/menus/menu_drawing.h"
+#include "gfx3d/matrix.h"
 #include "game/random_background.h"
 #include "game/title_sub_menu_mark.h"
+#include "draw_log.h"
 #include "game_runner.h"
 
 namespace gametest {
@@ -216,6 +219,39 @@ TEST(RandomBackgroundTest, PicksFromTheListsByTheClock) {
     for (const char* skipped : {"007", "010", "016", "019", "021", "024"}) EXPECT_EQ(name.find(skipped), std::string::npos);
   }
   platform::UseRealClock();
+}
+
+// The menus' turning emblem (cells 64 x 64 here), drawn by the save, load, configuration,
+// gallery, replay and music screens alike: its top-left at (22, 18) of the 1280 layout, turned
+// about its own vertical centre line, so that its centre stays put at every angle and size.
+TEST_F(MenuBarTest, TheMenusEmblemTurnsInPlaceAtItsCorner) {
+  MakePicture("obj/e000_001.bmp", 384, 64);
+  GameSdk::G3::CTextureMulti picture;
+  ASSERT_TRUE(LoadMenuPicture(picture, "obj\\e000_001.bmp", "test"));
+  GameSdk::Objects::CDivideTexture sheet;
+  sheet.Set(&picture, 6, 1);
+  for (float s : {1.0f, 0.625f}) {
+    D3DXMATRIX scale;
+    GameSdk::G3::MatrixScaling(&scale, s, s, 1.0f);
+    for (int angle : {0, 90, 180, -360, 400}) {
+      SCOPED_TRACE(std::to_string(s) + " at " + std::to_string(angle));
+      const std::vector<platform::DrawRecord> log = DrawsOf([&] { DrawMenuEmblem(sheet, &scale, s, 22.0f, 18.0f, angle, 5); });
+      ASSERT_FALSE(log.empty());
+      const DrawnBox box = UnionOf(log, [](const DrawnBox&) { return true; });
+      // Turned part way, the near edge looks larger: the centre moves by a pixel or two.
+      const float slack = angle % 90 == 0 ? 1.0f : 3.0f;
+      EXPECT_NEAR(box.CentreX(), (22.0f + 32.0f) * s, slack);
+      EXPECT_NEAR(box.CentreY(), (18.0f + 32.0f) * s, slack);
+      if (angle % 180 == 0) {
+        EXPECT_NEAR(box.left, 22.0f * s, 1.0f);
+        EXPECT_NEAR(box.top, 18.0f * s, 1.0f);
+        EXPECT_NEAR(box.right - box.left, 64.0f * s, 1.0f);
+      }
+      if (angle == 90) {
+        EXPECT_LT(box.right - box.left, 2.0f);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -190,10 +190,10 @@ class MusicRoomMixTest : public MusicRoomTest {
     ASSERT_FALSE(ogg.empty());
     folder_.Write("bgm/bgm09.ogg", std::string(ogg.begin(), ogg.end()));
   }
-  // One frame; the sound timers get real time to take the fade steps now due, then the mix.
+  // One frame; the sound timers take the fade steps now due, then the mix.
   void MixFrame(const std::string& input = "") {
     Frame(input);
-    usleep(3000);
+    EXPECT_TRUE(SettleSoundTimers()) << "the sound timers did not take their ticks";
     platform::PumpSoundMixer();
   }
   std::vector<int> Peaks() {

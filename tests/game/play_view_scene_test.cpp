@@ -33,6 +33,11 @@ class PlayViewSceneTest : public GameRunnerTest {
               }),
               0);
   }
+  // The mouse moved onto thumbnail `slot` and `press` ("down left", "key_down SPACE") in one frame.
+  void PressThumbnail(int slot, const std::string& press) {
+    const POINT p = List()->GetThumbnail(slot).GetPosition();
+    Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n0 " + press + "\n");
+  }
   CPlayViewScene* List() {
     return dynamic_cast<CPlayViewScene*>(App().m_SceneControl->GetTaskControl()->GetTask(SceneId_PlayView));
   }
@@ -86,10 +91,8 @@ TEST_F(PlayViewSceneTest, TwentyFiveEntriesAndHiddenGroups) {
 
 TEST_F(PlayViewSceneTest, ClickingAnEntryParksTheRecordsAndStartsTheReplay) {
   OpenList("0 t.bmp x 5 scr\\x.txt\n0 t.bmp x 10000 scr\\y.txt\n", {"scr\\y.txt"});
-  CPlayViewScene* list = List();
-  ASSERT_NE(list, nullptr);
-  const POINT p = list->GetThumbnail(1).GetPosition();
-  Frame("0 move " + std::to_string(p.x + 3) + " " + std::to_string(p.y + 3) + "\n0 down left\n");
+  ASSERT_NE(List(), nullptr);
+  PressThumbnail(1, "down left");
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(201), 1);
   EXPECT_EQ(App().m_ConfigData.GetGlobalData(202), 10000);
   EXPECT_EQ(App().m_ConfigData.GetSetting(36), 101);
@@ -186,6 +189,37 @@ TEST_F(PlayViewSceneTest, AReplayThatReachesAStepStartingNothingComesBack) {
   EXPECT_EQ(tasks_made_[GameMainTaskId_Selection], 0);
   Frame();
   EXPECT_EQ(App().m_ConfigData.GetSetting(36), -1);
+}
+
+// Space over an entry starts its replay as a click does.
+TEST_F(PlayViewSceneTest, SpaceOverAnEntryStartsTheReplay) {
+  OpenList("0 t.bmp x 5 scr\\x.txt\n0 t.bmp x 10000 scr\\y.txt\n", {"scr\\y.txt"});
+  ASSERT_NE(List(), nullptr);
+  PressThumbnail(1, "key_down SPACE");
+  EXPECT_EQ(App().m_ConfigData.GetGlobalData(202), 10000);
+}
+
+// The menu bar keeps taking the mouse while the thumbnails' wave runs (the gallery's does not).
+TEST_F(PlayViewSceneTest, TheMenuBarFollowsTheMouseThroughTheWave) {
+  MakeReplayPicture("obj/e001_001.bmp", 900, 250);  // the bar's buttons, 9 x 5 cells
+  OpenList("0 t.bmp x 5 scr\\x.txt\n1 t.bmp x 20000 scr\\y.txt\n", {"scr\\y.txt"});
+  CPlayViewScene* list = List();
+  ASSERT_NE(list, nullptr);
+  const POINT tab = list->GetTab(1).GetPosition();
+  Frame("0 move " + std::to_string(tab.x + 3) + " " + std::to_string(tab.y + 3) + "\n0 down left\n");
+  Frame("0 up left\n");
+  ASSERT_TRUE(list->IsSwitching());
+  CButtonManager& bar = list->GetMenuBar().GetManager();
+  GameSdk::Objects::CButton* button = nullptr;
+  for (int i = 0; i < bar.GetCount() && button == nullptr; ++i) {
+    auto* b = dynamic_cast<GameSdk::Objects::CButton*>(bar.GetEntry(i).button);
+    if (b != nullptr && b->IsCreated() && !b->IsDisabled() && !b->IsSelected()) button = b;
+  }
+  ASSERT_NE(button, nullptr);
+  const RECT r = button->GetHitRect();
+  Frame("0 move " + std::to_string(r.left + 3) + " " + std::to_string(r.top + 3) + "\n");
+  ASSERT_TRUE(list->IsSwitching());
+  EXPECT_TRUE(button->IsMouseOver());
 }
 
 }  // namespace

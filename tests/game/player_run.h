@@ -79,8 +79,16 @@ class PlayerRunTest : public ::testing::Test {
     env.push_back("TAMSEL_INPUT=" + in);
     env.push_back("TAMSEL_SHOTS=" + root_ + "/" + run);
     const std::string dir = Suite() + "/game";
-    const int code = SpawnPlayer(dir + "/tamsel", dir, {}, env, root_ + "/" + run + ".stderr", 120);
+    std::string exe = dir + "/tamsel";
+    std::vector<std::string> args;
+    if (!wrapper_.empty()) {
+      args.assign(wrapper_.begin() + 1, wrapper_.end());
+      args.push_back(exe);
+      exe = wrapper_[0];
+    }
+    const int code = SpawnPlayer(exe, dir, args, env, root_ + "/" + run + ".stderr");
     EXPECT_NE(code, -3) << "the player did not start";
+    EXPECT_NE(code, -1) << "the player of run " << run << " did not end in time";
     return code;
   }
   std::string Stderr() { return ReadAll(root_ + "/" + run_ + ".stderr"); }
@@ -193,6 +201,8 @@ class PlayerRunTest : public ::testing::Test {
 
   std::string root_;
   std::string run_;
+  // A program and its arguments the player is started through (empty: started directly).
+  std::vector<std::string> wrapper_;
 
  private:
   std::string ShotPath(int frame) {

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -18,9 +20,10 @@ namespace gametest {
 
 // Runs `exe` with `args` in the folder `dir`, its error output into the file `err`, in this
 // process's environment less its TAMSEL_ variables and those `env` sets, plus `env`. The exit code; -2 when a signal
-// ended it; -1 when it was still running after `seconds` (it is killed then).
+// ended it; -1 when it was still running after `seconds` of real time (it is killed then). The
+// bound is generous: the sanitizer build's player on a loaded machine runs several times slower.
 inline int SpawnPlayer(const std::string& exe, const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, const std::string& err, int seconds = 60) {
+                       const std::vector<std::string>& env, const std::string& err, int seconds = 240) {
   std::vector<std::string> all;
   for (char** e = environ; *e != nullptr; ++e) {
     bool replaced = std::strncmp(*e, "TAMSEL_", 7) == 0;
@@ -48,12 +51,15 @@ inline int SpawnPlayer(const std::string& exe, const std::string& dir, const std
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -3;
   int status = 0;
-  for (int waited = 0; waited < seconds * 50; ++waited) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     usleep(20000);
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
+  std::fprintf(stderr, "%s in %s was still running after %d s of real time and was killed; its stderr is %s\n",
+               exe.c_str(), dir.c_str(), seconds, err.c_str());
   return -1;
 }
 

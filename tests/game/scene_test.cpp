@@ -115,11 +115,11 @@ TEST_F(SceneTest, TheTitleJumpClearsKeptCallersAndSilencesTheMusic) {
   EXPECT_EQ(App().m_GameMainSceneCount, 0);  // erased with the call stack
   EXPECT_TRUE(App().m_BgmSound.IsPlaying());
   // The fade runs on the sound timers' own thread: it ends within a bounded wait. Each step moves
-  // the fixed clock on and then leaves that thread real time to take the ticks now due.
+  // the fixed clock on and then waits until that thread has taken the ticks now due.
   const DWORD begun = timeGetTime();
   for (int i = 0; i < 2000 && App().m_BgmSound.IsPlaying(); ++i) {
     Sleep(5);
-    usleep(5000);
+    ASSERT_TRUE(SettleSoundTimers()) << "the sound timers did not take their ticks";
   }
   EXPECT_FALSE(App().m_BgmSound.IsPlaying());
   EXPECT_GE(timeGetTime() - begun, 900u);
@@ -160,14 +160,12 @@ TEST_F(SceneTest, EachJumpVariantSilencesItsSoundsWithinASecond) {
       return App().m_BgmSound.IsPlaying() || (c.main_talk_silent && still(0)) || (c.replay_talk_silent && still(1));
     };
     const DWORD begun = timeGetTime();
-    // The fades run on the sound timers' thread: move the fixed clock on, then give it real time.
+    // The fades run on the sound timers' thread: move the fixed clock on, then wait until that
+    // thread has taken the ticks now due.
     while (timeGetTime() - begun < 1000 && pending()) {
       Sleep(5);
-      usleep(5000);
+      ASSERT_TRUE(SettleSoundTimers()) << "the sound timers did not take their ticks";
     }
-    // Every fade is due by now; the timers' thread may only need real time for its last ticks
-    // (its own short sleeps move this clock a little further meanwhile).
-    for (int i = 0; i < 400 && pending(); ++i) usleep(5000);
     EXPECT_LE(timeGetTime() - begun, 1150u);
     EXPECT_FALSE(App().m_BgmSound.IsPlaying());
     EXPECT_EQ(still(0), !c.main_talk_silent);

@@ -308,4 +308,38 @@ TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
   EXPECT_EQ(Pixel(180, 400, 200), 0x000000);
 }
 
+// A scene script whose scene() jumps to itself before it ever suspends: each frame makes a
+// bounded number of script machines (one line says so), frames go on and the close the input
+// asks for ends the player.
+TEST_F(ScriptFramePlayer, ASceneJumpingToItselfBeforeItSuspendsStaysClosable) {
+  Write("pg/main.txt", "function scene() { JumpScene(\"pg\\\\main.txt\", \"Trans_None\", 0); }\n");
+  ASSERT_EQ(Run({}, "3 shot\n6 close\n", {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(3, 400, 300), 0x000000);
+  const std::string log = Log();
+  const size_t line = log.find("CSceneTaskControl::Update()");
+  EXPECT_NE(line, std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("CSceneTaskControl::Update()", line + 1), std::string::npos);
+}
+
+// A scene script whose top level fails on an array too big to make: without "DebugMode" the
+// script's prints are dropped, but its error reaches the log as one line naming where it was
+// raised; the scene function still runs.
+TEST_F(ScriptFramePlayer, AScriptErrorReachesTheLogWithoutDebugMode) {
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  LoadSprite(1, \"pic\\\\red.bmp\", false); SetSpritePos(1, 100, 100);\n"
+        "  while (true) Suspend();\n"
+        "}\n"
+        "print(\"dropped\");\n"
+        "local a = array(2000000000);\n");
+  ASSERT_EQ(Run({}, "3 shot\n4 close\n", {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(3, 110, 110), 0xFF0000);
+  const std::string log = Log();
+  EXPECT_NE(log.find("CSquirrel: スクリプトエラー [invalid array size] *FUNCTION [main()] pg\\main.txt line [6]"),
+            std::string::npos)
+      << log.substr(0, 2000);
+  EXPECT_EQ(log.find("dropped"), std::string::npos);
+}
+
 }  // namespace

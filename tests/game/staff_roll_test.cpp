@@ -5,6 +5,7 @@
 #include <map>
 
 #include "game/game_staff_roll_scene.h"
+#include "game/draw_log.h"
 #include "game/game_runner.h"
 
 namespace gametest {
@@ -191,7 +192,16 @@ TEST_F(StaffRollTest, DrawsTheTestsPicturesAndWithoutThemOnlyTheOverlay) {
   Picture("obj/n001_041.bmp", 300, 40, 0x20C020);
   StartRoll();
   while (roll_->GetStage() != 1 || roll_->GetPhase() != 1 || roll_->GetLineState(0) < 5) roll_->Update();
-  Frame();
+  // Scaled to the window, every picture is drawn with linear filtering.
+  const std::vector<platform::DrawRecord> log = DrawsOf([&] { Frame(); });
+  int textured = 0;
+  for (const platform::DrawRecord& draw : log) {
+    if (draw.textures[0] == nullptr) continue;
+    ++textured;
+    EXPECT_EQ(draw.stage_states[0][D3DTSS_MAGFILTER], static_cast<DWORD>(D3DTEXF_LINEAR)) << textured;
+    EXPECT_EQ(draw.stage_states[0][D3DTSS_MINFILTER], static_cast<DWORD>(D3DTEXF_LINEAR)) << textured;
+  }
+  EXPECT_GE(textured, 2);
   ASSERT_TRUE(Shot());
   EXPECT_EQ(Pixel(627 * 5 / 8 + 40, 300), 0xC02020u);
   EXPECT_EQ(Pixel(627 * 5 / 8 - 40, 300), 0x000000u);

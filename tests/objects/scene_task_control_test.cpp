@@ -12,6 +12,7 @@
 
 #include "app_fixture.h"
 #include "objects/scene_task_control.h"
+#include "platform/kernel/kernel.h"
 #include "recording_task.h"
 #include "recording_transition.h"
 
@@ -181,6 +182,43 @@ TEST_F(SceneControlTest, ClearedCommandsNeverRun) {
   Frame();
   EXPECT_THAT(log_, ElementsAre("k1:Update", "k1:Draw"));
   EXPECT_THAT(log_, Not(Contains("k3:Init")));
+}
+
+// Scenes that ask for another scene from their Init (a script jumping before it first
+// suspends): a short chain still ends within its Update; a scene asking for itself makes at
+// most the bound of scenes an Update, with one line, and the scenes it replaced go.
+TEST_F(SceneControlTest, ChainsOfScenesStartedFromInitAreBoundedPerUpdate) {
+  factory_.on_create = [this](int kind, RecordingTask* task) {
+    made_[kind] = task;
+    if (kind == 4 || kind == 5) {
+      task->on_init = [this, kind] {
+        scenes_->ChangeScene(kind == 4 ? 4 : 6);
+        scenes_->StartTransition(kNone, 0);
+      };
+    }
+  };
+  scenes_->ChangeScene(5);
+  scenes_->StartTransition(kNone, 0);
+  log_.clear();
+  Frame();
+  EXPECT_THAT(Only(log_, "Init"), ElementsAre("k5", "k6"));
+  EXPECT_EQ(scenes_->GetCurrentScene(), 6);
+
+  platform::ClearDebugOutputLines();
+  scenes_->ChangeScene(4);
+  scenes_->StartTransition(kNone, 0);
+  for (int frame = 1; frame <= 3; ++frame) {
+    log_.clear();
+    Frame();
+    EXPECT_EQ(Only(log_, "Init").size(), static_cast<size_t>(CSceneTaskControl::kMaxSceneStartsPerUpdate)) << frame;
+    EXPECT_GE(std::count(log_.begin(), log_.end(), "factory:destroy"),
+              CSceneTaskControl::kMaxSceneStartsPerUpdate - 1) << frame;
+    EXPECT_TRUE(scenes_->IsChangingScene());
+  }
+  const std::vector<std::string> lines = platform::DebugOutputLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("CSceneTaskControl::Update()", 0) == 0; }),
+            1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/debug_print.h"
 #include "platform/kernel/kernel.h"
 
 using LumoGameSDK4th::GameBase::CSquirrel;
@@ -218,6 +219,35 @@ TEST_F(SquirrelWrapper, LoadFailuresAndTheClosedMachine) {
   EXPECT_TRUE(sq.LoadScript("throws.nut"));  // the top level's result does not matter
   EXPECT_NE(g_printed.find("top \nAN ERROR HAS OCCURED [stop]"), std::string::npos) << g_printed;
   EXPECT_NE(g_printed.find("throws.nut line [2]"), std::string::npos) << g_printed;
+}
+
+// Without the debug window a script's prints are dropped, but each runtime error still gives
+// one line (the error and where it was raised), which the log gets: a throw, an error of the
+// machine, runaway recursion and an array too big to make.
+TEST_F(SquirrelWrapper, EachScriptErrorGivesOneLineWithoutTheDebugWindow) {
+  ASSERT_FALSE(LumoGameSDK4th::Base::Auxiliary::IsDebugWindowEnabled());
+  const struct {
+    const char* script;
+    const char* line;
+  } kCases[] = {
+      {"print(\"dropped\\n\")\nthrow \"stop\"\n", "CSquirrel: スクリプトエラー [stop] *FUNCTION [main()] e.nut line [2]"},
+      {"local t = null\nt.x <- 1\n", "CSquirrel: スクリプトエラー ["},
+      {"function f(n) { return f(n + 1) + 1 }\nf(0)\n", "CSquirrel: スクリプトエラー [stack overflow] *FUNCTION [f()]"},
+      {"local a = array(2000000000)\n", "CSquirrel: スクリプトエラー [invalid array size]"},
+  };
+  platform::SetDebugOutputEcho(false);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    Write("e.nut", c.script);
+    platform::ClearDebugOutputLines();
+    CSquirrel sq;
+    sq.Open();
+    EXPECT_TRUE(sq.LoadScript("e.nut"));
+    const std::vector<std::string> lines = platform::DebugOutputLines();
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+  }
+  platform::SetDebugOutputEcho(true);
 }
 
 TEST_F(SquirrelWrapper, ASceneSuspendsOncePerFrameAndClosesWhileSuspended) {

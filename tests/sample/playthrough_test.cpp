@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -143,7 +144,7 @@ class Leg : public ::testing::Test {
 
   // Runs the player on `script` to its end; returns its exit code (-1 when it was killed after
   // the limit). The shots of the run replace those of an earlier one.
-  int Run(const std::string& script, std::vector<std::string> env = {}, int limit_seconds = 120) {
+  int Run(const std::string& script, std::vector<std::string> env = {}, int limit_seconds = 300) {
     if (game_.empty()) MakeGame();
     fs::remove_all(root_ / "shots");
     fs::create_directories(root_ / "shots");
@@ -159,7 +160,9 @@ class Leg : public ::testing::Test {
     if (!spawned) return -1;
     int status = 0;
     int code = -1;
-    for (int waited = 0; waited < limit_seconds * 100; ++waited) {
+    // Real time, generous: the sanitizer build's player on a loaded machine is slow.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         break;
@@ -169,6 +172,7 @@ class Leg : public ::testing::Test {
     if (code == -1) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the player was still running after " << limit_seconds << " s; killed";
     }
     timeval ended{};
     gettimeofday(&ended, nullptr);
@@ -473,32 +477,43 @@ TEST_F(Leg, AnEndingFromItsSlotRunsIntoTheStaffRoll) {
   script += Shot(1);
   script += ClickCell("obj\\l000_002.bmp", 0, 0, 306, 288, scale, 2);
   script += "2 key_down CONTROL\n";
-  // The staff roll's black where the choice's backdrop was dark grey; times count from the wait.
-  script += WaitFor(700, 100, 0x000000, 1200);
-  script += Shot(60);
+  // The staff roll: a white stroke of its first role, "企画" (the top of 画); skip is let go so
+  // that the roles stay a while, and held again for the ending. Times count from the wait.
+  script += WaitFor(412, 213, 0xFFFFFF, 1500);
+  script += Shot(0) + "1 key_up CONTROL\n" + Shot(25) + Shot(40) + "45 key_down CONTROL\n";
   script += WaitForCell(kTitlePrompt, 0, 0, 351, 419, scale, 1500);
   script += Shot(1) + "2 key_up CONTROL\n2 close\n2 answer yes\n";
   ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=6"}), 0) << Stderr();
   const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 3u) << Stderr();
+  ASSERT_EQ(shots.size(), 5u) << Stderr();
   // The choice: both options in their normal cells.
   for (int option : {0, 1}) {
     const auto [x, y] = Manifest().Point("obj\\l000_002.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
     EXPECT_EQ(shots[0].Pixel(x, y), Manifest().Colour("obj\\l000_002.bmp", option, 0)) << option;
   }
-  // The first role, centred, on black.
-  const LegShot& roll = shots[1];
-  EXPECT_EQ(roll.Pixel(400, 100), 0x000000u);
-  EXPECT_EQ(roll.Pixel(790, 440), 0x000000u);
-  EXPECT_GT(roll.Coverage(300, 200, 500, 250, 0x000000), 0.03);
+  // The roles: white text 48 high in the layout (30 here) centred on black, the first one in the
+  // wait's frame; the standing picture of the scene before, which stood in the middle, is gone.
+  int most_white = 0;
+  for (int i = 1; i <= 3; ++i) {
+    const LegShot& roll = shots[static_cast<size_t>(i)];
+    // Above the message window, which is still leaving in the first frame.
+    for (const auto& [x, y] : {std::pair{400, 100}, std::pair{400, 300}, std::pair{330, 250}, std::pair{460, 160},
+                               std::pair{100, 100}, std::pair{790, 10}})
+      EXPECT_EQ(roll.Pixel(x, y), 0x000000u) << roll.name() << " at " << x << "," << y;
+    int white = 0;
+    for (int y = 205; y < 245; ++y)
+      for (int x = 340; x < 460; ++x) white += (roll.Pixel(x, y) & 0xF0F0F0u) == 0xF0F0F0u ? 1 : 0;
+    most_white = std::max(most_white, white);
+  }
+  EXPECT_GT(most_white, 60) << "no credit text in the middle";
   const std::string log = LastRunLog();
   EXPECT_LT(log.find("scr\\ep_02_05_01.txt"), log.find("scr\\ep_staff.txt")) << log;
   EXPECT_LT(log.find("scr\\ep_staff.txt"), log.find("scr\\ep_02_05_02.txt")) << log;
   EXPECT_NE(log.find("scr\\ep_02_05_02.txt"), std::string::npos) << log;
   // Back on the title: its prompt, and the roll's black gone.
   const auto [px, py] = Manifest().Point(kTitlePrompt, 0, 0, 351, 419, scale);
-  EXPECT_EQ(shots[2].Pixel(px, py), Manifest().Colour(kTitlePrompt));
-  EXPECT_NE(shots[2].Pixel(400, 100), 0x000000u);
+  EXPECT_EQ(shots[4].Pixel(px, py), Manifest().Colour(kTitlePrompt));
+  EXPECT_NE(shots[4].Pixel(400, 100), 0x000000u);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // wait display, shared help pictures, the confirmation switch and bad layout files.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "frame_runner.h"
 #include "scriptscenes/config_scene.h"
 
@@ -261,6 +263,27 @@ TEST_F(ConfigSceneTest, MalformedBlocksAreReadAsFarAsTheyGo) {
   EXPECT_EQ(Setting(4), 50);
   StepFrame("0 up left\n");
   EXPECT_EQ(Pixel(60, 155), 0xFF0000u);
+}
+
+// A button, slider or help picture placed at an end of the int range is clamped with a line
+// where the file is read: the screen opens, takes the mouse over it and draws.
+TEST_F(ConfigSceneTest, PlacesAtTheIntEndsAreClampedWhereTheFileIsRead) {
+  for (int n : {INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(n);
+    std::string text = ConfigButtonBlock("#cfg_button_window", n, n, "sys\\help.bmp", n, n);
+    text += "#mater_msg_speed\nsys\\frame.bmp\nsys\\bar.bmp\nsys\\knob.bmp\n";
+    for (int i = 0; i < 3; ++i) text += std::to_string(n) + " " + std::to_string(n) + "\n";
+    text += "100 0\nsys\\help.bmp\n" + std::to_string(n) + " 0\n0 0\n0 0\n0 0\n##\n";
+    WriteFile("cfg/ConfigScene.ini", text);
+    platform::ClearDebugOutputLines();
+    ConfigScreen* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(HasDebugLine("CLayoutFileReader: "));
+    StepFrame("0 move 100 100\n0 down left\n");
+    StepFrame("0 up left\n");
+    StepFrames(2);
+    EXPECT_EQ(CurrentKind(), SS::SceneKind_Config);
+  }
 }
 
 }  // namespace

@@ -281,5 +281,34 @@ TEST_F(DataSceneTest, GridsWithoutSlotsOrAboveTheTableStillOpenPageAndDraw) {
   }
 }
 
+// Places and steps at the ends of the int range (frames, thumbnails, buttons, the detail
+// numbers) are clamped with a line where the file is read: the page opens, takes the mouse and
+// draws without the slot arithmetic overflowing.
+TEST_F(DataSceneTest, PlacesAtTheIntEndsAreClampedWhereTheFileIsRead) {
+  for (const char* n : {"2147483647", "-2147483648"}) {
+    SCOPED_TRACE(n);
+    const std::string pair = std::string(n) + " " + n + "\n";
+    std::string text = "#frame\n3 2\nsys\\back.bmp\nsys\\front.bmp\n5 1\n";
+    text.append(kFiveCells).append("5 1\n").append(kFiveCells);
+    for (int i = 0; i < 6; ++i) text += pair;
+    text += "##\n#button_sub_page01\nsys\\btn.bmp\n" + pair + "5 1\n" + kFiveCells + "sys\\none.bmp\n" + pair +
+            "0 0\n0 0\n0\n##\n";
+    text += "#number_data_no\n";
+    for (int i = 0; i < 10; ++i) text += "sys\\btn.bmp 10 1 0 0\n";
+    for (int i = 0; i < 3; ++i) text += pair;
+    text += "##\n#number_phase\n" + pair + "sys\\btn.bmp 10 1 0 0\n##\n";
+    WriteFile("cfg/DataScene.ini", text);
+    WriteSlot(1);
+    platform::ClearDebugOutputLines();
+    auto* scene = Open<CExecuteDataScene>(SceneKind_Load);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(HasDebugLine("CLayoutFileReader: "));
+    scene->ShowPage(1);
+    StepFrame("0 move 30 30\n");
+    StepFrames(2);
+    EXPECT_EQ(CurrentKind(), SceneKind_Load);
+  }
+}
+
 }  // namespace
 }  // namespace scripttest

@@ -121,11 +121,15 @@ TEST_F(GalleryTest, AHoveredThumbnailBringsBackItsPreviewOnlyInTheReplayGallery)
     EXPECT_TRUE(preview->IsDisappearing());
     StepFrame("0 move 50 30\n");
     EXPECT_EQ(preview->IsAppearing(), row.comesBack) << row.kind;
-    // A replay click changes nothing but the button's own state.
+    // A replay click changes nothing but the button's own state: no call and no decide sound.
     if (row.kind == SS::SceneKind_PlayView) {
+      WriteSound("snd/decide.wav", 1.0);
+      ASSERT_TRUE(TheFrame().GetDecideSound().Open("snd\\decide.wav"));
       StepFrame("0 down left\n");
+      EXPECT_FALSE(TheFrame().GetDecideSound().IsPlaying());
       StepFrame("0 up left\n");
       StepFrames(3);
+      EXPECT_FALSE(TheFrame().GetDecideSound().IsPlaying());
       EXPECT_EQ(CurrentKind(), SS::SceneKind_PlayView);
       EXPECT_EQ(g->GetCategory(), 0);
       EXPECT_EQ(g->GetPage(), 0);

@@ -46,7 +46,7 @@ class SoundRoomTest : public LayoutScreensTest {
   }
   // The mixer starts a sound on its own thread: bounded wait for it.
   bool PlayerStarts(Room* room) {
-    return WaitFor([room] { return room->GetPlayer().IsPlaying(); }, 2000);
+    return WaitFor([room] { return room->GetPlayer().IsPlaying(); });
   }
   // The peak of the mix over `frames` frames `gapUs` apart (real time for the mixer's timers).
   int MixPeak(int frames, int gapUs) {
@@ -173,7 +173,7 @@ TEST_F(SoundRoomTest, EveryWayOutLeavesOnce) {
     EXPECT_EQ(room->GetLeaveCount(), 1) << way.name;
     EXPECT_TRUE(room->HasLeft());
     // The track fades out and stops (300 ms on the mixer's timer).
-    EXPECT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }, 2000)) << way.name;
+    EXPECT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); })) << way.name;
     // The left room restarts nothing while its scene winds down.
     for (int i = 0; i < 5 && Scene_<Room>(SS::SceneKind_SoundView) == room; ++i) StepFrame();
   }
@@ -212,7 +212,7 @@ TEST_F(SoundRoomTest, ThePlayedTrackIsHeardInTheMixUntilTheRoomIsLeft) {
   EXPECT_GT(mixPeak(10), 1000);
   StepFrame("0 key_down ESCAPE\n");
   StepFrame("0 key_up ESCAPE\n");
-  ASSERT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }, 2000));
+  ASSERT_TRUE(WaitFor([room] { return !room->GetPlayer().IsPlaying(); }));
   EXPECT_LT(mixPeak(3), 100);
 }
 

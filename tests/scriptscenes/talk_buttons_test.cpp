@@ -133,5 +133,21 @@ TEST_F(TalkButtonsTest, ConfigFourteenChoosesTheBoxesForTitleAndExit) {
   EXPECT_EQ(TopKind(), SS::SceneKind_ClearJumpTitle);
 }
 
+// A box whose layout did not load still opens, unseen; the cancel key closes it and the scene
+// goes on (the exit is not taken).
+TEST_F(TalkButtonsTest, WithoutItsLayoutTheBoxOpensUnseenUntilTheCancelKey) {
+  WriteFile("cfg/MessageBox.ini", "");
+  StartTalk(1);
+  ClickTalkButton(kTalkExit);
+  ASSERT_TRUE(Talk()->GetBox()->IsOpen());
+  EXPECT_FALSE(Talk()->GetBox()->IsPrepared());
+  StepFrames(16);
+  StepFrame("0 key_down ESCAPE\n");
+  StepFrame("0 key_up ESCAPE\n");
+  EXPECT_FALSE(Talk()->GetBox()->IsOpen());
+  EXPECT_FALSE(Talk()->IsExiting());
+  EXPECT_EQ(TopKind(), SS::SceneKind_Talk);
+}
+
 }  // namespace
 }  // namespace scripttest

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,4 +193,30 @@ TEST(AdvScriptCompiler, ACompiledCommandWithoutItsNeededTextDumpsToASourceThatCo
   const std::vector<uint8_t> bytes = CompileScript("LoadBg file=\"\"\n");
   ASSERT_TRUE(advtext::Dump(bytes.data(), bytes.size(), &text, &error)) << error;
   EXPECT_EQ(text, "LoadBg file=\"\"\n");
+}
+
+// Given the files the game folder will hold, each file a command names must be among them,
+// looked for as the player looks: a message's voice completed and searched in the speaker
+// folders, a voice list word by word; LoadText's text and the empty voice name nothing.
+TEST(AdvScriptCompiler, ReportsNamedFilesTheGameFolderWillNotHold) {
+  const std::set<std::string> made = {"bg\\room.bmp", "voice\\kok\\k01.ogg", "voice\\a01.ogg", "sys\\rule.bmp"};
+  const struct {
+    const char* source;
+    const char* errors;  // empty: compiles
+  } kCases[] = {
+      {"LoadBg file=bg\\room.bmp\nLoadBg file=bg/room.bmp\nUpdateCg trans=2 rule=sys\\rule.bmp\n", ""},
+      {"ShowMsg text=a voice=a01\nShowMsg text=b voice=k01\nShowMsg text=c voice=voice\\.ogg\n", ""},
+      {"LoadText file=\"bg\\none.bmp\"\nMultiPlayVoice files=\"a01 k01.ogg\"\n",
+       "s.adv:2: MultiPlayVoice files=k01.ogg: the game folder will hold no voice\\k01.ogg (no table or folder makes "
+       "it)\n"},
+      {"Wait\nLoadSprite layer=200 file=chr\\none.bmp\nShowMsg text=x voice=b02\n",
+       "s.adv:2: LoadSprite file=chr\\none.bmp: the game folder will hold no chr\\none.bmp (no table or folder makes "
+       "it)\ns.adv:3: ShowMsg voice=b02: the game folder will hold no voice\\b02.ogg (no table or folder makes it)\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> out;
+    std::string errors;
+    EXPECT_EQ(advtext::Compile(c.source, "s.adv", &out, &errors, &made), std::string(c.errors).empty()) << c.source;
+    EXPECT_EQ(errors, c.errors) << c.source;
+  }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "talk/layers/effect_limits.h"
@@ -216,6 +217,80 @@ TEST_F(TalkBadValuesTest, ASaveWithEveryCountAtItsExtremePlaysTenFrames) {
   EXPECT_EQ(Data().waitFrames, 0);
   for (int layer = 100; layer < layer_number; ++layer) Pictures().DeleteLayer(layer, true);
   manager_.reset();
+}
+
+// Numbers at the end of the int range where a layer's drawing or stepping adds to them: an
+// angle (taken modulo a turn, as the sine table does), a restored motion frame while the motion
+// plays (it stops past every key's end) and a text layer's font size (clamped with a line).
+TEST_F(TalkBadValuesTest, AnglesMotionFramesAndFontSizesAtTheIntEndsPlayAndDraw) {
+  WritePicture("chara.bmp", 64, 64, {0x808080u});
+  const struct {
+    const char* what;
+    std::function<void(CTalkCgImageManager&)> set;
+    const char* line;  // the debug line's opening, or null for none
+  } kCases[] = {
+      {"angle", [](CTalkCgImageManager& p) { p.SetRotate(200, INT_MAX, 32, 32); }, nullptr},
+      {"angle near the end", [](CTalkCgImageManager& p) { p.SetRotate(200, INT_MAX - 100, 0, 0); }, nullptr},
+      {"motion frame",
+       [](CTalkCgImageManager& p) {
+         p.SetMotionText(200, "pos_x - 300 0 10\n");
+         p.StartMotion(200, false);
+         p.SetMotionFrame(200, INT_MAX);
+       },
+       "モーションの再開フレーム"},
+      {"looping motion frame",
+       [](CTalkCgImageManager& p) {
+         p.SetMotionText(200, "pos_x - 300 0 10\n");
+         p.StartMotion(200, true);
+         p.SetMotionFrame(200, INT_MAX - 1);
+       },
+       "モーションの再開フレーム"},
+      {"font size",
+       [](CTalkCgImageManager& p) { EXPECT_TRUE(p.LoadText(300, true, "A", 0xFFFFFFFFu, 0, 0, 0, INT_MAX, INT_MAX)); },
+       "CTalkCgImageText::Load()"},
+      {"negative font size",
+       [](CTalkCgImageManager& p) { p.LoadText(300, true, "A", 0xFFFFFFFFu, 0, 1, 0, INT_MIN, INT_MIN); },
+       "CTalkCgImageText::Load()"},
+  };
+  draw_ = true;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Play("LoadSprite layer=200 file=chara.bmp\nUpdateCg ms=0\n"));
+    Steps(2);
+    platform::ClearDebugOutputLines();
+    c.set(Pictures());
+    Steps(3);
+    if (c.line != nullptr) {
+      EXPECT_TRUE(HasDebugLine(c.line));
+    }
+    Pictures().DeleteLayer(200, true);
+    Pictures().DeleteLayer(300, true);
+  }
+}
+
+// A slot restored against a changed script, or from a save that holds a layer kind this
+// program does not know: the id the script no longer holds ends the script and the unknown
+// layer is left out, each with a line; the rest of the slot comes back.
+TEST_F(TalkBadValuesTest, ARestoredIdPastTheScriptAndALayerOfUnknownKindAreNamed) {
+  WritePicture("bg.bmp", 64, 36, {0x808080u});
+  ASSERT_TRUE(Play("LoadBg file=bg.bmp\nWait ms=100000\n"));
+  Steps(2);
+  TalkManagerData saved = Manager().GetData();
+  saved.commandId = 5000;
+  TalkCgImageManagerData::GraphicsData unknown;
+  unknown.inUse = 1;
+  unknown.kind = 99;
+  unknown.layer = 150;
+  unknown.fileName = "bg.bmp";
+  saved.pictures.Add(unknown);
+  platform::ClearDebugOutputLines();
+  Manager().SetData(saved);
+  Steps(2);
+  EXPECT_TRUE(HasDebugLine("スクリプトの再開位置がありません"));
+  EXPECT_TRUE(HasDebugLine("CTalkCgImageManager::SetData() 未知の種類のレイヤーです : レイヤー 150 種類 99"));
+  EXPECT_TRUE(Manager().IsScriptEnded());
+  EXPECT_EQ(Pictures().FindLayer(150), nullptr);
+  EXPECT_NE(Pictures().FindLayer(100), nullptr);
 }
 
 // With debug mode on, every file the story names and the player cannot open is named; without

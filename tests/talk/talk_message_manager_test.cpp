@@ -443,5 +443,26 @@ TEST_F(MessageManagerTest, ANewMessageCutsTheVoiceOnlyWhenTheConfigurationSaysSo
   }
 }
 
+// A record taken after a message was given but before its window let it type (the window still
+// fading in) restores the line whole, with the window, without its voice and with one log entry.
+TEST_F(MessageManagerTest, ARecordTakenBeforeTypingStartsRestoresTheLine) {
+  WriteSound("voice/a.wav", 1.0);
+  auto m = Make("MsgWinShowType 1\n");
+  const MSG_INFO line = Message("name", "waiting", "voice\\a.wav");
+  m->SetMessage(line);
+  m->AddLog(line);
+  m->RequestTyping();
+  m->Update();
+  ASSERT_EQ(m->GetWinTask()->GetState(), CTalkMsgWinTask::kShowing);
+  const TalkMessageManagerData record = m->GetData();
+  EXPECT_EQ(record.messageShown, 1);
+  auto loaded = Make("MsgWinShowType 1\n");
+  loaded->SetData(record);
+  EXPECT_GT(UpdatesUntil(*loaded, [&] { return Text(*loaded).GetShowState() == CStringTexture::kShown; }, 40), 0);
+  EXPECT_EQ(Text(*loaded).GetText(), "waiting");
+  EXPECT_FALSE(loaded->GetTextTask()->IsVoicePlaying());
+  EXPECT_EQ(loaded->GetData().log.size(), 1u);
+}
+
 }  // namespace
 }  // namespace talktest

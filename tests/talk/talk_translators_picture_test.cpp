@@ -249,27 +249,37 @@ TEST_F(PictureCommandTest, DeleteCgAllLeavesOnlyTheBlackBase) {
   EXPECT_FALSE(Has(5000));
 }
 
-TEST_F(PictureCommandTest, TextLayerTakesItsColoursStyleAndScreenCentredPlacement) {
+// p14 is the font kind and p15 the size (the font height); the layer is a picture of the
+// 1280 x 720 layout, so the centred mode centres it there whatever the window's size.
+TEST_F(PictureCommandTest, TextLayerTakesItsColoursStyleSizeAndLayoutCentredPlacement) {
   // Selector 0 gives style 3, 1 gives 1, others 0.
   const struct {
-    int align, style;
-  } kCases[] = {{0, 3}, {1, 1}, {7, 0}};
+    int align, style, width, size;
+  } kCases[] = {{0, 3, 1280, 24}, {1, 1, 800, 24}, {7, 0, 1024, 48}};
+  int height24 = 0;
   for (const auto& c : kCases) {
-    Run("LoadText layer=3000 mode=1 x=4 y=6 r=1 g=2 b=0x103 r2=4 g2=5 b2=6 p14=2 p15=24 align=" +
-         std::to_string(c.align) + " file=\"" + Utf8(u8"テキスト") + "\"\n");
+    SCOPED_TRACE(c.align);
+    Config().SetScreenSize(c.width, c.width * 9 / 16);
+    Run("LoadText layer=3000 mode=1 x=4 y=6 r=1 g=2 b=0x103 r2=4 g2=5 b2=6 p14=2 p15=" + std::to_string(c.size) +
+        " align=" + std::to_string(c.align) + " file=\"" + Utf8(u8"テキスト") + "\"\n");
     const std::optional<GraphicsData> r = Record(3000);
-    ASSERT_TRUE(r) << c.align;
+    ASSERT_TRUE(r);
     EXPECT_EQ(r->kind, kCgKindText);
     EXPECT_EQ(r->paramA, 0xFF010203u);
     EXPECT_EQ(r->paramD, 0xFF040506u);
     EXPECT_EQ(r->paramE, c.style);
     EXPECT_EQ(r->paramF, 2);
-    EXPECT_EQ(r->paramB, 24);
-    EXPECT_EQ(r->paramC, 0);
+    EXPECT_EQ(r->paramB, 0);
+    EXPECT_EQ(r->paramC, c.size);
     EXPECT_EQ(r->shown, 1);
     const SIZE size = Pictures().GetSize(3000);
-    EXPECT_EQ(Placed(3000).x, (kScreenWidth - static_cast<int>(size.cx)) / 2 + 4);
-    EXPECT_EQ(Placed(3000).y, (kScreenHeight - static_cast<int>(size.cy)) / 2 + 6);
+    EXPECT_EQ(Placed(3000).x, (1280 - static_cast<int>(size.cx)) / 2 + 4);
+    EXPECT_EQ(Placed(3000).y, (720 - static_cast<int>(size.cy)) / 2 + 6);
+    if (c.size == 24) height24 = static_cast<int>(size.cy);
+    EXPECT_GE(size.cy, c.size);
+    if (c.size == 48) {
+      EXPECT_GE(size.cy, height24 + 20);  // twice the size, give or take the style's edge
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "soundgen.h"
 #include "talk/config_data.h"
 #include "talk_test_support.h"
+#include "../poll_until.h"
 
 namespace talktest {
 
@@ -166,10 +167,7 @@ class TalkWindowTest : public ::testing::Test {
     return false;
   }
   // Polls (real time, bounded) until the condition holds.
-  static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    for (int i = 0; i < ms && !done(); ++i) Sleep(1);
-    return done();
-  }
+  static bool WaitFor(const std::function<bool()>& done) { return testpoll::PollUntil(done); }
 
   UserDataFolder folder_;
   Host host_;

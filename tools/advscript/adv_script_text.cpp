@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -103,7 +104,7 @@ constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpLoadScrollX, "LoadScrollX", SCROLL " y=p2"},
     {fmt::kOpLoadScrollY, "LoadScrollY", SCROLL " x=p1"},
     {fmt::kOpLoadSprite2, "LoadSprite2", SPRITE_PLACE " blend=p4 file=s0!"},
-    {fmt::kOpLoadText, "LoadText", SPRITE_SHOW " r=p7 g=p8 b=p9 r2=p10 g2=p11 b2=p12 align=p13"},
+    {fmt::kOpLoadText, "LoadText", SPRITE_SHOW " r=p7 g=p8 b=p9 r2=p10 g2=p11 b2=p12 align=p13 font=p14 size=p15"},
     {fmt::kOpBeginNoise2, "BeginNoise2", "file=s0!"},
     {fmt::kOpBeginParticle1, "BeginParticle1",
      "layer=p0 kind=p1 speed_ms=p2 rate=p3 x=p4 y=p5 swing_ms=p7 direction=p8 spread=p9"
@@ -325,9 +326,40 @@ const std::string& CanonicalEmpty() {
   return empty;
 }
 
+// How a text parameter names a file of the game folder: as written, as a message's voice (the
+// player completes the name and looks in the speaker folders), or as a list of voices.
+enum class FileRole { kNone, kFile, kVoice, kVoiceList };
+
+FileRole RoleOf(uint32_t opcode, const std::string& param) {
+  if (opcode == static_cast<uint32_t>(fmt::kOpLoadText)) return FileRole::kNone;  // its "file" is the text shown
+  if (param == "voice") return FileRole::kVoice;
+  if (param == "files") return FileRole::kVoiceList;
+  if (param == "rule" || param.rfind("file", 0) == 0) return FileRole::kFile;
+  return FileRole::kNone;
+}
+
+// The player's empty voice: a message without one.
+constexpr std::string_view kNoVoice = "voice\\.ogg";
+
+// "p3", "@jump2": appended rather than joined with +, which g++ 12 at -O3 warns about wrongly
+// (-Wrestrict).
+std::string Numbered(const char* prefix, int k) {
+  std::string key(prefix);
+  key += std::to_string(k);
+  return key;
+}
+
+// A voice name as the player completes it: in voice\ and with ".ogg".
+std::string VoicePath(std::string name) {
+  if (name.rfind("voice\\", 0) != 0) name = "voice\\" + name;
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ogg") != 0) name += ".ogg";
+  return name;
+}
+
 class Compiler {
  public:
-  Compiler(std::string_view source, const std::string& name) : source_(source), name_(name) {}
+  Compiler(std::string_view source, const std::string& name, const std::set<std::string>* made)
+      : source_(source), name_(name), made_(made) {}
 
   bool Run(std::vector<uint8_t>* out, std::string* errors) {
     SplitLines();
@@ -342,6 +374,8 @@ class Compiler {
           Error(c.line, OpcodeName(static_cast<int32_t>(c.opcode)) + " needs " + name + "= (it has nothing to " +
                             (name == "text" ? "show" : name == "motion" ? "run" : "load") + " without it)");
       }
+      if (made_ != nullptr)
+        for (const Command& c : commands_) CheckNamedFiles(c);
     }
     Finish(out);
     // Label errors are found at the end: the list reads in line order.
@@ -415,6 +449,55 @@ class Compiler {
   }
 
   void Error(int line, const std::string& message) { errors_.emplace_back(line, message); }
+
+  // '/' and '\\' name the same folder.
+  bool Made(std::string name) const {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return made_->count(name) != 0;
+  }
+
+  // Each file a command names must be one the build makes into the game folder.
+  void CheckNamedFiles(const Command& c) {
+    const OpcodeInfo* info = Table::Get().ByOpcode(static_cast<int32_t>(c.opcode));
+    if (info == nullptr) return;
+    for (const NamedSlot& named : info->params) {
+      const FileRole role = named.slot.kind == SlotKind::kString ? RoleOf(c.opcode, named.name) : FileRole::kNone;
+      if (role == FileRole::kNone) continue;
+      std::string value;
+      const std::string& stored = c.strings[named.slot.index];
+      if (!converter_.ToUtf8(std::string_view(stored).substr(0, stored.find('\0')), &value)) continue;
+      std::vector<std::string> names{value};
+      if (role == FileRole::kVoiceList) {
+        names.clear();
+        for (size_t at = 0; at < value.size();) {
+          const size_t end = std::min(value.find_first_of(" \t,", at), value.size());
+          if (end > at) names.push_back(value.substr(at, end - at));
+          at = end + 1;
+        }
+      }
+      for (const std::string& name : names) {
+        if (name.empty() || (role != FileRole::kFile && name == kNoVoice)) continue;
+        bool found = false;
+        if (role == FileRole::kFile) {
+          found = Made(name);
+        } else {
+          const std::string path = VoicePath(name);
+          found = Made(path);
+          if (role == FileRole::kVoice) {
+            // Then the bare name and the speaker folders, as the player looks.
+            const std::string file = path.substr(path.rfind('\\') + 1);
+            found = found || Made(path.substr(6));
+            for (const char* folder : {"voice\\kok\\", "voice\\miy\\", "voice\\com\\", "voice\\sis\\"})
+              found = found || Made(folder + file);
+          }
+        }
+        if (!found)
+          Error(c.line, OpcodeName(static_cast<int32_t>(c.opcode)) + " " + named.name + "=" + name +
+                            ": the game folder will hold no " + (role == FileRole::kFile ? name : VoicePath(name)) +
+                            " (no table or folder makes it)");
+      }
+    }
+  }
   void Error(const std::string& message) { Error(LineNumber(), message); }
 
   // One statement a line: [label:] [Command key=value ...] [// comment]
@@ -796,6 +879,7 @@ class Compiler {
   std::unordered_map<std::string, int> pending_labels_;  // label -> line, until a command follows
   Converter converter_;
   std::vector<std::pair<int, std::string>> errors_;
+  const std::set<std::string>* made_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -861,11 +945,11 @@ class Dumper {
         }
       }
       for (int k = 0; k < fmt::kParamCount; ++k)
-        if (!int_done[k] && c.params[k] != 0) Arg("p" + std::to_string(k), std::to_string(c.params[k]));
+        if (!int_done[k] && c.params[k] != 0) Arg(Numbered("p", k), std::to_string(c.params[k]));
       for (int k = 0; k < fmt::kStringCount; ++k)
-        if (!str_done[k]) TextArg("s" + std::to_string(k), c.strings[k]);
+        if (!str_done[k]) TextArg(Numbered("s", k), c.strings[k]);
       for (int k = 0; k < fmt::kJumpCount; ++k)
-        if (!jump_done[k] && c.jumpIds[k] != 0) Arg("@jump" + std::to_string(k), ref(c.jumpIds[k]));
+        if (!jump_done[k] && c.jumpIds[k] != 0) Arg(Numbered("@jump", k), ref(c.jumpIds[k]));
       // A shared id is always written out: the compiler takes an id twice only as written.
       if (c.id != i - first + 2 || id_uses[c.id] > 1) Arg("@id", std::to_string(c.id));
       uint32_t auto_next = i + 1 < entries.size() ? entries[i + 1].id : 0;
@@ -963,8 +1047,8 @@ std::string OpcodeName(int32_t opcode) {
 }
 
 bool Compile(std::string_view source, const std::string& source_name, std::vector<uint8_t>* out,
-             std::string* errors) {
-  Compiler compiler(source, source_name);
+             std::string* errors, const std::set<std::string>* made) {
+  Compiler compiler(source, source_name, made);
   return compiler.Run(out, errors);
 }
 

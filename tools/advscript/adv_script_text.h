@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,11 @@
 namespace advtext {
 
 // Compiles a source in the text form (UTF-8) into a compiled ADV script. False when the
-// source has errors; `errors` then holds one "name:line: message" line for each.
+// source has errors; `errors` then holds one "name:line: message" line for each. With `made`
+// (the Windows-form names of every file the game folder will hold), a picture, sound, movie or
+// voice that a command names and that is not among them is an error too.
 bool Compile(std::string_view source, const std::string& source_name, std::vector<uint8_t>* out,
-             std::string* errors);
+             std::string* errors, const std::set<std::string>* made = nullptr);
 
 // The text form of a compiled script; compiling it gives the same bytes again. False when the
 // bytes are not a whole compiled script (no magic, a command cut short, bytes after the last

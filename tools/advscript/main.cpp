@@ -1,11 +1,16 @@
 // tamsel_advscript: our ADV script compiler and dumper (the text form: README.md here).
 //
-//   tamsel_advscript compile SOURCE OUTPUT   text form (UTF-8) -> compiled ADV script
+//   tamsel_advscript compile SOURCE OUTPUT [--names LIST]
+//                                            text form (UTF-8) -> compiled ADV script; with LIST
+//                                            (one Windows-form name a line, UTF-8: every file the
+//                                            game folder will hold), a file a command names that
+//                                            is not listed is an error
 //   tamsel_advscript dump COMPILED [OUTPUT]  compiled ADV script -> text form (stdout without
 //                                            OUTPUT); compiling that gives the same bytes
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tamsel_advscript compile SOURCE OUTPUT\n       tamsel_advscript dump COMPILED [OUTPUT]\n");
+  std::fprintf(stderr,
+               "usage: tamsel_advscript compile SOURCE OUTPUT [--names LIST]\n"
+               "       tamsel_advscript dump COMPILED [OUTPUT]\n");
   return 2;
 }
 
@@ -43,16 +50,29 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   std::string mode = argv[1];
   std::string input;
-  if ((mode == "compile" && argc != 4) || (mode == "dump" && argc > 4) || (mode != "compile" && mode != "dump"))
+  const bool with_names = mode == "compile" && argc == 6 && std::string(argv[4]) == "--names";
+  if ((mode == "compile" && argc != 4 && !with_names) || (mode == "dump" && argc > 4) || (mode != "compile" && mode != "dump"))
     return Usage();
   if (!Slurp(argv[2], &input)) {
     std::fprintf(stderr, "tamsel_advscript: cannot read %s\n", argv[2]);
     return 1;
   }
   if (mode == "compile") {
+    std::set<std::string> made;
+    if (with_names) {
+      std::ifstream list(argv[5]);
+      if (!list) {
+        std::fprintf(stderr, "tamsel_advscript: cannot read %s\n", argv[5]);
+        return 1;
+      }
+      for (std::string line; std::getline(list, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) made.insert(line);
+      }
+    }
     std::vector<uint8_t> out;
     std::string errors;
-    if (!advtext::Compile(input, argv[2], &out, &errors)) {
+    if (!advtext::Compile(input, argv[2], &out, &errors, with_names ? &made : nullptr)) {
       std::fputs(errors.c_str(), stderr);
       return 1;
     }

@@ -104,7 +104,7 @@ const std::map<std::string, CommandNote>& CommandNotes() {
       {"LoadScrollX", {"Puts a picture that scrolls sideways.", false}},
       {"LoadScrollY", {"Puts a picture that scrolls up or down.", false}},
       {"LoadSprite2", {"Puts a picture with a blend mode, shown at once.", false}},
-      {"LoadText", {"Puts a text layer; `file` names the text.", false}},
+      {"LoadText", {"Puts a text, drawn once into a picture layer; `file` is the text itself.", false}},
       {"BeginNoise2", {"Puts the noise layer made from a picture of yours.", false}},
       {"BeginParticle1", {"Puts a particle layer of `kind` 0-5 with up to five pictures.", false}},
       {"EndParticle1", {"Removes a particle layer.", false}},
@@ -169,6 +169,84 @@ const std::map<std::string, const char*>& ParamNotes() {
       {"out_ms", "fade-out milliseconds"},
       {"wait_ms", "milliseconds to wait (`wait=4`)"},
       {"time", "milliseconds a frame"},
+      {"blend", "blend mode: 0 alpha, 1 add, 2 subtract; any other value is not drawn"},
+  };
+  return notes;
+}
+
+// Meanings of one command's parameter where it differs from the name's meaning above or where
+// the name alone says too little; "Command.name".
+const std::map<std::string, const char*>& CommandParamNotes() {
+  static const std::map<std::string, const char*> notes = {
+      {"LoadSpriteAnime.frames", "pictures side by side in `file`, of equal width (0: 1)"},
+      {"LoadSpriteAnime.step", "pictures to step on each frame; 0 or 1 with `crossfade=1`: a fade of that many frames "
+                               "from one picture to the next"},
+      {"LoadSpriteAnime.crossfade", "1: each picture fades into the next (with `step` 0 or 1)"},
+      {"ChangeSpriteInfo.mode", "placement (with `set_pos=1`): 0 at (x, y), 1 centred, 2 left, 3 right"},
+      {"ChangeSpriteInfo.scale_x", "width, 1000 = as loaded (with `set_scale=1`)"},
+      {"ChangeSpriteInfo.scale_y", "height, 1000 = as loaded (with `set_scale=1`)"},
+      {"ChangeSpriteInfo.scale_cx", "scaling centre, pixels from the picture's left"},
+      {"ChangeSpriteInfo.scale_cy", "scaling centre, pixels from the picture's top"},
+      {"ChangeSpriteInfo.scale_mid_x", "1: the scaling centre's x is the picture's middle (`scale_cx` unread)"},
+      {"ChangeSpriteInfo.scale_mid_y", "1: the scaling centre's y is the picture's middle (`scale_cy` unread)"},
+      {"ChangeSpriteInfo.angle", "rotation, 1/512 turn (with `set_rot=1`)"},
+      {"ChangeSpriteInfo.rot_cx", "rotation centre, pixels from the picture's left"},
+      {"ChangeSpriteInfo.rot_cy", "rotation centre, pixels from the picture's top"},
+      {"ChangeSpriteInfo.rot_mid_x", "1: the rotation centre's x is the picture's middle"},
+      {"ChangeSpriteInfo.rot_mid_y", "1: the rotation centre's y is the picture's middle"},
+      {"ChangeSpriteInfo.bright", "brightness 0-255, 255 as drawn (with `set_bright=1`)"},
+      {"ChangeSpriteInfo.set_pos", "1: apply `mode`, `x`, `y`"},
+      {"ChangeSpriteInfo.set_scale", "1: apply the scale group"},
+      {"ChangeSpriteInfo.set_rot", "1: apply the rotation group and the turns"},
+      {"ChangeSpriteInfo.set_bright", "1: apply `bright`"},
+      {"ChangeSpriteInfo.blur", "blur strength, 0 none (with `set_blur=1`)"},
+      {"ChangeSpriteInfo.set_blur", "1: apply `blur`"},
+      {"ChangeSpriteInfo.turn_x", "turn about the across axis, 1/512 turn (with `set_rot=1`)"},
+      {"ChangeSpriteInfo.turn_y", "turn about the upright axis, 1/512 turn (with `set_rot=1`)"},
+      {"FlushCmd.ms", "milliseconds the colour holds (without fades: the flash's length)"},
+      {"FlushCmd.fade_in", "1: fade into the colour over `in_ms`"},
+      {"FlushCmd.fade_out", "1: fade back out over `out_ms`"},
+      {"FlushCmd.wait", "with a fade, what the story waits for: 0 nothing, 1 the fade-in, 2 and the hold, 3 and the "
+                        "fade-out, 4 `wait_ms`; without fades it waits for the flash"},
+      {"BeginShake.kind", "0 sideways, 1 up and down (a steady jitter); 2 sideways, 3 up and down (a swing); 4 "
+                          "sideways, 5 up and down (dying away, ends by itself); 6, 7 random jolts; 8 random, dying "
+                          "away (ends by itself); 4, 5 and 6 are not started while skipping"},
+      {"BeginShake.strength", "pixels (0: the kind's own: 2, 32, 30 or 3)"},
+      {"Zangeki.variant", "slash pattern"},
+      {"Zangeki.a", "first number of the slash pattern"},
+      {"Zangeki.b", "second number of the slash pattern"},
+      {"LoadSpriteAura.aura", "aura kind"},
+      {"LoadScrollX.speed", "pixels a frame, in thousandths (negative: the other way)"},
+      {"LoadScrollY.speed", "pixels a frame, in thousandths (negative: the other way)"},
+      {"LoadScrollX.angle", "rotation, 1/512 turn"},
+      {"LoadScrollY.angle", "rotation, 1/512 turn"},
+      {"LoadScrollX.rot_cx", "rotation centre x, pixels"},
+      {"LoadScrollX.rot_cy", "rotation centre y, pixels"},
+      {"LoadScrollY.rot_cx", "rotation centre x, pixels"},
+      {"LoadScrollY.rot_cy", "rotation centre y, pixels"},
+      {"LoadScrollX.y", "pixels from the top, 1280 x 720 layout"},
+      {"LoadScrollY.x", "pixels from the left, 1280 x 720 layout"},
+      {"LoadText.file", "the text itself, not a file name"},
+      {"LoadText.r", "text colour, red 0-255"},
+      {"LoadText.g", "text colour, green 0-255"},
+      {"LoadText.b", "text colour, blue 0-255"},
+      {"LoadText.r2", "outline or shadow colour, red 0-255"},
+      {"LoadText.g2", "outline or shadow colour, green 0-255"},
+      {"LoadText.b2", "outline or shadow colour, blue 0-255"},
+      {"LoadText.align", "edge: 0 a one-pixel outline in (`r2`, `g2`, `b2`), 1 a shadow 2 pixels right and down in "
+                         "that colour, any other value none"},
+      {"LoadText.font", "typeface: 0 gothic, 1 proportional gothic, 2 mincho, 3 proportional mincho; another value "
+                        "the system's default"},
+      {"LoadText.size", "character height in pixels of the 1280 x 720 layout, the width following it (0: the "
+                        "font's own 12 pixels)"},
+      {"BeginParticle1.kind", "particle motion 0-5"},
+      {"LoadAnime2.time", "frames each picture shows"},
+      {"BeginWave.speed", "how fast the wave runs"},
+      {"BeginWave.pitch", "distance between crests"},
+      {"BeginWave.amplitude", "how far a row is shifted, pixels"},
+      {"BeginSand.speed", "grain speed"},
+      {"BeginRain.speed", "drop speed"},
+      {"BeginRainEx.speed", "drop speed"},
   };
   return notes;
 }
@@ -199,8 +277,12 @@ void AppendCommands(std::string* out) {
     }
     *out += "| parameter | slot | meaning | default |\n|---|---|---|---|\n";
     for (const CommandParam& p : c.params) {
+      auto own = CommandParamNotes().find(c.name + "." + p.name);
       auto meaning = ParamNotes().find(p.name);
-      std::string what = meaning != ParamNotes().end() ? meaning->second : (p.kind == 's' ? "text" : "number");
+      std::string what = own != CommandParamNotes().end()   ? own->second
+                         : meaning != ParamNotes().end()    ? meaning->second
+                         : p.kind == 's'                    ? "text"
+                                                            : "number";
       if (p.required) what += " (*needed*)";
       *out += "| `" + p.name + "` | " + Slot(p) + " | " + what + " | " +
               (p.required ? "-" : p.kind == 's' ? "empty" : p.kind == 'j' ? "none" : "0") + " |\n";

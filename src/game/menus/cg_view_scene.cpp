@@ -382,18 +382,21 @@ void CCgViewScene::Update() {
     emblem_spin_.Set(360, -360, 15);
   }
 
+  GameSdk::Objects::CSceneTaskControl* control = app->m_SceneControl;
+  const bool changing =
+      control != nullptr && (control->IsChangingScene() || control->GetTaskControl()->IsInTransition());
+  // The replay list keeps its menu bar moving through the thumbnails' wave.
+  if (_MenuBarBeforeWave() && !changing) menu_bar_.Update();
   StepGroupPicture();
   ApplySwitch();
   if (StepSwitch()) return;
 
-  GameSdk::Objects::CSceneTaskControl* control = app->m_SceneControl;
-  const bool changing =
-      control != nullptr && (control->IsChangingScene() || control->GetTaskControl()->IsInTransition());
   int mx = 0, my = 0;
   app->m_Mouse.GetPosition(mx, my);
-  const bool click = app->m_Mouse.IsLeftPressed();
+  // The decide key: the left button, Space or Return.
+  const bool click = app->m_VirtualKey.IsPressed(kCgViewKeyOk);
   if (!changing) {
-    menu_bar_.Update();
+    if (!_MenuBarBeforeWave()) menu_bar_.Update();
     confirmation_->UpdateMouse(click ? 1 : 0, mx, my);
     confirmation_->Update();
   }
@@ -443,7 +446,6 @@ void CCgViewScene::Update() {
       return;
     }
   }
-  (void)kCgViewKeyOk;
 }
 
 void CCgViewScene::Restore() {
@@ -536,17 +538,7 @@ void CCgViewScene::Draw() {
 
   GameSdk::Objects::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   if (emblem_sheet_.IsCreated()) {
-    int a = emblem_spin_.GetValue();
-    if (a < 0) a += 360;
-    if (a > 360) a -= 360;
-    const SIZE cell = emblem_cells_.GetCellSize();
-    // A turn about the vertical axis seen head-on: the cell's width follows the cosine.
-    D3DXMATRIX turn, world;
-    g3::MatrixScalingCenter(&turn, std::cos(static_cast<float>(a) * 3.14159265f / 180.0f), 1.0f, 1.0f, cell.cx,
-                            cell.cy);
-    const D3DXMATRIX place = PlaceMenuItem(&scale, f, 22.0f, 18.0f);
-    g3::MatrixMultiply(&world, &turn, &place);
-    emblem_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, _EmblemCell(), 0);
+    DrawMenuEmblem(emblem_cells_, &scale, f, 22.0f, 18.0f, emblem_spin_.GetValue(), _EmblemCell());
   }
   _DrawPicture(&frame_overlay_, &scale, 0.0f, 0.0f, 0xFFFFFFFFu);
   if (app->m_ConfigData.GetSetting(kConfigTallScreen) == 1) _DrawPicture(&tall_band_, &scale, 0.0f, 720.0f, 0xFFFFFFFFu);

@@ -79,6 +79,8 @@ class CCgViewScene : public IGameTask {
   virtual void _FrameStart();
   // Before the buttons act, while no scene change runs.
   virtual void _BeforeActions() {}
+  // Whether the menu bar is updated before the group picture and the wave (else with the buttons).
+  virtual bool _MenuBarBeforeWave() const { return false; }
   virtual void _OnThumbnailPressed(int k);
 
   float _Scale() const;

@@ -866,9 +866,9 @@ void CConfigScene::_DrawSliders(const D3DXMATRIX* scale) {
     if (slider_fill_.IsCreated() && value > 0) {
       const float part = static_cast<float>(fill.cx) * static_cast<float>(value) / static_cast<float>(slider.maximum);
       const float right = x + static_cast<float>(slider.unit * value);
-      slider_fill_.DrawStretchTransformAs(g3::TextureBlend::kAlpha, scale, x * s, y * s, right * s,
-                                          (y + static_cast<float>(fill.cy)) * s, 0.0f, 0.0f, part,
-                                          static_cast<float>(fill.cy), 0xFFFFFFFFu);
+      // Layout coordinates: the scaling matrix scales them.
+      slider_fill_.DrawStretchTransformAs(g3::TextureBlend::kAlpha, scale, x, y, right, y + static_cast<float>(fill.cy),
+                                          0.0f, 0.0f, part, static_cast<float>(fill.cy), 0xFFFFFFFFu);
     }
     _DrawPicture(slider_frame_, scale, x, y, 0xFFFFFFFFu);
     _DrawPicture(slider_knob_, scale, x - static_cast<float>(knob.cx) / 2.0f + static_cast<float>(slider.unit * value),

@@ -8,6 +8,7 @@
 #include "game/menus/menu_drawing.h"
 #include "game/game_main_scene.h"
 #include "game/random_background.h"
+#include "game/slot_files.h"
 #include "game/title_sub_menu_mark.h"
 #include "gfx3d/matrix.h"
 #include "platform/kernel/kernel.h"
@@ -55,8 +56,12 @@ std::string ShortenSlotCaption(const std::string& text) {
 
 int DataScenePageOfLastSave(int last_save) { return last_save >= 0 && last_save <= 99 ? last_save / 10 : 0; }
 
+std::string DataSlotFolder() {
+  return GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save");
+}
+
 std::string DataSlotFileName(int slot_number, int kind) {
-  const std::string folder = GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save");
+  const std::string folder = DataSlotFolder();
   static const char* const kFormats[] = {"%s\\save%03d.sav", "%s\\save%03ds.sav", "%s\\save%03d.bmp"};
   return GameSdk::Aux::FormatString(kFormats[kind < 0 || kind > 2 ? 0 : kind], folder.c_str(), slot_number);
 }
@@ -233,26 +238,28 @@ bool CDataScene::_SaveSlot(int page, int entry) {
   const std::string record = DataSlotFileName(n, 0);
   const std::string choice = DataSlotFileName(n, 1);
   const std::string picture = DataSlotFileName(n, 2);
-  // Written beside the slot first, then moved over it: a write that fails leaves the old slot.
-  const std::string temp_record = record + ".tmp";
-  const std::string temp_choice = choice + ".tmp";
-  const std::string temp_picture = picture + ".tmp";
-  bool ok = true;
+  // Written beside the slot first, then committed together: a write that fails, or a save cut
+  // off anywhere, leaves the whole old slot or gives the whole new one.
   const bool with_game = app->m_CurrentGameMainScene != nullptr;
+  std::vector<std::string> files;
+  if (with_game) files = {record, picture};
+  files.push_back(choice);
+  for (const std::string& file : files) DeleteFileA(SlotTempName(file).c_str());
+  bool ok = true;
   if (with_game) {
     app->m_CurrentGameMainScene->StoreTalkState();
     app->m_GameData.caption = slot_data_[entry].caption;
-    ok = app->m_GameData.Save(temp_record.c_str(), true) && app->m_CurrentGameMainScene->WriteThumbnail(temp_picture.c_str());
+    ok = app->m_GameData.Save(SlotTempName(record).c_str(), true) &&
+         app->m_CurrentGameMainScene->WriteThumbnail(SlotTempName(picture).c_str());
   }
-  ok = ok && app->m_SelectionGameData.Save(temp_choice.c_str(), true);
-  if (ok && with_game) {
-    ok = MoveFileExA(temp_record.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING) &&
-         MoveFileExA(temp_picture.c_str(), picture.c_str(), MOVEFILE_REPLACE_EXISTING);
+  ok = ok && app->m_SelectionGameData.Save(SlotTempName(choice).c_str(), true);
+  if (!ok) {
+    for (const std::string& file : files) DeleteFileA(SlotTempName(file).c_str());
+  } else {
+    ok = CommitSlotFiles(DataSlotFolder(), GameSdk::Aux::FormatString("save%03d.commit", n), files);
   }
-  ok = ok && MoveFileExA(temp_choice.c_str(), choice.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!ok) {
     GameSdk::Aux::DebugPrint("CDataScene::_SaveSlot() 書き込めません : %s", record.c_str());
-    for (const std::string* temp : {&temp_record, &temp_choice, &temp_picture}) DeleteFileA(temp->c_str());
     _SetPage(page);
     return false;
   }

@@ -25,6 +25,8 @@ std::string ShortenSlotCaption(const std::string& text);
 // The page the screen opens on for the last save's 10 page + entry (global 0): 0 for anything
 // outside 0-99.
 int DataScenePageOfLastSave(int last_save);
+// The per-user save folder, where slots, their commit markers and temporaries lie.
+std::string DataSlotFolder();
 // "<save folder>\save%03d.sav" and its kin for slot n; kind 0 record, 1 choice record, 2 picture.
 std::string DataSlotFileName(int slot_number, int kind);
 

@@ -247,7 +247,7 @@ void CInnerCgViewScene::Update() {
   if (auto_play_ && ++auto_count_ >= kAutoPlayFrames) _Step();
 
   if (panel_state_ == kPanelShown) {
-    manager_.UpdateMouse(app->m_Mouse.IsLeftPressed() ? 1 : 0, mx, my);
+    manager_.UpdateMouse(decide ? 1 : 0, mx, my);
   } else {
     manager_.UpdateMouse(0, CButtonManager::kOffScreen, CButtonManager::kOffScreen);
   }

@@ -33,14 +33,14 @@ void DrawMenuEmblem(GameSdk::Objects::CDivideTexture& sheet, const D3DXMATRIX* s
                     int angle, int cell) {
   if (sheet.GetTexture() == nullptr) return;
   if (angle < 0) angle += 360;
-  if (angle > 360) angle -= 360;
+  if (angle >= 360) angle -= 360;
   const SIZE size = sheet.GetCellSize();
-  const float half_w = static_cast<float>(size.cx) / 2.0f;
-  const float half_h = static_cast<float>(size.cy) / 2.0f;
-  D3DXMATRIX turn, move, world, local;
-  GameSdk::G3::MatrixRotation(&turn, 0.0f, static_cast<float>(angle) * 3.14159265f / 180.0f, 0.0f);
-  GameSdk::G3::MatrixTranslation(&move, (x + half_w) * f, (y + half_h) * f, 0.0f);
-  GameSdk::G3::MatrixMultiply(&local, &turn, scale);
-  GameSdk::G3::MatrixMultiply(&world, &local, &move);
-  sheet.DrawCellMatrix(&world, -half_w, -half_h, 0xFFFFFFFFu, cell, 0);
+  // The turn about the vertical axis through the cell's centre, then the screen's scale and the
+  // place; the cell itself is drawn from the matrix origin.
+  D3DXMATRIX turn, world;
+  GameSdk::G3::MatrixRotationCenter(&turn, 0.0f, static_cast<float>(angle) * 3.14159265f / 180.0f, 0.0f, size.cx,
+                                    size.cy);
+  const D3DXMATRIX place = PlaceMenuItem(scale, f, x, y);
+  GameSdk::G3::MatrixMultiply(&world, &turn, &place);
+  sheet.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, cell, 0);
 }

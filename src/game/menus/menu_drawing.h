@@ -17,6 +17,6 @@ bool LoadMenuPicture(GameSdk::G3::CTextureMulti& picture, const std::string& fil
 // The scaling matrix, then a move to (x, y) logical pixels scaled by f.
 D3DXMATRIX PlaceMenuItem(const D3DXMATRIX* scale, float f, float x, float y);
 // The menus' emblem: a cell of its sheet with its top-left at (x, y) logical pixels, turned
-// about its centre by `angle` degrees (brought into 0-360 once).
+// about its vertical centre line by `angle` degrees (brought into 0-359 once).
 void DrawMenuEmblem(GameSdk::Objects::CDivideTexture& sheet, const D3DXMATRIX* scale, float f, float x, float y,
                     int angle, int cell);

@@ -474,17 +474,7 @@ void CSoundViewScene::Draw() {
   GameSdk::Objects::SetDeviceTextureFilter(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   MusicRoomDraw(background_, &scale, s, 0, 0);
   MusicRoomDraw(filter_, &scale, s, 0, 0);
-  if (emblem_sheet_.IsCreated()) {
-    int v = spin_.GetValue();
-    if (v < 0) v += 360;
-    if (v >= 360) v -= 360;
-    const SIZE cell = emblem_cells_.GetCellSize();
-    D3DXMATRIX turn, world;
-    g3::MatrixScalingCenter(&turn, std::cos(static_cast<float>(v) * 3.14159265f / 180.0f), 1.0f, 1.0f, cell.cx, cell.cy);
-    const D3DXMATRIX place = PlaceMenuItem(&scale, s, 22.0f, 18.0f);
-    g3::MatrixMultiply(&world, &turn, &place);
-    emblem_cells_.DrawCellMatrix(&world, 0.0f, 0.0f, 0xFFFFFFFFu, 4, 0);
-  }
+  if (emblem_sheet_.IsCreated()) DrawMenuEmblem(emblem_cells_, &scale, s, 22.0f, 18.0f, spin_.GetValue(), 4);
   MusicRoomDraw(backdrop_, &scale, s, 15, 93);
   track_manager_.Draw(&scale, 0xFFFFFFFFu);
   MusicRoomDraw(slider_bar_, &scale, s, 135, 591);

@@ -24,6 +24,7 @@ class CPlayViewScene : public CCgViewScene {
   bool _FillSlot(int k, int e) override;
   void _FrameStart() override;
   void _BeforeActions() override;
+  bool _MenuBarBeforeWave() const override { return true; }
   void _OnThumbnailPressed(int k) override;
 
  private:

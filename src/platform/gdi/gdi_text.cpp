@@ -1,5 +1,6 @@
 // Fonts and the text calls of GDI.
 #include "platform/gdi/gdi_internal.h"
+#include "platform/window/backend.h"
 
 using namespace platform::gdi;
 
@@ -50,3 +51,26 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   DrawText(font, target, x, y, text, length, text_color, bk_color, opaque);
   return TRUE;
 }
+
+namespace platform {
+namespace {
+// Text of the windows the window component draws itself (list boxes, captions), through the
+// same engine as TextOutA: the default face, transparent background.
+void PaintWindowText(std::uint32_t* pixels, int width, int height, int x, int y, const char* sjis, int length,
+                     std::uint32_t rgb, int font_height, bool bold) {
+  gdi::PixelTarget target;
+  target.bits = reinterpret_cast<std::uint8_t*>(pixels);
+  target.width = width;
+  target.height = height;
+  target.pitch = width * 4;
+  target.bits_per_pixel = 32;
+  gdi::FontDesc font;
+  font.height = font_height;
+  font.weight = bold ? FW_BOLD : 0;
+  const COLORREF colour = RGB((rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu);
+  gdi::DrawText(font, target, x, y, sjis, length, colour, 0, false);
+}
+}  // namespace
+
+void InstallWindowTextPainter() { SetTextPainter(PaintWindowText); }
+}  // namespace platform

@@ -121,6 +121,44 @@ std::vector<std::string> GetListBoxLines(HWND hwnd);
 // one), or null.
 HWND GetRealWindow();
 
+// --- Second windows ---------------------------------------------------------------------
+// Every visible top-level window but the game's gets a window of its own from the backend
+// (the sdl backend: a real window; the headless backend: a record). What a second window may
+// and may not do:
+// - It shows a picture and takes the mouse (moves, buttons, wheel), its close button and its
+//   resizing; keyboard input, the input method, the activation the game sees, presenting and
+//   the display-mode question stay with the game's window alone.
+// - An unowned one (the debug window) gets the desktop's frame and caption; its picture is its
+//   client area. An owned one (the full-screen strip) is shown borderless at its outer
+//   rectangle, its caption drawn here in the title font.
+// - A list box draws itself on its own thread when that thread pumps messages; a line added
+//   from another thread costs that thread no more than the append.
+// - On a real desktop a window manager may refuse to stack a topmost window over a
+//   full-screen one; the window is then shown where the desktop puts it.
+struct SecondWindowRecord {
+  HWND hwnd;
+  std::string title_utf8;
+  RECT rect;  // screen rectangle the backend shows
+  bool framed;
+  bool topmost;
+  std::vector<std::uint32_t> image;  // the last picture shown (X8R8G8B8, top-down)
+  int image_width;
+  int image_height;
+};
+std::vector<SecondWindowRecord> ListSecondWindows();
+
+// Draws one line of Shift-JIS text in a 32-bit image (top-down, `width` pixels a row), the
+// cell's top-left at (x, y), in `rgb`, `font_height` pixels high. The GDI component installs
+// it (platform::InstallWindowTextPainter); without it second windows show no text.
+using TextPainter = void (*)(std::uint32_t* pixels, int width, int height, int x, int y, const char* sjis,
+                            int length, std::uint32_t rgb, int font_height, bool bold);
+void SetTextPainter(TextPainter painter);
+
+// The list box's layout: item height, scroll bar width, lines scrolled by one wheel notch.
+constexpr int kListItemHeight = 14;
+constexpr int kListFontHeight = 12;
+constexpr int kScrollBarWidth = 16;
+constexpr int kWheelLines = 3;
 // Resets the window system between tests: destroys every window object without messages,
 // empties every queue, the key table, the input script and the records, and restores the
 // default figures. Call only when no other thread uses windows.

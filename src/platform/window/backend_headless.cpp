@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/window/window_state.h"
@@ -65,6 +66,34 @@ class HeadlessBackend : public Backend {
     width = 1920;
     height = 1080;
   }
+  // Second windows are only recorded: what a desktop would show, for tests to look at.
+  void ShowSecondWindow(HWND hwnd, const SecondWindow& desc) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    SecondWindowRecord& r = Record(hwnd);
+    r.title_utf8 = desc.title_utf8;
+    r.rect = RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
+    r.framed = desc.framed;
+    r.topmost = desc.topmost;
+  }
+  void HideSecondWindow(HWND hwnd) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    second_.erase(std::remove_if(second_.begin(), second_.end(), [hwnd](const SecondWindowRecord& r) { return r.hwnd == hwnd; }),
+                  second_.end());
+  }
+  void ShowSecondImage(HWND hwnd, const std::uint32_t* pixels, int width, int height) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (SecondWindowRecord& r : second_) {
+      if (r.hwnd != hwnd) continue;
+      r.image.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+      r.image_width = width;
+      r.image_height = height;
+    }
+  }
+  std::vector<SecondWindowRecord> SecondWindows() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return second_;
+  }
+
   int ShowMessageBox(const std::string& caption, const std::string& text, UINT type, int scripted) override {
     bool yes_no = (type & 0x0Fu) == MB_YESNO;
     int result = scripted != 0 ? scripted : (yes_no ? IDYES : IDOK);
@@ -74,6 +103,17 @@ class HeadlessBackend : public Backend {
                  result == IDYES ? "yes" : result == IDNO ? "no" : "ok");
     return result;
   }
+
+ private:
+  SecondWindowRecord& Record(HWND hwnd) {
+    for (SecondWindowRecord& r : second_)
+      if (r.hwnd == hwnd) return r;
+    second_.push_back(SecondWindowRecord{hwnd, {}, RECT{}, false, false, {}, 0, 0});
+    return second_.back();
+  }
+
+  std::mutex lock_;
+  std::vector<SecondWindowRecord> second_;  // in the order they appeared
 };
 }  // namespace
 
@@ -147,7 +187,10 @@ bool ParseInputLine(const std::string& raw, ScriptedEvent& out, std::string& err
     if (a == "yes") e.value = IDYES; else if (a == "no") e.value = IDNO; else if (a == "ok") e.value = IDOK;
     else return error = "answer needs yes, no or ok", false;
   } else if (name == "close") {
+    // "close [UTF8TITLE]": the close button of the game's window, or of the second window
+    // with that title.
     e.type = EventType::kClose;
+    e.text = rest();
   } else if (name == "shot") {
     e.type = EventType::kShot;
   } else if (name == "focus_lost") {

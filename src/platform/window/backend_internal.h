@@ -29,6 +29,7 @@ enum class EventType {
   kExposed,
   kAnswer,  // value: IDOK, IDYES or IDNO for the next message box
   kShot,
+  kResized,  // x, y: the new size of a second window (target)
 };
 
 struct Event {
@@ -39,6 +40,20 @@ struct Event {
   int value = 0;
   bool repeat = false;
   std::string text;
+  // A second window the event happened in (x, y then count from its top-left corner); null
+  // for the game's window.
+  HWND target = nullptr;
+};
+
+// A second top-level window as the backend shows it (see ShowSecondWindow).
+struct SecondWindow {
+  std::string title_utf8;
+  int x = 0;  // screen position and size of what the backend shows
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool framed = false;  // the desktop draws its frame and caption; else borderless
+  bool topmost = false;
 };
 
 class Backend {
@@ -66,6 +81,16 @@ class Backend {
   virtual void Show(const std::uint32_t* pixels, int width, int height) = 0;
   // Desktop size.
   virtual void DesktopSize(int& width, int& height) = 0;
+  // Second windows (every visible top-level window but the game's), keyed by their handle.
+  // These three may be called from any thread, with the system lock held: a backend whose
+  // device belongs to the game's window's thread does the work at its next Poll.
+  // ShowSecondWindow makes the window or brings it up to date; HideSecondWindow removes it;
+  // ShowSecondImage shows its picture (width x height, X8R8G8B8, top-down).
+  virtual void ShowSecondWindow(HWND hwnd, const SecondWindow& desc) = 0;
+  virtual void HideSecondWindow(HWND hwnd) = 0;
+  virtual void ShowSecondImage(HWND hwnd, const std::uint32_t* pixels, int width, int height) = 0;
+  // What the backend shows now (or is about to show at the next Poll).
+  virtual std::vector<SecondWindowRecord> SecondWindows() = 0;
   // A modal box; returns IDOK/IDYES/IDNO. `scripted` is the answer the script gave (0: none).
   virtual int ShowMessageBox(const std::string& caption_utf8, const std::string& text_utf8, UINT type, int scripted) = 0;
 };

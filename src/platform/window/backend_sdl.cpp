@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "platform/kernel/kernel.h"
 #include "platform/window/window_state.h"
 
 namespace platform::detail {
@@ -86,6 +89,11 @@ int VirtualKeyFromScancode(SDL_Scancode sc) {
   return -1;
 }
 
+// Left, right and middle as 0, 1 and 2; -1 for the other buttons.
+int ButtonIndex(Uint8 button) {
+  return button == SDL_BUTTON_LEFT ? 0 : button == SDL_BUTTON_RIGHT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : -1;
+}
+
 }  // namespace
 
 // Letters and digits follow the active layout's symbol; every other key its position.
@@ -105,7 +113,7 @@ class SdlBackend : public Backend {
 
   bool CreateRealWindow(const std::string& title, int width, int height, bool visible) override {
     if (!InitVideo()) return false;
-    DestroyRealWindow();
+    DestroyGameWindow();
     Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                                std::max(1, height), flags);
@@ -124,7 +132,14 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  // The game's window goes and, with it, the second windows it drew (they may have been asked
+  // for before it came, and wait for it).
   void DestroyRealWindow() override {
+    DestroySecondWindows();
+    DestroyGameWindow();
+  }
+
+  void DestroyGameWindow() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -186,8 +201,10 @@ class SdlBackend : public Backend {
 
   void Poll(std::vector<Event>& out) override {
     if (window_ == nullptr) return;
+    ApplySecondWindows();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (SecondWindowEvent(e, out)) continue;
       switch (e.type) {
         case SDL_QUIT:
           out.push_back(Event{EventType::kClose});
@@ -220,8 +237,7 @@ class SdlBackend : public Backend {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-          int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          const int button = ButtonIndex(e.button.button);
           if (button < 0) break;
           Event m{EventType::kMove};
           ToClient(e.button.x, e.button.y, m.x, m.y);
@@ -311,6 +327,43 @@ class SdlBackend : public Backend {
     }
   }
 
+  // --- Second windows ------------------------------------------------------------------
+  // Asked for from any thread; made, moved, drawn and removed on this window's thread at the
+  // next Poll, since the video device belongs to it.
+  void ShowSecondWindow(HWND hwnd, const SecondWindow& desc) override {
+    std::lock_guard<std::mutex> guard(second_lock_);
+    Second& w = second_[hwnd];
+    w.remove = false;
+    if (w.window != nullptr && SameDesc(w.desc, desc)) return;
+    w.desc = desc;
+    w.desc_changed = true;
+  }
+  void HideSecondWindow(HWND hwnd) override {
+    std::lock_guard<std::mutex> guard(second_lock_);
+    auto it = second_.find(hwnd);
+    if (it != second_.end()) it->second.remove = true;
+  }
+  void ShowSecondImage(HWND hwnd, const std::uint32_t* pixels, int width, int height) override {
+    std::lock_guard<std::mutex> guard(second_lock_);
+    auto it = second_.find(hwnd);
+    if (it == second_.end()) return;
+    it->second.image.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+    it->second.image_width = width;
+    it->second.image_height = height;
+    it->second.image_changed = true;
+  }
+  std::vector<SecondWindowRecord> SecondWindows() override {
+    std::lock_guard<std::mutex> guard(second_lock_);
+    std::vector<SecondWindowRecord> out;
+    for (auto& [hwnd, w] : second_) {
+      if (w.remove) continue;
+      const SecondWindow& d = w.desc;
+      out.push_back(SecondWindowRecord{hwnd, d.title_utf8, RECT{d.x, d.y, d.x + d.width, d.y + d.height}, d.framed,
+                                       d.topmost, w.image, w.image_width, w.image_height});
+    }
+    return out;
+  }
+
   int ShowMessageBox(const std::string& caption, const std::string& text, UINT type, int scripted) override {
     bool yes_no = (type & 0x0Fu) == MB_YESNO;
     SDL_MessageBoxButtonData buttons[2];
@@ -327,15 +380,175 @@ class SdlBackend : public Backend {
                   : (type & 0xF0u) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     SDL_MessageBoxData data{icon, window_, caption.c_str(), text.c_str(), count, buttons, nullptr};
     int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
-      // No box could be shown (no display): answer as the headless backend does.
+    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    if (shown && pressed > 0) return pressed;
+    // A box that could not be shown, or was closed without a button, answered nothing: a
+    // question is then not a yes. A scripted answer stands in for the player's.
+    const int answer = scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
+    if (!shown) {
       std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-      pressed = scripted != 0 ? scripted : (yes_no ? IDYES : IDOK);
+      OutputDebugStringA(yes_no ? "MessageBoxA: the question could not be shown; it is taken as no\n"
+                                : "MessageBoxA: the message could not be shown\n");
     }
-    return pressed;
+    return answer;
   }
 
  private:
+  struct Second {
+    SecondWindow desc;
+    bool desc_changed = true;
+    bool remove = false;
+    std::vector<std::uint32_t> image;
+    int image_width = 0;
+    int image_height = 0;
+    bool image_changed = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0;
+    int texture_height = 0;
+  };
+
+  static bool SameDesc(const SecondWindow& a, const SecondWindow& b) {
+    return a.title_utf8 == b.title_utf8 && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.framed == b.framed && a.topmost == b.topmost;
+  }
+
+  static void DestroySecond(Second& w) {
+    if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+    if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
+    if (w.window != nullptr) SDL_DestroyWindow(w.window);
+    w.texture = nullptr;
+    w.renderer = nullptr;
+    w.window = nullptr;
+  }
+
+  void DestroySecondWindows() {
+    std::lock_guard<std::mutex> guard(second_lock_);
+    for (auto& [hwnd, w] : second_) DestroySecond(w);
+    second_.clear();
+  }
+
+  void ApplySecondWindows() {
+    std::lock_guard<std::mutex> guard(second_lock_);
+    for (auto it = second_.begin(); it != second_.end();) {
+      Second& w = it->second;
+      if (w.remove) {
+        DestroySecond(w);
+        it = second_.erase(it);
+        continue;
+      }
+      const SecondWindow& d = w.desc;
+      if (w.window == nullptr) {
+        Uint32 flags = SDL_WINDOW_SHOWN | (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+        if (d.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        w.window = SDL_CreateWindow(d.title_utf8.c_str(), d.x, d.y, std::max(1, d.width), std::max(1, d.height), flags);
+        if (w.window == nullptr) {
+          std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+          w.remove = true;  // not asked again until shown anew
+          ++it;
+          continue;
+        }
+        // Small pictures changing now and then: the software renderer needs no second context.
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        w.desc_changed = false;
+        w.image_changed = true;
+      } else if (w.desc_changed) {
+        SDL_SetWindowTitle(w.window, d.title_utf8.c_str());
+        SDL_SetWindowPosition(w.window, d.x, d.y);
+        int cw = 0;
+        int ch = 0;
+        SDL_GetWindowSize(w.window, &cw, &ch);
+        if (cw != d.width || ch != d.height) SDL_SetWindowSize(w.window, std::max(1, d.width), std::max(1, d.height));
+        SDL_SetWindowAlwaysOnTop(w.window, d.topmost ? SDL_TRUE : SDL_FALSE);
+        if (d.topmost) SDL_RaiseWindow(w.window);
+        w.desc_changed = false;
+      }
+      if (w.image_changed && w.renderer != nullptr && !w.image.empty()) {
+        if (w.texture == nullptr || w.texture_width != w.image_width || w.texture_height != w.image_height) {
+          if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+          w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w.image_width,
+                                        w.image_height);
+          w.texture_width = w.image_width;
+          w.texture_height = w.image_height;
+        }
+        if (w.texture != nullptr) {
+          SDL_UpdateTexture(w.texture, nullptr, w.image.data(), w.image_width * 4);
+          SDL_RenderClear(w.renderer);
+          SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+          SDL_RenderPresent(w.renderer);
+        }
+        w.image_changed = false;
+      }
+      ++it;
+    }
+  }
+
+  // An event of a second window becomes an event aimed at it; true when the event was one
+  // (keys and text typed there are dropped: the keyboard stays with the game).
+  bool SecondWindowEvent(const SDL_Event& e, std::vector<Event>& out) {
+    Uint32 id = 0;
+    switch (e.type) {
+      case SDL_WINDOWEVENT: id = e.window.windowID; break;
+      case SDL_MOUSEMOTION: id = e.motion.windowID; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: id = e.button.windowID; break;
+      case SDL_MOUSEWHEEL: id = e.wheel.windowID; break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: id = e.key.windowID; break;
+      case SDL_TEXTINPUT: id = e.text.windowID; break;
+      default: return false;
+    }
+    if (id == 0 || (window_ != nullptr && id == SDL_GetWindowID(window_))) return false;
+    std::lock_guard<std::mutex> guard(second_lock_);
+    for (auto& [hwnd, w] : second_) {
+      if (w.window == nullptr || SDL_GetWindowID(w.window) != id) continue;
+      Event m{EventType::kMove};
+      m.target = hwnd;
+      switch (e.type) {
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            out.push_back(Event{EventType::kClose, 0, 0, 0, 0, false, {}, hwnd});
+          } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            out.push_back(Event{EventType::kResized, e.window.data1, e.window.data2, 0, 0, false, {}, hwnd});
+          } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            w.image_changed = true;
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          m.x = e.motion.x;
+          m.y = e.motion.y;
+          out.push_back(m);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          const int button = ButtonIndex(e.button.button);
+          if (button < 0) break;
+          m.x = e.button.x;
+          m.y = e.button.y;
+          out.push_back(m);
+          Event b{e.type == SDL_MOUSEBUTTONDOWN ? EventType::kButtonDown : EventType::kButtonUp};
+          b.button = button;
+          b.target = hwnd;
+          out.push_back(b);
+          break;
+        }
+        case SDL_MOUSEWHEEL:
+          if (e.wheel.y != 0) {
+            Event wheel{EventType::kWheel};
+            wheel.value = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            wheel.target = hwnd;
+            out.push_back(wheel);
+          }
+          break;
+        default:
+          break;
+      }
+      return true;
+    }
+    return false;
+  }
+
   // A display that does not answer at once (a busy or just-started server) is tried again for
   // a while. SDL's drivers without a screen ("offscreen", "dummy") are taken only when named
   // in SDL_VIDEODRIVER: falling back on one would leave the player running with no window.
@@ -434,6 +647,8 @@ class SdlBackend : public Backend {
   int image_width_ = 0;
   int image_height_ = 0;
   float wheel_fraction_ = 0.0f;
+  std::mutex second_lock_;
+  std::map<HWND, Second> second_;
 };
 
 }  // namespace

@@ -14,8 +14,15 @@ namespace platform::detail {
 
 namespace {
 std::atomic<bool> g_signal_close{false};
+// Set for good by the first termination signal: the quit question that its close request
+// raises is answered yes unseen, since nobody may be there to answer it (a terminal's Ctrl+C,
+// a session that ends) and a box that stays open would keep the process alive.
+std::atomic<bool> g_terminating{false};
 
-void OnSignal(int) { g_signal_close.store(true); }
+void OnSignal(int) {
+  g_terminating.store(true);
+  g_signal_close.store(true);
+}
 }  // namespace
 
 // SIGINT and SIGTERM become a close request to the main window at the next pump.
@@ -201,6 +208,21 @@ void WriteShot() {
   std::snprintf(name, sizeof(name), "/%06u.bmp", static_cast<unsigned>(s.frame.load()));
   if (!platform::WriteBmp24(s.shots_folder + name, pixels, width, height))
     std::fprintf(stderr, "shot: cannot write %s%s\n", s.shots_folder.c_str(), name);
+  // Second windows beside it, numbered in the order they appeared.
+  int number = 0;
+  for (const platform::SecondWindowRecord& r : platform::ListSecondWindows()) {
+    ++number;
+    if (r.image.empty()) continue;
+    std::snprintf(name, sizeof(name), "/%06u_%d.bmp", static_cast<unsigned>(s.frame.load()), number);
+    if (!platform::WriteBmp24(s.shots_folder + name, r.image, r.image_width, r.image_height))
+      std::fprintf(stderr, "shot: cannot write %s%s\n", s.shots_folder.c_str(), name);
+  }
+}
+
+HWND SecondWindowTitled(const std::string& title_utf8) {
+  for (const platform::SecondWindowRecord& r : platform::ListSecondWindows())
+    if (r.title_utf8 == title_utf8) return r.hwnd;
+  return nullptr;
 }
 
 void UpdateTextInput(WindowSystem& s) {
@@ -221,6 +243,55 @@ void UpdateTextInput(WindowSystem& s) {
       s.text_rect_dirty = false;
     }
   }
+}
+
+// The second window a mouse event goes to, or null for the game's window. The backend names
+// the window it happened in; without a backend of real windows, a point of the game's client
+// area covered by an owned topmost window (the full-screen strip) goes to that window. The
+// cursor the game sees follows the mouse over second windows too.
+HWND MouseTarget(const Event& e, HWND real) {
+  WindowSystem& s = System();
+  const bool mouse = e.type == EventType::kMove || e.type == EventType::kButtonDown ||
+                     e.type == EventType::kButtonUp || e.type == EventType::kWheel;
+  if (e.target != nullptr && !mouse) return FindWindow(e.target) ? e.target : nullptr;
+  if (!mouse) return nullptr;
+  if (e.type != EventType::kMove) {
+    HWND over;
+    {
+      std::lock_guard<std::mutex> guard(s.input_lock);
+      over = s.mouse_window;
+    }
+    return over != nullptr && FindWindow(over) ? over : nullptr;
+  }
+  HWND target = e.target;
+  POINT local{e.x, e.y};
+  if (target == nullptr && platform::GetBackendKind() == platform::BackendKind::kHeadless && e.x >= 0 && e.y >= 0) {
+    POINT screen{e.x, e.y};
+    ClientToScreen(real, &screen);
+    target = SecondWindowAt(screen);
+    RECT r{};
+    if (target != nullptr && GetWindowRect(target, &r)) local = POINT{screen.x - r.left, screen.y - r.top};
+  }
+  if (target != nullptr && !FindWindow(target)) target = nullptr;
+  POINT cursor{e.x, e.y};
+  if (target != nullptr) {
+    // Where the point lies in the game's client area.
+    RECT r{};
+    GetWindowRect(target, &r);
+    std::shared_ptr<WindowObject> t = FindWindow(target);
+    POINT origin{r.left, r.top};
+    if (t && t->owner == nullptr) {
+      std::lock_guard<std::recursive_mutex> guard(s.lock);
+      origin = ClientOrigin(*t);
+    }
+    cursor = POINT{origin.x + local.x, origin.y + local.y};
+    ScreenToClient(real, &cursor);
+  }
+  std::lock_guard<std::mutex> guard(s.input_lock);
+  s.mouse_window = target;
+  s.mouse_local = local;
+  if (target != nullptr) s.cursor = cursor;
+  return target;
 }
 
 // Pulls backend and scripted events into messages; on the real window's thread.
@@ -249,9 +320,19 @@ void DeliverEvents(const std::vector<Event>& events) {
     if (hwnd == nullptr) return;
     std::shared_ptr<WindowObject> w = FindWindow(hwnd);
     if (!w) return;
+    if (HWND second = MouseTarget(e, hwnd)) {
+      DeliverSecondWindowEvent(second, e);
+      continue;
+    }
     switch (e.type) {
       case EventType::kClose:
-        Post(hwnd, WM_CLOSE, 0, 0);
+        if (e.text.empty()) {
+          Post(hwnd, WM_CLOSE, 0, 0);
+        } else if (HWND second = SecondWindowTitled(e.text)) {
+          Post(second, WM_CLOSE, 0, 0);
+        } else {
+          std::fprintf(stderr, "close: no window titled %s\n", e.text.c_str());
+        }
         break;
       case EventType::kMove: {
         WPARAM flags;
@@ -352,6 +433,8 @@ void DeliverEvents(const std::vector<Event>& events) {
       case EventType::kShot:
         WriteShot();
         break;
+      case EventType::kResized:
+        break;  // the game's window follows its own size
     }
   }
 }
@@ -421,6 +504,8 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
     q->last_peek_empty = false;
     return TRUE;
   }
+  // With nothing else to do, the thread's list boxes draw the lines that came.
+  PaintListBoxes();
   std::lock_guard<std::mutex> guard(q->lock);
   q->last_peek_empty = true;
   return FALSE;
@@ -467,7 +552,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   LoadScriptFromEnvironment();
   int scripted = TakeScriptedAnswer();
   int result;
-  {
+  if (g_terminating.load() && (type & 0x0Fu) == MB_YESNO) {
+    std::fprintf(stderr, "[message box] %s: %s (answered yes: the process was asked to end)\n",
+                 platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
+    result = IDYES;
+  } else {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     result = GetBackend()->ShowMessageBox(platform::SjisToUtf8(c), platform::SjisToUtf8(t), type, scripted);
   }

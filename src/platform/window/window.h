@@ -57,8 +57,12 @@ struct PAINTSTRUCT {
 #define WM_ERASEBKGND 0x0014u
 #define WM_SHOWWINDOW 0x0018u
 #define WM_ACTIVATEAPP 0x001Cu
+#define WM_NCMOUSEMOVE 0x00A0u
+#define WM_NCLBUTTONDOWN 0x00A1u
 #define WM_NCLBUTTONUP 0x00A2u
+#define WM_NCRBUTTONDOWN 0x00A4u
 #define WM_NCRBUTTONUP 0x00A5u
+#define WM_NCMBUTTONDOWN 0x00A7u
 #define WM_NCMBUTTONUP 0x00A8u
 #define WM_KEYDOWN 0x0100u
 #define WM_KEYUP 0x0101u
@@ -70,6 +74,7 @@ struct PAINTSTRUCT {
 #define WM_IME_COMPOSITION 0x010Fu
 #define WM_COMMAND 0x0111u
 #define WM_SYSCOMMAND 0x0112u
+#define WM_VSCROLL 0x0115u
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
@@ -102,6 +107,20 @@ struct PAINTSTRUCT {
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTCLOSE 20
+
+// WM_VSCROLL requests.
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
 
 // System commands.
 #define SC_SIZE 0xF000u
@@ -221,9 +240,11 @@ struct PAINTSTRUCT {
 #define LB_ADDSTRING 0x0180u
 #define LB_RESETCONTENT 0x0184u
 #define LB_SETCURSEL 0x0186u
+#define LB_GETCURSEL 0x0188u
 #define LB_GETTEXT 0x0189u
 #define LB_GETTEXTLEN 0x018Au
 #define LB_GETCOUNT 0x018Bu
+#define LB_GETTOPINDEX 0x018Eu
 #define LB_ERR (-1)
 
 // Stock resources.

@@ -66,6 +66,11 @@ struct WindowObject {
   HIMC context = nullptr;  // associated
   std::vector<std::string> lines;
   int selection = -1;
+  int top_line = 0;        // the first line shown
+  bool list_stale = false;  // its picture is to be drawn again at its thread's next pump
+  int thumb_grab = -1;      // while the scroll thumb is dragged: where it was taken, in pixels
+  bool second = false;      // shown by the backend as a window of its own
+  int pressed_hit = HTNOWHERE;  // the caption button held down
   std::vector<std::uint32_t> image;  // the client image (X8R8G8B8)
   int image_width = 0;
   int image_height = 0;
@@ -108,6 +113,10 @@ struct WindowSystem {
   std::mutex input_lock;
   BYTE keys[256]{};
   POINT cursor{0, 0};  // client coordinates of the real window
+  // The second window the mouse is over (its input goes there, not to the game's window), and
+  // the point from that window's top-left corner (client area when framed, else outer).
+  HWND mouse_window = nullptr;
+  POINT mouse_local{0, 0};
   int wheel_remainder = 0;
   std::vector<ScriptedEvent> script;
   // Waits of the input script on a colour of the presented frame, taken one at a time in
@@ -147,6 +156,22 @@ LRESULT CallProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void SetActive(HWND hwnd);
 void SendSize(HWND hwnd, WPARAM kind);
 POINT ClientOrigin(const WindowObject& w);
+
+// Second windows (second_windows.cpp). Sync: with the system lock held, shows, updates or
+// removes the window's backend window as its state asks. Paint: without any lock, draws an
+// owned second window's frame and caption and shows it. PaintListBoxes: the stale list boxes
+// of the calling thread.
+void SyncSecondWindow(WindowObject& w);
+void PaintSecondWindow(HWND hwnd);
+void PaintListBoxes();
+void HideAllSecondWindows();
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// The second window at a screen point that takes the mouse there (an owned topmost window
+// over the game's window), or null.
+HWND SecondWindowAt(POINT screen);
+// Mouse input that reached a second window, at (x, y) from its top-left corner.
+void DeliverSecondWindowEvent(HWND hwnd, const Event& e);
+void FrameOffsets(DWORD style, bool menu, RECT& r);
 
 // Conversion of backend events into messages; on the real window's thread.
 void DeliverEvents(const std::vector<Event>& events);

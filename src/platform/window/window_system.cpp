@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/window_state.h"
@@ -24,8 +25,6 @@ std::string Lower(const char* s) {
 }
 
 bool IsAtom(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
-
-LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 void RegisterSystemClasses(WindowSystem& s) {
   for (const char* name : {"BUTTON", "COMBOBOX", "EDIT", "LISTBOX", "MDICLIENT", "SCROLLBAR", "STATIC"}) {
@@ -176,6 +175,7 @@ void SendSize(HWND hwnd, WPARAM kind) {
 }
 
 void SyncRealWindow(WindowObject& w) {
+  SyncSecondWindow(w);
   if (!w.real) return;
   Backend* b = GetBackend();
   b->SetClientSize(w.client_width, w.client_height);
@@ -301,6 +301,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
       w->real = true;
       s.real_window = w->hwnd;
       s.backend_thread = w->thread;
+      // The game window's thread drives the fixed clock by its frames; before its first frame
+      // ends, a wait of its own (a display change at start-up) moves the clock, not hangs.
+      if (s.fixed_clock) platform::SetManualClockDriverThread(GetCurrentThreadId());
     }
     s.windows[w->hwnd] = w;
   }
@@ -331,6 +334,8 @@ BOOL DestroyWindow(HWND hwnd) {
   auto it = s.windows.find(hwnd);
   if (it == s.windows.end()) return TRUE;
   std::shared_ptr<WindowObject> w = it->second;
+  w->visible = false;
+  SyncSecondWindow(*w);
   s.windows.erase(it);
   s.contexts.erase(w->context);
   if (s.focus_window == hwnd) s.focus_window = nullptr;
@@ -374,7 +379,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case WM_SYSCOMMAND:
-      return 0;  // the command stands (applied by the caller)
+      // The close command asks to close; the others stand (applied by the caller).
+      if ((wparam & 0xFFF0u) == SC_CLOSE) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+      return 0;
     default:
       return 0;
   }
@@ -410,12 +417,14 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       bool was_visible = w->visible;
       w->visible = (w->style & WS_VISIBLE) != 0;
       if (w->real && was_visible != w->visible) GetBackend()->SetVisible(w->visible);
+      SyncSecondWindow(*w);
       break;
     }
     case GWL_EXSTYLE:
       old = static_cast<LONG_PTR>(w->ex_style);
       w->ex_style = static_cast<DWORD>(value);
       if (w->real) GetBackend()->SetTopmost((w->ex_style & WS_EX_TOPMOST) != 0);
+      SyncSecondWindow(*w);
       break;
     default:
       return 0;
@@ -480,6 +489,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   }
   if (show) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (hide) ShowWindow(hwnd, SW_HIDE);
+  PaintSecondWindow(hwnd);
   return TRUE;
 }
 
@@ -490,9 +500,13 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
   std::shared_ptr<WindowObject> w = FindWindow(hwnd);
   if (!w) return FALSE;
-  std::lock_guard<std::recursive_mutex> guard(System().lock);
-  w->title = text != nullptr ? text : "";
-  if (w->real) GetBackend()->SetTitle(platform::SjisToUtf8(w->title));
+  {
+    std::lock_guard<std::recursive_mutex> guard(System().lock);
+    w->title = text != nullptr ? text : "";
+    if (w->real) GetBackend()->SetTitle(platform::SjisToUtf8(w->title));
+    SyncSecondWindow(*w);
+  }
+  PaintSecondWindow(hwnd);
   return TRUE;
 }
 
@@ -695,11 +709,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
       b->SetVisible(w->visible);
       b->SetMinimized(w->minimized);
     }
+    SyncSecondWindow(*w);
   }
+  if (first_show) PaintSecondWindow(hwnd);
   if (size_kind >= 0) SendSize(hwnd, static_cast<WPARAM>(size_kind));
   if (deactivate) SetActive(nullptr);
   if (activate) SetActive(hwnd);
-  (void)first_show;
   return was_visible ? TRUE : FALSE;
 }
 
@@ -917,6 +932,7 @@ void ResetWindowSystemForTest() {
   WindowSystem& s = System();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   if (s.backend && s.real_window != nullptr) s.backend->DestroyRealWindow();
+  HideAllSecondWindows();
   s.windows.clear();
   s.contexts.clear();
   s.queues.clear();
@@ -939,6 +955,7 @@ void ResetWindowSystemForTest() {
   std::lock_guard<std::mutex> input(s.input_lock);
   std::memset(s.keys, 0, sizeof(s.keys));
   s.cursor = POINT{0, 0};
+  s.mouse_window = nullptr;
   s.wheel_remainder = 0;
   s.script.clear();
   s.waits.clear();
@@ -951,57 +968,3 @@ void ResetWindowSystemForTest() {
 }
 
 }  // namespace platform
-
-namespace platform::detail {
-namespace {
-LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  std::shared_ptr<WindowObject> w = FindWindow(hwnd);
-  if (!w) return LB_ERR;
-  switch (message) {
-    case LB_ADDSTRING: {
-      const char* text = reinterpret_cast<const char*>(lparam);
-      std::string line = text != nullptr ? text : "";
-      LRESULT index;
-      {
-        std::lock_guard<std::recursive_mutex> guard(System().lock);
-        w->lines.push_back(line);
-        index = static_cast<LRESULT>(w->lines.size() - 1);
-      }
-      // The list is not shown on screen; its lines go to the terminal instead.
-      std::string utf8 = platform::SjisToUtf8(line) + "\n";
-      std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-      return index;
-    }
-    case LB_GETCOUNT: {
-      std::lock_guard<std::recursive_mutex> guard(System().lock);
-      return static_cast<LRESULT>(w->lines.size());
-    }
-    case LB_SETCURSEL: {
-      std::lock_guard<std::recursive_mutex> guard(System().lock);
-      if (static_cast<std::size_t>(wparam) >= w->lines.size()) {
-        w->selection = -1;
-        return LB_ERR;
-      }
-      w->selection = static_cast<int>(wparam);
-      return w->selection;
-    }
-    case LB_RESETCONTENT: {
-      std::lock_guard<std::recursive_mutex> guard(System().lock);
-      w->lines.clear();
-      w->selection = -1;
-      return 0;
-    }
-    case LB_GETTEXTLEN:
-    case LB_GETTEXT: {
-      std::lock_guard<std::recursive_mutex> guard(System().lock);
-      if (static_cast<std::size_t>(wparam) >= w->lines.size()) return LB_ERR;
-      const std::string& line = w->lines[wparam];
-      if (message == LB_GETTEXT && lparam != 0) std::memcpy(reinterpret_cast<char*>(lparam), line.c_str(), line.size() + 1);
-      return static_cast<LRESULT>(line.size());
-    }
-    default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
-  }
-}
-}  // namespace
-}  // namespace platform::detail

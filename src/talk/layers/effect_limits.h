@@ -21,6 +21,13 @@ constexpr int kMaxLiveParticles = 50000;
 constexpr int32_t kMaxEffectMagnitude = 100000;
 // Frames of a motion key's start and length: one hour at 60 frames a second.
 constexpr int32_t kMaxMotionFrames = 216000;
+// The frame a motion plays at: every key has ended by then, so any later frame (a stray
+// number in a save) plays the same, and stopping there keeps the count from overflowing.
+constexpr int32_t kMaxMotionFrame = 2 * kMaxMotionFrames + 1;
+
+// Font width and height of a text layer, in pixels: beyond any screen, and small enough that
+// the text renderer's four-times canvas stays within an int.
+constexpr int32_t kMaxTextLayerFontSize = 512;
 
 // `value` within low..high; outside, the nearer end and a debug line naming `what`.
 int32_t LimitEffectValue(const char* what, int32_t value, int32_t low, int32_t high);

@@ -194,8 +194,11 @@ D3DCOLOR CTalkCgImage::_DrawColor() const {
 D3DXMATRIX LayerTransform(int angle, POINT rotationCentre, float sx, float sy, float scaleCentreX, float scaleCentreY,
                           const D3DXMATRIX& matrix, float x, float y, float z) {
   const float rcx = static_cast<float>(rotationCentre.x), rcy = static_cast<float>(rotationCentre.y);
-  const float c = CSinTable::Entry(angle + 128) / 65536.0f;
-  const float s = CSinTable::Entry(angle) / 65536.0f;
+  // The table is taken modulo a turn; reducing first keeps an angle near the int range's end
+  // (a stray number from a script or a save) from overflowing the quarter-turn offset.
+  const int turn = angle & (CSinTable::kSize - 1);
+  const float c = CSinTable::Entry(turn + 128) / 65536.0f;
+  const float s = CSinTable::Entry(turn) / 65536.0f;
   D3DXMATRIX t, step, out;
   g3::MatrixTranslation(&t, -rcx, -rcy, 0.0f);
   g3::MatrixIdentity(&step);

@@ -328,7 +328,11 @@ bool CTalkCgImageManager::_Load(int layer, bool now, int kind, const GraphicsDat
   if (!LayerInRange(layer)) return false;
   CCriticalLock lock(lock_);
   if (!now && tasks_.IsInTransition()) tasks_.EndTransition();
-  DeleteLayer(layer, now);
+  // The layer's old picture goes only once the new one is built: loading the picture the
+  // layer already shows (a script going round on one command) then shares it from the pool
+  // instead of reading the file again. A movie is never open twice.
+  const bool buildFirst = kind != kCgKindMovie;
+  if (!buildFirst) DeleteLayer(layer, now);
 
   std::unique_ptr<ITalkCgImageTaskBase> object;
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
@@ -339,6 +343,7 @@ bool CTalkCgImageManager::_Load(int layer, bool now, int kind, const GraphicsDat
     break;
   }
   if (object == nullptr) object.reset(_Build(kind, parameters));
+  if (buildFirst) DeleteLayer(layer, now);
   if (object == nullptr) return false;
 
   GraphicsData record;
@@ -657,6 +662,11 @@ void CTalkCgImageManager::SetData(const TalkCgImageManagerData& given) {
     const int n = r.layer;
     // Animations of the second kind and slash effects are not rebuilt.
     if (r.kind == kCgKindAnime2 || r.kind == kCgKindZangeki) continue;
+    if (r.kind < kCgKindImage || r.kind > kCgKindBoobAnime) {
+      Base::Auxiliary::DebugPrint("CTalkCgImageManager::SetData() 未知の種類のレイヤーです : レイヤー %d 種類 %d", n,
+                                  static_cast<int>(r.kind));
+      continue;
+    }
     if (!_Load(n, true, r.kind, r)) continue;
     SetShowMotion(n, r.showMotion[0], r.showMotion[1]);
     SetHideMotion(n, r.hideMotion[0], r.hideMotion[1]);

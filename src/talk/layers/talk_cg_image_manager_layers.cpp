@@ -4,6 +4,7 @@
 
 #include "core/sin_table.h"
 #include "gfx3d/matrix.h"
+#include "talk/layers/effect_limits.h"
 #include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_manager.h"
 
@@ -116,6 +117,7 @@ bool CTalkCgImageManager::IsMotionPlaying(int layer) {
 }
 
 void CTalkCgImageManager::SetMotionFrame(int layer, int frame) {
+  frame = LimitEffectValue("モーションの再開フレーム", frame, INT32_MIN, kMaxMotionFrame);
   CCriticalLock lock(lock_);
   if (ITalkCgImageTaskBase* l = FindLayer(layer)) l->SetMotionFrame(frame);
   if (GraphicsData* r = _Record(layer)) r->motionFrame = frame;

@@ -3,6 +3,7 @@
 #include "app/app_base.h"
 #include "audio/direct_show.h"
 #include "core/counter.h"
+#include "core/debug_print.h"
 #include "gfx3d/d3d_texture.h"
 #include "gfx3d/matrix.h"
 #include "objects/motion_texture.h"
@@ -42,6 +43,8 @@ bool CTalkCgImageMovie::Load(const char* fileName) {
       if (SUCCEEDED(position->get_Duration(&length))) position->put_StopTime(length);
     }
   } else {
+    // Missing or damaged: the layer stays empty and holds nothing up.
+    Base::Auxiliary::DebugPrint("CTalkCgImageMovie::Load() 動画を開けません : %s", fileName != nullptr ? fileName : "");
     movie_.Close();
   }
   if (movie_.IsOpen()) {

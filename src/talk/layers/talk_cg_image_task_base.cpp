@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "files/script_reader.h"
@@ -194,7 +195,7 @@ void ITalkCgImageTaskBase::ResumeMotionAt(int frame, bool loop) {
   StopMotion();
   playing_ = true;
   loop_ = loop;
-  motion_frame_ = frame;
+  motion_frame_ = LimitEffectValue("モーションの再開フレーム", frame, INT32_MIN, kMaxMotionFrame);
 }
 
 void ITalkCgImageTaskBase::_ApplyMotionKey(const MotionKey& key, int value) {
@@ -243,8 +244,11 @@ void ITalkCgImageTaskBase::_ApplyMotionKey(const MotionKey& key, int value) {
 // instead would take as many passes as the longest key has frames left.
 void ITalkCgImageTaskBase::_FinishMotion() {
   std::vector<const MotionKey*> left;
+  // The frame of the pass that would find every key done, had the motion run on frame by frame.
+  int64_t done_at = motion_frame_;
   for (const auto& key : keys_) {
     const int count = key->counter->GetCount();
+    done_at = std::max(done_at, static_cast<int64_t>(key->start) + (count < 0 ? 0 : count + 1));
     if (count < 0) continue;  // a reversed key outside its window is never shown
     if (static_cast<int64_t>(key->start) + count >= motion_frame_) left.push_back(key.get());
   }
@@ -256,6 +260,8 @@ void ITalkCgImageTaskBase::_FinishMotion() {
     key->counter->SetStep(key->counter->GetCount());
     _ApplyMotionKey(*key, key->counter->GetValue());
   }
+  // The motion frame ends where running it out would leave it: one past that pass.
+  motion_frame_ = static_cast<int>(std::min<int64_t>(done_at + 1, std::numeric_limits<int>::max()));
   playing_ = false;
 }
 

@@ -1,6 +1,7 @@
 #include "talk/layers/talk_cg_image_text.h"
 
 #include "gfx3d/texture_text.h"
+#include "talk/layers/effect_limits.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -39,6 +40,10 @@ bool CTalkCgImageText::Load(const char* text, uint32_t userValue, uint32_t shado
   picture_.SetManager(GetManager());
   picture_.SetTexturePool(GetTexturePool());
   const std::string kept = text == nullptr ? "" : text;
+  fontWidth = LimitEffectValue("CTalkCgImageText::Load() 文字幅", fontWidth, -kMaxTextLayerFontSize,
+                               kMaxTextLayerFontSize);
+  fontHeight = LimitEffectValue("CTalkCgImageText::Load() 文字高さ", fontHeight, -kMaxTextLayerFontSize,
+                                kMaxTextLayerFontSize);
   g3::CTextureText rendered;
   if (!RenderText(&rendered, kept, userValue, shadowColour, style, fontType, fontWidth, fontHeight)) return false;
   const SIZE size = rendered.GetSize();

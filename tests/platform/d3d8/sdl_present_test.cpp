@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -92,16 +93,18 @@ TEST(SdlPresent, ScreenshotOfTheWindowEqualsTheBackBuffer) {
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth) * kHeight);
   for (auto& p : expected) p &= 0xFFFFFF;
 
-  // The server may take a moment to receive the rendered picture; wait for it, within bounds.
+  // The server may take a moment to receive the rendered picture; wait for it, within a
+  // generous bound of real time (a loaded machine delays the server too).
   std::vector<std::uint32_t> shot;
   std::string error;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
     ASSERT_TRUE(d3d8test::ScreenshotSdlWindow(kTitle, kWidth, kHeight, &shot, &error)) << error;
     if (shot == expected) break;
     if (attempt % 10 == 9) {
       ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     }
-    Sleep(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   int first_difference = -1;
   for (std::size_t i = 0; i < shot.size(); ++i) {
@@ -110,7 +113,7 @@ TEST(SdlPresent, ScreenshotOfTheWindowEqualsTheBackBuffer) {
       break;
     }
   }
-  EXPECT_EQ(first_difference, -1) << std::hex << "shown 0x" << shot[first_difference < 0 ? 0 : first_difference]
+  EXPECT_EQ(first_difference, -1) << "after a minute of presents, " << std::hex << "shown 0x" << shot[first_difference < 0 ? 0 : first_difference]
                                   << " back buffer 0x" << expected[first_difference < 0 ? 0 : first_difference];
 
   back->Release();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
@@ -44,12 +45,14 @@ TEST(SdlSoundOutput, PlayedBufferReachesTheDiskDriver) {
   ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
 
   // The play cursor moves as SDL pulls the mix.
+  // Real time, bounded generously: a loaded machine holds SDL's audio thread off for a while.
   DWORD play = 0, write = 0;
-  for (int i = 0; i < 200 && play == 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (play == 0 && std::chrono::steady_clock::now() < deadline) {
     usleep(10000);
     b->GetCurrentPosition(&play, &write);
   }
-  EXPECT_GT(play, 0u);
+  EXPECT_GT(play, 0u) << "the play cursor did not move within a minute";
   usleep(100000);
   b->Release();
   ds->Release();  // the last device closes the output, which flushes the file

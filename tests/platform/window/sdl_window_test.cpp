@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
@@ -48,6 +49,25 @@ TEST(SdlWindow, RealWindowShowsPresentsAndClosesOnRequest) {
   EXPECT_TRUE(g_closed);
   EXPECT_TRUE(DestroyWindow(h));
   EXPECT_EQ(platform::GetRealWindow(), nullptr);
+}
+
+// Without a display no box can be shown: the question is not answered yes (the game goes on),
+// and the debug output says why; a scripted answer still stands.
+TEST(SdlWindow, AQuestionNoBoxCouldShowIsNotAYes) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  platform::SetBackendKindForTest(platform::BackendKind::kSdl);
+  platform::ClearDebugOutputLines();
+  EXPECT_EQ(MessageBoxA(nullptr, "quit?", "cap", MB_YESNO | MB_ICONINFORMATION), IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "note", "cap", MB_OK), IDOK);
+  const std::vector<std::string> lines = platform::DebugOutputLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("taken as no"), std::string::npos) << lines[0];
+  platform::QueueInputScript("5 answer yes\n");
+  EXPECT_EQ(MessageBoxA(nullptr, "quit?", "cap", MB_YESNO), IDYES);
+  if (display != nullptr) setenv("DISPLAY", kept.c_str(), 1);
 }
 
 }  // namespace

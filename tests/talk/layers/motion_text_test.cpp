@@ -2,6 +2,8 @@
 // frame, the end state, stopping, looping and the relative and centred forms.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image_neutral.h"
 
@@ -181,6 +183,43 @@ TEST(MotionTextTest, ParsingAgainRunsAPlayingMotionToItsEnd) {
   EXPECT_EQ(layer.pos.y, 40);
   EXPECT_EQ(end.y, 50);
   EXPECT_FALSE(layer.IsMotionPlaying());
+}
+
+// A stop runs the motion out: the layer and its motion frame end as a twin run frame by frame to
+// its end does (the row: ten frames from 0, stopped after 3 updates, ends at frame 12).
+TEST(MotionTextTest, AStopEndsWhereRunningOutEnds) {
+  const struct {
+    const char* text;
+    int updates;
+  } kCases[] = {{"pos_x - 100 0 10\n", 3},
+                {"pos_x - 100 0 10\n", 0},
+                {"pos_x - 100 0 10\n", 11},
+                {"bright - 0 0 1\nblur - 9 20 1\n", 5},
+                {"pos_y - 50 4 6\nrotate - 90 center center 2 3\n", 1},
+                {"pos_x - 10 5 -3\n", 2}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(c.updates));
+    PropertyLayer stopped, run;
+    for (PropertyLayer* layer : {&stopped, &run}) {
+      layer->SetMotionText(c.text);
+      layer->StartMotion(false);
+      for (int i = 0; i < c.updates; ++i) layer->Update();
+    }
+    stopped.StopMotion();
+    for (int i = 0; i < 1000 && run.IsMotionPlaying(); ++i) run.Update();
+    EXPECT_FALSE(stopped.IsMotionPlaying());
+    EXPECT_EQ(stopped.GetMotionFrame(), run.GetMotionFrame());
+    EXPECT_EQ(stopped.pos.x, run.pos.x);
+    EXPECT_EQ(stopped.pos.y, run.pos.y);
+    EXPECT_EQ(stopped.angle, run.angle);
+    EXPECT_EQ(stopped.blur, run.blur);
+  }
+  PropertyLayer row;
+  row.SetMotionText("pos_x - 100 0 10\n");
+  row.StartMotion(false);
+  for (int i = 0; i < 3; ++i) row.Update();
+  row.StopMotion();
+  EXPECT_EQ(row.GetMotionFrame(), 12);
 }
 
 }  // namespace

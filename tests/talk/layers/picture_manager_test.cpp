@@ -12,11 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 #include "layer_fixture.h"
 #include "platform/kernel/kernel.h"
 #include "talk/layers/talk_cg_image.h"
 #include "talk/layers/talk_cg_image_manager.h"
+#include "../../poll_until.h"
 
 namespace talklayerstest {
 namespace {
@@ -62,11 +63,7 @@ class PictureManagerTest : public LayerTest {
   }
   // Waits (bounded) until the loader has built n of the queued entries.
   bool WaitBuilt(int n) {
-    for (int i = 0; i < 5000; ++i) {
-      if (manager_->GetBuiltPendingCount() >= n) return true;
-      Sleep(1);
-    }
-    return false;
+    return testpoll::PollUntil([&] { return manager_->GetBuiltPendingCount() >= n; });
   }
 
   std::unique_ptr<CTalkCgImageManager> manager_;
@@ -252,7 +249,7 @@ TEST_F(PictureManagerTest, PreloadsAreBuiltOnceByTheLoaderAndTakenByTheFirstLoad
   EXPECT_TRUE(manager_->PreloadImage("missing.bmp"));
   ASSERT_TRUE(WaitBuilt(1));
   // The failed build drops its entry; the good one waits built.
-  for (int i = 0; i < 5000 && manager_->GetPendingCount() > 1; ++i) Sleep(1);
+  testpoll::PollUntil([&] { return manager_->GetPendingCount() <= 1; });
   EXPECT_EQ(manager_->GetPendingCount(), 1);
   EXPECT_TRUE(manager_->LoadImage(1, true, "red.bmp"));
   EXPECT_EQ(manager_->GetPendingCount(), 0);
@@ -315,15 +312,15 @@ TEST_F(PictureManagerTest, ABuildInFlightHoldsUpNoManagerOperation) {
   std::atomic<bool> finished{false};
   std::atomic<bool> released{false};
   std::thread writer([&] {
-    for (int i = 0; i < 20000 && !finished; ++i) Sleep(1);
+    // Frees a loader held by a lock only after a bound far beyond what the test needs.
+    testpoll::PollUntil([&] { return finished.load(); }, std::chrono::minutes(2));
     released = true;
     // Opening the writing end lets the reader's open return; closing it ends the file empty.
     int fd = open("slow.bmp", O_WRONLY | O_CLOEXEC);
     if (fd >= 0) close(fd);
   });
   manager_->PreloadImage("slow.bmp");
-  for (int i = 0; i < 5000 && !manager_->IsLoaderBuilding(); ++i) Sleep(1);
-  EXPECT_TRUE(manager_->IsLoaderBuilding());
+  EXPECT_TRUE(testpoll::PollUntil([&] { return manager_->IsLoaderBuilding(); })) << "the loader never began the build";
   manager_->SetPosition(1, 2, 3);
   manager_->PreloadImage("green.bmp");
   EXPECT_TRUE(manager_->LoadImage(2, true, "blue.bmp"));
@@ -336,7 +333,7 @@ TEST_F(PictureManagerTest, ABuildInFlightHoldsUpNoManagerOperation) {
   EXPECT_FALSE(released);
   finished = true;
   writer.join();
-  for (int i = 0; i < 5000 && manager_->IsLoaderBuilding(); ++i) Sleep(1);
+  EXPECT_TRUE(testpoll::PollUntil([&] { return !manager_->IsLoaderBuilding(); })) << "the build did not end";
   EXPECT_FALSE(manager_->IsLoaderBuilding());
   EXPECT_EQ(manager_->GetPendingCount(), 0);
   EXPECT_EQ(manager_->GetPosition(1).x, 2);

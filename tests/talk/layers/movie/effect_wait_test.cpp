@@ -25,8 +25,7 @@ class EffectWaitTest : public TalkRunnerTest {
         [this] {
           Step();
           return Manager().IsScriptEnded();
-        },
-        15000);
+        });
   }
   static constexpr char kStory[] = "IsZangekiWait\nComment\n";
 };

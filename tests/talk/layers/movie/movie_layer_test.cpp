@@ -3,6 +3,9 @@
 // movie that cannot be opened leaves an empty layer that holds nothing up.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "../../../platform/dshow/movie_fixture.h"
 #include "../../talk_window_fixture.h"
 #include "audio/direct_show.h"
@@ -33,7 +36,7 @@ class MovieLayerTest : public TalkWindowTest {
     return movietest::MovieFolder::Get().Movie("tone" + std::to_string(seconds) + "s.avi", o);
   }
   static bool PlaysToItsEnd(ITalkCgImageTaskBase* layer) {
-    return WaitFor([layer] { return layer->IsEffectFinished(); }, 10000);
+    return WaitFor([layer] { return layer->IsEffectFinished(); });
   }
 };
 
@@ -99,6 +102,37 @@ TEST_F(MovieLayerTest, AMovieThatCannotBeOpenedLeavesAnEmptyFinishedLayer) {
   EXPECT_FALSE(movie.GetMovie()->IsPaused());
   Present(0xFF102030u, [&] { movie.Draw(); });
   EXPECT_EQ(Pixel(5, 5), 0x102030u);
+}
+
+// A damaged movie (not a movie at all, or cut off in its header) leaves the same empty layer,
+// and a line names the file.
+TEST_F(MovieLayerTest, ADamagedMovieIsNamedInALine) {
+  std::string whole;
+  movietest::MovieFolder::Get().Movie("silent.avi", movietest::SilentOptions());
+  {
+    std::ifstream in(movietest::MovieFolder::Get().Host("silent.avi"), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(whole.size(), 64u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"garbage.avi", std::string(4096, 'x')},
+      {"cut.avi", whole.substr(0, 40)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(movietest::MovieFolder::Get().Host(c.name), std::ios::binary) << c.bytes;
+    platform::ClearDebugOutputLines();
+    CTalkCgImageMovie movie;
+    movie.SetConfig(&Config());
+    const std::string file = movietest::MovieFolder::Get().Win(c.name);
+    EXPECT_TRUE(movie.Load(file.c_str()));
+    EXPECT_FALSE(movie.GetMovie()->IsOpen());
+    EXPECT_TRUE(movie.IsEffectFinished());
+    EXPECT_TRUE(HasDebugLine("CTalkCgImageMovie::Load() 動画を開けません : " + file));
+  }
 }
 
 TEST_F(MovieLayerTest, TheMovieLayerOfTheManagerReleasesTheWaitWhenPlayed) {

@@ -1,4 +1,4 @@
-#include "core/debug_window.h"
+#include "app/debug_window.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,0 +1,12 @@
+// Names taken from data (saves, settings) that are joined to a folder.
+#pragma once
+
+#include <string>
+
+namespace LumoGameSDK4th::Base::Auxiliary {
+
+// Whether the name stays inside the folder it is joined to: not absolute, no drive letter, no
+// ".." part. Either slash counts.
+bool IsNameInsideFolder(const std::string& name);
+
+}  // namespace LumoGameSDK4th::Base::Auxiliary

@@ -1,0 +1,184 @@
+// The player's own files against damaged, unreadable and hostile ones, in the real player: a
+// configuration that cannot be used costs neither the read marks nor a file it could not read;
+// records that would unpack past their largest size are refused with a line; names from the
+// settings and saves stay inside their folders; a slot save cut off is finished or undone at the
+// next start; a full-screen configuration reaches its frames on the fixed clock.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "files/archive.h"
+#include "game/player_run.h"
+#include "talk/game_data.h"
+
+namespace gametest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveFilesPlayerTest : public PlayerRunTest {
+ protected:
+  std::string SaveDir() { return root_ + "/data/TamselSample/save"; }
+  // A run without the permission to read what its owner may not (the tests run as root).
+  int RunUnprivileged(const std::string& run, const std::string& input) {
+    if (::geteuid() != 0) return Run(run, input);
+    wrapper_ = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps",
+                "-dac_override,-dac_read_search", "--"};
+    const int code = Run(run, input);
+    wrapper_.clear();
+    return code;
+  }
+  static std::string WinPath(std::string host) {
+    std::replace(host.begin(), host.end(), '/', '\\');
+    return "C:" + host;
+  }
+  // A record file in the archive format holding `bytes` (written by our archive code).
+  static void WritePacked(const std::string& path, std::vector<uint8_t> bytes) {
+    LumoGameSDK4th::Base::File::CArchive archive(true);
+    archive.GetBuffer() = std::move(bytes);
+    ASSERT_TRUE(archive.Save(WinPath(path).c_str()));
+  }
+};
+
+constexpr const char* kCloseSoon = "5 shot\n6 close\n6 answer yes\n";
+
+// Each case: what cfg.sav and read.sav are before a short run, and what the run must keep.
+TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMarksNorAFileItCouldNotRead) {
+  const std::string fixture_read = ReadAll(TAMSEL_FIXTURES_DIR "/complete/save/read.sav");
+  ASSERT_GT(fixture_read.size(), 100u);
+  enum class Cfg { kCut, kGoodUnreadable, kFolder };
+  enum class Read { kGood, kDamaged, kGoodUnreadable };
+  const struct Case {
+    const char* name;
+    Cfg cfg;
+    Read read;
+    std::vector<std::string> lines;  // in log.txt
+  } cases[] = {
+      {"cut", Cfg::kCut, Read::kGood, {"CConfigData::Load() ファイルが壊れています : "}},
+      {"unreadable", Cfg::kGoodUnreadable, Read::kDamaged, {"読めません (上書きしません) : ", "(damaged)"}},
+      {"folder", Cfg::kFolder, Read::kGoodUnreadable, {"読めません (上書きしません) : ", "(unreadable)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunShell("rm -rf '" + root_ + "/data' && mkdir -p '" + SaveDir() + "'");
+    const std::string cfg = SaveDir() + "/cfg.sav", read = SaveDir() + "/read.sav";
+    if (c.cfg == Cfg::kGoodUnreadable) {
+      WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetGlobalData(100, 7); });
+    } else if (c.cfg == Cfg::kCut) {
+      RunShell("cp '" TAMSEL_FIXTURES_DIR "/broken/cfg_short.sav' '" + cfg + "'");
+    } else {
+      RunShell("mkdir '" + cfg + "'");
+    }
+    if (c.read == Read::kDamaged) {
+      std::ofstream(read, std::ios::binary) << "not a packed block";
+    } else {
+      std::ofstream(read, std::ios::binary) << fixture_read;
+    }
+    const std::string cfg_before = c.cfg == Cfg::kGoodUnreadable ? ReadAll(cfg) : "";
+    if (c.cfg == Cfg::kGoodUnreadable) ::chmod(cfg.c_str(), 0);
+    if (c.read == Read::kGoodUnreadable) ::chmod(read.c_str(), 0);
+    ASSERT_EQ(RunUnprivileged(c.name, kCloseSoon), 0) << Stderr();
+    ::chmod(cfg.c_str(), 0644);
+    ::chmod(read.c_str(), 0644);
+    const std::string log = Log();
+    for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The read marks are whole after the run: not lost with the configuration, not written over.
+    if (c.read != Read::kDamaged) {
+      EXPECT_EQ(ReadAll(read), fixture_read);
+    }
+    if (c.cfg == Cfg::kGoodUnreadable) {
+      EXPECT_EQ(ReadAll(cfg), cfg_before);
+    }
+  }
+}
+
+// Ten slots and the configuration that each unpack to 64 MiB, four times the most they may: the
+// load screen opens on the empty slots, each file named in a line.
+TEST_F(SaveFilesPlayerTest, RecordsThatUnpackPastTheirLargestSizeAreRefusedWithALine) {
+  RunShell("mkdir -p '" + SaveDir() + "'");
+  WritePacked(SaveDir() + "/save001.sav", std::vector<uint8_t>(64u << 20));
+  for (int slot = 2; slot <= 10; ++slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/save%03d.sav", slot);
+    fs::copy_file(SaveDir() + "/save001.sav", SaveDir() + name);
+  }
+  fs::copy_file(SaveDir() + "/save001.sav", SaveDir() + "/cfg.sav");
+  ASSERT_EQ(Run("bombs", "30 shot\n31 close\n31 answer yes\n", {"TAMSEL_START_SCENE=7"}), 0) << Stderr();
+  const std::string log = Log();
+  EXPECT_NE(log.find("CConfigData::Load() ファイルが大きすぎます"), std::string::npos) << log;
+  EXPECT_NE(log.find("(too large)"), std::string::npos) << log;
+  for (int slot = 1; slot <= 10; ++slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "save%03d.sav", slot);
+    EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+  }
+}
+
+// "UserDataDirectory" leading out of the per-user folder is refused: the log, saves and all go
+// to the default folder, and a slot naming a script outside the game is refused too. Without
+// init.ini the player says so.
+TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) {
+  const std::string init = Suite() + "/game/cfg/init.ini";
+  const std::string init_text = ReadAll(init);
+  std::string changed = init_text;
+  const size_t at = changed.find("UserDataDirectory");
+  ASSERT_NE(at, std::string::npos);
+  changed.replace(at, changed.find('\n', at) - at, "UserDataDirectory ..\\..\\escaped");
+  std::ofstream(init, std::ios::binary | std::ios::trunc) << changed;
+  // The slot is in the folder the player falls back to.
+  RunShell("mkdir -p '" + root_ + "/data/Tamsel/save'");
+  GameSdk::Talk::CGameData data;
+  data.talk->scriptName = "..\\..\\..\\etc\\passwd";
+  ASSERT_TRUE(data.Save(WinPath(root_ + "/data/Tamsel/save/save001.sav").c_str(), true));
+  const int code = Run("escape", "30 shot\n31 close\n31 answer yes\n", {"TAMSEL_START_SCENE=7"});
+  std::ofstream(init, std::ios::binary | std::ios::trunc) << init_text;
+  ASSERT_EQ(code, 0) << Stderr();
+  EXPECT_FALSE(fs::exists(Suite() + "/escaped"));
+  EXPECT_FALSE(fs::exists(root_ + "/escaped"));
+  const std::string log = ReadAll(root_ + "/data/Tamsel/log.txt");
+  EXPECT_NE(log.find("UserDataDirectory \"..\\..\\escaped\""), std::string::npos) << log;
+  EXPECT_NE(log.find("..\\..\\..\\etc\\passwd"), std::string::npos) << log;
+
+  // No init.ini: the player runs under the default name and says why.
+  fs::rename(init, init + ".away");
+  const int bare = Run("bare", kCloseSoon);
+  fs::rename(init + ".away", init);
+  ASSERT_EQ(bare, 0) << Stderr();
+  EXPECT_NE(ReadAll(root_ + "/data/Tamsel/log.txt").find("cfg\\init.ini is missing"), std::string::npos);
+}
+
+// A save cut off after its marker is finished at the next start; one cut off before it is
+// dropped, the old slot whole.
+TEST_F(SaveFilesPlayerTest, AStartFinishesOrUndoesASlotSaveThatWasCutOff) {
+  RunShell("mkdir -p '" + SaveDir() + "'");
+  const char* const kinds[] = {".sav", "s.sav", ".bmp"};
+  for (int slot : {1, 2}) {
+    for (const char* kind : kinds) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/save%03d%s", slot, kind);
+      std::ofstream(SaveDir() + name, std::ios::binary) << "old" << kind;
+      std::ofstream(SaveDir() + name + ".tmp", std::ios::binary) << "new" << kind;
+    }
+  }
+  std::ofstream(SaveDir() + "/save001.commit", std::ios::binary) << "save001.sav\nsave001.bmp\nsave001s.sav\n";
+  ASSERT_EQ(Run("recover", kCloseSoon), 0) << Stderr();
+  for (int slot : {1, 2}) {
+    for (const char* kind : kinds) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/save%03d%s", slot, kind);
+      EXPECT_EQ(ReadAll(SaveDir() + name), std::string(slot == 1 ? "new" : "old") + kind) << name;
+      EXPECT_FALSE(fs::exists(SaveDir() + name + ".tmp")) << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(SaveDir() + "/save001.commit"));
+}
+
+// On the fixed clock a configuration asking for full screen still reaches its frames.
+TEST_F(SaveFilesPlayerTest, AFullScreenConfigurationReachesItsFrames) {
+  WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetSetting(0, 32); });
+  ASSERT_EQ(Run("full", "5 shot\n6 close\n6 answer yes\n"), 0) << Stderr();
+  EXPECT_EQ(ShotFrames(), std::vector<int>{5});
+}
+
+}  // namespace
+}  // namespace gametest

@@ -1,0 +1,76 @@
+# The sample's build refuses what names nothing: on a copy of sample/, a script that names a
+# picture no table makes fails its compile step with the script's file and line, and a bad line
+# of sounds.txt fails the configure with its file and line. Only the copy is configured (the
+# tools stand in as names) and only the one script is built, so the test takes a few seconds.
+#
+#   cmake -DSAMPLE=<sample/> -DADVSCRIPT=<tamsel_advscript> -DWORK=<scratch folder>
+#         -DGENERATOR=<generator> -P name_check_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${SAMPLE}/ DESTINATION ${WORK}/src/sample)
+file(WRITE ${WORK}/src/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
+project(name_check NONE)
+add_executable(tamsel_advscript IMPORTED)
+set_target_properties(tamsel_advscript PROPERTIES IMPORTED_LOCATION ${ADVSCRIPT})
+add_subdirectory(sample)
+")
+
+# The number of the line after the last of `file`.
+function(name_check_next_line file out)
+  file(READ ${file} text)
+  string(REGEX MATCHALL "\n" breaks "${text}")
+  list(LENGTH breaks count)
+  math(EXPR next "${count} + 1")
+  set(${out} ${next} PARENT_SCOPE)
+endfunction()
+
+# Runs the configure, and the build of `target` when given; sets ok and the output.
+function(name_check_run target)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/src -B ${WORK}/build -G ${GENERATOR}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0 AND target)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build --target ${target}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  string(REPLACE "\n" " " all "${out} ${err}")
+  string(REGEX REPLACE " +" " " all "${all}")
+  set(ok ${rc} PARENT_SCOPE)
+  set(output "${all}" PARENT_SCOPE)
+endfunction()
+
+function(name_check_expect what needle)
+  string(FIND "${output}" "${needle}" at)
+  if(ok EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "${what}: expected a failure saying \"${needle}\", got (exit ${ok}):\n${output}")
+  endif()
+endfunction()
+
+# The untouched copy configures and its prologue compiles: the names are all made.
+set(script ${WORK}/src/sample/scripts/ep_00_00_00.adv)
+name_check_run(game/scr/ep_00_00_00.txt)
+if(NOT ok EQUAL 0)
+  message(FATAL_ERROR "the untouched sample does not build its prologue:\n${output}")
+endif()
+
+# A picture named by no table, after the script's last line.
+name_check_next_line(${script} bad_line)
+file(APPEND ${script} "LoadSprite layer=200 file=chr\\nobody.bmp\n")
+name_check_run(game/scr/ep_00_00_00.txt)
+name_check_expect("a missing picture"
+  "ep_00_00_00.adv:${bad_line}: LoadSprite file=chr\\nobody.bmp: the game folder will hold no chr\\nobody.bmp")
+file(COPY ${SAMPLE}/scripts/ep_00_00_00.adv DESTINATION ${WORK}/src/sample/scripts)
+
+# Bad sound lines: a word for the seconds, and a line short of its tone; each reported at its line.
+name_check_next_line(${SAMPLE}/sounds.txt bad_line)
+foreach(case "se\\bad.ogg ogg long 440|the seconds and tone of se\\bad.ogg are numbers"
+              "se\\bad.ogg ogg 0.5|a sound line is name, kind")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 line)
+  list(GET case 1 message)
+  file(COPY ${SAMPLE}/sounds.txt DESTINATION ${WORK}/src/sample)
+  file(APPEND ${WORK}/src/sample/sounds.txt "${line}\n")
+  name_check_run("")
+  name_check_expect("the sound line \"${line}\"" "sounds.txt:${bad_line}: ${message}")
+endforeach()
+file(REMOVE_RECURSE ${WORK})
