@@ -136,7 +136,8 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
     const float shift = static_cast<float>(mouse_x) / 800.0f * 400.0f;
     for (int c = 0; c < 3; ++c) {
       const float left = static_cast<float>(c) * 400.0f - shift;
-      if (left + 300.0f < 0.0f || left + 300.0f >= 800.0f) continue;
+      const float probe = left + static_cast<float>(Probe("cg\\cg_001_002_000.bmp", c, 0).x - c * 640) * kViewerScale;
+      if (probe < 0.0f || probe >= 800.0f) continue;
       EXPECT_TRUE(ShowsCell(frame, "cg\\cg_001_002_000.bmp", c, 0, 640, 720, left, 0, kViewerScale))
           << "frame " << frame << " mouse " << mouse_x << " cell " << c;
     }

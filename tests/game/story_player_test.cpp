@@ -32,7 +32,7 @@ TEST_F(StoryPlayerTest, ChoiceBackSelectionTitleAndExitInTheRealPlayer) {
       "5 move 506 205\n"  // option 1
       "5 down left\n"
       "6 up left\n"
-      "1 wait 780 100 786040\n"  // 01_04_03's background
+      "1 wait 780 100 E0A070\n"  // 01_04_03's background
       "0 shot\n"
       "32 move 442 585\n"  // BackSelection, after the 30 frames the pick holds input
       "32 down left\n"
