@@ -1,8 +1,9 @@
 // Drawings over the fill of a picture: places, people, event pictures, the title and the logo,
 // made of simple shapes and gradients. The fill stays the flat colour of the sky or the wall
-// wherever nothing is drawn: the left fifth of a picture, its middle above the floor, and its top
-// above the buildings, so probe points there (ArtProbe, and those tests take beside the
-// characters) show the cell's colour. Shapes are laid out on the 1280 x 720 layout and scaled.
+// wherever nothing is drawn: the left fifth of a picture, its middle above the floor (in a place,
+// up to x 880, the buildings cut there), and its top above the buildings, so probe points there
+// (ArtProbe, and those tests take beside the characters and on the load screen's slots) show the
+// cell's colour. Shapes are laid out on the 1280 x 720 layout and scaled.
 //   night        night sky: stars, the moon, a hill and a railing
 //   observatory  night sky over the observatory's dome and its telescope
 //   school       the school building with its windows, the ground
@@ -44,9 +45,11 @@ struct ArtCanvas {
   int x0, y0, w, h;
   double sx, sy;
   std::vector<std::uint8_t>* shape;  // the outline's plane, when the picture keeps one
+  bool keep_band = false;             // a place: the band of kBandLeft..kBandRight stays flat
 
   void Put(int x, int y, Rgb c, double a = 1.0) const {
     if (x < x0 || y < y0 || x >= x0 + w || y >= y0 + h) return;
+    if (keep_band && InBand(x, y)) return;
     std::uint8_t* px = &p->bgr[(static_cast<size_t>(y) * p->width + x) * 3];
     if (a >= 1.0) {
       px[0] = c.b, px[1] = c.g, px[2] = c.r;
@@ -57,6 +60,14 @@ struct ArtCanvas {
     }
     if (shape != nullptr) (*shape)[static_cast<size_t>(y) * p->width + x] = 255;
   }
+  // Whether a pixel of the cell lies in the band a place keeps flat: right of the middle, above
+  // the floor, where the load screen's right-hand slots show their captions through a dimmed
+  // frame.
+  bool InBand(int x, int y) const {
+    const double lx = (x - x0 + 0.5) / sx, ly = (y - y0 + 0.5) / sy;
+    return lx >= kBandLeft && lx < kBandRight && ly < kFloorTop;
+  }
+  static constexpr double kBandLeft = 700, kBandRight = 880, kFloorTop = 560;
   // A rectangle of the layout, [left, right) x [top, bottom).
   void Rect(double left, double top, double right, double bottom, Rgb c) const {
     for (int y = y0 + static_cast<int>(top * sy); y < y0 + static_cast<int>(bottom * sy); ++y)
@@ -302,6 +313,7 @@ void DrawArt(Picture* picture, const PictureEntry& entry) {
         DrawPlace(c, "event", base, entry.accent);
         DrawEvent(c, base);
       } else {
+        c.keep_band = true;
         DrawPlace(c, entry.art, base, entry.accent);
       }
     }
