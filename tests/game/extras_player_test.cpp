@@ -70,9 +70,11 @@ TEST_F(ExtrasPlayerTest, GalleryReplayListAndMusicRoomFromTheTitlesExtras) {
                                   "thumb\\cg000_009.bmp", "thumb\\cg000_010.bmp", "thumb\\cg000_011.bmp"};
   for (int k = 0; k < 12; ++k) EXPECT_TRUE(ShowsColour(400, SlotX(k), SlotY(k), CellColour(thumbs[k], 0, 0))) << k;
   EXPECT_TRUE(ShowsCell(400, "obj\\e001_001.bmp", 2, 2, 166, 60, 1114, 61 + 70 * 2));
-  // The replay list: the same grid with the replay thumbnails, the bar's replay button selected.
+  // The replay list: the same grid with each entry's own thumbnail (named by its start step),
+  // the bar's replay button selected.
   for (int k = 0; k < 12; ++k) {
-    EXPECT_TRUE(ShowsColour(500, SlotX(k), SlotY(k), CellColour("thumb\\replay000.bmp", 0, 0))) << k;
+    const std::string thumb = "thumb\\rp" + std::to_string(10000 + 100 * k) + ".bmp";
+    EXPECT_TRUE(ShowsColour(500, SlotX(k), SlotY(k), CellColour(thumb, 0, 0))) << k;
   }
   EXPECT_TRUE(ShowsCell(500, "obj\\e001_001.bmp", 3, 2, 166, 60, 1114, 61 + 70 * 3));
   // The bar follows the mouse through the wave of group 1's thumbnails: the music room button
@@ -116,12 +118,12 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
       "0 move 105 360\n"            // group 1's tab
       "0 down left\n"
       "1 up left\n"
-      "2 wait 563 94 4E8B93\n"  // its third thumbnail, the panorama's
+      "2 wait 563 94 324984\n"  // its third thumbnail, the panorama's
       "5 move 563 94\n"
       "5 down left\n"
       "6 up left\n"
       "7 move 0 100\n"
-      "8 wait 300 300 70A4AA\n"  // the viewer on the panorama, at its left end
+      "8 wait 300 300 324984\n"  // the viewer on the panorama, at its left end
       "0 shot\n"
       "1 move 400 100\n"
       "2 shot\n"
@@ -160,7 +162,8 @@ TEST_F(ExtrasPlayerTest, TheViewerStepsOverSeenPicturesOnlyAndPansTheWideOne) {
     const float shift = static_cast<float>(mouse_x) / 800.0f * 400.0f;
     for (int c = 0; c < 3; ++c) {
       const float left = static_cast<float>(c) * 400.0f - shift;
-      if (left + 300.0f < 0.0f || left + 300.0f >= 800.0f) continue;
+      const float probe = left + static_cast<float>(Probe("cg\\cg_001_002_000.bmp", c, 0).x - c * 640) * kViewerScale;
+      if (probe < 0.0f || probe >= 800.0f) continue;
       EXPECT_TRUE(ShowsCell(frame, "cg\\cg_001_002_000.bmp", c, 0, 640, 720, left, 0, kViewerScale))
           << "frame " << frame << " mouse " << mouse_x << " cell " << c;
     }
@@ -198,11 +201,11 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
   // Everything read: the replays are unlocked.
   RunShell("cp '" TAMSEL_FIXTURES_DIR "/complete/save/read.sav' '" + root_ + "/data/TamselSample/save/'");
   std::string input =
-      "0 wait 10 400 2F3F44 600\n"  // the prologue's first message
+      "0 wait 10 400 3E577D 600\n"  // the prologue's first message
       "40 move 400 300\n"           // on to its second, Yui's
       "40 down left\n"
       "41 up left\n"
-      "42 wait 400 150 C08070 300\n"  // Yui, in
+      "42 wait 400 255 C08070 300\n"  // Yui, in
       "60 shot\n"
       "65 move 562 435\n"  // the message window's Save
       "65 down left\n"
@@ -212,12 +215,12 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "5 move 746 188\n"  // the bar's scene replay
       "5 down left\n"
       "6 up left\n"
-      "7 wait 264 94 434147\n"  // the list
+      "7 wait 264 94 6B3030\n"  // the list
       "0 shot\n"
       "5 move 264 94\n"
       "5 down left\n"
       "6 up left\n"
-      "7 wait 400 150 C08070 300\n"  // the replay: its picture and first message
+      "7 wait 400 255 C08070 300\n"  // the replay: its picture and first message
       "0 shot\n"
       "5 key_down VK_CONTROL\n"      // skip to the choice
       "1 wait 450 217 5A5878 300\n"  // option 1 alone, in the middle
@@ -226,16 +229,16 @@ TEST_F(ExtrasPlayerTest, AReplayFromTheGameComesBackToTheListAndTheBarReturnsToT
       "5 move 400 205\n"
       "5 down left\n"
       "6 up left\n"
-      "7 wait 780 100 786040 300\n"  // its branch, 01_04_03
+      "7 wait 780 100 E0A070 300\n"  // its branch, 01_04_03
       "0 shot\n"
       "5 key_down VK_CONTROL\n"     // skip to its end: the replay ends
-      "1 wait 264 94 434147 600\n"  // back on the list
+      "1 wait 264 94 6B3030 600\n"  // back on the list
       "0 key_up VK_CONTROL\n"
       "5 shot\n"
       "10 move 740 415\n"  // the bar's return
       "10 down left\n"
       "11 up left\n"
-      "12 wait 400 150 C08070 300\n"  // the story again, Yui in
+      "12 wait 400 255 C08070 300\n"  // the story again, Yui in
       "30 shot\n"
       "31 close\n";
   ASSERT_EQ(Run("replay", input, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();

@@ -62,7 +62,7 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
       "832 move 580 383\n"  // Start: a new game (the prologue not yet seen)
       "832 down left\n"
       "833 up left\n"
-      "840 wait 16 640 2F3F44 300\n"  // the prologue's message window
+      "840 wait 16 640 3E577D 300\n"  // the prologue's message window
       "0 shot\n"
       "5 move 804 696\n"  // HideWin: one press hides the window
       "5 down left\n"
@@ -79,7 +79,7 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
       "35 move 812 328\n"  // option 1
       "35 down left\n"
       "36 up left\n"
-      "1 wait 1248 160 786040\n"  // its branch, 01_04_03
+      "1 wait 1248 160 E0A070\n"  // its branch, 01_04_03
       "0 shot\n"
       "32 move 1044 696\n"  // Title, once the pick no longer holds input
       "32 down left\n"

@@ -17,7 +17,7 @@ TEST_F(StaffRollPlayerTest, AClickEndsASeenRollAndTheDirectorPlaysOn) {
       "160 down left\n"
       "161 up left\n"
       "220 shot\n"                 // whitening (60 of 120 frames)
-      "0 wait 400 120 485830\n"  // the prologue's background, through its fade
+      "0 wait 400 120 7098C8\n"  // the prologue's background, through its fade
       "0 shot\n"
       "5 close\n";
   ASSERT_EQ(Run("roll", input, {"TAMSEL_START_SCENE=14:4"}), 0) << Stderr();
@@ -31,7 +31,7 @@ TEST_F(StaffRollPlayerTest, AClickEndsASeenRollAndTheDirectorPlaysOn) {
   const std::vector<int> frames = ShotFrames();
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_LT(frames[3], 600);
-  EXPECT_TRUE(ShowsColour(frames[3], 700, 60, 0x485830));
+  EXPECT_TRUE(ShowsColour(frames[3], 700, 60, 0x7098C8));
   const std::string log = Log();
   EXPECT_NE(log.find("scr\\ep_00_00_00.txt"), std::string::npos) << log;
   // The roll leaves itself marked seen.

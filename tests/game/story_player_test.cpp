@@ -24,7 +24,7 @@ constexpr int kStoryBackSelectionX = 430, kStoryExitX = 460, kStoryTitleX = 640;
 TEST_F(StoryPlayerTest, ChoiceBackSelectionTitleAndExitInTheRealPlayer) {
   const std::string input =
       "5 key_down VK_CONTROL\n"  // skip: the prologue and chapter 1 page on by themselves
-      "0 wait 10 500 EBEBEB\n"   // the choice's flash starts (the message window at 200 of white)
+      "0 wait 10 500 5F697D\n"   // the choice's flash starts: its first frame over the message window
       "0 shot\n"
       "0 key_up VK_CONTROL\n"
       "1 wait 300 220 485878\n"  // option 0 at its own colour: state 2, taking clicks
@@ -32,7 +32,7 @@ TEST_F(StoryPlayerTest, ChoiceBackSelectionTitleAndExitInTheRealPlayer) {
       "5 move 506 205\n"  // option 1
       "5 down left\n"
       "6 up left\n"
-      "1 wait 780 100 786040\n"  // 01_04_03's background
+      "1 wait 780 100 E0A070\n"  // 01_04_03's background
       "0 shot\n"
       "32 move 442 585\n"  // BackSelection, after the 30 frames the pick holds input
       "32 down left\n"

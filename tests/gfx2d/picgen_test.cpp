@@ -54,11 +54,11 @@ TEST(PicgenTest, ButtonSheetReadsBackCellByCell) {
       seen.push_back(want);
     }
   EXPECT_EQ(picgen::CellColour(entry, 0, 0), (picgen::Rgb{0x40, 0x60, 0x80}));
-  // The label is drawn in the upper half: some pixel there differs from the fill.
-  bool labelled = false;
-  for (int y = 3; y < 10 && !labelled; ++y)
-    for (int x = 3; x < 27 && !labelled; ++x) labelled = !(PicgenPixelAt(image, 30 + x, 20 + y) == picgen::CellColour(entry, 1, 1));
-  EXPECT_TRUE(labelled);
+  // Nothing is written on a cell without a caption: inside its outline it is the plain fill.
+  int marked = 0;
+  for (int y = 1; y < 19; ++y)
+    for (int x = 1; x < 29; ++x) marked += !(PicgenPixelAt(image, 30 + x, 20 + y) == picgen::CellColour(entry, 1, 1));
+  EXPECT_EQ(marked, 0);
   // Rounded corners: each cell's corner pixels are cut away, its middle is opaque.
   ASSERT_NE(image.GetAlphaBits(), nullptr);
   const BYTE* alpha = image.GetAlphaBits();
@@ -85,6 +85,18 @@ TEST(PicgenTest, PlanesAndRuleRamp) {
   EXPECT_EQ(frame.GetAlphaBits()[3 * 40 + 3], 255);
   EXPECT_EQ(frame.GetAlphaBits()[4 * 40 + 4], 32);
   EXPECT_EQ(frame.GetAlphaBits()[29 * 40 + 39], 255);
+  // A glow: strongest at each cell's centre, nothing at its corners and edges.
+  ASSERT_TRUE(picgen::WritePicture(ParsePicgenLine("a/glow.bmp 80x20 2x1 #202020 glow:100"), ".", &error));
+  CImageFile glow;
+  ASSERT_TRUE(glow.Load("a\\glow.bmp"));
+  ASSERT_NE(glow.GetAlphaBits(), nullptr);
+  const BYTE* g = glow.GetAlphaBits();
+  for (int cell : {0, 40}) {
+    EXPECT_GE(g[10 * 80 + cell + 20], 95);
+    EXPECT_EQ(g[cell], 0);
+    EXPECT_EQ(g[10 * 80 + cell], 0);
+    EXPECT_LT(g[10 * 80 + cell + 30], g[10 * 80 + cell + 25]);
+  }
   // A rule: grey from black at the left to white at the right, the plane the same grey.
   ASSERT_TRUE(picgen::WritePicture(ParsePicgenLine("sys\\rule_000000.bmp 256x8 1x1 rule rule"), ".", &error));
   CImageFile rule;
@@ -101,6 +113,34 @@ TEST(PicgenTest, PlanesAndRuleRamp) {
   EXPECT_EQ(plain.GetAlphaBits(), nullptr);
 }
 
+// Captions are centred in their cells, digits included, and leave the probe point (and the
+// manifest's colour there) to the cell's fill; a blank is written "_".
+TEST(PicgenTest, CaptionsAreCentredClearOfTheProbe) {
+  for (const char* line : {"b.bmp 240x80 2x2 #406080 - jp=スタート|1280_x_720", "d.bmp 44x20 2x1 #202020 - jp=0|x",
+                           "r.bmp 200x40 1x1 #708090 round:12 jp=クリック"}) {
+    const picgen::PictureEntry entry = ParsePicgenLine(line);
+    const picgen::Picture picture = picgen::Render(entry);
+    const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+    for (const picgen::Probe& probe : picgen::Probes(entry)) {
+      auto at = [&](int x, int y) {
+        const std::uint8_t* p = &picture.bgr[(static_cast<size_t>(y) * picture.width + x) * 3];
+        return picgen::Rgb{p[2], p[1], p[0]};
+      };
+      EXPECT_EQ(at(probe.x, probe.y), probe.colour) << line;
+      if (!picture.alpha.empty()) {
+        EXPECT_EQ(picture.alpha[static_cast<size_t>(probe.y) * picture.width + probe.x], 255) << line;
+      }
+      // Ink on both halves of the cell's middle row band: centred, not pushed to a corner.
+      int left = 0, right = 0;
+      for (int y = probe.row * ch + ch / 4; y < probe.row * ch + ch * 3 / 4; ++y)
+        for (int x = probe.column * cw + 1; x < (probe.column + 1) * cw - 1; ++x)
+          if (!(at(x, y) == probe.colour)) (x < probe.column * cw + cw / 2 ? left : right) += 1;
+      EXPECT_GT(left, 2) << line << " cell " << probe.column << "," << probe.row;
+      EXPECT_GT(right, 2) << line << " cell " << probe.column << "," << probe.row;
+    }
+  }
+}
+
 TEST(PicgenTest, TableErrorsNameTheLine) {
   struct Case {
     const char* line;
@@ -115,7 +155,10 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
       {"a.bmp 10x10 1x1 #00000 -", "fill"},
       {"a.bmp 10x10 1x1 #000000 256", "alpha"},
       {"a.bmp 10x10 1x1 #000000 frame:2", "alpha"},
-      {"a.bmp 10x10 1x1 #000000 - tag!", "glyph"},
+      {"a.bmp 10x10 1x1 #000000 - tag!", "tag"},
+      {"a.bmp 10x10 1x1 #000000 glow:300", "alpha"},
+      {"a.bmp 10x10 1x1 #000000 - art=castle", "drawing"},
+      {"a.bmp 10x10 1x1 #000000 - art=room:#12", "drawing"},
       {"a.bmp 10x10", "expected"},
       {"a.bmp 10x10 1x1 #000000 - tag more", "expected"},
   };

@@ -1,9 +1,10 @@
 # The sample's build refuses what names nothing: on a copy of sample/, a script that names a
 # picture no table makes fails its compile step with the script's file and line, and a bad line
-# of sounds.txt fails the configure with its file and line. Only the copy is configured (the
-# tools stand in as names) and only the one script is built, so the test takes a few seconds.
+# of sounds.txt or of a picture table fails the configure, or the picture's own step, with its
+# file and line. Only the copy is configured (the other tools stand in as names) and only the one
+# script or picture is built, so the test takes a few seconds.
 #
-#   cmake -DSAMPLE=<sample/> -DADVSCRIPT=<tamsel_advscript> -DWORK=<scratch folder>
+#   cmake -DSAMPLE=<sample/> -DADVSCRIPT=<tamsel_advscript> -DPICGEN=<picgen> -DWORK=<scratch folder>
 #         -DGENERATOR=<generator> -P name_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -13,6 +14,8 @@ file(WRITE ${WORK}/src/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
 project(name_check NONE)
 add_executable(tamsel_advscript IMPORTED)
 set_target_properties(tamsel_advscript PROPERTIES IMPORTED_LOCATION ${ADVSCRIPT})
+add_executable(picgen IMPORTED)
+set_target_properties(picgen PROPERTIES IMPORTED_LOCATION ${PICGEN})
 add_subdirectory(sample)
 ")
 
@@ -72,5 +75,22 @@ foreach(case "se\\bad.ogg ogg long 440|the seconds and tone of se\\bad.ogg are n
   file(APPEND ${WORK}/src/sample/sounds.txt "${line}\n")
   name_check_run("")
   name_check_expect("the sound line \"${line}\"" "sounds.txt:${bad_line}: ${message}")
+endforeach()
+file(COPY ${SAMPLE}/sounds.txt DESTINATION ${WORK}/src/sample)
+
+# Bad picture lines: one short of its alpha fails the configure; a bad size fails the picture's
+# own step. Each is reported at its table's line.
+set(table ${WORK}/src/sample/pictures/title.txt)
+name_check_next_line(${SAMPLE}/pictures/title.txt bad_line)
+foreach(case "obj\\bad.bmp 10x10 1x1 #000000|title.txt:${bad_line}: a picture line needs name, size, grid, fill and alpha|"
+              "obj\\bad.bmp 10xx10 1x1 #000000 -|title.txt:${bad_line}: bad size|game/obj/bad.bmp")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 line)
+  list(GET case 1 message)
+  list(GET case 2 target)
+  file(COPY ${SAMPLE}/pictures/title.txt DESTINATION ${WORK}/src/sample/pictures)
+  file(APPEND ${table} "${line}\n")
+  name_check_run("${target}")
+  name_check_expect("the picture line \"${line}\"" "${message}")
 endforeach()
 file(REMOVE_RECURSE ${WORK})

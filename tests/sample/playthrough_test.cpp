@@ -397,8 +397,9 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   };
   for (int entry = 0; entry < 5; ++entry) EXPECT_GT(caption_coverage(entry), 0.08) << "slot " << entry + 1;
   EXPECT_LT(caption_coverage(5), 0.02);  // the damaged slot
-  // The damaged slot is drawn as the empty slot 7 is.
-  for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{400, 20}})
+  // The damaged slot is drawn as the empty slot 7 is (the background shows through both where
+  // its place keeps its flat fill: the middle above the floor, which ends at x 880).
+  for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{150, 20}})
     EXPECT_EQ(load.Pixel(static_cast<int>((570 + dx) * scale), static_cast<int>((337 + dy) * scale)),
               load.Pixel(static_cast<int>((60 + dx) * scale), static_cast<int>((456 + dy) * scale)))
         << dx << "," << dy;
@@ -740,8 +741,9 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   // HideWin: one press hides the window, a click brings it back.
   script += ClickMessageButton(10, 784, scale) + Shot(60) + Click(400, 200, 62) + Shot(120);
   script += ClickMessageButton(5, 1120, scale, 122) + "152 move 400 200\n";  // オート
-  // The event picture with the prologue's last message, come by itself.
-  script += WaitFor(700, 100, Manifest().Colour("cg\\cg_000_000_000.bmp"), 600);
+  // The event picture with the prologue's last message, come by itself (drawn from the corner).
+  const auto [ex, ey] = Manifest().Point("cg\\cg_000_000_000.bmp", 0, 0, 0, 0, scale);
+  script += WaitFor(ex, ey, Manifest().Colour("cg\\cg_000_000_000.bmp"), 600);
   script += Shot(30);
   script += ClickMessageButton(4, 1072, scale, 32) + "60 move 400 200\n";  // スキップ
   script += WaitForCell("obj\\l000_000.bmp", 0, 0, 306, 288, scale, 1200);  // chapter 1's first choice
@@ -802,7 +804,7 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   EXPECT_NE(shots[9].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
   EXPECT_TRUE(same_text(shots[9], shots[1]));
   // Auto mode: the prologue's last message came without a click, the button selected.
-  EXPECT_EQ(shots[10].Pixel(700, 100), Manifest().Colour("cg\\cg_000_000_000.bmp"));
+  EXPECT_EQ(shots[10].Pixel(ex, ey), Manifest().Colour("cg\\cg_000_000_000.bmp"));
   const auto [ax, ay] = Manifest().Point(kMessageButtons, 5, 2, 1120, 680, scale);
   EXPECT_EQ(shots[10].Pixel(ax, ay), Manifest().Colour(kMessageButtons, 5, 2));
   // Skip: chapter 1's first choice reached over the read text.

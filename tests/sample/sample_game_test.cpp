@@ -46,7 +46,7 @@ const char* const kSampleFiles[] = {
     "scr\\ep_00_00_00.txt", "scr\\ep_01_04_01.txt", "scr\\ep_01_04_02.txt", "scr\\ep_01_04_03.txt",
     // story
     "sys\\msgwin.bmp", "sys\\msgwin.alp", "sys\\waitmark.bmp", "sys\\msgbtn.bmp", "chr\\chara_a.bmp",
-    "chr\\chara_a.alp", "cg\\cg_000_000_000.bmp", "thumb\\cg000.bmp", "thumb\\replay000.bmp",
+    "chr\\chara_a.alp", "cg\\cg_000_000_000.bmp", "thumb\\cg000.bmp", "thumb\\rp10000.bmp",
     // random backgrounds and their filters
     "bg\\bg_000_000_000.bmp", "bg\\bg_000_001_000.bmp", "bg\\bg_000_002_000.bmp", "bg\\bg_000_003_000.bmp",
     "bg\\bg_000_004_000.bmp", "bg\\bg_000_005_000.bmp", "bg\\bg_000_006_000.bmp", "bg\\bg_000_008_000.bmp",
@@ -470,13 +470,13 @@ TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
       };
       for (const ManifestProbe& probe : probes)
         EXPECT_EQ(pixel(probe.x, probe.y), probe.colour) << entry.name << " at " << probe.x << "," << probe.y;
-      // A captioned sheet shows ink in the lower left quarter of its first cell.
+      // A captioned sheet shows ink around the middle of its first cell.
       if (!entry.captions.empty() && !probes.empty()) {
         const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
         int ink = 0;
-        for (int y = ch / 2 + 1; y < ch - 1; ++y)
-          for (int x = 1; x < cw / 2; ++x) ink += pixel(x, y) != probes[0].colour;
-        EXPECT_GT(ink, 20) << entry.name << " has no caption drawn";
+        for (int y = ch / 4; y < ch * 3 / 4; ++y)
+          for (int x = cw / 4; x < cw * 3 / 4; ++x) ink += pixel(x, y) != probes[0].colour;
+        EXPECT_GT(ink, 8) << entry.name << " has no caption drawn";
       }
     }
   }

@@ -1,6 +1,8 @@
 // picgen: writes the placeholder pictures of a table (picgen.h describes a line).
 //   picgen table TABLE OUTDIR        every picture of the table
-//   picgen one OUTDIR LINE...        one picture; the arguments are the tokens of a table line
+//   picgen one OUTDIR [--at WHERE] LINE...
+//                                    one picture; the arguments are the tokens of a table line,
+//                                    WHERE ("table:line") names that line in an error
 //   picgen manifest OUT TABLE...     the probe manifest of the tables' pictures (picgen.h)
 #include <cstdio>
 #include <fstream>
@@ -13,7 +15,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: picgen table TABLE OUTDIR\n       picgen one OUTDIR NAME WxH CxR FILL ALPHA [TAG]\n"
+  std::fprintf(stderr, "usage: picgen table TABLE OUTDIR\n       picgen one OUTDIR [--at WHERE] NAME WxH CxR FILL ALPHA [TAG]\n"
                "       picgen manifest OUT TABLE...\n");
   return 2;
 }
@@ -67,17 +69,27 @@ int main(int argc, char** argv) {
     return out ? 0 : 1;
   }
   if (mode == "one" && argc >= 4) {
+    int first = 3;
+    std::string where = "picgen";
+    if (std::string(argv[3]) == "--at" && argc >= 5) {
+      where = argv[4];
+      first = 5;
+    }
     std::string line;
-    for (int i = 3; i < argc; ++i) line += std::string(i > 3 ? " " : "") + argv[i];
+    for (int i = first; i < argc; ++i) line += std::string(i > first ? " " : "") + argv[i];
     picgen::PictureEntry entry;
     bool is_picture = false;
     std::string error;
     if (!picgen::ParseLine(line, &entry, &is_picture, &error) || !is_picture) {
-      std::fprintf(stderr, "picgen: %s\n", is_picture || !error.empty() ? error.c_str() : "no picture given");
+      std::fprintf(stderr, "%s: %s\n", where.c_str(), is_picture || !error.empty() ? error.c_str() : "no picture given");
       return 1;
     }
     entries.push_back(entry);
-    return WriteAll(entries, argv[2]);
+    if (!picgen::WritePicture(entry, argv[2], &error)) {
+      std::fprintf(stderr, "%s: %s\n", where.c_str(), error.c_str());
+      return 1;
+    }
+    return 0;
   }
   return Usage();
 }

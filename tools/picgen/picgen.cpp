@@ -11,36 +11,6 @@
 namespace picgen {
 namespace {
 
-// 3 x 5 glyphs, one row a value, bit 2 the left column.
-struct Glyph {
-  char c;
-  std::uint8_t rows[5];
-};
-
-constexpr Glyph kGlyphs[] = {
-    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
-    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
-    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}},
-    {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}},
-    {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}},
-    {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}},
-    {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}}, {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}},
-    {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}},
-    {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
-    {',', {0, 0, 0, 2, 4}}, {'_', {0, 0, 0, 0, 7}}, {'-', {0, 0, 7, 0, 0}}, {'.', {0, 0, 0, 0, 2}},
-};
-
-const Glyph* FindGlyph(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const Glyph& g : kGlyphs)
-    if (g.c == c) return &g;
-  return nullptr;
-}
-
-constexpr int kGlyphAdvance = 4;  // 3 columns and a gap
-constexpr int kLineAdvance = 6;   // 5 rows and a gap
-constexpr int kMargin = 3;
-
 std::vector<std::string_view> SplitTokens(std::string_view line) {
   std::vector<std::string_view> out;
   size_t i = 0;
@@ -102,6 +72,14 @@ bool ParseAlpha(std::string_view s, PictureEntry* entry) {
     entry->alpha = AlphaKind::kRule;
     return true;
   }
+  if (s == "shape") {
+    entry->alpha = AlphaKind::kShape;
+    return true;
+  }
+  if (s.starts_with("glow:")) {
+    entry->alpha = AlphaKind::kGlow;
+    return ParseInt(s.substr(5), 0, 255, &entry->alpha_value);
+  }
   if (s.starts_with("round:")) {
     entry->alpha = AlphaKind::kRound;
     return ParseInt(s.substr(6), 0, kMaxSide, &entry->alpha_size);
@@ -133,55 +111,6 @@ void Put(Picture& p, int x, int y, Rgb c) {
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
   std::uint8_t* px = &p.bgr[(static_cast<size_t>(y) * p.width + x) * 3];
   px[0] = c.b, px[1] = c.g, px[2] = c.r;
-}
-
-// Draws a line of text with its top-left at (x, y), each glyph pixel a k x k block, clipped to
-// the rectangle [x, right) x [y, bottom).
-void DrawText(Picture& p, std::string_view text, int x, int y, int k, int right, int bottom, Rgb c) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const Glyph* g = FindGlyph(text[i]);
-    if (g == nullptr) continue;
-    const int gx = x + static_cast<int>(i) * kGlyphAdvance * k;
-    for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col) {
-        if (((g->rows[row] >> (2 - col)) & 1) == 0) continue;
-        for (int dy = 0; dy < k; ++dy)
-          for (int dx = 0; dx < k; ++dx) {
-            const int px = gx + col * k + dx, py = y + row * k + dy;
-            if (px < right && py < bottom) Put(p, px, py, c);
-          }
-      }
-  }
-}
-
-int TextWidth(std::string_view text) { return static_cast<int>(text.size()) * kGlyphAdvance - 1; }
-
-// The label of one cell: the tag over "column,row", in the upper half of the cell, as large as
-// fits (a tag too long for the cell is left out). The lower half stays the plain fill.
-void DrawLabel(Picture& p, const PictureEntry& entry, int x0, int y0, int cw, int ch, int column, int row, Rgb fill) {
-  const std::string place = std::to_string(column) + "," + std::to_string(row);
-  const int room_w = cw - 2 * kMargin, room_h = ch / 2 - kMargin;
-  auto scale_for = [&](int lines, int width) {
-    if (width <= 0) return 0;
-    return std::min({room_w / width, room_h / (lines * kLineAdvance - 1), 6});
-  };
-  const int both = scale_for(2, std::max(TextWidth(entry.tag), TextWidth(place)));
-  const std::string one_line = entry.tag + " " + place;
-  const int wide = scale_for(1, TextWidth(one_line));
-  const int lum = fill.r * 3 + fill.g * 6 + fill.b;
-  const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
-  const int right = x0 + cw - 1, bottom = y0 + ch / 2;
-  if (!entry.tag.empty() && wide > both) {
-    DrawText(p, one_line, x0 + kMargin, y0 + kMargin, wide, right, bottom, ink);
-    return;
-  }
-  if (!entry.tag.empty() && both >= 1) {
-    DrawText(p, entry.tag, x0 + kMargin, y0 + kMargin, both, right, bottom, ink);
-    DrawText(p, place, x0 + kMargin, y0 + kMargin + kLineAdvance * both, both, right, bottom, ink);
-    return;
-  }
-  const int one = std::max(1, scale_for(1, TextWidth(place)));
-  DrawText(p, place, x0 + kMargin, y0 + std::min(kMargin, ch / 4), one, right, bottom, ink);
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
@@ -219,6 +148,16 @@ bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std
   // Captions may follow anywhere after the alpha column.
   std::vector<std::string_view> rest;
   for (size_t i = 5; i < t.size(); ++i) {
+    if (t[i].starts_with("art=")) {
+      const std::string_view art = t[i].substr(4);
+      const size_t colon = art.find(':');
+      s.art = std::string(art.substr(0, colon));
+      if (!IsArtKind(s.art) || (colon != std::string_view::npos && !ParseColour(art.substr(colon + 1), &s.accent))) {
+        *error = "bad drawing (art=KIND or art=KIND:#RRGGBB): " + std::string(t[i]);
+        return false;
+      }
+      continue;
+    }
     if (!t[i].starts_with("jp=")) {
       rest.push_back(t[i]);
       continue;
@@ -232,7 +171,7 @@ bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std
     }
   }
   if (t.size() < 5 || rest.size() > 1) {
-    *error = "expected: name WxH CxR fill alpha [tag] [jp=caption|caption...]";
+    *error = "expected: name WxH CxR fill alpha [tag] [jp=caption|caption...] [art=KIND]";
     return false;
   }
   s.name = std::string(t[0]);
@@ -264,13 +203,13 @@ bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std
     return false;
   }
   if (!ParseAlpha(t[4], &s)) {
-    *error = "bad alpha (-, N, round:R, frame:W:N or rule): " + std::string(t[4]);
+    *error = "bad alpha (-, N, round:R, frame:W:N, glow:N, shape or rule): " + std::string(t[4]);
     return false;
   }
   s.tag = rest.size() == 1 ? std::string(rest[0]) : DefaultTag(s.name);
   for (char c : s.tag)
-    if (FindGlyph(c) == nullptr) {
-      *error = "the tag has a character without a glyph: " + s.tag;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) {
+      *error = "the tag takes letters, digits, \"_\", \"-\" and \".\": " + s.tag;
       return false;
     }
   *entry = std::move(s);
@@ -318,13 +257,30 @@ Rgb CellColour(const PictureEntry& entry, int column, int row) {
   return c;
 }
 
+bool HasOutline(const PictureEntry& entry) {
+  // Small cells (digits, marks) go without: the outline would box every glyph in.
+  const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+  return entry.art.empty() && cw >= 24 && ch >= 24;
+}
+
+Point ProbeOffset(const PictureEntry& entry) {
+  const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+  if (!entry.art.empty()) return ArtProbe(entry);
+  // A small captioned cell (a digit, a mark) keeps its bottom right corner for the probe, clear
+  // of the caption; a button keeps the usual point, where tests also click, and the caption's
+  // strokes give way to the flat patch there (Render).
+  if (!entry.captions.empty() && !HasOutline(entry)) return Point{std::max(0, cw - 2), std::max(0, ch - 2)};
+  return Point{cw * 3 / 4, ch * 3 / 4};
+}
+
 std::vector<Probe> Probes(const PictureEntry& entry) {
   std::vector<Probe> probes;
   if (entry.fill != Fill::kCells) return probes;
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+  const Point at = ProbeOffset(entry);
   for (int row = 0; row < entry.rows; ++row)
     for (int column = 0; column < entry.columns; ++column)
-      probes.push_back({column, row, column * cw + cw * 3 / 4, row * ch + ch * 3 / 4, CellColour(entry, column, row)});
+      probes.push_back({column, row, column * cw + at.x, row * ch + at.y, CellColour(entry, column, row)});
   return probes;
 }
 
@@ -354,20 +310,28 @@ Picture Render(const PictureEntry& entry) {
   } else {
     // Pixels right of or below the last whole cell (the division's remainder) keep the fill of
     // the nearest cell.
+    const bool outline = HasOutline(entry);
     for (int y = 0; y < p.height; ++y) {
       const int row = std::min(y / ch, entry.rows - 1);
       for (int x = 0; x < p.width; ++x) {
         const int column = std::min(x / cw, entry.columns - 1);
         const int cx = x - column * cw, cy = y - row * ch;
         Rgb c = CellColour(entry, column, row);
-        const bool edge = (cw >= 4 && (cx == 0 || cx == cw - 1)) || (ch >= 4 && (cy == 0 || cy == ch - 1));
+        const bool edge = outline && (cx == 0 || cx == cw - 1 || cy == 0 || cy == ch - 1);
         Put(p, x, y, edge ? Darker(c) : c);
       }
     }
-    for (int row = 0; row < entry.rows; ++row)
-      for (int column = 0; column < entry.columns; ++column)
-        DrawLabel(p, entry, column * cw, row * ch, cw, ch, column, row, CellColour(entry, column, row));
+    if (entry.alpha == AlphaKind::kShape) p.shape.assign(static_cast<size_t>(p.width) * p.height, 0);
+    if (!entry.art.empty()) DrawArt(&p, entry);
     if (!entry.captions.empty()) DrawCaptions(&p, entry);
+    // Whatever was drawn, the probe point and its neighbours show the cell's own colour.
+    for (const Probe& probe : Probes(entry))
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = probe.x + dx, y = probe.y + dy;
+          if (x >= probe.column * cw && x < (probe.column + 1) * cw && y >= probe.row * ch && y < (probe.row + 1) * ch)
+            Put(p, x, y, probe.colour);
+        }
   }
   switch (entry.alpha) {
     case AlphaKind::kNone:
@@ -385,6 +349,22 @@ Picture Render(const PictureEntry& entry) {
         for (int x = 0; x < p.width; ++x) {
           const int d = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
           p.alpha[static_cast<size_t>(y) * p.width + x] = static_cast<std::uint8_t>(d < entry.alpha_size ? 255 : entry.alpha_value);
+        }
+      break;
+    case AlphaKind::kShape:
+      p.alpha = p.shape;
+      if (p.alpha.empty()) p.alpha.assign(static_cast<size_t>(p.width) * p.height, 255);
+      // The probe patch is part of the shape: a test finds the picture there.
+      for (const Probe& probe : Probes(entry)) p.alpha[static_cast<size_t>(probe.y) * p.width + probe.x] = 255;
+      break;
+    case AlphaKind::kGlow:
+      p.alpha.resize(static_cast<size_t>(p.width) * p.height);
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          // An ellipse inscribed in the cell, fading as the square of the distance from its centre.
+          const double dx = (x % cw + 0.5 - cw / 2.0) / (cw / 2.0), dy = (y % ch + 0.5 - ch / 2.0) / (ch / 2.0);
+          const double fade = std::max(0.0, 1.0 - (dx * dx + dy * dy));
+          p.alpha[static_cast<size_t>(y) * p.width + x] = static_cast<std::uint8_t>(entry.alpha_value * fade * fade + 0.5);
         }
       break;
     case AlphaKind::kRound: {

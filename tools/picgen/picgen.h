@@ -1,8 +1,8 @@
 // Our picture writer: 24-bit bitmaps (rows bottom-up, uncompressed) and ".alp" alpha planes
 // (width x height bytes, rows top-down) from a small text table, one picture a line.
-// Pictures are labelled placeholders: every cell of the picture's grid gets its own colour,
-// an outline and a label with the picture's tag and the cell's "column,row", so a screenshot
-// shows which cell of which picture is drawn. Used by the picgen command and by tests.
+// Every cell of the picture's grid gets its own colour and an outline, its caption and, when
+// the line names one, a drawing (art); each keeps a flat patch of its colour at its probe point,
+// so a test can tell which cell of which picture is drawn. Used by the picgen command and tests.
 //
 // Table line:  name  WxH  CxR  fill  alpha  [tag]
 //   name   the file in the game folder, Windows form ("obj\d000_004.bmp")
@@ -14,10 +14,16 @@
 //          N        a plane of the constant N (0..255)
 //          round:R  opaque cells with corners of radius R cut away (0 outside)
 //          frame:W:N  opaque within W pixels of the picture's edge, N inside
+//          glow:N   soft: N at each cell's centre falling to 0 at its edge (hover effects
+//                   drawn over buttons, which show through)
+//          shape    opaque where the drawing (art) painted, 0 elsewhere (standing pictures)
 //          rule     the plane holds the grey of the rule ramp
-//   tag    label text (letters, digits, "_", "-", "."); the file's base name when absent
-//   jp=A|B|...  Japanese captions (UTF-8), one a column (cycled when fewer), drawn in each
-//          cell's lower left quarter with the player's own text rendering
+//   tag    a name for the picture (letters, digits, "_", "-", "."), never drawn; the file's
+//          base name when absent
+//   jp=A|B|...  Japanese captions (UTF-8), one a column (cycled when fewer), drawn centred in
+//          each cell with the player's own text rendering; "_" stands for a blank
+//   art=KIND[:#RRGGBB]  a drawing over the fill (picgen_art.cpp lists the kinds), with an
+//          optional second colour
 // "//" starts a comment; blank lines are skipped.
 #pragma once
 
@@ -34,7 +40,7 @@ struct Rgb {
 };
 
 enum class Fill { kCells, kRule };
-enum class AlphaKind { kNone, kConstant, kRound, kFrame, kRule };
+enum class AlphaKind { kNone, kConstant, kRound, kFrame, kGlow, kShape, kRule };
 
 struct PictureEntry {
   std::string name;
@@ -47,6 +53,8 @@ struct PictureEntry {
   int alpha_size = 0;     // corner radius, or frame width
   std::string tag;
   std::vector<std::string> captions;  // UTF-8
+  std::string art;                    // empty: no drawing
+  Rgb accent{255, 255, 255};          // the drawing's second colour
 };
 
 // The largest side a picture may have.
@@ -68,6 +76,7 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> bgr;
   std::vector<std::uint8_t> alpha;
+  std::vector<std::uint8_t> shape;  // where a drawing painted (alpha "shape"), as the plane
 };
 
 // The fill colour of a cell: rows 0..4 of a button sheet (normal, mouse-over, selected,
@@ -77,12 +86,26 @@ Rgb CellColour(const PictureEntry& entry, int column, int row);
 
 Picture Render(const PictureEntry& entry);
 
-// Draws each cell's caption (picgen_caption.cpp), through the platform's text output. Cells
-// too small for a legible caption keep none.
+// Draws each cell's caption (picgen_caption.cpp), through the platform's text output, clear of
+// the probe point. Cells too small for a legible caption keep none.
 void DrawCaptions(Picture* picture, const PictureEntry& entry);
 
-// A point of each cell that shows its flat fill: below the label, right of the caption, off
-// the outline.
+// Whether `kind` names a drawing, and draws it over the filled picture (picgen_art.cpp).
+bool IsArtKind(std::string_view kind);
+void DrawArt(Picture* picture, const PictureEntry& entry);
+
+// The probe point of every cell, from the cell's corner: the same for all cells of a picture.
+// Off the outline, the caption and the drawing.
+struct Point {
+  int x = 0, y = 0;
+};
+Point ProbeOffset(const PictureEntry& entry);
+// The probe point of a drawing's cells (picgen_art.cpp): a place the drawing leaves flat.
+Point ArtProbe(const PictureEntry& entry);
+// Whether the cells are outlined (buttons; not small cells, nor drawings).
+bool HasOutline(const PictureEntry& entry);
+
+// A point of each cell that shows its flat fill.
 struct Probe {
   int column = 0, row = 0;
   int x = 0, y = 0;  // in the picture, top-down

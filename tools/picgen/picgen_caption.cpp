@@ -1,7 +1,9 @@
-// Japanese captions of the placeholder pictures, drawn by the player's own font code (CFont over
-// the platform's text output) into a small bitmap that is then copied into the cell.
+// Captions of the pictures, drawn by the player's own font code (CFont over the platform's text
+// output) into a small bitmap that is then copied into the cell.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gfx2d/font.h"
 #include "picgen.h"
@@ -12,19 +14,33 @@ namespace picgen {
 
 namespace {
 
-constexpr int kCaptionMargin = 3;
-// Below this the glyphs are not legible: the cell keeps its number label only.
+// Below this the glyphs are not legible: the cell keeps no caption.
 constexpr int kMinCaptionHeight = 10;
-constexpr int kMaxCaptionHeight = 32;
+constexpr int kMaxCaptionHeight = 28;
 
-// Draws `text` (Shift-JIS) into a w x h area of `picture` at (x0, y0), over `fill`, in `ink`.
-void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, const std::string& text, Rgb fill, Rgb ink) {
+// The largest glyph height, up to `h`, at which `text` (Shift-JIS) fits `w`; never below
+// legibility.
+int FittingHeight(const std::string& text, int w, int h) {
+  LumoGameSDK4th::Base::Graphics::Graphics2D::CFont font;
+  font.m_Height = h;
+  while (font.m_Height > kMinCaptionHeight && font.GetTextExtent(text.c_str()).cx > w) --font.m_Height;
+  return font.m_Height;
+}
+
+// Draws `text` (Shift-JIS) in glyphs `height` high centred in the w x h area of `picture` at
+// (x0, y0), over `fill`, in `ink` (the area clips what is still too wide).
+void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, int height, const std::string& text, Rgb fill,
+                     Rgb ink) {
+  LumoGameSDK4th::Base::Graphics::Graphics2D::CFont font;
+  font.m_Height = height;
+  const SIZE extent = font.GetTextExtent(text.c_str());
+  const int tw = std::max<int>(1, extent.cx), th = font.m_Height;
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top-down
+  info.bmiHeader.biWidth = tw;
+  info.bmiHeader.biHeight = -th;  // top-down
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -36,24 +52,25 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, const std::
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
   auto* px = static_cast<std::uint8_t*>(bits);
-  for (int i = 0; i < w * h; ++i) {
+  for (int i = 0; i < tw * th; ++i) {
     px[i * 4 + 0] = fill.b;
     px[i * 4 + 1] = fill.g;
     px[i * 4 + 2] = fill.r;
     px[i * 4 + 3] = 0;
   }
-  LumoGameSDK4th::Base::Graphics::Graphics2D::CFont font;
-  // As large as the area allows, smaller for a long caption, never below legibility.
-  font.m_Height = h;
-  while (font.m_Height > kMinCaptionHeight && font.GetTextExtent(text.c_str()).cx > w) --font.m_Height;
   font.m_TextColor = 0xFF000000u | (ink.r << 16) | (ink.g << 8) | ink.b;
   font.m_Transparent = 1;
   font.DrawText(dc, text.c_str());
   GdiFlush();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* s = px + (y * w + x) * 4;
-      std::uint8_t* d = &picture->bgr[(static_cast<size_t>(y0 + y) * picture->width + x0 + x) * 3];
+  const int left = x0 + (w - tw) / 2, top = y0 + (h - th) / 2;
+  for (int y = 0; y < th; ++y)
+    for (int x = 0; x < tw; ++x) {
+      const int dx = left + x, dy = top + y;
+      if (dx < x0 || dx >= x0 + w || dy < y0 || dy >= y0 + h) continue;
+      const std::uint8_t* s = px + (y * tw + x) * 4;
+      // Only the glyphs: a drawing under the caption shows between them.
+      if (s[0] == fill.b && s[1] == fill.g && s[2] == fill.r) continue;
+      std::uint8_t* d = &picture->bgr[(static_cast<size_t>(dy) * picture->width + dx) * 3];
       d[0] = s[0];
       d[1] = s[1];
       d[2] = s[2];
@@ -68,20 +85,29 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, const std::
 void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   if (entry.captions.empty() || entry.fill != Fill::kCells) return;
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
-  // The lower left quarter of the cell: the label keeps the upper half, the probe point sits in
-  // the lower right quarter.
-  const int w = cw / 2 - kCaptionMargin - 1;
-  const int h = std::min(ch / 2 - 2 * kCaptionMargin, kMaxCaptionHeight);
-  if (w < kMinCaptionHeight || h < kMinCaptionHeight) return;
+  // Inside the outline, or clear of a small cell's corner probe; on a drawing, clear of its probe
+  // at the left.
+  const int mx = entry.art.empty() ? 3 : ProbeOffset(entry).x + 4;
+  const int my = HasOutline(entry) ? 3 : 1;
+  const int w = cw - 2 * mx, h = ch - 2 * my;
+  if (w < kMinCaptionHeight / 2 || h < kMinCaptionHeight) return;
+  // One glyph height for the whole sheet, so its buttons read alike: the one the longest caption
+  // allows. A drawing's caption (a title) may be as large as its area.
+  std::vector<std::string> texts;
+  int height = entry.art.empty() ? std::min(h, kMaxCaptionHeight) : h;
+  for (std::string caption : entry.captions) {
+    std::replace(caption.begin(), caption.end(), '_', ' ');
+    texts.push_back(platform::Utf8ToSjis(caption));
+    if (!caption.empty()) height = FittingHeight(texts.back(), w, height);
+  }
   for (int row = 0; row < entry.rows; ++row)
     for (int column = 0; column < entry.columns; ++column) {
-      const std::string& caption = entry.captions[column % entry.captions.size()];
-      if (caption.empty()) continue;
+      const std::string& text = texts[column % texts.size()];
+      if (text.empty()) continue;
       const Rgb fill = CellColour(entry, column, row);
       const int lum = fill.r * 3 + fill.g * 6 + fill.b;
       const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
-      DrawCaptionText(picture, column * cw + kCaptionMargin, row * ch + ch / 2 + kCaptionMargin, w, h,
-                      platform::Utf8ToSjis(caption), fill, ink);
+      DrawCaptionText(picture, column * cw + mx, row * ch + my, w, h, height, text, fill, ink);
     }
 }
 
