@@ -326,17 +326,18 @@ TEST_F(ScriptFramePlayer, ASceneJumpingToItselfBeforeItSuspendsStaysClosable) {
 // picture shows, and the close the input asks for ends the player at once (no shot after it).
 TEST_F(ScriptFramePlayer, AScriptLoadingOnePictureForEverStaysClosable) {
   WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
-  WriteAdv("scr/t.txt", "Wait ms=0\nloop: LoadBg file=pic\\red.bmp @next=loop\n");
+  WriteAdv("scr/t.txt", "ShowMsgWindow\nWait ms=0\nloop: LoadBg file=pic\\red.bmp @next=loop\n");
   Write("pg/main.txt",
         "function scene() {\n"
         "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
         "  while (true) Suspend();\n"
         "}\n");
-  ASSERT_EQ(Run({}, "3 shot\n4 close\n6 shot\n", {"TAMSEL_START_SCENE=0"}), 0)
+  // The window opens and the wait ends by frame 5; from there every frame is capped.
+  ASSERT_EQ(Run({}, "7 shot\n8 close\n10 shot\n", {"TAMSEL_START_SCENE=0"}), 0)
       << ScriptPlayerRead(root_ + "/stderr.txt");
-  EXPECT_EQ(Pixel(3, 10, 10), 0xFF0000);
-  EXPECT_EQ(Pixel(3, 60, 60), 0x000000);
-  EXPECT_EQ(Pixel(6, 10, 10), -1);
+  EXPECT_EQ(Pixel(7, 10, 10), 0xFF0000);
+  EXPECT_EQ(Pixel(7, 60, 60), 0x000000);
+  EXPECT_EQ(Pixel(10, 10, 10), -1);
   const std::string log = Log();
   EXPECT_NE(log.find("CScriptCommandControl::Execute() 1フレームのコマンド数が上限を超えました"), std::string::npos)
       << log.substr(0, 2000);
