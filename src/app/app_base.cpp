@@ -73,7 +73,11 @@ bool CAppManager::FindEntry(Entry& out) {
   DWORD me = GetCurrentThreadId();
   for (const Entry& e : entries_) {
     if (e.owner_thread == me || std::find(e.attached.begin(), e.attached.end(), me) != e.attached.end()) {
-      out = e;
+      // Asked for every device call: the attached list is not copied.
+      out.owner_thread = e.owner_thread;
+      out.app = e.app;
+      out.frame = e.frame;
+      out.attached.clear();
       return true;
     }
   }

@@ -176,7 +176,7 @@ class CAppManager {
   void UnregisterApp(IAppBase* app);
   void RegisterFrame(IAppFrame* frame);
   void UnregisterFrame(IAppFrame* frame);
-  // The entry of the calling thread (as owner or attached); false when none. Copies it.
+  // The entry of the calling thread (as owner or attached); false when none. Copies it, less its attached threads.
   bool FindEntry(Entry& out);
   void AttachThread(DWORD owner_thread, DWORD thread);
   std::size_t GetEntryCount();

@@ -69,6 +69,9 @@ class CTaskControlWithTrans : public ITask {
   virtual void EraseTaskById(int id);
   virtual void RemoveAllTasks();
   virtual void EraseAllTasks();
+  // Destroys now the entries that no list holds any more (erased ones), unless a walk runs;
+  // else they go at the next update or draw as always.
+  void Flush() { _SortAndPurge(); }
   virtual bool HasTask(ITask* task);
   virtual bool HasTaskId(int id);
   virtual ITask* GetTask(int id);

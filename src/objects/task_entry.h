@@ -72,20 +72,30 @@ class CTaskEntryList {
 
 // Destroys every entry of the master list that no list holds any more: the task's Terminate
 // (when there is a task), beforeFree (entry) for the owner's own records of it, disposal, and
-// the entry freed. The entry leaves the master list first, so a Terminate that calls back into
-// the control no longer finds it.
+// the entry freed. The entries leave the master list first, all in one pass (a script that
+// loads a layer over and over leaves a great many in one frame), so a Terminate that calls back
+// into the control no longer finds them; entries a Terminate unlists go in the next round.
 template <class BeforeFree>
 void PurgeUnlistedEntries(std::vector<std::unique_ptr<TaskEntry>>& master, BeforeFree&& beforeFree) {
-  for (std::size_t i = 0; i < master.size();) {
-    if (master[i]->listRefs > 0) {
-      ++i;
-      continue;
+  for (;;) {
+    std::vector<std::unique_ptr<TaskEntry>> unlisted;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < master.size(); ++i) {
+      if (master[i]->listRefs == 0) {
+        unlisted.push_back(std::move(master[i]));
+      } else {
+        if (kept != i) master[kept] = std::move(master[i]);
+        ++kept;
+      }
     }
-    std::unique_ptr<TaskEntry> entry = std::move(master[i]);
-    master.erase(master.begin() + static_cast<std::ptrdiff_t>(i));
-    if (entry->task != nullptr) entry->task->Terminate();
-    beforeFree(entry.get());
-    DisposeTaskOf(entry.get());
+    if (unlisted.empty()) return;
+    master.resize(kept);
+    for (std::unique_ptr<TaskEntry>& entry : unlisted) {
+      if (entry->task != nullptr) entry->task->Terminate();
+      beforeFree(entry.get());
+      DisposeTaskOf(entry.get());
+      entry.reset();
+    }
   }
 }
 

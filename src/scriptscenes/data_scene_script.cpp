@@ -10,26 +10,31 @@ namespace Aux = Base::Auxiliary;
 
 std::vector<DataSceneGlyph> DataSceneDetailGlyphs(int v, const DataSlotSummary& slot) {
   std::vector<DataSceneGlyph> out;
-  out.push_back({0, (v / 100) % 10, 2});
-  out.push_back({0, (v / 10) % 10, 1});
-  out.push_back({0, v % 10, 0});
+  // A value below 0 (a damaged record) has digits below 0, which no glyph table holds: they
+  // are left out, as they would draw nothing.
+  auto digit = [&out](int display, int32_t glyph, int place) {
+    if (glyph >= 0) out.push_back({display, glyph, place});
+  };
+  digit(0, (v / 100) % 10, 2);
+  digit(0, (v / 10) % 10, 1);
+  digit(0, v % 10, 0);
   const int32_t y = slot.system[0], m = slot.system[1], d = slot.system[2];
-  if (y >= 1000) out.push_back({1, (y / 1000) % 10, 3});
-  if (y >= 100) out.push_back({1, (y / 100) % 10, 2});
-  if (y >= 10) out.push_back({1, (y / 10) % 10, 1});
-  out.push_back({1, y % 10, 0});
+  if (y >= 1000) digit(1, (y / 1000) % 10, 3);
+  if (y >= 100) digit(1, (y / 100) % 10, 2);
+  if (y >= 10) digit(1, (y / 10) % 10, 1);
+  digit(1, y % 10, 0);
   out.push_back({1, 10, 4});
-  if (m >= 10) out.push_back({1, (m / 10) % 10, 6});
-  out.push_back({1, m % 10, 5});
+  if (m >= 10) digit(1, (m / 10) % 10, 6);
+  digit(1, m % 10, 5);
   out.push_back({1, 11, 7});
-  if (d >= 10) out.push_back({1, (d / 10) % 10, 9});
-  out.push_back({1, d % 10, 8});
+  if (d >= 10) digit(1, (d / 10) % 10, 9);
+  digit(1, d % 10, 8);
   out.push_back({1, 12, 10});
   // Hour, minute, second: tens (when there are any), units, then the sign after them.
   for (int i = 0; i < 3; ++i) {
     const int32_t value = slot.system[3 + i];
-    if (value >= 10) out.push_back({2, (value / 10) % 10, 3 * i + 1});
-    out.push_back({2, value % 10, 3 * i});
+    if (value >= 10) digit(2, (value / 10) % 10, 3 * i + 1);
+    digit(2, value % 10, 3 * i);
     out.push_back({2, 10 + i, 3 * i + 2});
   }
   const int32_t phase = slot.system[6];

@@ -137,7 +137,9 @@ void CTalkTranslatorBase::PreTranslate(const SCRIPT_COMMAND* command, CTalkManag
   CScriptCommandControl* control = manager->GetCommandControl();
   int stops = 0;
   bool voice_requested = false;
-  for (const SCRIPT_COMMAND* next = control->FindById(command->nextId); next != nullptr;
+  // No further than the script has commands: a chain that comes round without a stop ends.
+  size_t steps = control->GetCommandCount();
+  for (const SCRIPT_COMMAND* next = control->FindById(command->nextId); next != nullptr && steps-- > 0;
        next = control->FindById(next->nextId)) {
     if (next->opcode == advscript::kOpWait || next->opcode == advscript::kOpShowMsg) ++stops;
     Preload(*command, *next, manager, &voice_requested);

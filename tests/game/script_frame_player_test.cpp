@@ -321,6 +321,28 @@ TEST_F(ScriptFramePlayer, ASceneJumpingToItselfBeforeItSuspendsStaysClosable) {
   EXPECT_EQ(log.find("CSceneTaskControl::Update()", line + 1), std::string::npos);
 }
 
+// A compiled script that waits a frame, then loads one picture for ever (its load leads to
+// itself): the wait's look-ahead ends, every frame ends at the command cap with a line, the
+// picture shows, and the close the input asks for ends the player at once (no shot after it).
+TEST_F(ScriptFramePlayer, AScriptLoadingOnePictureForEverStaysClosable) {
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  WriteAdv("scr/t.txt", "ShowMsgWindow\nWait ms=0\nloop: LoadBg file=pic\\red.bmp @next=loop\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  // The window opens and the wait ends by frame 5; from there every frame is capped.
+  ASSERT_EQ(Run({}, "7 shot\n8 close\n10 shot\n", {"TAMSEL_START_SCENE=0"}), 0)
+      << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(7, 10, 10), 0xFF0000);
+  EXPECT_EQ(Pixel(7, 60, 60), 0x000000);
+  EXPECT_EQ(Pixel(10, 10, 10), -1);
+  const std::string log = Log();
+  EXPECT_NE(log.find("CScriptCommandControl::Execute() 1フレームのコマンド数が上限を超えました"), std::string::npos)
+      << log.substr(0, 2000);
+}
+
 // A scene script whose top level fails on an array too big to make: without "DebugMode" the
 // script's prints are dropped, but its error reaches the log as one line naming where it was
 // raised; the scene function still runs.

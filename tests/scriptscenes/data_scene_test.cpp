@@ -3,6 +3,8 @@
 // files that are missing, broken or cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +211,13 @@ TEST_F(DataSceneTest, DetailGlyphsLeaveTheTensOfSmallValuesEmpty) {
     const auto glyphs = SS::DataSceneDetailGlyphs(7, slot);
     EXPECT_NE(glyphs.back().display, 3) << phase;
   }
+  // A damaged record's entries below 0, down to the least value: their digits are left out,
+  // the signs stay; a slot number below 0 likewise (-1: tens and hundreds 0, units left out).
+  std::fill(std::begin(slot.system), std::end(slot.system), INT32_MIN);
+  slot.system[1] = -7;
+  const std::vector<DataSceneGlyph> signs = {{0, 0, 2},  {0, 0, 1},  {1, 10, 4}, {1, 11, 7},
+                                             {1, 12, 10}, {2, 10, 2}, {2, 11, 5}, {2, 12, 8}};
+  EXPECT_EQ(SS::DataSceneDetailGlyphs(-1, slot), signs);
 }
 
 TEST_F(DataSceneTest, TheHoveredSlotShowsItsDetails) {

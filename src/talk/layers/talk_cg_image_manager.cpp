@@ -356,6 +356,9 @@ bool CTalkCgImageManager::_Load(int layer, bool now, int kind, const GraphicsDat
   ITalkCgImageTaskBase* task = object.release();
   const bool added = now ? tasks_.AddTask(task, 2 * layer, true) : tasks_.AddNextTask(task, 2 * layer, true);
   if (!added) delete task;
+  // The layer replaced now goes now, not at the next frame: a script going round on a load
+  // would otherwise keep every layer it replaced in the frame alive until the frame ends.
+  if (now) tasks_.Flush();
   return added;
 }
 
