@@ -476,7 +476,7 @@ TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
         int ink = 0;
         for (int y = ch / 4; y < ch * 3 / 4; ++y)
           for (int x = cw / 4; x < cw * 3 / 4; ++x) ink += pixel(x, y) != probes[0].colour;
-        EXPECT_GT(ink, 8) << entry.name << " has no caption drawn";
+        EXPECT_GT(ink, 20) << entry.name << " has no caption drawn";
       }
     }
   }
