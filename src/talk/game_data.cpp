@@ -83,18 +83,33 @@ bool CGameData::Load(const char* file_name) {
     Clear();
     return false;
   }
-  // The scripts a save names are opened on load: they stay inside the game folder.
-  const std::string* outside = Base::Auxiliary::IsNameInsideFolder(talk->scriptName) ? nullptr : &talk->scriptName;
-  for (const SceneEntry& entry : scenes) {
-    if (outside == nullptr && !Base::Auxiliary::IsNameInsideFolder(entry.scriptFile)) outside = &entry.scriptFile;
-  }
-  if (outside != nullptr) {
-    Base::Auxiliary::DebugPrint("CGameData::Load() ゲームの外のスクリプトを指しています : %s : %s", file_name,
+  // Every file a save names is opened when it is restored (scripts, pictures, sounds, voices):
+  // a save naming one outside the game folder is refused whole, like a broken one.
+  if (const std::string* outside = FindNameOutsideFolder()) {
+    Base::Auxiliary::DebugPrint("CGameData::Load() ゲームの外のファイルを指しています : %s : %s", file_name,
                                 outside->c_str());
     Clear();
     return false;
   }
   return true;
+}
+
+const std::string* CGameData::FindNameOutsideFolder() const {
+  const std::string* outside = nullptr;
+  auto check = [&outside](const std::string& name) {
+    if (outside == nullptr && !Base::Auxiliary::IsNameInsideFolder(name)) outside = &name;
+  };
+  check(talk->scriptName);
+  for (const SceneEntry& entry : scenes) check(entry.scriptFile);
+  for (const TalkCgImageManagerData::GraphicsData& layer : talk->pictures.layers) {
+    check(layer.fileName);
+    for (const std::string& name : layer.particleInfo.pictureNames) check(name);
+  }
+  for (const TalkSoundManagerData::SOUND_DATA& sound : talk->sounds.sounds) check(sound.file);
+  check(talk->messages.current.voiceFile);
+  for (const MSG_INFO& message : talk->messages.log) check(message.voiceFile);
+  for (const std::string& name : talk->choices.files) check(name);
+  return outside;
 }
 
 void CGameData::Assign(const CGameData& other) {

@@ -37,8 +37,11 @@ class CGameData : public ISerialize {
   // writes the record; false when the file cannot be written (the previous file then stays).
   bool Save(const char* file_name, bool stamp);
   // False, with the record cleared, when the file is missing, unreadable, damaged, too large,
-  // or names a script outside the game folder.
+  // or names a file outside the game folder.
   bool Load(const char* file_name);
+  // The first file name the record holds (scripts, pictures, sounds, voices) that would lead
+  // out of the folder it is joined to; null when there is none.
+  const std::string* FindNameOutsideFolder() const;
   void Assign(const CGameData& other);
   void Serialize(IArchive& archive) override;
 

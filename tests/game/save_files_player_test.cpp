@@ -115,8 +115,8 @@ TEST_F(SaveFilesPlayerTest, RecordsThatUnpackPastTheirLargestSizeAreRefusedWithA
 }
 
 // "UserDataDirectory" leading out of the per-user folder is refused: the log, saves and all go
-// to the default folder, and a slot naming a script outside the game is refused too. Without
-// init.ini the player says so.
+// to the default folder, and slots naming a script or a picture outside the game are refused
+// too. Without init.ini the player says so.
 TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) {
   const std::string init = Suite() + "/game/cfg/init.ini";
   const std::string init_text = ReadAll(init);
@@ -130,6 +130,9 @@ TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) 
   GameSdk::Talk::CGameData data;
   data.talk->scriptName = "..\\..\\..\\etc\\passwd";
   ASSERT_TRUE(data.Save(WinPath(root_ + "/data/Tamsel/save/save001.sav").c_str(), true));
+  data.talk->scriptName.clear();
+  data.talk->pictures.layers.emplace_back().fileName = "/etc/hosts";
+  ASSERT_TRUE(data.Save(WinPath(root_ + "/data/Tamsel/save/save002.sav").c_str(), true));
   const int code = Run("escape", "30 shot\n31 close\n31 answer yes\n", {"TAMSEL_START_SCENE=7"});
   std::ofstream(init, std::ios::binary | std::ios::trunc) << init_text;
   ASSERT_EQ(code, 0) << Stderr();
@@ -137,7 +140,8 @@ TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) 
   EXPECT_FALSE(fs::exists(root_ + "/escaped"));
   const std::string log = ReadAll(root_ + "/data/Tamsel/log.txt");
   EXPECT_NE(log.find("UserDataDirectory \"..\\..\\escaped\""), std::string::npos) << log;
-  EXPECT_NE(log.find("..\\..\\..\\etc\\passwd"), std::string::npos) << log;
+  EXPECT_NE(log.find("save001.sav : ..\\..\\..\\etc\\passwd"), std::string::npos) << log;
+  EXPECT_NE(log.find("save002.sav : /etc/hosts"), std::string::npos) << log;
 
   // No init.ini: the player runs under the default name and says why.
   fs::rename(init, init + ".away");

@@ -215,3 +215,71 @@ TEST(GameData, ACutOrDamagedSaveIsNamed) {
     EXPECT_TRUE(named);
   }
 }
+
+// Every file a save names is opened on restore: a name leading out of the game folder, whichever
+// slash, an absolute path or a drive, refuses the whole save with a line naming the file and the
+// name, like a broken one. Dots within a name and empty names are no way out.
+TEST(GameData, ASaveNamingAFileOutsideTheGameIsRefusedWithALine) {
+  using Place = std::string& (*)(CGameData&);
+  const struct {
+    const char* kind;
+    Place place;
+  } kKinds[] = {
+      {"script", [](CGameData& d) -> std::string& { return d.talk->scriptName; }},
+      {"scene script", [](CGameData& d) -> std::string& { return d.scenes.back().scriptFile; }},
+      {"picture", [](CGameData& d) -> std::string& { return d.talk->pictures.layers.back().fileName; }},
+      {"particle picture",
+       [](CGameData& d) -> std::string& { return d.talk->pictures.layers.back().particleInfo.pictureNames[4]; }},
+      {"music", [](CGameData& d) -> std::string& { return d.talk->sounds.Get(0, 0)->file; }},
+      {"effect", [](CGameData& d) -> std::string& { return d.talk->sounds.Get(1, 29)->file; }},
+      {"voice", [](CGameData& d) -> std::string& { return d.talk->sounds.Get(2, 3)->file; }},
+      {"message voice", [](CGameData& d) -> std::string& { return d.talk->messages.current.voiceFile; }},
+      {"logged voice", [](CGameData& d) -> std::string& { return d.talk->messages.log.back().voiceFile; }},
+      {"choice picture", [](CGameData& d) -> std::string& { return d.talk->choices.files[19]; }},
+  };
+  const struct {
+    const char* name;
+    bool inside;
+  } kNames[] = {
+      {"..\\..\\..\\etc\\passwd", false}, {"../../etc/passwd", false}, {"bg\\..\\..\\x.bmp", false},
+      {"bg/..", false},                    {"/etc/passwd", false},      {"\\windows\\x.bmp", false},
+      {"C:\\x.bmp", false},                {"c:x.ogg", false},          {"bg\\a..b.bmp", true},
+      {"..a\\b.ogg", true},                {"", true},
+  };
+  CGameData data;
+  data.PushScene(1, "scene\\talk.nut", "run");
+  data.talk->scriptName = "scr\\a.txt";
+  data.talk->pictures.layers.emplace_back().fileName = "bg\\a.bmp";
+  data.talk->messages.log.emplace_back().voiceFile = "v\\a.ogg";
+  for (const auto& kind : kKinds) {
+    std::string& place = kind.place(data);
+    const std::string good = place;
+    for (const auto& name : kNames) {
+      SCOPED_TRACE(std::string(kind.kind) + " " + name.name);
+      place = name.name;
+      EXPECT_EQ(data.FindNameOutsideFolder(), name.inside ? nullptr : &place);
+    }
+    place = good;
+  }
+  ASSERT_EQ(data.FindNameOutsideFolder(), nullptr);
+
+  // Through the file: refused and cleared, with the line; the file itself is left alone.
+  UserDataFolder dir;
+  data.talk->sounds.Get(2, 3)->file = "..\\..\\..\\etc\\passwd";
+  ASSERT_TRUE(data.Save(dir.Win("slot.sav").c_str(), false));
+  const std::vector<uint8_t> file = dir.ReadBytes("slot.sav");
+  platform::ClearDebugOutputLines();
+  CGameData back;
+  EXPECT_FALSE(back.Load(dir.Win("slot.sav").c_str()));
+  EXPECT_FALSE(back.saved);
+  EXPECT_TRUE(back.scenes.empty());
+  EXPECT_EQ(back.talk->scriptName, "");
+  EXPECT_EQ(back.talk->sounds.Get(2, 3)->file, "");
+  bool named = false;
+  for (const std::string& line : platform::DebugOutputLines()) {
+    named = named || (line.find("CGameData::Load() ゲームの外のファイルを指しています") != std::string::npos &&
+                      line.find("slot.sav") != std::string::npos && line.find("..\\..\\..\\etc\\passwd") != std::string::npos);
+  }
+  EXPECT_TRUE(named);
+  EXPECT_EQ(dir.ReadBytes("slot.sav"), file);
+}
