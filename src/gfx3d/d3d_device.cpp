@@ -532,7 +532,8 @@ bool CD3DDevice::SetTexture(ID3DTexture* texture, int stage) {
   IDirect3DTexture8* raw = texture != nullptr ? texture->GetD3DTexture() : nullptr;
   if (!_Check(device_->SetTexture(static_cast<DWORD>(stage), raw), "D3DDevice::SetTexture() SetTexture()"))
     return false;
-  stages_[stage].texture = texture;
+  // Only a made texture is recorded: the release of one never made then needs no device lock.
+  stages_[stage].texture = raw != nullptr ? texture : nullptr;
   return true;
 }
 

@@ -166,8 +166,18 @@ bool CD3DTexture::CreateFromAlphaFile(const char* fileName, D3DFORMAT format, D3
 }
 
 void CD3DTexture::Release() {
+  {
+    // A texture never made (or released already) is known to neither the device nor the
+    // restore list (the device binds only made textures): its release takes no device lock.
+    // Layers drop several such textures with every picture they replace.
+    CCriticalLock own(section_);
+    if (texture_ == nullptr && !registered_) {
+      _ClearState();
+      return;
+    }
+  }
   ScopedLock lock(this);
-  UnregisterRestore3DResource(this);
+  const bool unlisted = UnregisterRestore3DResource(this);
   Unlock();
   ReleaseSurface();
   CD3DDevice* device = lock.device();
@@ -181,6 +191,12 @@ void CD3DTexture::Release() {
     texture_->Release();
   }
   texture_ = nullptr;
+  _ClearState();
+  // A texture the restore walk is calling stays listed until it is released again.
+  registered_ = !unlisted;
+}
+
+void CD3DTexture::_ClearState() {
   file_name_.clear();
   alpha_loaded_ = false;
   image_width_ = image_height_ = texture_width_ = texture_height_ = 0;

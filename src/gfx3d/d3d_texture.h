@@ -225,6 +225,8 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   bool _CreateFromImage(Graphics2D::IImageFile* image, D3DFORMAT format, D3DPOOL pool, bool colorKey, bool alpha);
   bool _CreateFromFile(const char* fileName, D3DFORMAT format, D3DPOOL pool, bool colorKey, bool alpha);
   TextureRestoreInfo _MakeRestoreInfo(bool byDevice);
+  // Everything but the texture itself back to the state of a texture never made.
+  void _ClearState();
   void _Recreate(const TextureRestoreInfo& info);
 
   IDirect3DTexture8* texture_ = nullptr;

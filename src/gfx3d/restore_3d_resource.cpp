@@ -27,22 +27,23 @@ void CRestore3DResourceManager::Add(IRestore3DResource* resource, HWND window) {
   entries_.push_back(Entry{resource, window, true});
 }
 
-void CRestore3DResourceManager::Remove(IRestore3DResource* resource) {
+bool CRestore3DResourceManager::Remove(IRestore3DResource* resource) {
   CCriticalLock lock(section_);
   auto match = [&](const Entry& e) { return e.resource == resource; };
   if (!walking_) {
     auto it = std::find_if(entries_.begin(), entries_.end(), match);
     if (it != entries_.end()) entries_.erase(it);
-    return;
+    return true;
   }
-  if (resource == current_) return;
+  if (resource == current_) return false;
   auto it = std::find_if(entries_.begin(), entries_.end(), match);
   if (it != entries_.end()) {
     it->alive = false;
-    return;
+    return true;
   }
   it = std::find_if(added_.begin(), added_.end(), match);
   if (it != added_.end()) it->alive = false;
+  return true;
 }
 
 void CRestore3DResourceManager::LostDevice(HWND window) { _Walk(window, Walk::kLost); }
@@ -87,8 +88,8 @@ void RegisterRestore3DResource(IRestore3DResource* resource) {
   CRestore3DResourceManager::GetInstance()->Add(resource, CurrentWindowKey());
 }
 
-void UnregisterRestore3DResource(IRestore3DResource* resource) {
-  CRestore3DResourceManager::GetInstance()->Remove(resource);
+bool UnregisterRestore3DResource(IRestore3DResource* resource) {
+  return CRestore3DResourceManager::GetInstance()->Remove(resource);
 }
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -26,7 +26,9 @@ class CRestore3DResourceManager {
   static CRestore3DResourceManager* GetInstance();
 
   void Add(IRestore3DResource* resource, HWND window);
-  void Remove(IRestore3DResource* resource);
+  // False only when the resource stays listed: it is the one a walk is calling, and it goes
+  // with that walk's end only if removed again afterwards.
+  bool Remove(IRestore3DResource* resource);
   void LostDevice(HWND window);
   void ResetDevice(HWND window);
   void DestroyDevice(HWND window);
@@ -60,6 +62,7 @@ class CRestore3DResourceManager {
 
 // Registers the resource for the window of the calling thread's application.
 void RegisterRestore3DResource(IRestore3DResource* resource);
-void UnregisterRestore3DResource(IRestore3DResource* resource);
+// False when the resource stays listed (see Remove).
+bool UnregisterRestore3DResource(IRestore3DResource* resource);
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

@@ -181,8 +181,10 @@ DWORD ITexture::GetColorKey() {
   }
 }
 
-void RegisterTextureForRestore(ITexture* texture) {
-  if (texture != nullptr && texture->IsEnableRestore()) RegisterRestore3DResource(texture);
+bool RegisterTextureForRestore(ITexture* texture) {
+  if (texture == nullptr || !texture->IsEnableRestore()) return false;
+  RegisterRestore3DResource(texture);
+  return true;
 }
 
 bool DrawColorRect(CD3DDevice* device, D3DCOLOR color, float x0, float y0, float x1, float y1) {

@@ -133,8 +133,8 @@ class IImageTexture : public ITexture {
   virtual bool CreateFromFile(const char* fileName, D3DFORMAT format, D3DPOOL pool, bool colorKey) = 0;
 };
 
-// Registers the texture with the restore manager when its restore switch is on.
-void RegisterTextureForRestore(ITexture* texture);
+// Registers the texture with the restore manager when its restore switch is on; whether it did.
+bool RegisterTextureForRestore(ITexture* texture);
 
 // An untextured rectangle blended with the colour's alpha.
 bool DrawColorRect(CD3DDevice* device, D3DCOLOR color, float x0, float y0, float x1, float y1);

@@ -105,7 +105,7 @@ bool CTextureMulti::Create(int width, int height, D3DFORMAT format, D3DPOOL pool
   _Store(columns, rows, width, height);
   file_name_.clear();
   color_key_loaded_ = false;
-  RegisterTextureForRestore(this);
+  restore_registered_ = RegisterTextureForRestore(this);
   return true;
 }
 
@@ -151,7 +151,7 @@ bool CTextureMulti::CreateFromImage(Graphics2D::IImageFile* image, D3DFORMAT for
   _Store(columns, rows, size.cx, size.cy);
   color_key_loaded_ = colorKey;
   file_name_ = image->GetFileName();
-  RegisterTextureForRestore(this);
+  restore_registered_ = RegisterTextureForRestore(this);
   return true;
 }
 
@@ -163,7 +163,8 @@ bool CTextureMulti::CreateFromFile(const char* fileName, D3DFORMAT format, D3DPO
 }
 
 void CTextureMulti::Release() {
-  UnregisterRestore3DResource(this);
+  // Only a registered texture is looked for in the restore list.
+  if (restore_registered_) restore_registered_ = !UnregisterRestore3DResource(this);
   for (CD3DTexture* tile : tiles_) delete tile;
   tiles_.clear();
   color_key_loaded_ = false;

@@ -75,6 +75,7 @@ class CTextureMulti : public IImageTexture {
   std::string file_name_;
   bool color_key_loaded_ = false;
   TextureMultiRestoreInfo restore_info_;
+  bool restore_registered_ = false;
 };
 
 }  // namespace LumoGameSDK4th::Base::Graphics::Graphics3D

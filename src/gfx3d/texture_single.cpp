@@ -23,7 +23,9 @@ CTextureSingle::CTextureSingle() { texture_.EnableRestore(false); }
 CTextureSingle::~CTextureSingle() { Release(); }
 
 void CTextureSingle::Release() {
-  UnregisterRestore3DResource(this);
+  // Only a registered texture is looked for in the restore list: a search of the whole list
+  // for each motion's unused texture made a replaced layer cost more than its picture.
+  if (restore_registered_) restore_registered_ = !UnregisterRestore3DResource(this);
   texture_.Release();
 }
 
@@ -33,7 +35,7 @@ SIZE CTextureSingle::GetTextureSize() { return AllocatedSize(&texture_); }
 bool CTextureSingle::Create(int width, int height, D3DFORMAT format, D3DPOOL pool, bool renderTarget) {
   Release();
   const bool result = texture_.Create(width, height, format, pool, renderTarget);
-  RegisterTextureForRestore(this);
+  restore_registered_ = RegisterTextureForRestore(this);
   return result;
 }
 

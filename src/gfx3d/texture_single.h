@@ -38,6 +38,7 @@ class CTextureSingle : public IImageTexture {
 
  private:
   CD3DTexture texture_;
+  bool restore_registered_ = false;
 };
 
 class CTextureSingleInD3DWrapperNonOwner : public ITexture {

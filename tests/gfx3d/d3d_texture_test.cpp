@@ -10,6 +10,9 @@
 
 #include "gfx2d/generic_surface.h"
 #include "gfx3d/d3d_texture_pool.h"
+#include "gfx3d/restore_3d_resource.h"
+#include "gfx3d/texture_multi.h"
+#include "gfx3d/texture_single.h"
 #include "texture_fixture.h"
 
 namespace gfx3dtest {
@@ -227,6 +230,33 @@ TEST_F(D3DTextureTest, ReleaseUnbindsTheTextureFromTheDevice) {
   texture.Release();
   EXPECT_EQ(device_->GetTexture(3), nullptr);
   EXPECT_EQ(g3::CRestore3DResourceManager::GetInstance()->CountEntries(window_), 0);
+}
+
+// A texture never made is not bound, so that its release needs no device; one the restore walk
+// released while calling it stays listed until its own release, which then takes it off the list
+// (a texture gone but listed would be called by the next walk).
+TEST_F(D3DTextureTest, ReleasesLeaveNoTextureBoundOrListedThatIsGone) {
+  g3::CD3DTexture empty;
+  ASSERT_TRUE(device_->SetTexture(&empty, 2));
+  EXPECT_EQ(device_->GetTexture(2), nullptr);
+  empty.Release();
+
+  g3::CRestore3DResourceManager* manager = g3::CRestore3DResourceManager::GetInstance();
+  const int before = manager->CountEntries(window_);
+  {
+    g3::CD3DTexture texture;
+    g3::CTextureSingle single;
+    g3::CTextureMulti multi;
+    ASSERT_TRUE(texture.Create(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_TRUE(single.Create(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_TRUE(multi.Create(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_EQ(manager->CountEntries(window_), before + 3);
+    manager->DestroyDevice(window_);
+    EXPECT_FALSE(texture.IsCreated());
+    EXPECT_FALSE(multi.IsCreated());
+    EXPECT_EQ(manager->CountEntries(window_), before + 3);
+  }
+  EXPECT_EQ(manager->CountEntries(window_), before);
 }
 
 class TexturePoolTest : public TextureTest {
