@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/debug_print.h"
+#include "core/name_check.h"
 #include "game/app.h"
 #include "game/game_talk_scene.h"
 #include "game/window_change_state.h"
@@ -218,7 +220,14 @@ void CGameSelectionScene::_SetUp() {
   buttons_.Clear();
   options_.clear();
   options_.resize(static_cast<size_t>(option_count_));
-  LoadChoicePicture(button_picture_, data.GetSystemString(kSystemStringChoicePicture).c_str());
+  // The picture's name is play state, and so may come from a save: it stays inside the game.
+  const std::string picture = data.GetSystemString(kSystemStringChoicePicture);
+  if (GameSdk::Aux::IsNameInsideFolder(picture)) {
+    LoadChoicePicture(button_picture_, picture.c_str());
+  } else {
+    button_picture_.Release();
+    GameSdk::Aux::DebugPrint("CGameSelectionScene::_SetUp() 選択肢の画像がゲームの外を指しています : %s", picture.c_str());
+  }
   const int columns = data.GetSystemInt(kSystemChoicePick);
   for (int i = 0; i < option_count_; ++i) {
     CButton& button = options_[static_cast<size_t>(i)];

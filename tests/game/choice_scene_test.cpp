@@ -7,6 +7,7 @@
 #include "draw_log.h"
 #include "game_runner.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/kernel.h"
 
 namespace gametest {
 namespace {
@@ -152,6 +153,20 @@ TEST_F(ChoiceSceneTest, AMissingChoicePictureStillRunsTheTimings) {
   // The frame that made the scene ran its first update: choosing from the 40th.
   EXPECT_EQ(choice->GetPanels().alpha[0].GetStep(), 1);
   EXPECT_EQ(FramesUntil([&] { return choice->GetState() == CGameSelectionScene::kChoosing; }, 60), 39);
+}
+
+// A choice picture named out of the game folder by the play state (a save) is not loaded, and a
+// line says so; the choice still runs.
+TEST_F(ChoiceSceneTest, AChoicePictureNamedOutOfTheGameIsRefusedWithALine) {
+  StartAtTheChoice();
+  platform::ClearDebugOutputLines();
+  RestoreChoice(2, 0, 1, "obj\\..\\obj\\a003_001.bmp");
+  EXPECT_FALSE(Choice()->GetOption(0).IsCreated());
+  bool told = false;
+  for (const std::string& line : platform::DebugOutputLines())
+    told = told || line.find("ゲームの外を指しています : obj\\..\\obj\\a003_001.bmp") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(FramesUntil([&] { return Choice()->GetState() == CGameSelectionScene::kChoosing; }, 60), 39);
 }
 
 // A size change with the choice open: the working files are written, read back and deleted,
