@@ -278,7 +278,7 @@ TEST(GameData, ASaveNamingAFileOutsideTheGameIsRefusedWithALine) {
   bool named = false;
   for (const std::string& line : platform::DebugOutputLines()) {
     named = named || (line.find("CGameData::Load() ゲームの外のファイルを指しています") != std::string::npos &&
-                      line.find("slot.sav") != std::string::npos && line.find("..\\..\\..\\etc\\passwd") != std::string::npos);
+                      line.find("slot.sav : ..\\..\\..\\etc\\passwd") != std::string::npos);
   }
   EXPECT_TRUE(named);
   EXPECT_EQ(dir.ReadBytes("slot.sav"), file);
