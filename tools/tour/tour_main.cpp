@@ -324,14 +324,13 @@ void Story(Tour* tour, const Size& size) {
   auto mark = [&] { s.WaitCell(kWaitMark, 0, 0, 1216, 630, 600, 40); };
   // From the game into the save screen's slot `entry`, up to its thumbnail: the left edge of a
   // thumbnail shows the prologue's background.
-  const samplerun::ManifestCell* background = tour->manifest.Find("bg\\bg_000_001_000.bmp", 0, 0);
   auto save = [&](int entry, int at) {
     s.MessageButton(0, 880, at);  // セーブ
     s.WaitCell(kMenuBarButtons, 0, 2, 1114, 61, 600, 30);
     const int x = 510 * (entry % 2), y = 119 * (entry / 2);
     s.Click(s.S(60 + 100 + x), s.S(99 + 40 + y), 2);
     s.WaitCell(kQuestionButtons, 0, 0, 306, 312).ClickCell(kQuestionButtons, 0, 306, 312);  // はい
-    if (background != nullptr) s.Wait(s.S(89 + 10 + x), s.S(109 + 60 + y), background->rgb);
+    s.WaitColourOf("bg\\bg_000_001_000.bmp", s.S(89 + 10 + x), s.S(109 + 60 + y));
   };
   mark();
   s.Shot("story_message");
