@@ -315,38 +315,61 @@ void FirstStart(Tour* tour, const Size& size) {
   Run(tour, size, "first_start", s, {});
 }
 
-// A new game with everything read and a slot open at each deciding choice: a message, the log,
-// the save screen with its slots, then skip to the first choice.
+// A new game with everything read, saved as a player saves: a message saved into the first
+// slot through the save screen, the speaker's line, the log, the line saved into the second slot
+// with a typed caption (each save writes its thumbnail), the load screen, then skip to the first
+// choice.
 void Story(Tour* tour, const Size& size) {
   Script s(tour->manifest, size.width / 1280.0);
   auto mark = [&] { s.WaitCell(kWaitMark, 0, 0, 1216, 630, 600, 40); };
+  // From the game into the save screen's slot `entry`, up to its thumbnail: the left edge of a
+  // thumbnail shows the prologue's background.
+  auto save = [&](int entry, int at) {
+    s.MessageButton(0, 880, at);  // セーブ
+    s.WaitCell(kMenuBarButtons, 0, 2, 1114, 61, 600, 30);
+    const int x = 510 * (entry % 2), y = 119 * (entry / 2);
+    s.Click(s.S(60 + 100 + x), s.S(99 + 40 + y), 2);
+    s.WaitCell(kQuestionButtons, 0, 0, 306, 312).ClickCell(kQuestionButtons, 0, 306, 312);  // はい
+    s.WaitColourOf("bg\\bg_000_001_000.bmp", s.S(89 + 10 + x), s.S(109 + 60 + y));
+  };
   mark();
-  s.Shot("story_message").Click(s.S(400), s.S(200), 30);
+  s.Shot("story_message");
+  save(0, 2);
+  s.Line(30, "down right").Line(32, "up right");
   mark();
-  s.Shot("story_speaker");
+  s.Click(s.S(400), s.S(200), 2);
+  mark();
+  s.Shot("story_speaker", 60);  // her picture's wipe done
   s.MessageButton(6, 1168).MessageButton(6, 1168, 40).Shot("message_log", 100);  // back twice
   s.MessageButton(11, 832, 102).MessageButton(11, 832, 142).Line(202, "move " + std::to_string(s.S(400)) + " " +
                                                                           std::to_string(s.S(200)));
-  s.MessageButton(0, 880, 204);  // セーブ
-  s.WaitCell(kMenuBarButtons, 0, 2, 1114, 61, 600, 30).Shot("save");
-  s.Line(2, "down right").Line(4, "up right");
+  save(1, 204);
+  s.ClickCell("obj\\e002_001.bmp", 0, 429 + 510, 149, 30);  // the caption
+  s.Line(60, "text " + std::string(reinterpret_cast<const char*>(u8"星を待つ夜")));  // typed as UTF-8
+  s.ClickCell("obj\\e002_001.bmp", 0, 429 + 510, 149, 62);
+  s.Line(90, "move " + std::to_string(s.S(640)) + " " + std::to_string(s.S(700)));
+  s.Shot("save", 120);
+  s.ClickCell(kMenuBarButtons, 1, 1114, 61 + 70, 122);  // ロード
+  s.WaitCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, 600, 30);
+  s.Line(2, "move " + std::to_string(s.S(640)) + " " + std::to_string(s.S(700)));
+  s.Shot("load", 40);
+  s.Line(42, "down right").Line(44, "up right");
   mark();
   s.MessageButton(4, 1072).Line(30, "move " + std::to_string(s.S(400)) + " " + std::to_string(s.S(200)));  // スキップ
   s.WaitCell("obj\\l000_000.bmp", 0, 0, 306, 288, 1200).Shot("choice");
   s.Quit();
-  Run(tour, size, "story", s, {"choices", size.fixture}, {"TAMSEL_START_SCENE=14"});
+  Run(tour, size, "story", s, {size.fixture}, {"TAMSEL_START_SCENE=14"});
 }
 
-// From the title: the load screen with its slots, the configuration.
-void TitleScreens(Tour* tour, const Size& size) {
-  Script load(tour->manifest, size.width / 1280.0);
-  load.TitleMenu().TitleButton(1);  // ロード
-  load.WaitCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, 600, 30).Shot("load").Quit();
-  Run(tour, size, "load", load, {"choices", size.fixture}, {"TAMSEL_START_SCENE=6"});
-
+// From the title: the configuration with the tip of the option under the mouse, once the tip
+// has turned in (its turn takes 15 frames), and with the mouse where no tip is, once the tip
+// has turned out.
+void Config(Tour* tour, const Size& size) {
   Script config(tour->manifest, size.width / 1280.0);
   config.TitleMenu().TitleButton(3);  // 設定
-  config.WaitCell(kConfigButtons, 2, 0, 976, 31, 600, 30).Shot("config", 10).Quit();
+  config.WaitCell(kConfigButtons, 2, 0, 976, 31, 600, 30).Shot("config_tip", 40);
+  config.Line(42, "move " + std::to_string(config.S(300)) + " " + std::to_string(config.S(680)));
+  config.Shot("config", 82).Quit();
   Run(tour, size, "config", config, {size.fixture}, {"TAMSEL_START_SCENE=6"});
 }
 
@@ -379,8 +402,9 @@ void Extras(Tour* tour, const Size& size) {
 }
 
 // The staff roll of an ending: the slot open at chapter 2's first deciding choice loaded from
-// the title, its first option taken and skip held into the roll (skipping passes the story
-// before it; the roll's fixed waits still hold its credits).
+// the title, its first option taken, the route's last two messages clicked through into the
+// roll, whose roles keep their time. The first role, "企画", is found by a white stroke of its
+// 画, the last line, its thanks, by one of its first character, left of where any role reaches.
 void StaffRoll(Tour* tour, const Size& size) {
   Script s(tour->manifest, size.width / 1280.0);
   s.TitleMenu().TitleButton(1);  // ロード
@@ -388,10 +412,14 @@ void StaffRoll(Tour* tour, const Size& size) {
   s.Click(s.S(570 + 100), s.S(99 + 40));  // the second slot
   s.WaitCell(kQuestionButtons, 0, 0, 306, 312).ClickCell(kQuestionButtons, 0, 306, 312);
   s.WaitCell("obj\\l000_002.bmp", 0, 0, 306, 288, 900).ClickCell("obj\\l000_002.bmp", 0, 306, 288);
-  s.Line(-1, "key_down CONTROL");
-  s.Wait(s.S(700), s.S(100), 0x000000, 1200);  // the roll's black where the choice's backdrop was grey
-  s.Shot("staff_roll", 30).Shot("staff_roll", 60);
-  s.Line(-1, "key_up CONTROL").Quit();
+  for (int message = 0; message < 2; ++message) {
+    s.WaitCell(kWaitMark, 0, 0, 1216, 630, 600, 40);
+    s.Click(s.S(400), s.S(200), 2);
+  }
+  s.Wait(s.S(659), s.S(341), 0xFFFFFF, 600, 30);
+  s.Shot("staff_roll", 3);
+  s.Wait(s.S(262), s.S(345), 0xFFFFFF, 600, 10).Shot("staff_roll_end", 3);  // a stroke of its ご
+  s.Quit();
   Run(tour, size, "staff_roll", s, {"choices", size.fixture}, {"TAMSEL_START_SCENE=6"});
 }
 
@@ -423,7 +451,7 @@ int main(int argc, char** argv) {
   for (const Size& size : {Size{1280, 720, 0, "complete"}, Size{800, 450, 2, "complete_small"}}) {
     FirstStart(&tour, size);
     Story(&tour, size);
-    TitleScreens(&tour, size);
+    Config(&tour, size);
     Extras(&tour, size);
     StaffRoll(&tour, size);
   }
