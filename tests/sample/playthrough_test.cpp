@@ -240,16 +240,16 @@ constexpr const char* kMenuEmblem = "obj\\e000_001.bmp";
 
 // The decoration panels of the question window and of the choice (cells 320 x 360, the second
 // drawn over the first) stand centred at (351, 228) and (695, 228): a point of each that neither
-// the question's strip nor the buttons and options cover.
-// The choice draws its plate from (392, 51) over the right panel: there the panel only has to
-// show through it, unlike the plate beside the panel at (1000, 200).
+// the question's strip nor the choice's plate (both 496 x 120 from (392, 51)) nor the buttons and
+// options cover. The choice's plate shows its own colour, heading the options.
+constexpr const char* kChoicePlate = "obj\\a003_003.bmp";
 void ExpectPanelsInPlace(const LegShot& shot, double scale, bool choice = false) {
   auto at = [&](int x, int y) { return shot.Pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
   EXPECT_EQ(at(251, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
+  EXPECT_EQ(at(700, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
   if (choice) {
-    EXPECT_NE(at(700, 200), at(1000, 200)) << shot.name();
-  } else {
-    EXPECT_EQ(at(700, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
+    const auto [x, y] = Manifest().Point(kChoicePlate, 0, 0, 392, 51, scale);
+    EXPECT_EQ(shot.Pixel(x, y), Manifest().Colour(kChoicePlate)) << shot.name();
   }
 }
 
@@ -397,6 +397,15 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   };
   for (int entry = 0; entry < 5; ++entry) EXPECT_GT(caption_coverage(entry), 0.08) << "slot " << entry + 1;
   EXPECT_LT(caption_coverage(5), 0.02);  // the damaged slot
+  // Each good slot's thumbnail (154 x 87 at (89, 109) of the slot) shows its scene's place, whose
+  // flat fill keeps the top left.
+  const char* const places[] = {"bg\\bg_000_018_000.bmp", "bg\\bg_000_001_000.bmp", "bg\\bg_000_005_000.bmp",
+                                "bg\\bg_000_002_000.bmp", "bg\\bg_000_025_000.bmp"};
+  for (int entry = 0; entry < 5; ++entry)
+    EXPECT_EQ(load.Pixel(static_cast<int>((89 + 8 + 510 * (entry % 2)) * scale),
+                         static_cast<int>((109 + 8 + 119 * (entry / 2)) * scale)),
+              Manifest().Colour(places[entry]))
+        << "slot " << entry + 1;
   // The damaged slot is drawn as the empty slot 7 is (the background shows through both where
   // its place keeps its flat fill: the middle above the floor, which ends at x 880).
   for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{150, 20}})
@@ -624,6 +633,12 @@ TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
       const auto [x, y] = Manifest().Point(tabs, tab, 0, 31 + 108 * (tab % 3), 540 + 79 * (tab / 3));
       EXPECT_EQ(shot->Pixel(x, y), Manifest().Colour(tabs, tab, 0)) << shot->name() << " tab " << tab;
     }
+  // The first thumbnail's counts read "seen / pictures": their separator at (507, 200) is a light
+  // slash on the digits' dark.
+  const char* separator = "obj\\f000_002.bmp";
+  const auto [sx, sy] = Manifest().Point(separator, 0, 0, 507, 200);
+  EXPECT_EQ(shots[0].Pixel(sx, sy), Manifest().Colour(separator));
+  EXPECT_GT(shots[0].Coverage(507, 200, 519, 218, Manifest().Colour(separator)), 0.04);
   // The viewer: the picture over the whole window, the gallery's tabs gone.
   const auto [px, py] = Manifest().Point(picture, 0, 0, 0, 0);
   EXPECT_EQ(shots[1].Pixel(px, py), Manifest().Colour(picture));
