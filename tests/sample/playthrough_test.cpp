@@ -290,7 +290,7 @@ std::string FirstStartScript() {
 // holds, a click on the prompt opens the menu.
 std::string LogoToTitleMenuScript(double scale) {
   std::string s;
-  s += WaitForCell(kEmblem, 0, 0, 518 - 240, 269 - 60, scale);
+  s += WaitForCell(kEmblem, 0, 0, 518 - 182, 304 - 28, scale);  // the halves meeting, cells 364 x 56
   s += Shot(1);
   s += Click(10, 10, 30);
   s += WaitForCell(kSecondLogo, 0, 0, 115, 38, scale);

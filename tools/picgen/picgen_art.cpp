@@ -17,7 +17,9 @@
 //   person       a standing heroine: hair in the accent colour, clothes in the fill; the plane
 //                (alpha "shape") is her outline
 //   title        a title plate: a gradient band and stars behind the caption
-//   logo         a maker's mark: a ring and a star beside the caption
+//   logo         a maker's mark: a ring and a star at the left, the caption beside it
+//   emblem       the mark split across a sheet of two cells: cell 0 its top half, cell 1 its
+//                bottom half, the mark standing at the cells' right (plane "shape": the mark alone)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,10 +35,12 @@ namespace picgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The radius of the split mark ("emblem"), in pixels.
+constexpr int kEmblemRadius = 56;
 
-constexpr std::array<std::string_view, 13> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
+constexpr std::array<std::string_view, 14> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
                                                         "library", "street",     "river",  "event",  "person",
-                                                        "title",  "logo",        "eyes"};
+                                                        "title",  "logo",        "eyes",   "emblem"};
 
 // A canvas for one cell: layout coordinates (1280 x 720 unless the cell is a person or a mark)
 // scaled into the cell.
@@ -275,6 +279,8 @@ Point ArtProbe(const PictureEntry& entry) {
   // else, in the fill the drawing keeps free.
   if (entry.art == "person") return Point{cw / 2, ch * 55 / 100};
   if (entry.art == "eyes") return Point{cw * 3 / 4, ch * 3 / 4};
+  // In the disc of the mark, between its ring and its star, at mid-height of either half.
+  if (entry.art == "emblem") return Point{std::max(0, cw - kEmblemRadius - 30), ch / 2};
   // Rounded corners (a title plate, a mark) are cut away: the point moves right to where the
   // cut ends along its row.
   const int x = entry.alpha == AlphaKind::kRound ? std::max(cw / 32, std::min({entry.alpha_size, cw / 2, ch / 2})) : cw / 32;
@@ -309,6 +315,15 @@ void DrawArt(Picture* picture, const PictureEntry& entry) {
         c.Ellipse(80, 80, 64, 64, entry.accent);
         c.Ellipse(80, 80, 54, 54, base);
         c.Star(80, 80, 48, entry.accent);
+      } else if (entry.art == "emblem") {
+        // Pixel for pixel: a disc of the cell's colour with a ring and a star, centred on the
+        // cells' joint (cell 0's bottom edge, cell 1's top edge).
+        c.sx = c.sy = 1.0;
+        if (entry.alpha == AlphaKind::kShape) c.shape = &picture->shape;
+        const double cx = cw - kEmblemRadius - 4, cy = row == 0 && column == 0 ? ch : 0;
+        c.Ellipse(cx, cy, kEmblemRadius, kEmblemRadius, entry.accent);
+        c.Ellipse(cx, cy, kEmblemRadius - 8, kEmblemRadius - 8, base);
+        c.Star(cx, cy, kEmblemRadius * 0.64, entry.accent);
       } else if (entry.art == "event") {
         DrawPlace(c, "event", base, entry.accent);
         DrawEvent(c, base);
