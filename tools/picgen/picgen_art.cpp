@@ -228,11 +228,13 @@ void DrawEvent(const ArtCanvas& c, Rgb base) {
   std::uint32_t s = Seed(base);
   c.Ellipse(800, 840, 620, 300, Mix(base, kBlack, 0.6), 560);
   const int first = static_cast<int>(NextRandom(&s) % 4), count = 1 + static_cast<int>(NextRandom(&s) % 4);
-  for (int i = 0; i < count; ++i) Figure(c, (first + i) % 4, 420 + 170 * i + (NextRandom(&s) % 40), 690, 200);
+  // They stand on the hill's crest, their feet above y 569: the picture viewer's controls cover
+  // the left of the picture below that.
+  for (int i = 0; i < count; ++i) Figure(c, (first + i) % 4, 600 + 130 * i + (NextRandom(&s) % 30), 566, 200);
   if (NextRandom(&s) % 2 == 0) {
     // A telescope beside them.
-    c.Rect(1060, 560, 1068, 690, Rgb{70, 70, 80});
-    c.Ellipse(1080, 540, 70, 14, Rgb{220, 220, 230});
+    c.Rect(1100, 470, 1108, 578, Rgb{70, 70, 80});
+    c.Ellipse(1120, 450, 70, 14, Rgb{220, 220, 230});
   } else {
     // Fireworks over the right of the sky.
     const Rgb colours[3] = {{250, 120, 120}, {250, 220, 120}, {140, 200, 250}};
