@@ -37,6 +37,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // The radius of the split mark ("emblem"), in pixels.
 constexpr int kEmblemRadius = 56;
+// The rows a title plate (612 x 200 layout) leaves clear above it, so that a plate drawn at the
+// screen's top stands inside the window's frame.
+constexpr int kTitleTop = 14;
 
 constexpr std::array<std::string_view, 14> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
                                                         "library", "street",     "river",  "event",  "person",
@@ -283,6 +286,8 @@ Point ArtProbe(const PictureEntry& entry) {
   if (entry.art == "eyes") return Point{cw * 3 / 4, ch * 3 / 4};
   // In the disc of the mark, between its ring and its star, at mid-height of either half.
   if (entry.art == "emblem") return Point{std::max(0, cw - kEmblemRadius - 30), ch / 2};
+  // Below the title plate's clear top, right of its rounded corner.
+  if (entry.art == "title") return Point{cw * 24 / 612, ch * (kTitleTop + 12) / 200};
   // Rounded corners (a title plate, a mark) are cut away: the point moves right to where the
   // cut ends along its row.
   const int x = entry.alpha == AlphaKind::kRound ? std::max(cw / 32, std::min({entry.alpha_size, cw / 2, ch / 2})) : cw / 32;
@@ -310,8 +315,18 @@ void DrawArt(Picture* picture, const PictureEntry& entry) {
       } else if (entry.art == "title") {
         c.sx = cw / 612.0;
         c.sy = ch / 200.0;
-        c.Gradient(0, 0, 612, 200, Mix(base, kBlack, 0.4), Mix(base, entry.accent, 0.5));
-        for (int i = 0; i < 7; ++i) c.Star(40 + 88 * i, 24 + (i % 2) * 150, 10, Mix(entry.accent, kWhite, 0.6));
+        // The plate leaves the cell's top kTitleTop rows clear (the picture's alpha "shape" shows
+        // the screen there), its corners rounded.
+        if (entry.alpha == AlphaKind::kShape) c.shape = &picture->shape;
+        const Rgb from = Mix(base, kBlack, 0.4), to = Mix(base, entry.accent, 0.5);
+        constexpr double r = 24;
+        for (int y = c.y0 + static_cast<int>(kTitleTop * c.sy); y < c.y0 + ch; ++y)
+          for (int x = c.x0; x < c.x0 + cw; ++x) {
+            const double lx = (x - c.x0 + 0.5) / c.sx, ly = (y - c.y0 + 0.5) / c.sy;
+            const double dx = std::max({0.0, r - lx, lx - (612 - r)}), dy = std::max({0.0, kTitleTop + r - ly, ly - (200 - r)});
+            if (dx * dx + dy * dy <= r * r) c.Put(x, y, Mix(from, to, (ly - kTitleTop) / (200 - kTitleTop)));
+          }
+        for (int i = 0; i < 7; ++i) c.Star(40 + 88 * i, 36 + (i % 2) * 140, 10, Mix(entry.accent, kWhite, 0.6));
       } else if (entry.art == "logo") {
         c.sx = c.sy = ch / 160.0;
         c.Ellipse(80, 80, 64, 64, entry.accent);
