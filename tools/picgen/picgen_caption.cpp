@@ -89,7 +89,10 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   // at the left.
   const int mx = entry.art.empty() ? 3 : ProbeOffset(entry).x + 4;
   const int my = HasOutline(entry) ? 3 : 1;
-  const int w = cw - 2 * mx, h = ch - 2 * my;
+  // A maker's mark stands in the left square of its cell (picgen_art.cpp): its caption keeps to
+  // the right of it.
+  const int left = entry.art == "logo" ? ch + 8 : mx;
+  const int w = cw - left - mx, h = ch - 2 * my;
   if (w < kMinCaptionHeight / 2 || h < kMinCaptionHeight) return;
   // One glyph height for the whole sheet, so its buttons read alike: the one the longest caption
   // allows. A drawing's caption (a title) may be as large as its area.
@@ -107,7 +110,7 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
       const Rgb fill = CellColour(entry, column, row);
       const int lum = fill.r * 3 + fill.g * 6 + fill.b;
       const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
-      DrawCaptionText(picture, column * cw + mx, row * ch + my, w, h, height, text, fill, ink);
+      DrawCaptionText(picture, column * cw + left, row * ch + my, w, h, height, text, fill, ink);
     }
 }
 
