@@ -327,6 +327,8 @@ TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
   ASSERT_EQ(shots.size(), 5u) << Stderr();
   EXPECT_EQ(shots[0].width(), 800);
   EXPECT_EQ(shots[0].height(), 600);
+  // The check box's caption beside its box, inside the panel.
+  EXPECT_GT(shots[0].Coverage(196 + 40, 501 + 4, 196 + 316, 501 + 28, shots[0].Pixel(196 + 38, 501 + 2)), 0.08);
   // The logo and the title in the chosen 800 x 450 window.
   EXPECT_EQ(shots[1].width(), 800);
   EXPECT_EQ(shots[1].height(), 450);

@@ -18,6 +18,8 @@
 //                (alpha "shape") is her outline
 //   title        a title plate: a gradient band and stars behind the caption
 //   logo         a maker's mark: a ring and a star at the left, the caption beside it
+//   check        a check box: a box in the left square of each cell, ticked in the selected rows
+//                (2 and 3) of a button sheet, the caption beside it
 //   emblem       the mark split across a sheet of two cells: cell 0 its top half, cell 1 its
 //                bottom half, the mark standing at the cells' right (plane "shape": the mark alone)
 #include <algorithm>
@@ -41,9 +43,9 @@ constexpr int kEmblemRadius = 56;
 // screen's top stands inside the window's frame.
 constexpr int kTitleTop = 14;
 
-constexpr std::array<std::string_view, 14> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
+constexpr std::array<std::string_view, 15> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
                                                         "library", "street",     "river",  "event",  "person",
-                                                        "title",  "logo",        "eyes",   "emblem"};
+                                                        "title",  "logo",        "eyes",   "emblem", "check"};
 
 // A canvas for one cell: layout coordinates (1280 x 720 unless the cell is a person or a mark)
 // scaled into the cell.
@@ -332,6 +334,16 @@ void DrawArt(Picture* picture, const PictureEntry& entry) {
         c.Ellipse(80, 80, 64, 64, entry.accent);
         c.Ellipse(80, 80, 54, 54, base);
         c.Star(80, 80, 48, entry.accent);
+      } else if (entry.art == "check") {
+        // On a 32 x 32 square: a light box, dark inside, and the tick.
+        c.sx = c.sy = ch / 32.0;
+        c.Rect(5, 5, 27, 27, Mix(base, kWhite, 0.8));
+        c.Rect(7, 7, 25, 25, Mix(base, kBlack, 0.5));
+        if (row == 2 || row == 3)
+          for (int i = 0; i <= 10; ++i) {
+            c.Ellipse(10 + 0.5 * i, 16 + 0.6 * i, 1.6, 1.6, Mix(entry.accent, kWhite, 0.2));
+            c.Ellipse(15 + 0.8 * i, 22 - 1.2 * i, 1.6, 1.6, Mix(entry.accent, kWhite, 0.2));
+          }
       } else if (entry.art == "emblem") {
         // Pixel for pixel: a disc of the cell's colour with a ring and a star, centred on the
         // cells' joint (cell 0's bottom edge, cell 1's top edge).

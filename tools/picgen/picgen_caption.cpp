@@ -89,15 +89,17 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   // at the left.
   const int mx = entry.art.empty() ? 3 : ProbeOffset(entry).x + 4;
   const int my = HasOutline(entry) ? 3 : 1;
-  // A maker's mark stands in the left square of its cell (picgen_art.cpp): its caption keeps to
-  // the right of it.
-  const int left = entry.art == "logo" ? ch + 8 : mx;
+  // A maker's mark or a check box stands in the left square of its cell (picgen_art.cpp): its
+  // caption keeps to the right of it.
+  const bool mark = entry.art == "logo" || entry.art == "check";
+  const int left = mark ? ch + 8 : mx;
   const int w = cw - left - mx, h = ch - 2 * my;
   if (w < kMinCaptionHeight / 2 || h < kMinCaptionHeight) return;
   // One glyph height for the whole sheet, so its buttons read alike: the one the longest caption
   // allows. A drawing's caption (a title) may be as large as its area.
   std::vector<std::string> texts;
-  int height = entry.art.empty() ? std::min(h, kMaxCaptionHeight) : h;
+  // A check box's caption reads as the buttons' do.
+  int height = entry.art.empty() ? std::min(h, kMaxCaptionHeight) : entry.art == "check" ? std::min(h, 20) : h;
   for (std::string caption : entry.captions) {
     std::replace(caption.begin(), caption.end(), '_', ' ');
     texts.push_back(platform::Utf8ToSjis(caption));
