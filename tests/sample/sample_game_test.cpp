@@ -480,6 +480,14 @@ TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
           for (int x = cw / 4; x < cw * 3 / 4; ++x) ink += pixel(x, y) != probes[0].colour;
         EXPECT_GT(ink, std::min(20, (cw * 3 / 4 - cw / 4) * (ch * 3 / 4 - ch / 4) / 4))
             << entry.name << " has no caption drawn";
+        // A button's caption keeps a tenth of the cell's height clear at either side (inside the
+        // outline), never running edge to edge.
+        if (picgen::HasOutline(entry))
+          for (int y = 1; y < ch - 1; ++y)
+            for (int x = 1; x < std::max(3, ch / 10); ++x) {
+              ASSERT_EQ(pixel(x, y), probes[0].colour) << entry.name << " caption at " << x << "," << y;
+              ASSERT_EQ(pixel(cw - 1 - x, y), probes[0].colour) << entry.name << " caption at " << cw - 1 - x << "," << y;
+            }
       }
     }
   }

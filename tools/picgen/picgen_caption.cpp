@@ -87,7 +87,9 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
   // Inside the outline, or clear of a small cell's corner probe; on a drawing, clear of its probe
   // at the left.
-  const int mx = entry.art.empty() ? 3 : ProbeOffset(entry).x + 4;
+  // A button's caption keeps a tenth of the cell's height clear at either side, so that it never
+  // runs from edge to edge of a square button.
+  const int mx = !entry.art.empty() ? ProbeOffset(entry).x + 4 : HasOutline(entry) ? std::max(3, ch / 10) : 3;
   const int my = HasOutline(entry) ? 3 : 1;
   // A maker's mark or a check box stands in the left square of its cell (picgen_art.cpp): its
   // caption keeps to the right of it.
