@@ -332,6 +332,13 @@ TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
   // The logo and the title in the chosen 800 x 450 window.
   EXPECT_EQ(shots[1].width(), 800);
   EXPECT_EQ(shots[1].height(), 450);
+  // The emblem's bottom half meets its top half: cell 1 centred at (518, 360), its probe as far
+  // into it as cell 0's.
+  const auto [hx, hy] = Manifest().Point(kEmblem, 0, 0, 518 - 182, 360 - 28, scale);
+  EXPECT_EQ(shots[1].Pixel(hx, hy), Manifest().Colour(kEmblem, 1, 0));
+  // The title's plate starts below the window's 16-wide frame: the sky shows between them.
+  EXPECT_EQ(shots[2].Pixel(static_cast<int>(640 * scale), static_cast<int>(20 * scale)),
+            Manifest().Colour("obj\\d000_000.bmp"));
   // The title's main menu: every button in its normal cell but the one under the mouse (the
   // prompt was clicked above "ロード"); then the quit question with "いいえ".
   EXPECT_EQ(shots[3].width(), 800);
@@ -641,9 +648,13 @@ TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
   const auto [sx, sy] = Manifest().Point(separator, 0, 0, 507, 200);
   EXPECT_EQ(shots[0].Pixel(sx, sy), Manifest().Colour(separator));
   EXPECT_GT(shots[0].Coverage(507, 200, 519, 218, Manifest().Colour(separator)), 0.04);
+  // The first thumbnail ends inside its frame (220 x 140 at (362, 91)): the frame shows at its right.
+  EXPECT_EQ(shots[0].Pixel(362 + 205, 91 + 60), Manifest().Colour("obj\\f000_000.bmp"));
   // The viewer: the picture over the whole window, the gallery's tabs gone.
   const auto [px, py] = Manifest().Point(picture, 0, 0, 0, 0);
   EXPECT_EQ(shots[1].Pixel(px, py), Manifest().Colour(picture));
+  // Its panel from (0, 569) holds the digit pairs (down to y 689): it shows below them.
+  for (int x : {40, 200}) EXPECT_EQ(shots[1].Pixel(x, 695), Manifest().Colour("obj\\i000_000.bmp")) << x;
   const auto [tx, ty] = Manifest().Point(tabs, 2, 0, 31 + 216, 540);
   EXPECT_NE(shots[1].Pixel(tx, ty), Manifest().Colour(tabs, 2, 0));
   EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();
