@@ -240,16 +240,16 @@ constexpr const char* kMenuEmblem = "obj\\e000_001.bmp";
 
 // The decoration panels of the question window and of the choice (cells 320 x 360, the second
 // drawn over the first) stand centred at (351, 228) and (695, 228): a point of each that neither
-// the question's strip nor the buttons and options cover.
-// The choice draws its plate from (392, 51) over the right panel: there the panel only has to
-// show through it, unlike the plate beside the panel at (1000, 200).
+// the question's strip nor the choice's plate (both 496 x 120 from (392, 51)) nor the buttons and
+// options cover. The choice's plate shows its own colour, heading the options.
+constexpr const char* kChoicePlate = "obj\\a003_003.bmp";
 void ExpectPanelsInPlace(const LegShot& shot, double scale, bool choice = false) {
   auto at = [&](int x, int y) { return shot.Pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
   EXPECT_EQ(at(251, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
+  EXPECT_EQ(at(700, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
   if (choice) {
-    EXPECT_NE(at(700, 200), at(1000, 200)) << shot.name();
-  } else {
-    EXPECT_EQ(at(700, 200), Manifest().Colour(kPanels, 1, 0)) << shot.name();
+    const auto [x, y] = Manifest().Point(kChoicePlate, 0, 0, 392, 51, scale);
+    EXPECT_EQ(shot.Pixel(x, y), Manifest().Colour(kChoicePlate)) << shot.name();
   }
 }
 
@@ -290,7 +290,7 @@ std::string FirstStartScript() {
 // holds, a click on the prompt opens the menu.
 std::string LogoToTitleMenuScript(double scale) {
   std::string s;
-  s += WaitForCell(kEmblem, 0, 0, 518 - 240, 269 - 60, scale);
+  s += WaitForCell(kEmblem, 0, 0, 518 - 182, 304 - 28, scale);  // the halves meeting, cells 364 x 56
   s += Shot(1);
   s += Click(10, 10, 30);
   s += WaitForCell(kSecondLogo, 0, 0, 115, 38, scale);
@@ -327,9 +327,18 @@ TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
   ASSERT_EQ(shots.size(), 5u) << Stderr();
   EXPECT_EQ(shots[0].width(), 800);
   EXPECT_EQ(shots[0].height(), 600);
+  // The check box's caption beside its box, inside the panel.
+  EXPECT_GT(shots[0].Coverage(196 + 40, 501 + 4, 196 + 316, 501 + 28, shots[0].Pixel(196 + 38, 501 + 2)), 0.08);
   // The logo and the title in the chosen 800 x 450 window.
   EXPECT_EQ(shots[1].width(), 800);
   EXPECT_EQ(shots[1].height(), 450);
+  // The emblem's bottom half meets its top half: cell 1 centred at (518, 360), its probe as far
+  // into it as cell 0's.
+  const auto [hx, hy] = Manifest().Point(kEmblem, 0, 0, 518 - 182, 360 - 28, scale);
+  EXPECT_EQ(shots[1].Pixel(hx, hy), Manifest().Colour(kEmblem, 1, 0));
+  // The title's plate starts below the window's 16-wide frame: the sky shows between them.
+  EXPECT_EQ(shots[2].Pixel(static_cast<int>(640 * scale), static_cast<int>(20 * scale)),
+            Manifest().Colour("obj\\d000_000.bmp"));
   // The title's main menu: every button in its normal cell but the one under the mouse (the
   // prompt was clicked above "ロード"); then the quit question with "いいえ".
   EXPECT_EQ(shots[3].width(), 800);
@@ -397,6 +406,15 @@ TEST_F(Leg, TheLoadScreenListsTheSavesBesideADamagedSlotAndConfiguration) {
   };
   for (int entry = 0; entry < 5; ++entry) EXPECT_GT(caption_coverage(entry), 0.08) << "slot " << entry + 1;
   EXPECT_LT(caption_coverage(5), 0.02);  // the damaged slot
+  // Each good slot's thumbnail (154 x 87 at (89, 109) of the slot) shows its scene's place, whose
+  // flat fill keeps the top left.
+  const char* const places[] = {"bg\\bg_000_018_000.bmp", "bg\\bg_000_001_000.bmp", "bg\\bg_000_005_000.bmp",
+                                "bg\\bg_000_002_000.bmp", "bg\\bg_000_025_000.bmp"};
+  for (int entry = 0; entry < 5; ++entry)
+    EXPECT_EQ(load.Pixel(static_cast<int>((89 + 8 + 510 * (entry % 2)) * scale),
+                         static_cast<int>((109 + 8 + 119 * (entry / 2)) * scale)),
+              Manifest().Colour(places[entry]))
+        << "slot " << entry + 1;
   // The damaged slot is drawn as the empty slot 7 is (the background shows through both where
   // its place keeps its flat fill: the middle above the floor, which ends at x 880).
   for (const auto& [dx, dy] : {std::pair{30, 30}, std::pair{200, 60}, std::pair{150, 20}})
@@ -624,9 +642,19 @@ TEST_F(Leg, TheGalleryOpensAPictureInTheViewerAndComesBack) {
       const auto [x, y] = Manifest().Point(tabs, tab, 0, 31 + 108 * (tab % 3), 540 + 79 * (tab / 3));
       EXPECT_EQ(shot->Pixel(x, y), Manifest().Colour(tabs, tab, 0)) << shot->name() << " tab " << tab;
     }
+  // The first thumbnail's counts read "seen / pictures": their separator at (507, 200) is a light
+  // slash on the digits' dark.
+  const char* separator = "obj\\f000_002.bmp";
+  const auto [sx, sy] = Manifest().Point(separator, 0, 0, 507, 200);
+  EXPECT_EQ(shots[0].Pixel(sx, sy), Manifest().Colour(separator));
+  EXPECT_GT(shots[0].Coverage(507, 200, 519, 218, Manifest().Colour(separator)), 0.04);
+  // The first thumbnail ends inside its frame (220 x 140 at (362, 91)): the frame shows at its right.
+  EXPECT_EQ(shots[0].Pixel(362 + 205, 91 + 60), Manifest().Colour("obj\\f000_000.bmp"));
   // The viewer: the picture over the whole window, the gallery's tabs gone.
   const auto [px, py] = Manifest().Point(picture, 0, 0, 0, 0);
   EXPECT_EQ(shots[1].Pixel(px, py), Manifest().Colour(picture));
+  // Its panel from (0, 569) holds the digit pairs (down to y 689): it shows below them.
+  for (int x : {40, 200}) EXPECT_EQ(shots[1].Pixel(x, 695), Manifest().Colour("obj\\i000_000.bmp")) << x;
   const auto [tx, ty] = Manifest().Point(tabs, 2, 0, 31 + 216, 540);
   EXPECT_NE(shots[1].Pixel(tx, ty), Manifest().Colour(tabs, 2, 0));
   EXPECT_EQ(LastRunLog().find("no scene for id"), std::string::npos) << LastRunLog();

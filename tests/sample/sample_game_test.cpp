@@ -2,6 +2,7 @@
 // there, the settings, lists, scripts and pictures read with the player's own readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -470,13 +471,23 @@ TEST_P(SamplePictureTable, EveryPictureLoadsAndMatchesTheManifest) {
       };
       for (const ManifestProbe& probe : probes)
         EXPECT_EQ(pixel(probe.x, probe.y), probe.colour) << entry.name << " at " << probe.x << "," << probe.y;
-      // A captioned sheet shows ink around the middle of its first cell.
+      // A captioned sheet shows ink around the middle of its first cell: a quarter of it at least
+      // where the middle is small (a slash in a 12 x 18 cell).
       if (!entry.captions.empty() && !probes.empty()) {
         const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
         int ink = 0;
         for (int y = ch / 4; y < ch * 3 / 4; ++y)
           for (int x = cw / 4; x < cw * 3 / 4; ++x) ink += pixel(x, y) != probes[0].colour;
-        EXPECT_GT(ink, 20) << entry.name << " has no caption drawn";
+        EXPECT_GT(ink, std::min(20, (cw * 3 / 4 - cw / 4) * (ch * 3 / 4 - ch / 4) / 4))
+            << entry.name << " has no caption drawn";
+        // A button's caption keeps a tenth of the cell's height clear at either side (inside the
+        // outline), never running edge to edge.
+        if (picgen::HasOutline(entry))
+          for (int y = 1; y < ch - 1; ++y)
+            for (int x = 1; x < std::max(3, ch / 10); ++x) {
+              ASSERT_EQ(pixel(x, y), probes[0].colour) << entry.name << " caption at " << x << "," << y;
+              ASSERT_EQ(pixel(cw - 1 - x, y), probes[0].colour) << entry.name << " caption at " << cw - 1 - x << "," << y;
+            }
       }
     }
   }

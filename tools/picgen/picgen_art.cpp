@@ -17,7 +17,11 @@
 //   person       a standing heroine: hair in the accent colour, clothes in the fill; the plane
 //                (alpha "shape") is her outline
 //   title        a title plate: a gradient band and stars behind the caption
-//   logo         a maker's mark: a ring and a star beside the caption
+//   logo         a maker's mark: a ring and a star at the left, the caption beside it
+//   check        a check box: a box in the left square of each cell, ticked in the selected rows
+//                (2 and 3) of a button sheet, the caption beside it
+//   emblem       the mark split across a sheet of two cells: cell 0 its top half, cell 1 its
+//                bottom half, the mark standing at the cells' right (plane "shape": the mark alone)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,10 +37,15 @@ namespace picgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The radius of the split mark ("emblem"), in pixels.
+constexpr int kEmblemRadius = 56;
+// The rows a title plate (612 x 200 layout) leaves clear above it, so that a plate drawn at the
+// screen's top stands inside the window's frame.
+constexpr int kTitleTop = 14;
 
-constexpr std::array<std::string_view, 13> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
+constexpr std::array<std::string_view, 15> kArtKinds = {"night",  "observatory", "school", "room",   "clubroom",
                                                         "library", "street",     "river",  "event",  "person",
-                                                        "title",  "logo",        "eyes"};
+                                                        "title",  "logo",        "eyes",   "emblem", "check"};
 
 // A canvas for one cell: layout coordinates (1280 x 720 unless the cell is a person or a mark)
 // scaled into the cell.
@@ -224,11 +233,13 @@ void DrawEvent(const ArtCanvas& c, Rgb base) {
   std::uint32_t s = Seed(base);
   c.Ellipse(800, 840, 620, 300, Mix(base, kBlack, 0.6), 560);
   const int first = static_cast<int>(NextRandom(&s) % 4), count = 1 + static_cast<int>(NextRandom(&s) % 4);
-  for (int i = 0; i < count; ++i) Figure(c, (first + i) % 4, 420 + 170 * i + (NextRandom(&s) % 40), 690, 200);
+  // They stand on the hill's crest, their feet above y 569: the picture viewer's controls cover
+  // the left of the picture below that.
+  for (int i = 0; i < count; ++i) Figure(c, (first + i) % 4, 600 + 130 * i + (NextRandom(&s) % 30), 566, 200);
   if (NextRandom(&s) % 2 == 0) {
     // A telescope beside them.
-    c.Rect(1060, 560, 1068, 690, Rgb{70, 70, 80});
-    c.Ellipse(1080, 540, 70, 14, Rgb{220, 220, 230});
+    c.Rect(1100, 470, 1108, 578, Rgb{70, 70, 80});
+    c.Ellipse(1120, 450, 70, 14, Rgb{220, 220, 230});
   } else {
     // Fireworks over the right of the sky.
     const Rgb colours[3] = {{250, 120, 120}, {250, 220, 120}, {140, 200, 250}};
@@ -275,6 +286,10 @@ Point ArtProbe(const PictureEntry& entry) {
   // else, in the fill the drawing keeps free.
   if (entry.art == "person") return Point{cw / 2, ch * 55 / 100};
   if (entry.art == "eyes") return Point{cw * 3 / 4, ch * 3 / 4};
+  // In the disc of the mark, between its ring and its star, at mid-height of either half.
+  if (entry.art == "emblem") return Point{std::max(0, cw - kEmblemRadius - 30), ch / 2};
+  // Below the title plate's clear top, right of its rounded corner.
+  if (entry.art == "title") return Point{cw * 24 / 612, ch * (kTitleTop + 12) / 200};
   // Rounded corners (a title plate, a mark) are cut away: the point moves right to where the
   // cut ends along its row.
   const int x = entry.alpha == AlphaKind::kRound ? std::max(cw / 32, std::min({entry.alpha_size, cw / 2, ch / 2})) : cw / 32;
@@ -302,13 +317,42 @@ void DrawArt(Picture* picture, const PictureEntry& entry) {
       } else if (entry.art == "title") {
         c.sx = cw / 612.0;
         c.sy = ch / 200.0;
-        c.Gradient(0, 0, 612, 200, Mix(base, kBlack, 0.4), Mix(base, entry.accent, 0.5));
-        for (int i = 0; i < 7; ++i) c.Star(40 + 88 * i, 24 + (i % 2) * 150, 10, Mix(entry.accent, kWhite, 0.6));
+        // The plate leaves the cell's top kTitleTop rows clear (the picture's alpha "shape" shows
+        // the screen there), its corners rounded.
+        if (entry.alpha == AlphaKind::kShape) c.shape = &picture->shape;
+        const Rgb from = Mix(base, kBlack, 0.4), to = Mix(base, entry.accent, 0.5);
+        constexpr double r = 24;
+        for (int y = c.y0 + static_cast<int>(kTitleTop * c.sy); y < c.y0 + ch; ++y)
+          for (int x = c.x0; x < c.x0 + cw; ++x) {
+            const double lx = (x - c.x0 + 0.5) / c.sx, ly = (y - c.y0 + 0.5) / c.sy;
+            const double dx = std::max({0.0, r - lx, lx - (612 - r)}), dy = std::max({0.0, kTitleTop + r - ly, ly - (200 - r)});
+            if (dx * dx + dy * dy <= r * r) c.Put(x, y, Mix(from, to, (ly - kTitleTop) / (200 - kTitleTop)));
+          }
+        for (int i = 0; i < 7; ++i) c.Star(40 + 88 * i, 36 + (i % 2) * 140, 10, Mix(entry.accent, kWhite, 0.6));
       } else if (entry.art == "logo") {
         c.sx = c.sy = ch / 160.0;
         c.Ellipse(80, 80, 64, 64, entry.accent);
         c.Ellipse(80, 80, 54, 54, base);
         c.Star(80, 80, 48, entry.accent);
+      } else if (entry.art == "check") {
+        // On a 32 x 32 square: a light box, dark inside, and the tick.
+        c.sx = c.sy = ch / 32.0;
+        c.Rect(5, 5, 27, 27, Mix(base, kWhite, 0.8));
+        c.Rect(7, 7, 25, 25, Mix(base, kBlack, 0.5));
+        if (row == 2 || row == 3)
+          for (int i = 0; i <= 10; ++i) {
+            c.Ellipse(10 + 0.5 * i, 16 + 0.6 * i, 1.6, 1.6, Mix(entry.accent, kWhite, 0.2));
+            c.Ellipse(15 + 0.8 * i, 22 - 1.2 * i, 1.6, 1.6, Mix(entry.accent, kWhite, 0.2));
+          }
+      } else if (entry.art == "emblem") {
+        // Pixel for pixel: a disc of the cell's colour with a ring and a star, centred on the
+        // cells' joint (cell 0's bottom edge, cell 1's top edge).
+        c.sx = c.sy = 1.0;
+        if (entry.alpha == AlphaKind::kShape) c.shape = &picture->shape;
+        const double cx = cw - kEmblemRadius - 4, cy = row == 0 && column == 0 ? ch : 0;
+        c.Ellipse(cx, cy, kEmblemRadius, kEmblemRadius, entry.accent);
+        c.Ellipse(cx, cy, kEmblemRadius - 8, kEmblemRadius - 8, base);
+        c.Star(cx, cy, kEmblemRadius * 0.64, entry.accent);
       } else if (entry.art == "event") {
         DrawPlace(c, "event", base, entry.accent);
         DrawEvent(c, base);

@@ -87,14 +87,21 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
   const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
   // Inside the outline, or clear of a small cell's corner probe; on a drawing, clear of its probe
   // at the left.
-  const int mx = entry.art.empty() ? 3 : ProbeOffset(entry).x + 4;
+  // A button's caption keeps a tenth of the cell's height clear at either side, so that it never
+  // runs from edge to edge of a square button.
+  const int mx = !entry.art.empty() ? ProbeOffset(entry).x + 4 : HasOutline(entry) ? std::max(3, ch / 10) : 3;
   const int my = HasOutline(entry) ? 3 : 1;
-  const int w = cw - 2 * mx, h = ch - 2 * my;
+  // A maker's mark or a check box stands in the left square of its cell (picgen_art.cpp): its
+  // caption keeps to the right of it.
+  const bool mark = entry.art == "logo" || entry.art == "check";
+  const int left = mark ? ch + 8 : mx;
+  const int w = cw - left - mx, h = ch - 2 * my;
   if (w < kMinCaptionHeight / 2 || h < kMinCaptionHeight) return;
   // One glyph height for the whole sheet, so its buttons read alike: the one the longest caption
   // allows. A drawing's caption (a title) may be as large as its area.
   std::vector<std::string> texts;
-  int height = entry.art.empty() ? std::min(h, kMaxCaptionHeight) : h;
+  // A check box's caption reads as the buttons' do.
+  int height = entry.art.empty() ? std::min(h, kMaxCaptionHeight) : entry.art == "check" ? std::min(h, 20) : h;
   for (std::string caption : entry.captions) {
     std::replace(caption.begin(), caption.end(), '_', ' ');
     texts.push_back(platform::Utf8ToSjis(caption));
@@ -107,7 +114,7 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
       const Rgb fill = CellColour(entry, column, row);
       const int lum = fill.r * 3 + fill.g * 6 + fill.b;
       const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
-      DrawCaptionText(picture, column * cw + mx, row * ch + my, w, h, height, text, fill, ink);
+      DrawCaptionText(picture, column * cw + left, row * ch + my, w, h, height, text, fill, ink);
     }
 }
 

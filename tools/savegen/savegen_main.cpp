@@ -10,7 +10,8 @@
 //                                          line read, every option of the first choices taken
 //   complete_small/save/cfg.sav, read.sav  the same with the 800 x 450 window
 //   choices/save/cfg.sav, read.sav         as first_start, plus one slot open at each choice that
-//   choices/save/save00N.sav, save00Ns.sav decides an ending (and its choice snapshot)
+//   choices/save/save00N.sav, save00Ns.sav decides an ending (and its choice snapshot), with the
+//   choices/save/save00N.bmp               slot's thumbnail: its scene's place, scaled down
 //   eye/save/cfg.sav, read.sav, save001.sav, save001s.sav
 //                                          800 x 450; one slot in the prologue whose record
 //                                          holds an eye-blink layer
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "gfx2d/image_file.h"
+#include "platform/window/backend.h"
 #include "talk/config_data.h"
 #include "talk/game_data.h"
 #include "talk/script_command.h"
@@ -94,7 +97,34 @@ struct ChoiceSlot {
   const char* picture;
   int route;
   int points;
+  const char* place;  // the background of the slot's scene, for its thumbnail
 };
+
+// A slot's thumbnail as the player writes one at a save (154 x 87, 24 bits): `place`, a picture
+// of the game folder, scaled down by taking the nearest pixel.
+bool SaveThumbnail(const char* place, const fs::path& path) {
+  constexpr int kWidth = 154;
+  constexpr int kHeight = 87;
+  LumoGameSDK4th::Base::Graphics::Graphics2D::CImageFileBMP image;
+  SIZE size{};
+  if (!image.Load(place) || image.GetBitCount() != 24 || image.GetSize(&size)->cx <= 0 || size.cy <= 0) {
+    std::fprintf(stderr, "tamsel_savegen: cannot read %s as a 24-bit picture\n", place);
+    return false;
+  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int sx = x * size.cx / kWidth, sy = y * size.cy / kHeight;
+      // The file's rows run bottom-up.
+      const BYTE* p = image.GetBits() + static_cast<size_t>(size.cy - 1 - sy) * image.GetPitch() + sx * 3;
+      pixels[static_cast<size_t>(y) * kWidth + x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
+  if (!platform::WriteBmp24(path.string(), pixels, kWidth, kHeight)) {
+    std::fprintf(stderr, "tamsel_savegen: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
 
 // A shown layer of a saved talk state, its picture's corner at (x, y) of the layout.
 game::TalkCgImageManagerData::GraphicsData ShownLayer(int32_t kind, int32_t layer, const char* file, int32_t x,
@@ -190,11 +220,11 @@ int main(int argc, char** argv) {
   // A slot at each choice that decides an ending: the route choice, chapter 2's two, chapter
   // 3's, and chapter 5's with four points (its first option then gives the fifth).
   const ChoiceSlot slots[] = {
-      {"第1章 文化祭の手伝い", 1093, "obj\\l000_001.bmp", 1, 3},
-      {"第2章 文化祭の後", 2037, "obj\\l000_002.bmp", 2, 4},
-      {"第2章 冬休みの誘い", 2063, "obj\\l000_003.bmp", 2, 4},
-      {"第3章 後夜祭", 3014, "obj\\l000_004.bmp", 3, 3},
-      {"第5章 流れ星を待つ", 5004, "obj\\l000_005.bmp", 4, 4},
+      {"第1章 文化祭の手伝い", 1093, "obj\\l000_001.bmp", 1, 3, "bg\\bg_000_018_000.bmp"},
+      {"第2章 文化祭の後", 2037, "obj\\l000_002.bmp", 2, 4, "bg\\bg_000_001_000.bmp"},
+      {"第2章 冬休みの誘い", 2063, "obj\\l000_003.bmp", 2, 4, "bg\\bg_000_005_000.bmp"},
+      {"第3章 後夜祭", 3014, "obj\\l000_004.bmp", 3, 3, "bg\\bg_000_002_000.bmp"},
+      {"第5章 流れ星を待つ", 5004, "obj\\l000_005.bmp", 4, 4, "bg\\bg_000_025_000.bmp"},
   };
   {
     game::CConfigData config;
@@ -227,6 +257,8 @@ int main(int argc, char** argv) {
     data.SetSystemInt(90, 1);
     std::snprintf(name, sizeof name, "save%03ds.sav", n);
     if (!SaveRecord(data, out / "choices" / "save" / name)) return 1;
+    std::snprintf(name, sizeof name, "save%03d.bmp", n);
+    if (!SaveThumbnail(slot.place, out / "choices" / "save" / name)) return 1;
   }
 
   // A slot in the prologue at Yui's line whose record holds an eye-blink layer for her (no

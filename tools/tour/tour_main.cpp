@@ -301,7 +301,7 @@ void FirstStart(Tour* tour, const Size& size) {
   s.Click(400, 476);  // 決定
   s.WaitCell(kQuestionButtons, 0, 0, 306, 312);
   s.ClickCell(kQuestionButtons, 0, 306, 312);
-  s.WaitCell(kEmblem, 0, 0, 518 - 240, 269 - 60).Shot("logo");
+  s.WaitCell(kEmblem, 0, 0, 518 - 182, 304 - 28).Shot("logo");
   s.Click(10, 10, 30);
   s.WaitCell(kSecondLogo, 0, 0, 115, 38).Shot("logo_second");
   s.Click(10, 10, 30);
