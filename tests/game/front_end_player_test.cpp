@@ -148,8 +148,8 @@ TEST_F(FrontEndPlayerTest, FirstStartChoosesTheSizeThenLogoTitleAndANewGameAndTh
   EXPECT_TRUE(ShowsCell(190, "obj\\a001_001.bmp", 1, 0, 120, 40, kSizeX + 127, kSizeY));
   EXPECT_TRUE(ShowsCell(190, "obj\\a001_002.bmp", 0, 0, 144, 40, 328, 456));
   // The logo: the emblem halves in place, centred at (518, 269) and (518, 395).
-  EXPECT_TRUE(ShowsCell(452, "obj\\b000_000.bmp", 0, 0, 240, 120, 518 - 120, 269 - 60));
-  EXPECT_TRUE(ShowsCell(452, "obj\\b000_000.bmp", 1, 0, 240, 120, 518 - 120, 395 - 60));
+  EXPECT_TRUE(ShowsCell(452, "obj\\b000_000.bmp", 0, 0, 364, 56, 518 - 182, 269 - 28));
+  EXPECT_TRUE(ShowsCell(452, "obj\\b000_000.bmp", 1, 0, 364, 56, 518 - 182, 395 - 28));
   // The title, then its main menu: six buttons at (480, 363 + 46 i).
   EXPECT_TRUE(ShowsColour(712, 1000, 330, CellColour("obj\\d000_000.bmp", 0, 0)));
   for (int i = 0; i < 6; ++i) {
