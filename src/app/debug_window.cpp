@@ -61,16 +61,32 @@ bool CDebugWindow::EnsureWindow() {
   return GetWindowHandle() != nullptr;
 }
 
+void CDebugWindow::AddWaitingLines() {
+  HWND hwnd = GetWindowHandle();
+  if (hwnd == nullptr || waiting_lines_.empty()) return;
+  for (const std::string& line : waiting_lines_) SendMessageA(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  waiting_lines_.clear();
+  LRESULT count = SendMessageA(hwnd, LB_GETCOUNT, 0, 0);
+  if (count != LB_ERR) SendMessageA(hwnd, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+}
+
+void CDebugWindow::RunLoop() {
+  {
+    CCriticalLock lock(output_section_);
+    AddWaitingLines();
+    window_made_ = true;
+  }
+  CAppBase::RunLoop();
+}
+
 void CDebugWindow::Output(const char* text) {
   CCriticalLock lock(output_section_);
   if (window_enabled_ && !t_in_output) {
     t_in_output = true;
-    if (EnsureWindow()) {
-      HWND hwnd = GetWindowHandle();
-      SendMessageA(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-      LRESULT count = SendMessageA(hwnd, LB_GETCOUNT, 0, 0);
-      if (count != LB_ERR) SendMessageA(hwnd, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
-    }
+    // While the window is still being made (not once it has closed) the line waits for it.
+    if (EnsureWindow() || (GetWindow() != nullptr && !window_made_))
+      waiting_lines_.emplace_back(text != nullptr ? text : "");
+    AddWaitingLines();
     t_in_output = false;
   }
   if (log_enabled_) {
@@ -87,6 +103,7 @@ void CDebugWindow::Enable() {
 void CDebugWindow::Clear() {
   if (!window_enabled_) return;
   CCriticalLock lock(output_section_);
+  waiting_lines_.clear();
   if (EnsureWindow()) SendMessageA(GetWindowHandle(), LB_RESETCONTENT, 0, 0);
 }
 

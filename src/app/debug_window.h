@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app_base.h"
 #include "core/critical_section.h"
@@ -17,6 +18,8 @@ class CDebugWindow : public AppFrame::CAppBase {
   static CDebugWindow* GetInstance();
 
   void GetWindowInfo(AppFrame::CWindowInfo& info) override;
+  // Lists the lines that came while the window was being made, then runs as any application.
+  void RunLoop() override;
 
   // The common sink of every debug line.
   void Output(const char* text);
@@ -37,6 +40,8 @@ class CDebugWindow : public AppFrame::CAppBase {
   void TrimLog();
   void ReopenForAppend();
   bool EnsureWindow();
+  // Adds the waiting lines to the list; under the output lock, with a window handle.
+  void AddWaitingLines();
 
   Thread::CCriticalSection output_section_;
   File::CFile log_file_;
@@ -44,6 +49,10 @@ class CDebugWindow : public AppFrame::CAppBase {
   bool log_enabled_ = false;
   std::string log_path_;
   std::string user_directory_;
+  // Lines that came before the window existed (a slow start lets the program go on without
+  // it); listed, in order, as soon as it exists.
+  std::vector<std::string> waiting_lines_;
+  bool window_made_ = false;
 };
 
 void EnableDebugWindow();

@@ -225,4 +225,34 @@ TEST(DebugWindowTest, EnabledWindowListsEveryLineInAWindowOfItsOwnFollowingTheNe
   w->Stop();
 }
 
+// A debug window slow to come, as on a loaded machine where Run stops waiting and the program
+// goes on: lines printed meanwhile (from here, while its window is being made) are not lost.
+class LateDebugWindow : public CDebugWindow {
+ public:
+  void GetWindowInfo(LumoGameSDK4th::Base::AppFrame::CWindowInfo& info) override {
+    CDebugWindow::GetWindowInfo(info);
+    Output("cleared before the window came");
+    Clear();
+    Output("before the window");
+  }
+};
+
+TEST(DebugWindowTest, LinesPrintedWhileTheWindowIsMadeAreListedOnceItExists) {
+  platform::ResetWindowSystemForTest();
+  // Never destroyed: the end of a debug window marks the debug sink gone for the process.
+  static LateDebugWindow* late = new LateDebugWindow;
+  late->Enable();
+  HWND hwnd = late->GetWindowHandle();
+  ASSERT_NE(hwnd, nullptr);
+  // Listed by the window's own thread once it exists, with no further line to bring them.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1000 && lines.empty(); ++i, usleep(10000)) lines = platform::GetListBoxLines(hwnd);
+  EXPECT_EQ(lines, (std::vector<std::string>{"before the window"}));
+  late->Output("after");
+  EXPECT_EQ(platform::GetListBoxLines(hwnd), (std::vector<std::string>{"before the window", "after"}));
+  EXPECT_EQ(SendMessageA(hwnd, LB_GETCURSEL, 0, 0), 1);
+  late->Shutdown();
+  late->Stop();
+}
+
 }  // namespace
