@@ -38,6 +38,10 @@ CDebugWindow::CDebugWindow() {
 }
 
 CDebugWindow::~CDebugWindow() {
+  // Its thread lists lines under this object's lock: it ends before the members it uses go
+  // (at the process's exit a window opened late may still be starting).
+  CThread::RequestStop();
+  CThread::Stop();
   CloseLogFile();
   g_state = 2;
 }

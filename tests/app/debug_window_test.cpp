@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -256,3 +257,35 @@ TEST(DebugWindowTest, LinesPrintedWhileTheWindowIsMadeAreListedOnceItExists) {
 }
 
 }  // namespace
+
+// A debug window whose thread is still starting, and printing, when the window is destroyed
+// (at the process's exit a window opened late may be): the thread is held until the
+// destruction begins, then prints until it is asked to stop.
+class DyingDebugWindow : public CDebugWindow {
+ public:
+  ~DyingDebugWindow() override { release_ = true; }
+  void GetWindowInfo(LumoGameSDK4th::Base::AppFrame::CWindowInfo& info) override {
+    CDebugWindow::GetWindowInfo(info);
+    held_ = true;
+    while (!release_) usleep(1000);
+    while (CThread::IsRunning()) Output("still starting");
+  }
+  std::atomic<bool> held_{false};
+  std::atomic<bool> release_{false};
+};
+
+TEST(DebugWindowDeathTest, ADebugWindowEndsItsThreadBeforeItsMembersGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a process of its own: the end of a debug window marks the debug sink gone for the process.
+  auto destroy_while_starting = [] {
+    platform::ResetWindowSystemForTest();
+    auto* w = new DyingDebugWindow;
+    if (!w->Start(0)) std::exit(2);
+    for (int i = 0; i < 1000 && !w->held_; ++i) usleep(10000);
+    if (!w->held_) std::exit(3);
+    // Under the address sanitizer a line printed into a member already gone ends the process.
+    delete w;
+    std::exit(0);
+  };
+  EXPECT_EXIT(destroy_while_starting(), ::testing::ExitedWithCode(0), "");
+}

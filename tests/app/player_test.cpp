@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 
 #include "files/zip.h"
+#include "../stuck_process.h"
 
 extern char** environ;
 
@@ -124,13 +125,18 @@ class Player : public ::testing::Test {
       if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
       usleep(20000);
     }
+    const std::string stuck = stuckprocess::Describe(pid);
     kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
     waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed";
+    ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed\n" << stuck;
     return -1;
   }
 
-  int RunToEnd(const std::string& dir, std::vector<std::string> env) { return Wait(Start(dir, std::move(env))); }
+  int RunToEnd(const std::string& dir, std::vector<std::string> env) {
+    const int code = Wait(Start(dir, std::move(env)));
+    if (code == -1) ADD_FAILURE() << "the player's error output:\n" << stuckprocess::Tail(root_ + "/stderr.txt");
+    return code;
+  }
 
   std::string Log(const std::string& folder = "TamselSample") { return ReadAll(root_ + "/data/" + folder + "/log.txt"); }
 

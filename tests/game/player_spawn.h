@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "../stuck_process.h"
+
 extern char** environ;
 
 namespace gametest {
@@ -56,10 +58,11 @@ inline int SpawnPlayer(const std::string& exe, const std::string& dir, const std
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     usleep(20000);
   }
+  const std::string stuck = stuckprocess::Describe(pid);
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
-  std::fprintf(stderr, "%s in %s was still running after %d s of real time and was killed; its stderr is %s\n",
-               exe.c_str(), dir.c_str(), seconds, err.c_str());
+  std::fprintf(stderr, "%s in %s was still running after %d s of real time and was killed\n%sits stderr, %s:\n%s\n",
+               exe.c_str(), dir.c_str(), seconds, stuck.c_str(), err.c_str(), stuckprocess::Tail(err).c_str());
   return -1;
 }
 

@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../stuck_process.h"
 #include "sample_run.h"
 
 namespace {
@@ -170,9 +171,11 @@ class Leg : public ::testing::Test {
       usleep(10000);
     }
     if (code == -1) {
+      const std::string stuck = stuckprocess::Describe(pid);
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the player was still running after " << limit_seconds << " s; killed";
+      ADD_FAILURE() << "the player was still running after " << limit_seconds << " s; killed\n"
+                    << stuck << "its error output:\n" << stuckprocess::Tail((root_ / "stderr.txt").string());
     }
     timeval ended{};
     gettimeofday(&ended, nullptr);
