@@ -5,7 +5,6 @@
 
 #include "app/game_window.h"
 #include "core/debug_print.h"
-#include "core/singleton.h"
 #include "core/thread_manager.h"
 #include "platform/kernel/threads.h"
 
@@ -22,7 +21,12 @@ std::atomic<bool> g_asking_close{false};
 // ---------------------------------------------------------------------------------------
 // CAppManager
 
-CAppManager* CAppManager::GetInstance() { return Thread::GetSingleton<CAppManager>(); }
+// Never destroyed: an application's thread ending while the process's statics are destroyed
+// (the debug window's) still unregisters itself here.
+CAppManager* CAppManager::GetInstance() {
+  static CAppManager* const instance = new CAppManager;
+  return instance;
+}
 
 void CAppManager::RegisterApp(IAppBase* app) {
   CCriticalLock lock(section_);

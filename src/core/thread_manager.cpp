@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/singleton.h"
 
 namespace LumoGameSDK4th::Base::Thread {
 
@@ -11,7 +10,12 @@ CThreadManager::CThreadManager() {
   wait_all_changed_.Reset();
 }
 
-CThreadManager* CThreadManager::GetInstance() { return GetSingleton<CThreadManager>(); }
+// Never destroyed: a thread may end while the process's statics are being destroyed (the
+// interval timer of a singleton application), and it reports its end here.
+CThreadManager* CThreadManager::GetInstance() {
+  static CThreadManager* const instance = new CThreadManager;
+  return instance;
+}
 
 void CThreadManager::Add(IThread* thread) {
   CCriticalLock lock(list_section_);

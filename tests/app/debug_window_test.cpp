@@ -289,3 +289,22 @@ TEST(DebugWindowDeathTest, ADebugWindowEndsItsThreadBeforeItsMembersGo) {
   };
   EXPECT_EXIT(destroy_while_starting(), ::testing::ExitedWithCode(0), "");
 }
+
+// An application's thread ending while the process's statics are destroyed still unregisters
+// itself from a live manager: the handler that ends it runs after any static the manager could be.
+TEST(DebugWindowDeathTest, AWindowThreadEndingAsTheProcessEndsFindsItsManager) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto end_while_exiting = [] {
+    static CDebugWindow* window = nullptr;
+    std::atexit([] {
+      window->Shutdown();
+      window->Stop();
+    });
+    platform::ResetWindowSystemForTest();
+    window = new CDebugWindow;
+    window->Enable();
+    if (window->GetWindowHandle() == nullptr) std::_Exit(2);
+    std::exit(0);
+  };
+  EXPECT_EXIT(end_while_exiting(), ::testing::ExitedWithCode(0), "");
+}

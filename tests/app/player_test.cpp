@@ -1,5 +1,6 @@
 // Runs the real player as a separate process on a copy of the game folder.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -39,6 +40,53 @@ int CountRuns(const std::string& text) {
   for (std::size_t at = 0; (at = text.find("### ---", at)) != std::string::npos; ++at) ++runs;
   return runs;
 }
+
+// A virtual display of this test's own: players of other tests put windows titled as ours on
+// the shared display, and over the pixels read here. Empty when no server could be started.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The server writes its number once it takes connections; a minute at most.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c[16];
+      const ssize_t n = read(fds[0], c, sizeof(c));
+      if (n <= 0) break;
+      number.append(c, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~PrivateDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
 
 class Player : public ::testing::Test {
  protected:
@@ -403,25 +451,36 @@ TEST_F(Player, OneInstancePerFolderAndPerAppName) {
 }
 
 TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  PrivateDisplay own;
+  if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+  const std::string display = own.Name();
   std::string game = Game("game");
-  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(display)});
+  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + display, "XAUTHORITY="});
   std::string tree;
+  // The game's window, not the strip that shares its title (26 high at the screen's corner),
+  // which may be listed first.
+  auto game_line = [&tree]() -> std::string {
+    for (std::size_t at = tree.find("\"TamselSample\""); at != std::string::npos;
+         at = tree.find("\"TamselSample\"", at + 1)) {
+      std::string line = tree.substr(at, tree.find('\n', at) - at);
+      if (line.find("x26+0+0") == std::string::npos) return line;
+    }
+    return "";
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (tree.find("\"TamselSample\"") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (game_line().empty() && std::chrono::steady_clock::now() < deadline) {
     usleep(20000);
     std::string out = root_ + "/tree.txt";
-    std::system(("xwininfo -root -tree > '" + out + "' 2>/dev/null").c_str());
+    std::system(("DISPLAY=" + display + " XAUTHORITY= xwininfo -root -tree > '" + out + "' 2>/dev/null").c_str());
     tree = ReadAll(root_ + "/tree.txt");
   }
-  std::size_t at = tree.find("\"TamselSample\"");
-  if (at == std::string::npos) {
+  const std::string line = game_line();
+  if (line.empty()) {
     kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
     Wait(pid);
-    FAIL() << "no window titled TamselSample within a minute; the last window tree:\n" << tree << ReadAll(root_ + "/stderr.txt");
+    FAIL() << "no game window titled TamselSample within a minute; the last window tree:\n" << tree
+           << ReadAll(root_ + "/stderr.txt");
   }
-  std::string line = tree.substr(at, tree.find('\n', at) - at);
   EXPECT_NE(line.find("800x600"), std::string::npos) << line;  // a first start
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 0) << ReadAll(root_ + "/stderr.txt");
@@ -497,15 +556,16 @@ std::string Hex(uint32_t rgb) {
 // the mouse reaches the top row, over the game once the game's window covers the screen as a
 // window manager would make it.
 TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') GTEST_SKIP() << "no display";
-  Display* display = XOpenDisplay(name);
+  PrivateDisplay own;
+  if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+  const std::string name = own.Name();
+  Display* display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr) << name;
   std::string game = Game("game",
                           "AppName TamselSample\nDebugMode 1\nFPS 60\nWindowWidth 1280\nWindowHeight 720\n"
                           "WindowTitle TamselSample\nUserDataDirectory TamselSample\n");
   std::string input = Script("in.txt", "60 maximize\n70 move 100 0\n");
-  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + std::string(name), "TAMSEL_INPUT=" + input});
+  pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + name, "XAUTHORITY=", "TAMSEL_INPUT=" + input});
   std::string tree;
   ScreenTop screen;
   std::string seen;
@@ -514,7 +574,8 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < deadline) {
       usleep(40000);
-      std::system(("xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
+      std::system(
+          ("DISPLAY=" + name + " XAUTHORITY= xwininfo -root -tree > '" + root_ + "/tree.txt' 2>/dev/null").c_str());
       tree = ReadAll(root_ + "/tree.txt");
       screen = CaptureScreenTop(display);
       if (done()) return true;

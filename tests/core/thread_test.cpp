@@ -509,3 +509,24 @@ TEST(Thread, WaitStopSeesAStopRequestedBeforeTheBodyFirstWaits) {
   stopper.join();
   EXPECT_FALSE(thread.IsRunning());
 }
+
+// A thread may end while the process's statics are destroyed (a singleton's interval timer);
+// it still reports its end to a live manager. The handler that lets it end is registered before
+// the manager exists, so it runs after any static the manager could be.
+TEST(ThreadManagerDeathTest, AThreadEndingAsTheProcessEndsReportsToALiveManager) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto end_while_exiting = [] {
+    static std::atomic<bool> release{false};
+    static CThread* late = new CThread;
+    std::atexit([] {
+      release = true;
+      late->Stop();
+    });
+    if (!late->StartCallback(make_function_callback([] {
+          while (!release) usleep(1000);
+        })))
+      std::_Exit(2);
+    std::exit(0);
+  };
+  EXPECT_EXIT(end_while_exiting(), ::testing::ExitedWithCode(0), "");
+}
