@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace LumoGameSDK4th::Base::Allocator {
 
@@ -12,18 +13,28 @@ std::atomic<int> g_static_users{0};
 std::atomic<bool> g_creating{false};
 std::atomic<bool> g_destroying{false};
 std::atomic<IAllocator*> g_test_allocator{nullptr};
+// Calls that may be using the manager; it is destroyed only once none is (another thread may
+// still free a block while the process's last static user goes).
+std::atomic<int> g_in_flight{0};
+thread_local int t_in_flight = 0;  // this thread's own share of them
 
 // This unit's own static user: the manager lives from the first allocation until the
 // exit-time clean-up of the last unit.
 CAllocatorStaticUser g_self_user;
 
 void DestroyManager() {
-  CAllocatorManager* manager = g_manager.load();
+  CAllocatorManager* manager = g_manager.exchange(nullptr);
   if (manager == nullptr) return;
+  // Calls that arrive now see no manager and use the runtime heap directly; those already
+  // using it are waited for. One that does not leave (a thread held mid-call as the process
+  // ends) keeps the manager alive rather than the exit waiting for ever.
+  for (long spins = 0; g_in_flight.load() != t_in_flight; ++spins) {
+    if (spins > 10000000) return;
+    std::this_thread::yield();
+  }
   g_destroying = true;
   manager->~CAllocatorManager();
   std::free(manager);
-  g_manager = nullptr;
   g_destroying = false;
 }
 }  // namespace
@@ -84,8 +95,23 @@ void ReleaseAllocatorStaticUser() {
 int GetAllocatorStaticUserCount() { return g_static_users.load(); }
 
 namespace {
+// Counts a call as using the manager for its scope.
+struct InFlight {
+  InFlight() {
+    ++g_in_flight;
+    ++t_in_flight;
+  }
+  ~InFlight() {
+    --t_in_flight;
+    --g_in_flight;
+  }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 void* Allocate(std::size_t size) {
   if (g_creating.load()) return std::malloc(size == 0 ? 1 : size);
+  InFlight using_manager;
   if (g_manager.load() == nullptr) {
     g_creating = true;
     CreateAllocatorManager();
@@ -96,11 +122,14 @@ void* Allocate(std::size_t size) {
 }
 
 void Release(void* block) noexcept {
-  if (g_destroying.load() || g_manager.load() == nullptr) {
-    std::free(block);
-    return;
+  {
+    InFlight using_manager;
+    if (g_destroying.load() || g_manager.load() == nullptr) {
+      std::free(block);
+      return;
+    }
+    AllocatorManagerFree(block);
   }
-  AllocatorManagerFree(block);
   if (g_static_users.load() != 0) return;
   DestroyManager();
 }

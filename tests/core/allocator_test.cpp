@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <vector>
 
 using namespace LumoGameSDK4th::Base::Allocator;
 
@@ -97,4 +98,29 @@ TEST_F(AllocatorTest, ThreadsAreServedOneAfterTheOther) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(allocator_.max_inside_.load(), 1);
+}
+
+// Threads that allocate and free while the last static user goes (as at a process's exit): the
+// manager is destroyed only once no call is using it, so no free reaches a destroyed manager
+// (the address sanitizer reports one as a use after free).
+TEST(AllocatorRace, TheLastStaticUserGoesWhileOtherThreadsAllocate) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&stop] {
+      while (!stop) {
+        char* volatile block = new char[64];
+        delete[] block;
+      }
+    });
+  const int users = GetAllocatorStaticUserCount();
+  for (int round = 0; round < 20000; ++round) {
+    for (int i = 0; i < users; ++i) ReleaseAllocatorStaticUser();
+    for (int i = 0; i < users; ++i) AddAllocatorStaticUser();
+  }
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  char* volatile block = new char[16];
+  EXPECT_NE(GetAllocatorManager(), nullptr);
+  delete[] block;
 }
