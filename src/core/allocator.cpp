@@ -117,8 +117,9 @@ void* Allocate(std::size_t size) {
     CreateAllocatorManager();
     g_creating = false;
   }
+  // The last static user may have taken the manager away meanwhile: the runtime heap serves.
   CAllocatorManager* manager = g_manager.load();
-  return manager != nullptr ? manager->_Alloc(size) : nullptr;
+  return manager != nullptr ? manager->_Alloc(size) : std::malloc(size == 0 ? 1 : size);
 }
 
 void Release(void* block) noexcept {
