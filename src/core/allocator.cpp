@@ -113,8 +113,9 @@ void* Allocate(std::size_t size) {
   if (g_creating.load()) return std::malloc(size == 0 ? 1 : size);
   InFlight using_manager;
   if (g_manager.load() == nullptr) {
-    g_creating = true;
-    CreateAllocatorManager();
+    // One thread makes it; the others are served by the runtime heap meanwhile.
+    if (g_creating.exchange(true)) return std::malloc(size == 0 ? 1 : size);
+    if (g_manager.load() == nullptr) CreateAllocatorManager();
     g_creating = false;
   }
   // The last static user may have taken the manager away meanwhile: the runtime heap serves.
