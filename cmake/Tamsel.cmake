@@ -29,6 +29,8 @@ if(TAMSEL_SANITIZE)
   # tools hundreds of times, and a position-independent program of this size spends much of
   # each start in the loader's relocations.
   target_link_options(tamsel_options INTERFACE -no-pie)
+  target_sources(tamsel_options INTERFACE
+                 $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp>)
 endif()
 if(TAMSEL_TSAN)
   target_compile_options(tamsel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
