@@ -272,6 +272,36 @@ TEST(Thread, HasAOneMegabyteStack) {
 }
 
 namespace {
+std::atomic<bool> g_torn_down{false};
+// Its destructor runs after the thread's procedure has returned, as the thread goes.
+struct SlowTeardown {
+  ~SlowTeardown() {
+    usleep(50000);
+    g_torn_down = true;
+  }
+};
+DWORD WINAPI TouchSlowTeardown(LPVOID) {
+  thread_local SlowTeardown teardown;
+  (void)&teardown;
+  return 7;
+}
+}  // namespace
+
+// A program that waits for its threads and then exits must not race their teardown.
+TEST(Thread, AWaitOnAThreadReturnsOnceTheThreadHasGone) {
+  g_torn_down = false;
+  HANDLE handle = CreateThread(nullptr, 0, TouchSlowTeardown, nullptr, 0, nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(WaitForSingleObject(handle, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(g_torn_down.load()) << "the wait returned while the thread was still ending";
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(handle, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_TRUE(CloseHandle(handle));
+}
+
+namespace {
 // A registered thread that leaves the registry on its own thread once asked to stop.
 class FakeThread : public IThread {
  public:

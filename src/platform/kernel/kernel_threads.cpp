@@ -47,19 +47,50 @@ void ApplyPriority(pid_t tid, int priority) {
   setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice_value);
 }
 
+// A wait on a thread returns once the system thread has gone, not only its procedure: a
+// program that goes on to exit must not still have the thread tearing itself down (the leak
+// checker at exit stops every thread, and one half torn down crashes it).
 class ThreadObject : public platform::KernelObject {
  public:
-  explicit ThreadObject(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
+  ThreadObject(std::shared_ptr<ThreadState> state, pthread_t thread) : state_(std::move(state)), thread_(thread) {}
+  ~ThreadObject() override {
+    std::lock_guard<std::mutex> guard(join_lock_);
+    if (joined_) return;
+    bool finished;
+    {
+      std::lock_guard<std::mutex> state_guard(state_->lock);
+      finished = state_->finished;
+    }
+    // A thread that still runs when its last handle goes ends on its own, as before.
+    if (finished) {
+      pthread_join(thread_, nullptr);
+    } else {
+      pthread_detach(thread_);
+    }
+  }
   bool IsWaitable() const override { return true; }
   DWORD Wait(DWORD milliseconds) override {
-    std::unique_lock<std::mutex> guard(state_->lock);
-    bool done = platform::WaitOnClock(guard, state_->changed, [&] { return state_->finished; }, milliseconds);
-    return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    {
+      std::unique_lock<std::mutex> guard(state_->lock);
+      if (!platform::WaitOnClock(guard, state_->changed, [&] { return state_->finished; }, milliseconds)) {
+        return WAIT_TIMEOUT;
+      }
+    }
+    // Past its procedure the thread only releases its state and leaves: a short wait.
+    std::lock_guard<std::mutex> guard(join_lock_);
+    if (!joined_) {
+      pthread_join(thread_, nullptr);
+      joined_ = true;
+    }
+    return WAIT_OBJECT_0;
   }
   ThreadState& State() { return *state_; }
 
  private:
   std::shared_ptr<ThreadState> state_;
+  pthread_t thread_;
+  std::mutex join_lock_;
+  bool joined_ = false;
 };
 
 void* ThreadEntry(void* raw) {
@@ -105,7 +136,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack_size, LPTHREAD_START_ROU
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, stack_size == 0 ? kDefaultStack : stack_size);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   auto* handoff = new std::shared_ptr<ThreadState>(state);
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, ThreadEntry, handoff);
@@ -116,7 +146,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack_size, LPTHREAD_START_ROU
     return nullptr;
   }
   if (thread_id != nullptr) *thread_id = state->id;
-  return platform::RegisterHandle(new ThreadObject(state));
+  return platform::RegisterHandle(new ThreadObject(state, thread));
 }
 
 DWORD ResumeThread(HANDLE handle) {
