@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace LumoGameSDK4th::Base::Thread {
 
 CThreadManager::CThreadManager() {

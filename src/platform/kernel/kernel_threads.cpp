@@ -53,15 +53,12 @@ void ApplyPriority(pid_t tid, int priority) {
 class ThreadObject : public platform::KernelObject {
  public:
   ThreadObject(std::shared_ptr<ThreadState> state, pthread_t thread) : state_(std::move(state)), thread_(thread) {}
+  // The last handle has gone, so no wait runs now. A thread that still runs ends on its own.
   ~ThreadObject() override {
-    std::lock_guard<std::mutex> guard(join_lock_);
     if (joined_) return;
-    bool finished;
-    {
-      std::lock_guard<std::mutex> state_guard(state_->lock);
-      finished = state_->finished;
-    }
-    // A thread that still runs when its last handle goes ends on its own, as before.
+    std::unique_lock<std::mutex> guard(state_->lock);
+    const bool finished = state_->finished;
+    guard.unlock();
     if (finished) {
       pthread_join(thread_, nullptr);
     } else {
