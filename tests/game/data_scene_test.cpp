@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "files/archive.h"
 #include "game/menus/data_scene.h"
@@ -369,6 +370,143 @@ TEST_F(DataSceneTest, ACaptionTypedThroughTheInputMethodIsStoredAtTheSecondClick
   ASSERT_TRUE(stored.Load(DataSlotFileName(1, 0).c_str()));
   EXPECT_EQ(stored.caption, "\x93\xFA\x96\x7B");
   EXPECT_EQ(stored.GetSystemInt(5), 61);
+}
+
+// A slot frame is a choice button, which takes no click while selected. After each way a slot's
+// question ends, or a save without one, the same slot takes the next click in the save screen as
+// it does in the load screen: its question opens, and "はい" writes the slot again.
+TEST_F(DataSceneTest, ASlotJustSavedIntoOrDeclinedTakesTheNextClick) {
+  MakePicture("obj/a003_002.bmp", 200, 250, 0x406080);  // the question's buttons: 2 x 5 cells of 100 x 50
+  Start("14");
+  ASSERT_TRUE(PlayUntilStep(1001));
+  App().m_ConfigData.SetSetting(14, 1);
+  CDataScene* save = Open(SceneId_Save);
+  ASSERT_NE(save, nullptr);
+  CConfirmationWindow* question = save->GetConfirmationWindow();
+  // The slot's frame clicked; whether its question opened, of that kind.
+  auto asks = [&](int entry, int kind) -> ::testing::AssertionResult {
+    ClickButton(save->GetSlotButton(entry));
+    if (FramesUntil([&] { return question->GetState() == CConfirmationWindow::kOpen; }, 60) < 0) {
+      return ::testing::AssertionFailure() << "slot " << entry + 1 << " asked nothing";
+    }
+    if (question->GetKind() != kind) return ::testing::AssertionFailure() << "question kind " << question->GetKind();
+    return ::testing::AssertionSuccess();
+  };
+  auto closed = [&] {
+    return FramesUntil([&] { return question->GetState() == CConfirmationWindow::kClosed && !question->IsFading(); },
+                       60) >= 0;
+  };
+  auto yes = [&] {
+    ClickButton(question->GetButton(0));
+    return closed();
+  };
+  const struct {
+    const char* name;
+    std::function<bool()> end;  // ends the open question without a save
+  } kDeclines[] = {
+      {"いいえ", [&] {
+         ClickButton(question->GetButton(1));
+         return closed();
+       }},
+      {"the cancel key", [&] {
+         Frame("0 key_down ESCAPE\n");
+         Frame("0 key_up ESCAPE\n");
+         return closed();
+       }},
+  };
+
+  ASSERT_TRUE(asks(0, kConfirmSaveEmpty));
+  ASSERT_TRUE(yes());
+  ASSERT_TRUE(save->GetSlotData(0).saved);
+  std::vector<uint8_t> record = SaveBytes("save001.sav");
+  int mark = 1;
+  // Saved, then declined each way: each time the slot asks again at the next click.
+  for (const auto& decline : kDeclines) {
+    SCOPED_TRACE(decline.name);
+    ASSERT_TRUE(asks(0, kConfirmOverwrite));
+    ASSERT_TRUE(decline.end());
+    EXPECT_EQ(SaveBytes("save001.sav"), record);
+    EXPECT_EQ(App().m_SceneControl->GetCurrentScene(), SceneId_Save);
+  }
+  // Declined, asked again: "はい" writes the slot again, and it asks once more after that.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    App().m_GameData.SetScenarioInt(10, ++mark);
+    ASSERT_TRUE(asks(0, kConfirmOverwrite));
+    ASSERT_TRUE(yes());
+    EXPECT_NE(SaveBytes("save001.sav"), record);
+    record = SaveBytes("save001.sav");
+    EXPECT_EQ(save->GetSlotData(0).GetScenarioInt(10), mark);
+  }
+
+  // Questions off: an empty slot is written at the click, and written again at the next one.
+  App().m_ConfigData.SetSetting(14, 0);
+  ClickButton(save->GetSlotButton(1));
+  ASSERT_TRUE(save->GetSlotData(1).saved);
+  EXPECT_EQ(save->GetSlotData(1).GetScenarioInt(10), mark);
+  App().m_GameData.SetScenarioInt(10, ++mark);
+  ClickButton(save->GetSlotButton(1));
+  Frames(2);
+  EXPECT_EQ(save->GetSlotData(1).GetScenarioInt(10), mark);
+  for (int e = 0; e < 2; ++e) EXPECT_FALSE(save->GetSlotButton(e).IsSelected()) << e;
+}
+
+// While a caption is typed the field draws inside its slot's frame, at 1280 x 720 and at
+// 800 x 450: wide Latin letters, more than the field holds, run past the frame's right edge, and
+// the screen there stays as it was, while the letters show up to the edge.
+TEST_F(DataSceneTest, ACaptionBeingTypedDrawsInsideItsSlot) {
+  Start("14");
+  ASSERT_TRUE(PlayUntilStep(1001));
+  // Each size on a slot of its own (an overwrite keeps the caption typed before).
+  const struct {
+    int mode, size_index, width, entry;
+  } kSizes[] = {{0, 0, 1280, 0}, {2, 2, 800, 2}};
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(size.width);
+    App().m_ConfigData.SetSetting(52, 0);
+    App().m_ConfigData.SetSetting(53, size.size_index);
+    App().m_RequestedWindowMode = size.mode;
+    Frame();
+    ASSERT_EQ(App().m_ConfigData.GetScreenWidth(), size.width);
+    CDataScene* save = Open(SceneId_Save);
+    ASSERT_NE(save, nullptr);
+    const int e = size.entry;
+    ASSERT_TRUE(save->_SaveSlot(0, e));
+    ClickButton(save->GetCaptionButton(e));
+    GameSdk::Objects::CEditTextTexture& edit = App().m_EditText;
+    ASSERT_TRUE(edit.IsInputActive());
+    Frames(2);
+    ASSERT_TRUE(Shot());
+    ASSERT_EQ(shot_width_, size.width);
+    const float s = static_cast<float>(size.width) / 1280.0f;
+    const RECT frame = save->GetSlotButton(e).GetHitRect();
+    ASSERT_EQ(frame.right, static_cast<int>(60 * s) + static_cast<int>(360 * s));  // the test's cells: 360 x 100
+    // The field's rows, at 182 of the slot's layout: left of the frame's edge, and right of it.
+    const int top = static_cast<int>((182 + 119 * (e / 2)) * s), bottom = top + static_cast<int>(24 * s);
+    std::vector<uint32_t> before;
+    for (int y = top; y < bottom; ++y)
+      for (int x = frame.right - 20; x < frame.right + 20; ++x) before.push_back(Pixel(x, y));
+    Frame("0 text " + std::string(48, 'W') + "\n");
+    Frames(2);
+    ASSERT_EQ(edit.GetText(), std::string(34, 'W'));  // the field's column limit
+    ASSERT_TRUE(Shot());
+    int inside = 0, outside = 0;
+    size_t i = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = frame.right - 20; x < frame.right + 20; ++x, ++i) {
+        if (Pixel(x, y) == before[i]) continue;
+        ++(x < frame.right ? inside : outside);
+      }
+    EXPECT_GT(inside, 10) << "the letters reach the frame's edge";
+    EXPECT_EQ(outside, 0) << "nothing of the field past the frame's edge";
+    // Stored at the second click, shortened with the ellipsis.
+    ClickButton(save->GetCaptionButton(e));
+    EXPECT_FALSE(edit.IsInputActive());
+    EXPECT_EQ(save->GetSlotData(e).caption, std::string(28, 'W') + "\x81\x63");
+    Frame("0 key_down ESCAPE\n");
+    Frame("0 key_up ESCAPE\n");
+    ASSERT_GE(FramesUntil([&] { return App().m_SceneControl->GetCurrentScene() == SceneId_GameMain && Settled(); }), 0);
+  }
 }
 
 }  // namespace

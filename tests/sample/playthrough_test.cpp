@@ -736,9 +736,11 @@ TEST_F(Leg, TheReplayListPlaysASceneAndTheMusicRoomATrack) {
 
 // The message window's buttons in a new game, with everything read: the message log goes back
 // to the narration and forward again; a save into the first slot with its thumbnail and a typed
-// caption, then its load; HideWin hides the window at one press until a click; auto mode runs the prologue's last message by itself, skip runs over
-// the read text of chapter 1 to its first choice; the title question is declined and the quit
-// question taken.
+// caption, a caption of wide letters typed inside the slot, the slot saved into again at its
+// next click (asked, declined, asked again), then its load; HideWin hides the window at one press
+// until a click; auto mode runs the prologue's last message by itself, skip runs over the read
+// text of chapter 1 to its first choice; the title question is declined and the quit question
+// taken.
 TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   UseFixture("complete_small");
   const double scale = 800.0 / 1280.0;
@@ -752,7 +754,10 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   script += "202 move 400 200\n";
   script += ClickMessageButton(0, 880, scale, 204);  // セーブ
   script += WaitForCell(kMenuBarButtons, 0, 2, 1114, 61, scale, 600, 30);
-  script += Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), 2);
+  const auto slot_one = [&](int at) {
+    return Click(static_cast<int>((60 + 100) * scale), static_cast<int>((99 + 40) * scale), at);
+  };
+  script += slot_one(2);
   script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale);
   script += Shot(1);
   script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);
@@ -761,7 +766,21 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   script += "80 text " + std::string(reinterpret_cast<const char*>(u8"星を待つ夜")) + "\n";
   script += ClickCell("obj\\e002_001.bmp", 0, 0, 429, 149, scale, 82);
   script += Shot(120);
-  script += "122 down right\n124 up right\n";  // back to the game
+  // A caption of wide letters, more than the field holds, shot while it is typed, then stored.
+  script += ClickCell("obj\\e002_001.bmp", 0, 0, 429, 149, scale, 122);
+  script += "150 text " + std::string(48, 'W') + "\n";
+  script += Shot(160);
+  script += ClickCell("obj\\e002_001.bmp", 0, 0, 429, 149, scale, 162);
+  // The slot just saved into asks at its next click; declined, at the next one again; "はい".
+  // (Each wait for the question starts after the click: the one before is still up until then.)
+  script += slot_one(200);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale, 600, 230);
+  script += Shot(1);
+  script += ClickCell(kQuestionButtons, 1, 0, 650, 312, scale, 2);  // いいえ
+  script += slot_one(60);
+  script += WaitForCell(kQuestionButtons, 0, 0, 306, 312, scale, 600, 90);
+  script += ClickCell(kQuestionButtons, 0, 0, 306, 312, scale, 2);  // はい
+  script += "60 down right\n62 up right\n";  // back to the game
   script += mark;
   script += ClickMessageButton(1, 928, scale);  // ロード
   script += WaitForCell(kMenuBarButtons, 1, 2, 1114, 61 + 70, scale, 600, 30);
@@ -786,7 +805,7 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   script += "40 close\n40 answer yes\n";
   ASSERT_EQ(Run(script, {"TAMSEL_START_SCENE=14"}), 0) << Stderr();
   const std::vector<LegShot> shots = Shots();
-  ASSERT_EQ(shots.size(), 13u) << Stderr();
+  ASSERT_EQ(shots.size(), 15u) << Stderr();
   // The message's text, and whether two shots show the same text.
   auto text = [](const LegShot& shot) { return shot.Coverage(50, 340, 400, 366, shot.Pixel(48, 338)); };
   // Compared as masks of the text's light pixels, as what shows through the window may differ.
@@ -808,7 +827,7 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   // prologue's background, its caption has text, the second slot neither.
   const LegShot& saved = shots[6];
   auto at = [&](int x, int y) { return std::pair{static_cast<int>(x * scale), static_cast<int>(y * scale)}; };
-  const auto [bx, by] = at(89 + 10, 109 + 60);
+  const auto [bx, by] = at(89 + 10, 109 + 40);
   EXPECT_EQ(saved.Pixel(bx, by), Manifest().Colour("bg\\bg_000_001_000.bmp"));
   EXPECT_NE(saved.Pixel(bx + static_cast<int>(510 * scale), by), Manifest().Colour("bg\\bg_000_001_000.bmp"));
   auto caption = [&](int entry) {
@@ -826,28 +845,45 @@ TEST_F(Leg, TheMessageWindowButtonsSaveLoadLogSkipAutoAndQuestions) {
   const LegShot thumbnail(save_ / "save001.bmp");
   EXPECT_EQ(thumbnail.width(), 154);
   EXPECT_EQ(thumbnail.height(), 87);
+  // While the wide letters are typed they run to the slot frame's right edge and no further: just
+  // past it the screen shows what it showed before (the same backgrounds), on the field's rows.
+  const LegShot& typing = shots[7];
+  const auto [edge, row] = at(60 + 460, 182);
+  auto changed = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = row; y < row + static_cast<int>(24 * scale); ++y)
+      for (int x = x0; x < x1; ++x) n += typing.Pixel(x, y) != saved.Pixel(x, y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(changed(edge - 20, edge), 20) << "the letters reach the frame's edge";
+  EXPECT_EQ(changed(edge, edge + 20), 0) << "and stay inside it";
+  // The slot was asked about again at its next clicks (the run waited for the question each time), and the
+  // last "はい" wrote it again after the captions: the choice snapshot, which a caption leaves,
+  // is no older than the record.
+  ExpectPanelsInPlace(shots[8], scale);
+  EXPECT_GE(fs::last_write_time(save_ / "save001s.sav"), fs::last_write_time(save_ / "save001.sav"));
   // The load brings back the line that was on screen.
-  EXPECT_TRUE(same_text(shots[7], shots[1]));
+  EXPECT_TRUE(same_text(shots[9], shots[1]));
   // HideWin: the first press hid the window (the background shows where it stood); the click
   // brought it back with its text.
   const std::uint32_t background = Manifest().Colour("bg\\bg_000_001_000.bmp");
-  EXPECT_EQ(shots[8].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
-  EXPECT_NE(shots[9].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
-  EXPECT_TRUE(same_text(shots[9], shots[1]));
+  EXPECT_EQ(shots[10].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
+  EXPECT_NE(shots[11].Pixel(static_cast<int>(16 * scale), static_cast<int>(640 * scale)), background);
+  EXPECT_TRUE(same_text(shots[11], shots[1]));
   // Auto mode: the prologue's last message came without a click, the button selected.
-  EXPECT_EQ(shots[10].Pixel(ex, ey), Manifest().Colour("cg\\cg_000_000_000.bmp"));
+  EXPECT_EQ(shots[12].Pixel(ex, ey), Manifest().Colour("cg\\cg_000_000_000.bmp"));
   const auto [ax, ay] = Manifest().Point(kMessageButtons, 5, 2, 1120, 680, scale);
-  EXPECT_EQ(shots[10].Pixel(ax, ay), Manifest().Colour(kMessageButtons, 5, 2));
+  EXPECT_EQ(shots[12].Pixel(ax, ay), Manifest().Colour(kMessageButtons, 5, 2));
   // Skip: chapter 1's first choice reached over the read text.
   for (int option : {0, 1}) {
     const auto [x, y] = Manifest().Point("obj\\l000_000.bmp", option, 0, option == 0 ? 306 : 650, 288, scale);
-    EXPECT_EQ(shots[11].Pixel(x, y), Manifest().Colour("obj\\l000_000.bmp", option, 0)) << option;
+    EXPECT_EQ(shots[13].Pixel(x, y), Manifest().Colour("obj\\l000_000.bmp", option, 0)) << option;
   }
-  ExpectPanelsInPlace(shots[11], scale, true);
+  ExpectPanelsInPlace(shots[13], scale, true);
   // The title question with "いいえ" in its normal cell.
   const auto [nx, ny] = Manifest().Point(kQuestionButtons, 1, 0, 650, 312, scale);
-  EXPECT_EQ(shots[12].Pixel(nx, ny), Manifest().Colour(kQuestionButtons, 1, 0));
-  ExpectPanelsInPlace(shots[12], scale);
+  EXPECT_EQ(shots[14].Pixel(nx, ny), Manifest().Colour(kQuestionButtons, 1, 0));
+  ExpectPanelsInPlace(shots[14], scale);
   const std::string log = LastRunLog();
   EXPECT_NE(log.find("scr\\ep_01_04_01.txt"), std::string::npos) << log;
   EXPECT_EQ(log.find("no scene for id"), std::string::npos) << log;

@@ -330,7 +330,7 @@ void Story(Tour* tour, const Size& size) {
     const int x = 510 * (entry % 2), y = 119 * (entry / 2);
     s.Click(s.S(60 + 100 + x), s.S(99 + 40 + y), 2);
     s.WaitCell(kQuestionButtons, 0, 0, 306, 312).ClickCell(kQuestionButtons, 0, 306, 312);  // はい
-    s.WaitColourOf("bg\\bg_000_001_000.bmp", s.S(89 + 10 + x), s.S(109 + 60 + y));
+    s.WaitColourOf("bg\\bg_000_001_000.bmp", s.S(89 + 10 + x), s.S(109 + 40 + y));
   };
   mark();
   s.Shot("story_message");

@@ -1,5 +1,6 @@
 #include "game/menus/data_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/debug_print.h"
@@ -11,6 +12,7 @@
 #include "game/slot_files.h"
 #include "game/title_sub_menu_mark.h"
 #include "gfx3d/matrix.h"
+#include "gfx3d/texture_clip.h"
 #include "platform/kernel/kernel.h"
 
 namespace g3 = GameSdk::G3;
@@ -217,8 +219,9 @@ void CDataScene::_RefreshSlots() {
     CButton& caption = caption_buttons_[e];
     const bool slot_on = saved || !load_;
     if (slot_on) {
-      if (slot.IsDisabled()) slot.Unselect();
-      if (load_) slot.Unselect();
+      // A slot frame is a choice button, which takes no click while selected: unselected in both
+      // screens, so a slot just saved into, or whose question was declined, can be picked again.
+      slot.Unselect();
     } else {
       slot.Disable();
     }
@@ -523,7 +526,7 @@ void CDataScene::_DrawSlot(const D3DXMATRIX* scale, int e, float shift) {
       app->m_EditText.SetCaretColor(0x96000000u);
       app->m_EditText.GetCaretTexture()->Fill(0x96000000u);
       app->m_EditText.SetCaretWidth(4);
-      app->m_EditText.Draw();
+      _DrawInsideSlot(e, shift, [app] { app->m_EditText.Draw(); });
     } else if (!data.caption.empty()) {
       caption_renderer_.SetText(data.caption.c_str());
       caption_renderer_.SetPosition(static_cast<int>((255.0f + X) * s), static_cast<int>((182.0f + Y) * s));
@@ -550,6 +553,37 @@ void CDataScene::_DrawSlot(const D3DXMATRIX* scale, int e, float shift) {
   g3::MatrixTranslation(&move, shift, 0.0f, 0.0f);
   g3::MatrixMultiply(&world, scale, &move);
   caption_buttons_[e].DrawMatrix(0xFFFFFFFFu, &world);
+}
+
+RECT CDataScene::_SlotRect(int entry, float shift) {
+  CButton& slot = slot_buttons_[entry];
+  if (!slot.IsCreated()) return RECT{0, 0, 0, 0};
+  // The hit rectangle is the frame's cell where Init placed it; the frame is drawn moved by the
+  // slide.
+  const RECT hit = slot.GetHitRect();
+  const LONG moved = static_cast<LONG>(shift);
+  return RECT{hit.left + moved, hit.top, hit.right + moved, hit.bottom};
+}
+
+void CDataScene::_DrawInsideSlot(int entry, float shift, const std::function<void()>& draw) {
+  g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
+  const RECT slot = _SlotRect(entry, shift);
+  if (device == nullptr || slot.right <= slot.left || slot.bottom <= slot.top) {
+    // No frame to stay inside (its sheet is missing), or nothing to clip with.
+    draw();
+    return;
+  }
+  // Inside the viewport in force as well: a viewport past the target is no viewport.
+  const g3::CD3DViewport current = device->GetViewport();
+  const RECT clip{std::max<LONG>(slot.left, static_cast<LONG>(current.X)),
+                  std::max<LONG>(slot.top, static_cast<LONG>(current.Y)),
+                  std::min<LONG>(slot.right, static_cast<LONG>(current.X + current.Width)),
+                  std::min<LONG>(slot.bottom, static_cast<LONG>(current.Y + current.Height))};
+  if (clip.right <= clip.left || clip.bottom <= clip.top) return;
+  g3::DrawUnderClip(device, clip, [&draw] {
+    draw();
+    return true;
+  });
 }
 
 void CDataScene::Draw() {

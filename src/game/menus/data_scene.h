@@ -5,6 +5,7 @@
 // method.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/counter.h"
@@ -73,6 +74,11 @@ class CDataScene : public IGameTask {
   float _Scale();
   void _StartTyping(int entry);
   void _DrawSlot(const D3DXMATRIX* scale, int entry, float shift);
+  // The slot frame of the entry as drawn, moved by the slide, in screen pixels; empty when the
+  // frame has no sheet.
+  RECT _SlotRect(int entry, float shift);
+  // Runs the draw clipped to the slot frame (the text field while a caption is typed).
+  void _DrawInsideSlot(int entry, float shift, const std::function<void()>& draw);
   void _DrawDigit(const D3DXMATRIX* scale, int digit, float x, float y, D3DCOLOR color);
   void _DrawAt(GameSdk::G3::CTextureMulti& texture, const D3DXMATRIX* scale, float x, float y, D3DCOLOR color);
   void _DrawCellAt(GameSdk::Objects::CDivideTexture& cells, const D3DXMATRIX* scale, float x, float y,
