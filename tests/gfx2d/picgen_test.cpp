@@ -141,6 +141,53 @@ TEST(PicgenTest, CaptionsAreCentredClearOfTheProbe) {
   }
 }
 
+// Words (text=) stand where the table puts them, their top left at the given point, and are
+// inked there only; words that would run past the picture are refused, not cut.
+TEST(PicgenTest, WordsStandWhereTheTableSaysAndMustFit) {
+  const picgen::PictureEntry entry = ParsePicgenLine("p.bmp 300x120 1x1 #283848 - text=20,10:画面|150,70:待ち時間");
+  ASSERT_EQ(entry.texts.size(), 2u);
+  EXPECT_EQ(entry.texts[1].x, 150);
+  EXPECT_EQ(entry.texts[1].y, 70);
+  EXPECT_EQ(entry.texts[1].words, "待ち時間");
+  const picgen::Picture picture = picgen::Render(entry);
+  const picgen::Rgb fill = picgen::CellColour(entry, 0, 0);
+  // The ink of each word lies in its box (glyphs kTextHeight high, at most that wide each) and
+  // reaches into the box's left and right halves.
+  struct Box {
+    int x, y, glyphs;
+  };
+  const Box boxes[] = {{20, 10, 2}, {150, 70, 4}};
+  int inked[2][2] = {};
+  for (int y = 1; y < picture.height - 1; ++y)
+    for (int x = 1; x < picture.width - 1; ++x) {
+      const std::uint8_t* p = &picture.bgr[(static_cast<size_t>(y) * picture.width + x) * 3];
+      if (picgen::Rgb{p[2], p[1], p[0]} == fill) continue;
+      bool inside = false;
+      for (int i = 0; i < 2; ++i) {
+        const Box& b = boxes[i];
+        const int w = b.glyphs * picgen::kTextHeight;
+        if (x >= b.x && x < b.x + w && y >= b.y && y < b.y + picgen::kTextHeight) {
+          inside = true;
+          ++inked[i][x < b.x + w / 2 ? 0 : 1];
+        }
+      }
+      EXPECT_TRUE(inside) << "ink at " << x << "," << y;
+    }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GT(inked[i][0], 10) << i;
+    EXPECT_GT(inked[i][1], 10) << i;
+  }
+  TempFolder dir;
+  std::string error;
+  EXPECT_TRUE(picgen::WritePicture(entry, ".", &error)) << error;
+  for (const char* line : {"q.bmp 300x120 1x1 #283848 - text=250,10:待ち時間", "q.bmp 300x120 1x1 #283848 - text=20,100:画面"}) {
+    error.clear();
+    EXPECT_FALSE(picgen::WritePicture(ParsePicgenLine(line), ".", &error)) << line;
+    EXPECT_NE(error.find("runs past"), std::string::npos) << error;
+    EXPECT_FALSE(dir.Exists("q.bmp")) << line;
+  }
+}
+
 TEST(PicgenTest, TableErrorsNameTheLine) {
   struct Case {
     const char* line;
@@ -161,6 +208,10 @@ TEST(PicgenTest, TableErrorsNameTheLine) {
       {"a.bmp 10x10 1x1 #000000 - art=room:#12", "drawing"},
       {"a.bmp 10x10", "expected"},
       {"a.bmp 10x10 1x1 #000000 - tag more", "expected"},
+      {"a.bmp 10x10 1x1 #000000 - text=1,2", "words"},
+      {"a.bmp 10x10 1x1 #000000 - text=1:a", "words"},
+      {"a.bmp 10x10 1x1 #000000 - text=1,2:a|3,4:", "words"},
+      {"a.bmp 10x10 1x1 #000000 - text=1,-2:a", "words"},
   };
   for (const Case& c : cases) {
     std::vector<picgen::PictureEntry> entries;

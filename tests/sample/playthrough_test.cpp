@@ -607,6 +607,19 @@ TEST_F(Leg, AConfigurationChangeIsKeptAcrossARestart) {
     EXPECT_EQ(shots[0].Pixel(static_cast<int>((x + 8) * scale), static_cast<int>((y + 12) * scale)),
               Manifest().Colour("obj\\h001_006.bmp"))
         << x << "," << y;
+  // Each section panel names its rows: the first name of each ("画面", "文字の速さ",
+  // "スキップする文章", "音楽", glyphs 22 high) inks its box on the flat panel.
+  struct RowName {
+    const char* panel;
+    int x, y, width;
+  };
+  for (const RowName& name : {RowName{"obj\\h001_000.bmp", 52, 126, 44}, RowName{"obj\\h002_000.bmp", 88, 487, 110},
+                              RowName{"obj\\h003_000.bmp", 588, 126, 176}, RowName{"obj\\h004_000.bmp", 624, 292, 44}})
+    EXPECT_GT(shots[0].Coverage(static_cast<int>(name.x * scale), static_cast<int>(name.y * scale),
+                                static_cast<int>((name.x + name.width) * scale), static_cast<int>((name.y + 22) * scale),
+                                Manifest().Colour(name.panel)),
+              0.1)
+        << name.panel;
   EXPECT_GT(after, 0);
   EXPECT_NEAR(before - after, 8 * scale, 1);  // two points of 4 pixels
 

@@ -95,6 +95,24 @@ bool ParseAlpha(std::string_view s, PictureEntry* entry) {
   return ParseInt(s, 0, 255, &entry->alpha_value);
 }
 
+// "X,Y:WORDS|X,Y:WORDS...", each place inside the largest picture and each word non-empty.
+bool ParseTexts(std::string_view list, std::vector<PictureEntry::Text>* texts) {
+  for (size_t start = 0;;) {
+    const size_t bar = list.find('|', start);
+    const std::string_view item = list.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+    const size_t comma = item.find(','), colon = item.find(':');
+    PictureEntry::Text text;
+    if (comma == std::string_view::npos || colon == std::string_view::npos || colon < comma ||
+        !ParseInt(item.substr(0, comma), 0, kMaxSide - 1, &text.x) ||
+        !ParseInt(item.substr(comma + 1, colon - comma - 1), 0, kMaxSide - 1, &text.y) || colon + 1 == item.size())
+      return false;
+    text.words = std::string(item.substr(colon + 1));
+    texts->push_back(std::move(text));
+    if (bar == std::string_view::npos) return true;
+    start = bar + 1;
+  }
+}
+
 std::string DefaultTag(const std::string& name) {
   size_t slash = name.find_last_of("\\/");
   std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -158,6 +176,13 @@ bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std
       }
       continue;
     }
+    if (t[i].starts_with("text=")) {
+      if (!ParseTexts(t[i].substr(5), &s.texts)) {
+        *error = "bad words (text=X,Y:WORDS|X,Y:WORDS...): " + std::string(t[i]);
+        return false;
+      }
+      continue;
+    }
     if (!t[i].starts_with("jp=")) {
       rest.push_back(t[i]);
       continue;
@@ -171,7 +196,7 @@ bool ParseLine(std::string_view line, PictureEntry* entry, bool* is_picture, std
     }
   }
   if (t.size() < 5 || rest.size() > 1) {
-    *error = "expected: name WxH CxR fill alpha [tag] [jp=caption|caption...] [art=KIND]";
+    *error = "expected: name WxH CxR fill alpha [tag] [jp=caption|caption...] [art=KIND] [text=X,Y:WORDS|...]";
     return false;
   }
   s.name = std::string(t[0]);
@@ -324,6 +349,7 @@ Picture Render(const PictureEntry& entry) {
     if (entry.alpha == AlphaKind::kShape) p.shape.assign(static_cast<size_t>(p.width) * p.height, 0);
     if (!entry.art.empty()) DrawArt(&p, entry);
     if (!entry.captions.empty()) DrawCaptions(&p, entry);
+    if (!entry.texts.empty()) DrawTexts(&p, entry);
     // Whatever was drawn, the probe point and its neighbours show the cell's own colour.
     for (const Probe& probe : Probes(entry))
       for (int dy = -1; dy <= 1; ++dy)
@@ -445,6 +471,7 @@ bool WritePicture(const PictureEntry& entry, const std::string& out_dir, std::st
     *error = "the name must stay inside the game folder: " + entry.name;
     return false;
   }
+  if (!TextsFit(entry, error)) return false;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(bmp_path).parent_path(), ec);
   const Picture picture = Render(entry);

@@ -24,6 +24,8 @@
 //          each cell with the player's own text rendering; "_" stands for a blank
 //   art=KIND[:#RRGGBB]  a drawing over the fill (picgen_art.cpp lists the kinds), with an
 //          optional second colour
+//   text=X,Y:A|X,Y:B|...  words (UTF-8), each with its top left at (X, Y) of the picture, in
+//          glyphs kTextHeight high inked as a caption: names written on a panel beside its rows
 // "//" starts a comment; blank lines are skipped.
 #pragma once
 
@@ -55,7 +57,15 @@ struct PictureEntry {
   std::vector<std::string> captions;  // UTF-8
   std::string art;                    // empty: no drawing
   Rgb accent{255, 255, 255};          // the drawing's second colour
+  struct Text {
+    int x = 0, y = 0;
+    std::string words;  // UTF-8
+  };
+  std::vector<Text> texts;
 };
+
+// The glyph height of a picture's words (text=): legible still at the 800-wide window's scale.
+inline constexpr int kTextHeight = 22;
 
 // The largest side a picture may have.
 inline constexpr int kMaxSide = 8192;
@@ -89,6 +99,10 @@ Picture Render(const PictureEntry& entry);
 // Draws each cell's caption (picgen_caption.cpp), through the platform's text output, clear of
 // the probe point. Cells too small for a legible caption keep none.
 void DrawCaptions(Picture* picture, const PictureEntry& entry);
+// The entry's words (text=): whether each fits the picture where it stands (false, with a
+// message, when one would be cut), and their drawing.
+bool TextsFit(const PictureEntry& entry, std::string* error);
+void DrawTexts(Picture* picture, const PictureEntry& entry);
 
 // Whether `kind` names a drawing, and draws it over the filled picture (picgen_art.cpp).
 bool IsArtKind(std::string_view kind);

@@ -1,5 +1,6 @@
-// Captions of the pictures, drawn by the player's own font code (CFont over the platform's text
-// output) into a small bitmap that is then copied into the cell.
+// Captions of the pictures and the words placed on them (text=), drawn by the player's own font
+// code (CFont over the platform's text output) into a small bitmap that is then copied into the
+// cell.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -80,6 +81,23 @@ void DrawCaptionText(Picture* picture, int x0, int y0, int w, int h, int height,
   DeleteDC(dc);
 }
 
+// White on a dark fill, black on a light one.
+Rgb InkOn(Rgb fill) {
+  const int lum = fill.r * 3 + fill.g * 6 + fill.b;
+  return lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+// The width of a picture's words (UTF-8) in glyphs kTextHeight high.
+int TextWidth(const std::string& words) {
+  LumoGameSDK4th::Base::Graphics::Graphics2D::CFont font;
+  font.m_Height = kTextHeight;
+  return font.GetTextExtent(platform::Utf8ToSjis(words).c_str()).cx;
+}
+
+bool TextFits(const PictureEntry& entry, const PictureEntry::Text& text) {
+  return text.x + TextWidth(text.words) <= entry.width && text.y + kTextHeight <= entry.height;
+}
+
 }  // namespace
 
 void DrawCaptions(Picture* picture, const PictureEntry& entry) {
@@ -112,10 +130,30 @@ void DrawCaptions(Picture* picture, const PictureEntry& entry) {
       const std::string& text = texts[column % texts.size()];
       if (text.empty()) continue;
       const Rgb fill = CellColour(entry, column, row);
-      const int lum = fill.r * 3 + fill.g * 6 + fill.b;
-      const Rgb ink = lum > 1280 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
-      DrawCaptionText(picture, column * cw + left, row * ch + my, w, h, height, text, fill, ink);
+      DrawCaptionText(picture, column * cw + left, row * ch + my, w, h, height, text, fill, InkOn(fill));
     }
+}
+
+bool TextsFit(const PictureEntry& entry, std::string* error) {
+  for (const PictureEntry::Text& text : entry.texts)
+    if (!TextFits(entry, text)) {
+      *error = "\"" + text.words + "\" at " + std::to_string(text.x) + "," + std::to_string(text.y) + " runs past the " +
+               std::to_string(entry.width) + "x" + std::to_string(entry.height) + " picture";
+      return false;
+    }
+  return true;
+}
+
+void DrawTexts(Picture* picture, const PictureEntry& entry) {
+  if (entry.fill != Fill::kCells) return;
+  const int cw = entry.width / entry.columns, ch = entry.height / entry.rows;
+  for (const PictureEntry::Text& text : entry.texts) {
+    if (!TextFits(entry, text)) continue;
+    // Inked as a caption of the cell the words start in.
+    const Rgb fill = CellColour(entry, std::min(text.x / cw, entry.columns - 1), std::min(text.y / ch, entry.rows - 1));
+    DrawCaptionText(picture, text.x, text.y, TextWidth(text.words), kTextHeight, kTextHeight,
+                    platform::Utf8ToSjis(text.words), fill, InkOn(fill));
+  }
 }
 
 }  // namespace picgen
