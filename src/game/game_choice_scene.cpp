@@ -223,7 +223,9 @@ void CGameSelectionScene::_SetUp() {
   // The picture's name is play state, and so may come from a save: it stays inside the game.
   const std::string picture = data.GetSystemString(kSystemStringChoicePicture);
   if (GameSdk::Aux::IsNameInsideFolder(picture)) {
-    LoadChoicePicture(button_picture_, picture.c_str());
+    // Without it the choice shows no options and the story cannot go on: say which picture.
+    if (!LoadChoicePicture(button_picture_, picture.c_str()))
+      GameSdk::Aux::DebugPrint("CGameSelectionScene::_SetUp() 選択肢の画像を読み込めません : %s", picture.c_str());
   } else {
     button_picture_.Release();
     GameSdk::Aux::DebugPrint("CGameSelectionScene::_SetUp() 選択肢の画像がゲームの外を指しています : %s", picture.c_str());

@@ -144,12 +144,18 @@ TEST_F(ChoiceSceneTest, RestoredChoicesKeepOneOrTwoOptionsAndRecordPositions) {
   EXPECT_EQ(Data().GetSystemInt(kSystemChoicePick), 0);
 }
 
-// A choice picture that is missing draws no options, and the timings run as ever.
-TEST_F(ChoiceSceneTest, AMissingChoicePictureStillRunsTheTimings) {
+// A choice picture that is missing draws no options, a line names it (the story cannot go on,
+// and only the log says why), and the timings run as ever.
+TEST_F(ChoiceSceneTest, AMissingChoicePictureIsNamedAndStillRunsTheTimings) {
   StartAtTheChoice();
+  platform::ClearDebugOutputLines();
   RestoreChoice(2, 0, 1, "obj\\none.bmp");
   CGameSelectionScene* choice = Choice();
   EXPECT_FALSE(choice->GetOption(0).IsCreated());
+  bool told = false;
+  for (const std::string& line : platform::DebugOutputLines())
+    told = told || line.find("選択肢の画像を読み込めません : obj\\none.bmp") != std::string::npos;
+  EXPECT_TRUE(told);
   // The frame that made the scene ran its first update: choosing from the 40th.
   EXPECT_EQ(choice->GetPanels().alpha[0].GetStep(), 1);
   EXPECT_EQ(FramesUntil([&] { return choice->GetState() == CGameSelectionScene::kChoosing; }, 60), 39);

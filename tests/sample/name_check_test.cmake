@@ -1,11 +1,14 @@
 # The sample's build refuses what names nothing: on a copy of sample/, a script that names a
 # picture no table makes fails its compile step with the script's file and line, and a bad line
 # of sounds.txt or of a picture table fails the configure, or the picture's own step, with its
-# file and line. Only the copy is configured (the other tools stand in as names) and only the one
-# script or picture is built, so the test takes a few seconds.
+# file and line; a choice picture or script that the scenario director's tables name and no table
+# makes fails the tables' check with the table's row. Only the copy is configured (the other
+# tools stand in as names) and only the one script, picture or check is built, so the test takes
+# a few seconds.
 #
-#   cmake -DSAMPLE=<sample/> -DADVSCRIPT=<tamsel_advscript> -DPICGEN=<picgen> -DWORK=<scratch folder>
-#         -DGENERATOR=<generator> -P name_check_test.cmake
+#   cmake -DSAMPLE=<sample/> -DADVSCRIPT=<tamsel_advscript> -DPICGEN=<picgen>
+#         -DSCENARIOCHECK=<scenariocheck> -DWORK=<scratch folder> -DGENERATOR=<generator>
+#         -P name_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -16,6 +19,8 @@ add_executable(tamsel_advscript IMPORTED)
 set_target_properties(tamsel_advscript PROPERTIES IMPORTED_LOCATION ${ADVSCRIPT})
 add_executable(picgen IMPORTED)
 set_target_properties(picgen PROPERTIES IMPORTED_LOCATION ${PICGEN})
+add_executable(scenariocheck IMPORTED)
+set_target_properties(scenariocheck PROPERTIES IMPORTED_LOCATION ${SCENARIOCHECK})
 add_subdirectory(sample)
 ")
 
@@ -49,12 +54,15 @@ function(name_check_expect what needle)
   endif()
 endfunction()
 
-# The untouched copy configures and its prologue compiles: the names are all made.
+# The untouched copy configures, its prologue compiles and the director's tables pass: the names
+# are all made.
 set(script ${WORK}/src/sample/scripts/ep_00_00_00.adv)
-name_check_run(game/scr/ep_00_00_00.txt)
-if(NOT ok EQUAL 0)
-  message(FATAL_ERROR "the untouched sample does not build its prologue:\n${output}")
-endif()
+foreach(target game/scr/ep_00_00_00.txt sample_scenario_checked)
+  name_check_run(${target})
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "the untouched sample does not build ${target}:\n${output}")
+  endif()
+endforeach()
 
 # A picture named by no table, after the script's last line.
 name_check_next_line(${script} bad_line)
@@ -93,4 +101,13 @@ foreach(case "obj\\bad.bmp 10x10 1x1 #000000|title.txt:${bad_line}: a picture li
   name_check_run("${target}")
   name_check_expect("the picture line \"${line}\"" "${message}")
 endforeach()
+file(COPY ${SAMPLE}/pictures/title.txt DESTINATION ${WORK}/src/sample/pictures)
+
+# The picture of the choice at step 5003 made by no table: the tables' check names the row.
+file(READ ${SAMPLE}/pictures/confirm.txt text)
+string(REGEX REPLACE "\nobj\\\\l000_005\\.bmp[^\n]*" "" text "${text}")
+file(WRITE ${WORK}/src/sample/pictures/confirm.txt "${text}")
+name_check_run(sample_scenario_checked)
+name_check_expect("a choice picture no table makes"
+  "scenario_tables.h: kScenarioChoices, the choice at step 5003: picture obj\\l000_005.bmp: the game folder will hold no obj\\l000_005.bmp")
 file(REMOVE_RECURSE ${WORK})

@@ -20,6 +20,7 @@
 #include "files/script_reader.h"
 #include "gfx2d/image_file.h"
 #include "picgen.h"
+#include "scenario_check.h"
 #include "talk/config_data.h"
 #include "talk/game_data.h"
 #include "talk/script_command_control.h"
@@ -286,6 +287,113 @@ TEST_F(SampleGame, ReplayListHoldsEveryReplayStep) {
   EXPECT_EQ(listed.size(), std::size(kReplaySteps));
   for (const ReplayStep& r : kReplaySteps)
     EXPECT_EQ(listed[r.step], std::string("scr\\ep_") + r.code + ".txt") << r.step;
+}
+
+// A story in small tables, sound as it stands: a run to the choice at step 10, whose options
+// lead to a script and to a variant script, both to the staff roll, and a choice replay from
+// step 100.
+struct SmallStory {
+  std::vector<ScenarioPlayRun> runs = {{0, {"00_00_00"}, 10}, {20, {"00_00_20"}, 2000}, {30, {"sys_1 00_00_30"}, 2000}};
+  std::vector<ScenarioChoice> choices = {{10, "obj\\c.bmp", 20, 30, -1, false}};
+  std::vector<ScenarioStaffRoll> rolls = {{2000, 999}};
+  std::vector<ScenarioChoiceReplay> replays = {{100, "00_00_00", 400, "00_00_20", "00_00_20", 9999}};
+  ScenarioTables Tables() const { return {runs, {}, choices, rolls, {}, {}, {}, replays, "obj\\r.bmp"}; }
+};
+
+// The step checks name a step taken twice (a run over a choice or over its result step) and a
+// choice nothing leads to (from the new game's step, or from the replays' steps).
+TEST(DirectorTableChecks, StepsTakenTwiceAndChoicesNothingLeadsToAreNamed) {
+  struct Case {
+    const char* what;
+    void (*change)(SmallStory&);
+    std::vector<int> starts;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"sound", [](SmallStory&) {}, {0, 100}, {}},
+      {"a run over the choice's step", [](SmallStory& s) { s.runs.push_back({9, {"00_00_09", "00_00_10"}, 20}); },
+       {0, 100},
+       {"step 10 is taken by ScenarioPlayRuns(), the run from step 9 and by kScenarioChoices, the choice at step 10"}},
+      {"a run on the choice's result step", [](SmallStory& s) { s.runs.push_back({11, {"00_00_11"}, 20}); },
+       {0, 100},
+       {"step 11 is taken by ScenarioPlayRuns(), the run from step 11 and by kScenarioChoices, the choice at step 10 "
+        "(its result)"}},
+      {"a staff roll on the director's own step", [](SmallStory& s) { s.rolls.push_back({999, 1000}); }, {0, 100},
+       {"step 999 is taken by kScenarioStaffRolls, the staff roll at step 999 and by the director's own step to the "
+        "title"}},
+      {"a run that leads past the choice", [](SmallStory& s) { s.runs[0].next = 20; }, {0, 100},
+       {"kScenarioChoices, the choice at step 10: no step leads to it"}},
+      {"a replay no start leads to", [](SmallStory&) {}, {0},
+       {"kScenarioChoiceReplays, the choice replay from step 100, its choice at step 110: no step leads to it",
+        "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 120: no step leads to it",
+        "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 130: no step leads to it"}},
+  };
+  for (const Case& c : cases) {
+    SmallStory story;
+    c.change(story);
+    EXPECT_EQ(scenariocheck::StepProblems(story.Tables(), c.starts), c.problems) << c.what;
+  }
+}
+
+// The name check names each picture and script the build will not make, by row and file; the
+// extra content's scripts are looked for as its archive's.
+TEST(DirectorTableChecks, NamesTheBuildWillNotMakeAreNamedWithTheirRows) {
+  const std::set<std::string> all = {"scr\\ep_00_00_00.txt", "scr\\ep_00_00_20.txt", "sys_1\\scr\\ep_00_00_30.txt",
+                                     "scr\\ep_staff.txt", "obj\\c.bmp", "obj\\r.bmp"};
+  struct Case {
+    const char* missing;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"obj\\c.bmp",
+       {"kScenarioChoices, the choice at step 10: picture obj\\c.bmp: the game folder will hold no obj\\c.bmp"}},
+      {"sys_1\\scr\\ep_00_00_30.txt",
+       {"ScenarioPlayRuns(), the run from step 30: script sys_1 00_00_30 (step 30): the extra content will hold no "
+        "sys_1\\scr\\ep_00_00_30.txt"}},
+      {"scr\\ep_00_00_20.txt",
+       {"ScenarioPlayRuns(), the run from step 20: script 00_00_20 (step 20): the game folder will hold no "
+        "scr\\ep_00_00_20.txt",
+        "kScenarioChoiceReplays, the choice replay from step 100: script 00_00_20 (step 140): the game folder will hold "
+        "no scr\\ep_00_00_20.txt",
+        "kScenarioChoiceReplays, the choice replay from step 100: script 00_00_20 (step 150): the game folder will hold "
+        "no scr\\ep_00_00_20.txt"}},
+      {"scr\\ep_staff.txt",
+       {"kScenarioStaffRolls, the staff roll at step 2000: script staff (step 2000): the game folder will hold no "
+        "scr\\ep_staff.txt"}},
+      {"obj\\r.bmp",
+       {"kScenarioReplayChoicePicture: picture obj\\r.bmp: the game folder will hold no obj\\r.bmp"}},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> made = all;
+    made.erase(c.missing);
+    const auto problems =
+        scenariocheck::NameProblems(SmallStory().Tables(), [&](const std::string& name) { return made.count(name) != 0; });
+    EXPECT_EQ(problems, c.problems) << c.missing;
+  }
+}
+
+// The game's own tables: every step is taken once, every choice is reached from the new game's
+// step or a step of the replay list, and every picture and script they name is in the made game
+// folder (the extra content's in sys_1.pak).
+TEST_F(SampleGame, TheDirectorsTablesTakeEachStepOnceReachEveryChoiceAndNameMadeFiles) {
+  std::vector<int> starts = {0};
+  CScriptReader reader;
+  ASSERT_TRUE(reader.Load("cfg\\play_view2.ini"));
+  std::string t[10];
+  while (reader.ReadTokens(t, 10))
+    if (!t[0].empty()) starts.push_back(std::stoi(t[3]));
+  ASSERT_GT(starts.size(), 40u);
+  EXPECT_EQ(scenariocheck::StepProblems(GameScenarioTables(), starts), std::vector<std::string>{});
+  const fs::path game = fs::current_path();
+  const auto made = [&](const std::string& name) {
+    if (!name.starts_with("sys_1\\")) return HasFile(name);
+    fs::current_path(TAMSEL_SYS1_DIR);
+    const bool there = HasFile(name);
+    fs::current_path(game);
+    return there;
+  };
+  EXPECT_EQ(scenariocheck::NameProblems(GameScenarioTables(), made), std::vector<std::string>{});
 }
 
 // Opcodes whose first string names a file in the game folder (a rule picture only with
