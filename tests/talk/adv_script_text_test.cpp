@@ -78,7 +78,7 @@ TEST(AdvScriptCompiler, ReportsErrorsWithTheirLines) {
       {"Wait ms=1 p0=2\n", "s.adv:1: p0 is given twice"},
       {"Wait ms=ten\n", "s.adv:1: ms takes a number"},
       {"Wait ms=4294967296\n", "s.adv:1: ms takes a number"},
-      {"LoadBg file=\"bg\n", "s.adv:1: the string is not closed"},
+      {"LoadBg file=\"bg\n", "s.adv:1: the string opened by the quote at column 13 is not closed"},
       {"LoadBg\nBeginChangeSpriteInfoAnime motion=<<END\npos_x\n", "s.adv:2: <<END is never closed"},
       {"IsPlayView target=nowhere\n", "s.adv:1: label \"nowhere\" is not defined"},
       {"a: Wait\na: Wait\n", "s.adv:2: label \"a\" is defined twice"},
@@ -219,4 +219,142 @@ TEST(AdvScriptCompiler, ReportsNamedFilesTheGameFolderWillNotHold) {
     EXPECT_EQ(advtext::Compile(c.source, "s.adv", &out, &errors, &made), std::string(c.errors).empty()) << c.source;
     EXPECT_EQ(errors, c.errors) << c.source;
   }
+}
+
+// A slip of the keyboard is named where it is: the quote left open, the full-width blank an input
+// method typed; columns count characters.
+TEST(AdvScriptCompiler, NamesTheQuoteOrTheFullWidthSpaceOfAMalformedLineWithItsColumn) {
+  const std::string kQuoteLeftOpen = "a closing quote is missing, or a quote inside the value is not written \"\"\n";
+  const std::string kFullWidth = ": separate a command and its parameters with half-width spaces or tabs\n";
+  const struct {
+    std::string line;
+    std::string error;
+  } kCases[] = {
+      {Utf8(u8"ShowMsg name=\"桜 text=\"おはよう\""),
+       Utf8(u8"s.adv:1: the quoted value of name (from the quote at column 14) ends at the quote at column 22, and "
+            u8"\"お\" follows it without a blank: ") + kQuoteLeftOpen},
+      {Utf8(u8"ShowMsg name=\"桜\" text=\"he said \"hi\" twice\""),
+       "s.adv:1: the quoted value of text (from the quote at column 23) ends at the quote at column 32, and \"h\" "
+       "follows it without a blank: " + kQuoteLeftOpen},
+      {"ShowMsg text=\"abc", "s.adv:1: the string opened by the quote at column 14 is not closed on its line (use "
+                             "<<TAG for several lines)\n"},
+      {Utf8(u8"LoadBg file=x\"41"), "s.adv:1: the byte string opened at column 13 is not closed\n"},
+      {Utf8(u8"ShowMsg\u3000text=x"), "s.adv:1: a full-width space (U+3000) at column 8" + kFullWidth},
+      {Utf8(u8"\u3000Wait"), "s.adv:1: a full-width space (U+3000) at column 1" + kFullWidth},
+      {Utf8(u8"top:\u3000Wait\nWait"), "s.adv:1: a full-width space (U+3000) at column 5" + kFullWidth},
+      {Utf8(u8"ShowMsg name=桜 \u3000text=x"), "s.adv:1: a full-width space (U+3000) at column 16" + kFullWidth},
+      {Utf8(u8"ShowMsg text=\"桜\"\u3000name=x"), "s.adv:1: a full-width space (U+3000) at column 17" + kFullWidth},
+      {Utf8(u8"ShowMsg name=桜 text"), "s.adv:1: \"key=value\" was expected at column 16\n"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Errors(c.line + "\n"), c.error) << c.line;
+  // A full-width space inside a text is the text's own.
+  CompileScript(Utf8(u8"ShowMsg text=\u3000今日は name=\"\u3000桜\"\n"));
+}
+
+// A named value outside what the player acts on would do nothing at run time: every parameter
+// with a range takes its ends and refuses one step past them, as written with its name. By
+// number (pN=) a value stays unchecked, and a compiled script holding such a value dumps to that
+// form, so that it compiles back.
+TEST(AdvScriptCompiler, RefusesNamedValuesOutsideTheirRange) {
+  EXPECT_EQ(Errors("LoadSc place=9 file=a.bmp\n"), "s.adv:1: place takes a number from 0 to 5, not \"9\"\n");
+  EXPECT_EQ(Errors("Wait\nUpdateCg trans=99\n"), "s.adv:2: trans takes a number from 0 to 55, not \"99\"\n");
+  int ranged = 0;
+  for (const advtext::CommandInfo& c : advtext::CommandTable()) {
+    std::string needed;
+    for (const advtext::CommandParam& p : c.params)
+      if (p.required) needed += " " + p.name + "=x";
+    for (const advtext::CommandParam& p : c.params) {
+      if (!p.ranged) continue;
+      ++ranged;
+      ASSERT_LE(p.min, p.max) << c.name << " " << p.name;
+      for (int64_t v : {int64_t{p.min}, int64_t{p.max}})
+        CompileScript(c.name + " " + p.name + "=" + std::to_string(v) + needed + "\n");
+      for (int64_t v : {int64_t{p.min} - 1, int64_t{p.max} + 1}) {
+        const std::string line = c.name + needed + " " + p.name + "=" + std::to_string(v) + "\n";
+        EXPECT_EQ(Errors(line), "s.adv:1: " + p.name + " takes a number from " + std::to_string(p.min) + " to " +
+                                    std::to_string(p.max) + ", not \"" + std::to_string(v) + "\"\n");
+        const std::string raw = c.name + needed + " p" + std::to_string(p.index) + "=" + std::to_string(v) + "\n";
+        ExpectRoundTrip(CompileScript(raw), raw.c_str());
+      }
+    }
+  }
+  EXPECT_GE(ranged, 50);  // the sound channels, colours, places, placements, motions, ...
+  std::string text, error;
+  const std::vector<uint8_t> bytes = CompileScript("LoadSc p0=9 file=a.bmp\nDeleteSc place=5\n");
+  ASSERT_TRUE(advtext::Dump(bytes.data(), bytes.size(), &text, &error)) << error;
+  EXPECT_EQ(text, "LoadSc file=\"a.bmp\" p0=9\nDeleteSc place=5\n");
+}
+
+// The message window lays a message out in Shift-JIS bytes (80 a line and 3 lines in the sample):
+// a full-width character is two and may start on the last column, a half-width one (kana too) is
+// one, a line feed ends a line but not right after a full line. A message that needs a fourth
+// line is warned about with its line; the compile still succeeds.
+TEST(AdvScriptCompiler, WarnsAboutAMessageItsWindowCannotShowWhole) {
+  const advtext::MessageWindow window{80, 3};
+  const auto times = [](const std::string& unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  const std::string full = Utf8(u8"あ"), half_kana = Utf8(u8"ｱ"), a80 = times("a", 80);
+  const struct {
+    std::string text;
+    std::string lost;  // empty: it fits
+  } kCases[] = {
+      {times(full, 120), ""},
+      {times(full, 121), full},
+      {times("a", 240), ""},
+      {times("a", 241), "a"},
+      {times(half_kana, 240), ""},
+      {times(half_kana, 241), half_kana},
+      {"a" + times(full, 120), ""},  // each line starts its last full-width character on the last column
+      {"a" + times(full, 121), full},
+      {"ab" + times(full, 120), full},
+      {"A\nB\nC", ""},
+      {"A\nB\nC\n\n", ""},
+      {"A\nB\nC\nD", "D"},
+      {"A\n\nB\nC", "C"},
+      {a80 + "\nB\nC", ""},  // the line feed just after a full line starts no further line
+      {a80 + "\n\nB\nC", "C"},
+      {times(full, 40) + "\n" + times(full, 80) + Utf8(u8"いうえお\n"), Utf8(u8"いうえお")},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = "Wait\nShowMsg name=\"A\" text=<<END\n" + c.text + "\nEND\nWait\n";
+    std::vector<uint8_t> out;
+    std::string errors, warnings;
+    EXPECT_TRUE(advtext::Compile(source, "s.adv", &out, &errors, nullptr, &window, &warnings)) << errors;
+    if (c.lost.empty()) {
+      EXPECT_EQ(warnings, "") << c.text;
+    } else {
+      EXPECT_EQ(warnings, "s.adv:2: warning: ShowMsg text= takes 4 lines, and the message window shows 3 lines of 80 "
+                          "bytes (40 full-width or 80 half-width characters): from \"" + c.lost + "\" on, it is never "
+                          "shown\n") << c.text;
+    }
+    EXPECT_EQ(out, CompileScript(source));  // the same script as without the check
+  }
+  // The log's messages are shown in the same window; an odd line length fits one full-width
+  // character more than half of it.
+  std::vector<uint8_t> out;
+  std::string errors, warnings;
+  const advtext::MessageWindow odd{79, 2};
+  EXPECT_TRUE(advtext::Compile("PushMessageLog text=" + times(full, 80) + "\nPushMessageLog text=" + times(full, 81) +
+                                   "b\n",
+                               "s.adv", &out, &errors, nullptr, &odd, &warnings));
+  EXPECT_EQ(warnings, Utf8(u8"s.adv:2: warning: PushMessageLog text= takes 3 lines, and the message window shows 2 "
+                           u8"lines of 79 bytes (40 full-width or 79 half-width characters): from \"あb\" on, it is "
+                           u8"never shown\n"));
+}
+
+TEST(AdvScriptCompiler, ReadsTheMessageWindowFromTheSettings) {
+  advtext::MessageWindow window;
+  std::string error;
+  ASSERT_TRUE(advtext::ReadMessageWindow("// a comment\r\nMsgMaxLineNum\t3 // lines\r\nMsgMaxCharNum 80\r\n"
+                                         "MsgMaxCharNum 20\r\n",
+                                         &window, &error));
+  EXPECT_EQ(window.columns, 80);  // the first line of a key counts, as for the player
+  EXPECT_EQ(window.lines, 3);
+  EXPECT_FALSE(advtext::ReadMessageWindow("MsgMaxCharNum 80\n", &window, &error));
+  EXPECT_EQ(error, "the settings give no MsgMaxLineNum above 0");
+  EXPECT_FALSE(advtext::ReadMessageWindow("MsgMaxCharNum 0\nMsgMaxLineNum 3\n", &window, &error));
+  EXPECT_EQ(error, "the settings give no MsgMaxCharNum above 0");
 }

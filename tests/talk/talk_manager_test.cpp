@@ -378,8 +378,9 @@ TEST_F(TalkManagerTest, SoundCommandsDriveTheirChannels) {
 
 TEST_F(TalkManagerTest, ChannelsOutsideTheTableDoNothing) {
   WriteSound("se/s.wav", 1);
-  ASSERT_TRUE(Play("PlayVoice ch=29 file=se\\s.wav\nPlaySE ch=-1 file=se\\s.wav\nPlaySE ch=30 file=se\\s.wav\n"
-                   "StopBGM ch=99\nSetVoiceVolume ch=-2 volume=1\nWait ms=100\n"));
+  // By number: the compiler refuses a channel outside the table by name.
+  ASSERT_TRUE(Play("PlayVoice ch=29 file=se\\s.wav\nPlaySE p0=-1 file=se\\s.wav\nPlaySE p0=30 file=se\\s.wav\n"
+                   "StopBGM p0=99\nSetVoiceVolume p0=-2 volume=1\nWait ms=100\n"));
   Step();
   const TalkSoundManagerData d = Sounds().GetData();
   for (int kind = 0; kind < CTalkSoundManager::kKindCount; ++kind) {
@@ -471,7 +472,7 @@ TEST_F(TalkManagerTest, LookAheadQueuesPreloadsUpToTheNextStopOnlyWithLargeTextu
   WriteSound("se/s.wav", 1);
   const char* story =
       "Wait ms=1000\nLoadBg file=bg\\a.bmp\nLoadCg file=bg\\c.bmp\nPlaySE ch=2 file=se\\s.wav\n"
-      "PlaySE ch=40 file=se\\s.wav\nShowMsg text=x\nLoadBg file=bg\\z.bmp\n";
+      "PlaySE p0=40 file=se\\s.wav\nShowMsg text=x\nLoadBg file=bg\\z.bmp\n";
   for (DWORD memory : {0x5000001u, 0x5000000u}) {
     SCOPED_TRACE(memory);
     manager_.reset();

@@ -48,9 +48,10 @@ TEST_F(PictureCommandTest, BackgroundAndEventPictureReplaceTheirLayers) {
   EXPECT_EQ(Record(102)->shown, 1);
   EXPECT_TRUE(Has(103));
 
-  // A plain colour of the screen's size from the low bytes of the three values.
+  // A plain colour of the screen's size from the low bytes of the three values (out-of-range
+  // values are given by number: the compiler refuses them by name).
   for (int layer : {101, 103}) Fill(layer);
-  Run("DeleteBg r=0x101 g=2 b=-253\n");
+  Run("DeleteBg p0=0x101 g=2 p2=-253\n");
   ASSERT_TRUE(Record(100));
   EXPECT_EQ(Record(100)->kind, kCgKindColor);
   EXPECT_EQ(Record(100)->paramA, 0xFF010203u);
@@ -86,9 +87,9 @@ TEST_F(PictureCommandTest, StandingPlacesPutPicturesAtTheirOffsetsAndRemoveTheir
   }
   EXPECT_EQ(Placed(400).x, 168 + 7);
 
-  // Out of range: nothing is put or removed.
+  // Out of range (given by number: the compiler refuses it by name): nothing is put or removed.
   const size_t before = Pictures().GetData().layers.size();
-  Run("LoadSc place=6 file=sc.bmp\nDeleteSc place=-1\n");
+  Run("LoadSc p0=6 file=sc.bmp\nDeleteSc p0=-1\n");
   EXPECT_EQ(Pictures().GetData().layers.size(), before);
 
   // A place takes the two layers above its own with it.
@@ -109,7 +110,8 @@ TEST_F(PictureCommandTest, StandingPlacesPutPicturesAtTheirOffsetsAndRemoveTheir
 }
 
 TEST_F(PictureCommandTest, PlacementModesOfTheSpriteCommands) {
-  // small.bmp is 100 x 50; each anime frame 60 x 80. Mode 4 leaves the position as it was.
+  // small.bmp is 100 x 50; each anime frame 60 x 80. Mode 4 leaves the position as it was. The
+  // mode is given by number (p0), as the compiler refuses mode 4 by name.
   const struct {
     const char* command;
     int layer;
@@ -126,7 +128,7 @@ TEST_F(PictureCommandTest, PlacementModesOfTheSpriteCommands) {
       {"LoadSpriteAnime file=strip.bmp frames=2 step=3", 1007, 0, {5, 6}},
   };
   for (const auto& c : kCases) {
-    Run(std::string(c.command) + " layer=" + std::to_string(c.layer) + " mode=" + std::to_string(c.mode) +
+    Run(std::string(c.command) + " layer=" + std::to_string(c.layer) + " p0=" + std::to_string(c.mode) +
          " x=5 y=6\n");
     ASSERT_TRUE(Record(c.layer)) << c.layer;
     EXPECT_EQ(Placed(c.layer).x, c.expected.x) << c.layer;
@@ -142,7 +144,7 @@ TEST_F(PictureCommandTest, PlacementModesOfTheSpriteCommands) {
   // and brightened.
   Fill(1010, "small.bmp");
   Pictures().SetBright(1010, 10);
-  Run("LoadSprite animate=2 layer=1010 mode=1 x=0 y=3 file=red.bmp\n");
+  Run("LoadSprite p4=2 layer=1010 mode=1 x=0 y=3 file=red.bmp\n");
   EXPECT_EQ(Record(1010)->fileName, "small.bmp");
   EXPECT_EQ(Placed(1010).x, 590);
   EXPECT_EQ(Record(1010)->bright, 255);
@@ -171,7 +173,7 @@ TEST_F(PictureCommandTest, SpritesAppearAndLeaveWithTheirMotions) {
 
   // Any other value of the flag removes nothing.
   Fill(1001);
-  Run("DeleteSprite layer=1001 animate=5\n");
+  Run("DeleteSprite layer=1001 p1=5\n");
   EXPECT_TRUE(Has(1001));
 }
 
@@ -182,7 +184,7 @@ TEST_F(PictureCommandTest, ChangeSpriteInfoAppliesOnlyTheFlaggedGroups) {
   Run(
       "ChangeSpriteInfo layer=1000 set_scale=1 scale_x=500 scale_y=2000 scale_mid_x=1 scale_mid_y=1"
       " set_rot=1 angle=64 rot_cx=3 rot_cy=4 turn_x=128 turn_y=0"
-      " set_bright=1 bright=300 set_blur=1 blur=9 mode=1 x=0 y=0\n");
+      " set_bright=1 p15=300 set_blur=1 blur=9 mode=1 x=0 y=0\n");
   const std::optional<GraphicsData> r = Record(1000);
   ASSERT_TRUE(r);
   EXPECT_EQ(Placed(1000).x, 11);
@@ -260,7 +262,7 @@ TEST_F(PictureCommandTest, TextLayerTakesItsColoursStyleSizeAndLayoutCentredPlac
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.align);
     Config().SetScreenSize(c.width, c.width * 9 / 16);
-    Run("LoadText layer=3000 mode=1 x=4 y=6 r=1 g=2 b=0x103 r2=4 g2=5 b2=6 p14=2 p15=" + std::to_string(c.size) +
+    Run("LoadText layer=3000 mode=1 x=4 y=6 r=1 g=2 p9=0x103 r2=4 g2=5 b2=6 p14=2 p15=" + std::to_string(c.size) +
         " align=" + std::to_string(c.align) + " file=\"" + Utf8(u8"テキスト") + "\"\n");
     const std::optional<GraphicsData> r = Record(3000);
     ASSERT_TRUE(r);
@@ -366,7 +368,7 @@ TEST_F(PictureCommandTest, RuleImageFollowsTheScreenWidth) {
   WritePicture("rule/rule_00001_b.bmp", 16, 9, {0x808080u});
   WritePicture("rule/rule_00001.bmp", 16, 9, {0x808080u});
   Config().SetScreenSize(1024, 576);
-  Run("UpdateCg trans=2 ms=100 level=300 rule=rule\\rule_00001.bmp\n");
+  Run("UpdateCg trans=2 ms=100 p2=300 rule=rule\\rule_00001.bmp\n");
   EXPECT_TRUE(rule->IsLoaded());
   EXPECT_EQ(rule->GetWidth(), 1024);
   EXPECT_EQ(rule->GetVagueness(), 255);
@@ -374,7 +376,7 @@ TEST_F(PictureCommandTest, RuleImageFollowsTheScreenWidth) {
   // No "_c" file: the 800-wide screen finds nothing.
   Pictures().EndTransition();
   Config().SetScreenSize(800, 450);
-  Run("UpdateCg trans=2 ms=100 level=-4 rule=rule\\rule_00001.bmp\n");
+  Run("UpdateCg trans=2 ms=100 p2=-4 rule=rule\\rule_00001.bmp\n");
   EXPECT_FALSE(rule->IsLoaded());
 
   Pictures().EndTransition();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -21,8 +22,9 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The opcodes of the text form and the names of their parameters: pN is integer parameter N,
 // sN string parameter N, jN further id N; a trailing ! marks a parameter the command cannot do
-// without (the picture or sound to load, the text to show). Every command also takes p0..p31
-// and s0..s31.
+// without (the picture or sound to load, the text to show), and :LO-HI the values it takes when
+// written by name (the player does nothing with another, or not what the author meant; the
+// reference prints these ranges). Every command also takes p0..p31 and s0..s31, unchecked.
 
 struct OpcodeEntry {
   int opcode;
@@ -30,10 +32,14 @@ struct OpcodeEntry {
   const char* params;
 };
 
-#define SPRITE_PLACE "mode=p0 x=p1 y=p2 layer=p3"
-#define SPRITE_SHOW SPRITE_PLACE " animate=p4 motion=p5 ms=p6 file=s0!"
+#define COLOUR ":0-255"
+#define MOTION ":0-43"  // the motion kinds
+#define CHANNEL "ch=p0:0-29"
+#define BLEND ":0-2"
+#define SPRITE_PLACE "mode=p0:0-3 x=p1 y=p2 layer=p3"
+#define SPRITE_SHOW SPRITE_PLACE " animate=p4:0-1 motion=p5" MOTION " ms=p6 file=s0!"
 #define MESSAGE "name=s0 text=s1! voice=s2 volume=p0 pan=p1"
-#define SCROLL "layer=p0 speed=p3 blend=p4 angle=p10 rot_cx=p11 rot_cy=p12 file=s0!"
+#define SCROLL "layer=p0 speed=p3 blend=p4" BLEND " angle=p10 rot_cx=p11 rot_cy=p12 file=s0!"
 
 constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpComment, "Comment", ""},
@@ -44,46 +50,48 @@ constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpShowBalloon, "ShowBalloon", ""},
     {fmt::kOpHideBalloon, "HideBalloon", ""},
     {fmt::kOpHideAllBalloon, "HideAllBalloon", ""},
-    {fmt::kOpUpdateCg, "UpdateCg", "trans=p0 ms=p1 level=p2 rule=s0"},
+    {fmt::kOpUpdateCg, "UpdateCg", "trans=p0:0-55 ms=p1 level=p2:0-255 rule=s0"},
     {fmt::kOpLoadBg, "LoadBg", "file=s0!"},
     {fmt::kOpLoadCg, "LoadCg", "file=s0!"},
-    {fmt::kOpDeleteBg, "DeleteBg", "r=p0 g=p1 b=p2"},
-    {fmt::kOpLoadSc, "LoadSc", "place=p0 x=p2 y=p3 file=s0!"},
-    {fmt::kOpDeleteSc, "DeleteSc", "place=p0"},
+    {fmt::kOpDeleteBg, "DeleteBg", "r=p0" COLOUR " g=p1" COLOUR " b=p2" COLOUR},
+    {fmt::kOpLoadSc, "LoadSc", "place=p0:0-5 x=p2 y=p3 file=s0!"},
+    {fmt::kOpDeleteSc, "DeleteSc", "place=p0:0-5"},
     {fmt::kOpLoadSprite, "LoadSprite", SPRITE_SHOW},
     {fmt::kOpLoadSpriteAnime, "LoadSpriteAnime", SPRITE_SHOW " frames=p7 step=p8 crossfade=p9"},
-    {fmt::kOpDeleteSprite, "DeleteSprite", "layer=p0 animate=p1 motion=p2 ms=p3"},
+    {fmt::kOpDeleteSprite, "DeleteSprite", "layer=p0 animate=p1:0-1 motion=p2" MOTION " ms=p3"},
     {fmt::kOpChangeSpriteInfo, "ChangeSpriteInfo",
      SPRITE_PLACE " scale_x=p4 scale_y=p5 scale_cx=p6 scale_cy=p7 scale_mid_x=p8 scale_mid_y=p9 angle=p10"
-                  " rot_cx=p11 rot_cy=p12 rot_mid_x=p13 rot_mid_y=p14 bright=p15 set_pos=p16 set_scale=p17"
+                  " rot_cx=p11 rot_cy=p12 rot_mid_x=p13 rot_mid_y=p14 bright=p15:0-255 set_pos=p16 set_scale=p17"
                   " set_rot=p18 set_bright=p19 blur=p20 set_blur=p21 turn_x=p22 turn_y=p23"},
     {fmt::kOpBeginChangeSpriteInfoAnime, "BeginChangeSpriteInfoAnime", "layer=p0 loop=p1 motion=s0!"},
     {fmt::kOpEndChangeSpriteInfoAnime, "EndChangeSpriteInfoAnime", "layer=p0"},
     {fmt::kOpDeleteScAll, "DeleteScAll", ""},
     {fmt::kOpDeleteCgAll, "DeleteCgAll", ""},
-    {fmt::kOpPlayBGM, "PlayBGM", "ch=p0 volume=p1 pan=p2 fade=p3 file=s0!"},
-    {fmt::kOpStopBGM, "StopBGM", "ch=p0 fade=p1"},
+    {fmt::kOpPlayBGM, "PlayBGM", CHANNEL " volume=p1 pan=p2 fade=p3 file=s0!"},
+    {fmt::kOpStopBGM, "StopBGM", CHANNEL " fade=p1"},
     {fmt::kOpStopAllBGM, "StopAllBGM", "fade=p1"},
-    {fmt::kOpSetBGMVolume, "SetBGMVolume", "ch=p0 volume=p1 ms=p2"},
-    {fmt::kOpSetBGMPan, "SetBGMPan", "ch=p0 pan=p1 ms=p2"},
-    {fmt::kOpPlaySE, "PlaySE", "ch=p0 volume=p1 pan=p2 fade=p3 repeat=p4 file=s0!"},
-    {fmt::kOpStopSE, "StopSE", "ch=p0 fade=p1"},
+    {fmt::kOpSetBGMVolume, "SetBGMVolume", CHANNEL " volume=p1 ms=p2"},
+    {fmt::kOpSetBGMPan, "SetBGMPan", CHANNEL " pan=p1 ms=p2"},
+    {fmt::kOpPlaySE, "PlaySE", CHANNEL " volume=p1 pan=p2 fade=p3 repeat=p4 file=s0!"},
+    {fmt::kOpStopSE, "StopSE", CHANNEL " fade=p1"},
     {fmt::kOpStopAllSE, "StopAllSE", "fade=p1"},
-    {fmt::kOpSetSEVolume, "SetSEVolume", "ch=p0 volume=p1 ms=p2"},
-    {fmt::kOpSetSEPan, "SetSEPan", "ch=p0 pan=p1 ms=p2"},
+    {fmt::kOpSetSEVolume, "SetSEVolume", CHANNEL " volume=p1 ms=p2"},
+    {fmt::kOpSetSEPan, "SetSEPan", CHANNEL " pan=p1 ms=p2"},
     {fmt::kOpStopAllSound, "StopAllSound", "fade=p1"},
-    {fmt::kOpPlayVoice, "PlayVoice", "ch=p0 volume=p1 pan=p2 fade=p3 repeat=p4 second=p5 file=s0!"},
-    {fmt::kOpStopVoice, "StopVoice", "ch=p0 fade=p1 second=p2"},
+    {fmt::kOpPlayVoice, "PlayVoice", CHANNEL " volume=p1 pan=p2 fade=p3 repeat=p4 second=p5 file=s0!"},
+    {fmt::kOpStopVoice, "StopVoice", CHANNEL " fade=p1 second=p2"},
     {fmt::kOpStopAllVoice, "StopAllVoice", "fade=p1"},
-    {fmt::kOpSetVoiceVolume, "SetVoiceVolume", "ch=p0 volume=p1 ms=p2 second=p3"},
-    {fmt::kOpSetVoicePan, "SetVoicePan", "ch=p0 pan=p1 ms=p2 second=p3"},
+    {fmt::kOpSetVoiceVolume, "SetVoiceVolume", CHANNEL " volume=p1 ms=p2 second=p3"},
+    {fmt::kOpSetVoicePan, "SetVoicePan", CHANNEL " pan=p1 ms=p2 second=p3"},
     {fmt::kOpMultiPlayBGM, "MultiPlayBGM", ""},
     {fmt::kOpMultiPlaySE, "MultiPlaySE", ""},
-    {fmt::kOpMultiPlayVoice, "MultiPlayVoice", "ch=p0 volume=p1 pan=p2 files=s0!"},
-    {fmt::kOpFlushCmd, "FlushCmd", "ms=p0 r=p1 g=p2 b=p3 fade_in=p4 in_ms=p5 fade_out=p6 out_ms=p7 wait=p8 wait_ms=p9"},
+    {fmt::kOpMultiPlayVoice, "MultiPlayVoice", CHANNEL " volume=p1 pan=p2 files=s0!"},
+    {fmt::kOpFlushCmd, "FlushCmd",
+     "ms=p0 r=p1" COLOUR " g=p2" COLOUR " b=p3" COLOUR
+     " fade_in=p4 in_ms=p5 fade_out=p6 out_ms=p7 wait=p8:0-4 wait_ms=p9"},
     {fmt::kOpBeginNoise, "BeginNoise", ""},
     {fmt::kOpEndNoise, "EndNoise", ""},
-    {fmt::kOpBeginShake, "BeginShake", "kind=p0 strength=p1"},
+    {fmt::kOpBeginShake, "BeginShake", "kind=p0:0-8 strength=p1"},
     {fmt::kOpEndShake, "EndShake", ""},
     {fmt::kOpIsPlayView, "IsPlayView", "target=j0"},
     {fmt::kOpZangeki, "Zangeki", "variant=p0 a=p1 b=p4"},
@@ -103,20 +111,26 @@ constexpr OpcodeEntry kOpcodes[] = {
     {fmt::kOpPushMessageLog, "PushMessageLog", MESSAGE},
     {fmt::kOpLoadScrollX, "LoadScrollX", SCROLL " y=p2"},
     {fmt::kOpLoadScrollY, "LoadScrollY", SCROLL " x=p1"},
-    {fmt::kOpLoadSprite2, "LoadSprite2", SPRITE_PLACE " blend=p4 file=s0!"},
-    {fmt::kOpLoadText, "LoadText", SPRITE_SHOW " r=p7 g=p8 b=p9 r2=p10 g2=p11 b2=p12 align=p13 font=p14 size=p15"},
+    {fmt::kOpLoadSprite2, "LoadSprite2", SPRITE_PLACE " blend=p4" BLEND " file=s0!"},
+    {fmt::kOpLoadText, "LoadText",
+     SPRITE_SHOW " r=p7" COLOUR " g=p8" COLOUR " b=p9" COLOUR " r2=p10" COLOUR " g2=p11" COLOUR " b2=p12" COLOUR
+                 " align=p13 font=p14 size=p15"},
     {fmt::kOpBeginNoise2, "BeginNoise2", "file=s0!"},
     {fmt::kOpBeginParticle1, "BeginParticle1",
-     "layer=p0 kind=p1 speed_ms=p2 rate=p3 x=p4 y=p5 swing_ms=p7 direction=p8 spread=p9"
+     "layer=p0 kind=p1:0-5 speed_ms=p2 rate=p3 x=p4 y=p5 swing_ms=p7 direction=p8 spread=p9"
      " file=s0! file2=s1 file3=s2 file4=s3 file5=s4"},
     {fmt::kOpEndParticle1, "EndParticle1", "layer=p0"},
-    {fmt::kOpLoadAnime2, "LoadAnime2", SPRITE_PLACE " time=p8 blend=p10 loop=p11 file=s0!"},
+    {fmt::kOpLoadAnime2, "LoadAnime2", SPRITE_PLACE " time=p8 blend=p10" BLEND " loop=p11 file=s0!"},
     {fmt::kOpBeginWave, "BeginWave", "layer=p0 speed=p1 pitch=p2 amplitude=p3"},
     {fmt::kOpEndWave, "EndWave", "layer=p0"},
     {fmt::kOpBeginMovie, "BeginMovie", "layer=p3 file=s0!"},
     {fmt::kOpEndMovie, "EndMovie", "layer=p0"},
 };
 
+#undef COLOUR
+#undef MOTION
+#undef CHANNEL
+#undef BLEND
 #undef SPRITE_PLACE
 #undef SPRITE_SHOW
 #undef MESSAGE
@@ -131,6 +145,9 @@ struct NamedSlot {
   std::string name;
   Slot slot;
   bool required = false;
+  bool ranged = false;  // only lo..hi do something
+  int32_t lo = 0;
+  int32_t hi = 0;
 };
 struct OpcodeInfo {
   int32_t opcode;
@@ -175,7 +192,14 @@ class Table {
         if (required) item.remove_suffix(1);
         int index = std::atoi(std::string(item.substr(eq + 2)).c_str());
         SlotKind k = kind == 'p' ? SlotKind::kInt : kind == 's' ? SlotKind::kString : SlotKind::kJump;
-        info.params.push_back(NamedSlot{std::string(item.substr(0, eq)), Slot{k, index}, required});
+        NamedSlot named{std::string(item.substr(0, eq)), Slot{k, index}, required};
+        if (size_t colon = item.find(':'); colon != std::string_view::npos) {
+          const std::string range(item.substr(colon + 1));
+          named.ranged = true;
+          named.lo = std::atoi(range.c_str());
+          named.hi = std::atoi(range.c_str() + range.find('-', 1) + 1);
+        }
+        info.params.push_back(std::move(named));
       }
       by_name_.emplace(Lower(info.name), infos_.size());
       by_opcode_.emplace(info.opcode, infos_.size());
@@ -261,6 +285,16 @@ bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// U+3000, which an input method types for a blank; the text form separates with ASCII blanks only.
+bool IsFullWidthSpace(std::string_view line, size_t at) { return line.substr(at, 3) == "\xE3\x80\x80"; }
+
+// The column (from 1, in characters, as an editor counts) of the byte at `at`.
+int ColumnOf(std::string_view line, size_t at) {
+  int column = 1;
+  for (size_t k = 0; k < at && k < line.size(); k += std::max<size_t>(1, Utf8CharLength(line.substr(k)))) ++column;
+  return column;
+}
+
 // A number as written: decimal or 0x hexadecimal, with an optional sign.
 bool ParseNumber(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
   bool negative = false;
@@ -284,6 +318,61 @@ bool ParseNumber(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
   if (v < lo || v > hi) return false;
   *out = v;
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A message as the message window lays it out: a line ends at a line feed, and before a
+// character that starts at or past the column limit (bytes: a full-width character may start on
+// the last column and end one past it); a line feed just after such a wrap starts no further
+// line; carriage returns are dropped. Characters past the last line are never shown.
+
+bool IsSjisLead(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+struct MessageLayout {
+  int lines = 0;       // lines that hold a character
+  std::string hidden;  // the text from the first character that is not shown; empty when all is
+};
+
+MessageLayout LayOutMessage(std::string_view stored, int columns, int line_limit) {
+  std::string text;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (IsSjisLead(stored[i]) && i + 1 < stored.size()) {
+      text.append(stored.substr(i++, 2));
+    } else if (stored[i] != '\r') {
+      text += stored[i];
+    }
+  }
+  MessageLayout out;
+  int n = 0, col = 0;
+  size_t i = 0;
+  for (; i < text.size(); ++i, ++col) {
+    bool wrapped = false;
+    if (col >= columns) {
+      col = 0;
+      if (++n >= line_limit) break;
+      wrapped = true;
+    }
+    const bool lead = IsSjisLead(text[i]);
+    if (!lead && text[i] == '\n') {
+      col = -1;
+      if (!wrapped && ++n >= line_limit) break;
+      continue;
+    }
+    if (lead && i + 1 >= text.size()) return out;  // a lead byte alone is no character
+    out.lines = n + 1;
+    if (lead) {
+      ++i;
+      ++col;
+    }
+  }
+  // Line feeds past the end hide nothing, nor does a lead byte alone.
+  const size_t first = text.find_first_not_of('\n', i);
+  if (first != std::string::npos && !(first + 1 == text.size() && IsSjisLead(text[first])))
+    out.hidden = text.substr(first);
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -358,10 +447,11 @@ std::string VoicePath(std::string name) {
 
 class Compiler {
  public:
-  Compiler(std::string_view source, const std::string& name, const std::set<std::string>* made)
-      : source_(source), name_(name), made_(made) {}
+  Compiler(std::string_view source, const std::string& name, const std::set<std::string>* made,
+           const MessageWindow* window)
+      : source_(source), name_(name), made_(made), window_(window) {}
 
-  bool Run(std::vector<uint8_t>* out, std::string* errors) {
+  bool Run(std::vector<uint8_t>* out, std::string* errors, std::string* warnings) {
     SplitLines();
     if (CheckUtf8()) {
       for (line_index_ = 0; line_index_ < lines_.size(); ++line_index_) ParseLine();
@@ -376,6 +466,8 @@ class Compiler {
       }
       if (made_ != nullptr)
         for (const Command& c : commands_) CheckNamedFiles(c);
+      if (window_ != nullptr)
+        for (const Command& c : commands_) CheckMessageFits(c);
     }
     Finish(out);
     // Label errors are found at the end: the list reads in line order.
@@ -383,6 +475,11 @@ class Compiler {
     if (errors != nullptr) {
       errors->clear();
       for (const auto& [line, message] : errors_) *errors += name_ + ":" + std::to_string(line) + ": " + message + "\n";
+    }
+    if (warnings != nullptr) {
+      warnings->clear();
+      for (const auto& [line, message] : warnings_)
+        *warnings += name_ + ":" + std::to_string(line) + ": warning: " + message + "\n";
     }
     return errors_.empty();
   }
@@ -439,9 +536,7 @@ class Compiler {
       for (size_t i = static_cast<size_t>(command_line_ - 1); i < lines_.size() && i <= line_index_ && where.empty(); ++i) {
         size_t at = lines_[i].find(c);
         if (at == std::string_view::npos) continue;
-        int column = 1;
-        for (size_t k = 0; k < at; k += std::max<size_t>(1, Utf8CharLength(lines_[i].substr(k)))) ++column;
-        where = " at line " + std::to_string(i + 1) + ", column " + std::to_string(column);
+        where = " at line " + std::to_string(i + 1) + ", column " + std::to_string(ColumnOf(lines_[i], at));
       }
       return ": \"" + std::string(c) + "\" (" + code + ")" + where + " has no Shift-JIS form";
     }
@@ -449,6 +544,11 @@ class Compiler {
   }
 
   void Error(int line, const std::string& message) { errors_.emplace_back(line, message); }
+
+  void FullWidthSpaceError(std::string_view line, size_t at) {
+    Error("a full-width space (U+3000) at column " + std::to_string(ColumnOf(line, at)) +
+          ": separate a command and its parameters with half-width spaces or tabs");
+  }
 
   // '/' and '\\' name the same folder.
   bool Made(std::string name) const {
@@ -500,6 +600,35 @@ class Compiler {
   }
   void Error(const std::string& message) { Error(LineNumber(), message); }
 
+  // A message the window cannot show whole loses its end without a word at run time: the click
+  // that would show the rest goes on to the next message.
+  void CheckMessageFits(const Command& c) {
+    const OpcodeInfo* info = Table::Get().ByOpcode(static_cast<int32_t>(c.opcode));
+    if (info == nullptr) return;
+    for (const NamedSlot& named : info->params) {
+      if (named.name != "text" || named.slot.kind != SlotKind::kString) continue;
+      const std::string& stored = c.strings[named.slot.index];
+      const std::string_view value = std::string_view(stored).substr(0, stored.find('\0'));
+      const MessageLayout shown = LayOutMessage(value, window_->columns, window_->lines);
+      if (shown.hidden.empty()) continue;
+      // The first characters lost: ten at most, up to the end of their line.
+      std::string lost;
+      for (size_t i = 0, n = 0; i < shown.hidden.size() && shown.hidden[i] != '\n' && n < 10; ++n) {
+        const size_t length = IsSjisLead(shown.hidden[i]) && i + 1 < shown.hidden.size() ? 2 : 1;
+        lost += shown.hidden.substr(i, length);
+        i += length;
+      }
+      std::string from;
+      if (converter_.ToUtf8(lost, &from)) from = ": from \"" + from + "\" on, it is never shown";
+      warnings_.emplace_back(
+          c.line, OpcodeName(static_cast<int32_t>(c.opcode)) + " " + named.name + "= takes " +
+                      std::to_string(LayOutMessage(value, window_->columns, INT_MAX).lines) +
+                      " lines, and the message window shows " + std::to_string(window_->lines) + " lines of " +
+                      std::to_string(window_->columns) + " bytes (" + std::to_string((window_->columns + 1) / 2) +
+                      " full-width or " + std::to_string(window_->columns) + " half-width characters)" + from);
+    }
+  }
+
   // One statement a line: [label:] [Command key=value ...] [// comment]
   void ParseLine() {
     std::string_view s = lines_[line_index_];
@@ -536,6 +665,7 @@ class Compiler {
       while (pos < s.size() && (IsIdentChar(s[pos]) || s[pos] == '-' || s[pos] == '+')) ++pos;
       word = s.substr(start, pos - start);
     }
+    if (IsFullWidthSpace(s, pos)) return FullWidthSpaceError(s, pos);
     if (word.empty() || (pos < s.size() && !IsBlank(s[pos]) && s.substr(pos, 2) != "//"))
       return Error("a command name was expected");
 
@@ -556,11 +686,24 @@ class Compiler {
       if (s[pos] == '@') ++pos;
       while (pos < s.size() && IsIdentChar(s[pos])) ++pos;
       arg.key = std::string(s.substr(key_start, pos - key_start));
+      if (arg.key.empty() && IsFullWidthSpace(s, key_start)) return FullWidthSpaceError(s, key_start);
       if (arg.key.empty() || arg.key == "@" || pos >= s.size() || s[pos] != '=')
-        return Error("\"key=value\" was expected at column " + std::to_string(key_start + 1));
+        return Error("\"key=value\" was expected at column " + std::to_string(ColumnOf(s, key_start)));
       ++pos;
+      const size_t value_start = pos;
       if (!ReadValue(s, &pos, &arg.value)) return;
-      if (pos < s.size() && !IsBlank(s[pos])) return Error("a blank was expected after the value of " + arg.key);
+      if (pos < s.size() && !IsBlank(s[pos])) {
+        if (IsFullWidthSpace(s, pos)) return FullWidthSpaceError(s, pos);
+        // Most often a quote left open: the value ran on to the quote that opens the next one.
+        if (arg.value.kind == RawValue::kQuoted)
+          return Error("the quoted value of " + arg.key + " (from the quote at column " +
+                       std::to_string(ColumnOf(s, value_start)) + ") ends at the quote at column " +
+                       std::to_string(ColumnOf(s, pos - 1)) + ", and \"" +
+                       std::string(s.substr(pos, std::max<size_t>(1, Utf8CharLength(s.substr(pos))))) +
+                       "\" follows it without a blank: a closing quote is missing, or a quote inside the value is "
+                       "not written \"\"");
+        return Error("a blank was expected after the value of " + arg.key);
+      }
       args.push_back(std::move(arg));
     }
     // Heredoc bodies follow the line, one after another.
@@ -609,7 +752,8 @@ class Compiler {
       value->kind = RawValue::kQuoted;
       for (++p;; ++p) {
         if (p >= s.size()) {
-          Error("the string is not closed on its line (use <<TAG for several lines)");
+          Error("the string opened by the quote at column " + std::to_string(ColumnOf(s, *pos)) +
+                " is not closed on its line (use <<TAG for several lines)");
           return false;
         }
         if (s[p] == '"') {
@@ -627,7 +771,7 @@ class Compiler {
       value->kind = RawValue::kHex;
       size_t close = s.find('"', p + 2);
       if (close == std::string_view::npos) {
-        Error("the byte string is not closed");
+        Error("the byte string opened at column " + std::to_string(ColumnOf(s, p)) + " is not closed");
         return false;
       }
       std::string digits;
@@ -736,12 +880,14 @@ class Compiler {
     return false;
   }
 
-  // Which field a key names for this command.
-  bool FindSlot(const OpcodeInfo* info, const std::string& lower, Slot* slot) {
+  // Which field a key names for this command, and its table entry when it is named.
+  bool FindSlot(const OpcodeInfo* info, const std::string& lower, Slot* slot, const NamedSlot** entry) {
+    *entry = nullptr;
     if (info != nullptr) {
       for (const NamedSlot& named : info->params) {
         if (named.name == lower) {  // the table's names are lower case
           *slot = named.slot;
+          *entry = &named;
           return true;
         }
       }
@@ -763,8 +909,9 @@ class Compiler {
   bool ApplyArg(const OpcodeInfo* info, const Arg& arg, Command* command, std::unordered_set<std::string>* seen) {
     std::string lower = Lower(arg.key);
     Slot slot{SlotKind::kInt, -1};
+    const NamedSlot* named = nullptr;
     std::string field;
-    if (FindSlot(info, lower, &slot)) {
+    if (FindSlot(info, lower, &slot, &named)) {
       field = (slot.kind == SlotKind::kInt ? "p" : slot.kind == SlotKind::kString ? "s" : "j") + std::to_string(slot.index);
     } else if (lower == "@id" || lower == "@next" || lower == "@a" || lower == "@b" || lower == "@text") {
       field = lower;
@@ -780,7 +927,11 @@ class Compiler {
     if (slot.index >= 0) {
       switch (slot.kind) {
         case SlotKind::kInt:
-          if (!Number(arg.value, arg.key, INT32_MIN, UINT32_MAX, &v)) return false;
+          if (named != nullptr && named->ranged) {
+            if (!Number(arg.value, arg.key, named->lo, named->hi, &v)) return false;
+          } else if (!Number(arg.value, arg.key, INT32_MIN, UINT32_MAX, &v)) {
+            return false;
+          }
           command->params[slot.index] = static_cast<int32_t>(static_cast<uint32_t>(v));
           return true;
         case SlotKind::kString:
@@ -879,7 +1030,9 @@ class Compiler {
   std::unordered_map<std::string, int> pending_labels_;  // label -> line, until a command follows
   Converter converter_;
   std::vector<std::pair<int, std::string>> errors_;
+  std::vector<std::pair<int, std::string>> warnings_;
   const std::set<std::string>* made_;
+  const MessageWindow* window_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -928,6 +1081,8 @@ class Dumper {
         for (const NamedSlot& named : info->params) {
           int k = named.slot.index;
           if (named.slot.kind == SlotKind::kInt) {
+            // A value the compiler refuses by name is written by number below.
+            if (named.ranged && (c.params[k] < named.lo || c.params[k] > named.hi)) continue;
             int_done[k] = true;
             if (c.params[k] != 0) Arg(named.name, std::to_string(c.params[k]));
           } else if (named.slot.kind == SlotKind::kString) {
@@ -1034,7 +1189,8 @@ std::vector<CommandInfo> CommandTable() {
     CommandInfo c{info->opcode, info->name, {}};
     for (const NamedSlot& named : info->params) {
       const char kind = named.slot.kind == SlotKind::kInt ? 'p' : named.slot.kind == SlotKind::kString ? 's' : 'j';
-      c.params.push_back(CommandParam{named.name, kind, named.slot.index, named.required});
+      c.params.push_back(
+          CommandParam{named.name, kind, named.slot.index, named.required, named.ranged, named.lo, named.hi});
     }
     out.push_back(std::move(c));
   }
@@ -1047,9 +1203,39 @@ std::string OpcodeName(int32_t opcode) {
 }
 
 bool Compile(std::string_view source, const std::string& source_name, std::vector<uint8_t>* out,
-             std::string* errors, const std::set<std::string>* made) {
-  Compiler compiler(source, source_name, made);
-  return compiler.Run(out, errors);
+             std::string* errors, const std::set<std::string>* made, const MessageWindow* window,
+             std::string* warnings) {
+  Compiler compiler(source, source_name, made, window);
+  return compiler.Run(out, errors, warnings);
+}
+
+// The settings' own reading: "Key value" lines, blanks, tabs or commas between the words, "//"
+// to the end of a line, the first line of a key counts, a number as its leading digits.
+bool ReadMessageWindow(std::string_view settings, MessageWindow* window, std::string* error) {
+  std::unordered_map<std::string, std::string> values;
+  while (!settings.empty()) {
+    const size_t nl = settings.find('\n');
+    std::string_view line = settings.substr(0, nl);
+    settings.remove_prefix(nl == std::string_view::npos ? settings.size() : nl + 1);
+    line = line.substr(0, line.find("//"));
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+      const size_t end = std::min(line.find_first_of(" \t,\r", at), line.size());
+      if (end > at) words.emplace_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+    if (!words.empty()) values.emplace(words[0], words.size() > 1 ? words[1] : std::string());
+  }
+  for (const auto& [key, field] :
+       {std::pair{"MsgMaxCharNum", &window->columns}, std::pair{"MsgMaxLineNum", &window->lines}}) {
+    auto it = values.find(key);
+    *field = it == values.end() ? 0 : std::atoi(it->second.c_str());
+    if (*field <= 0) {
+      *error = std::string("the settings give no ") + key + " above 0";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Dump(const uint8_t* data, size_t size, std::string* text, std::string* error) {

@@ -11,12 +11,27 @@
 
 namespace advtext {
 
+// What the game's message window shows of a message: lines of `columns` bytes of Shift-JIS (a
+// full-width character is two) and `lines` of them, as cfg\init.ini gives them ("MsgMaxCharNum",
+// "MsgMaxLineNum").
+struct MessageWindow {
+  int columns = 0;
+  int lines = 0;
+};
+
+// The message window of an init.ini's text. False when either key is missing or not above 0;
+// `error` then says which.
+bool ReadMessageWindow(std::string_view settings, MessageWindow* window, std::string* error);
+
 // Compiles a source in the text form (UTF-8) into a compiled ADV script. False when the
 // source has errors; `errors` then holds one "name:line: message" line for each. With `made`
 // (the Windows-form names of every file the game folder will hold), a picture, sound, movie or
-// voice that a command names and that is not among them is an error too.
+// voice that a command names and that is not among them is an error too. With `window`, a
+// message that the window cannot show whole gets a "name:line: warning: message" line in
+// `warnings`; warnings do not fail the compile.
 bool Compile(std::string_view source, const std::string& source_name, std::vector<uint8_t>* out,
-             std::string* errors, const std::set<std::string>* made = nullptr);
+             std::string* errors, const std::set<std::string>* made = nullptr,
+             const MessageWindow* window = nullptr, std::string* warnings = nullptr);
 
 // The text form of a compiled script; compiling it gives the same bytes again. False when the
 // bytes are not a whole compiled script (no magic, a command cut short, bytes after the last
@@ -32,6 +47,9 @@ struct CommandParam {
   char kind;  // 'p' integer, 's' text, 'j' further id
   int index;
   bool required;
+  bool ranged;  // by name, the compiler takes only min..max (the range the reference gives)
+  int32_t min;
+  int32_t max;
 };
 struct CommandInfo {
   int32_t opcode;

@@ -1,10 +1,12 @@
 // tamsel_advscript: our ADV script compiler and dumper (the text form: README.md here).
 //
-//   tamsel_advscript compile SOURCE OUTPUT [--names LIST]
+//   tamsel_advscript compile SOURCE OUTPUT [--names LIST] [--settings INI]
 //                                            text form (UTF-8) -> compiled ADV script; with LIST
 //                                            (one Windows-form name a line, UTF-8: every file the
 //                                            game folder will hold), a file a command names that
-//                                            is not listed is an error
+//                                            is not listed is an error; with INI (the game's
+//                                            cfg\init.ini), a message its message window cannot
+//                                            show whole is warned about
 //   tamsel_advscript dump COMPILED [OUTPUT]  compiled ADV script -> text form (stdout without
 //                                            OUTPUT); compiling that gives the same bytes
 #include <cstdio>
@@ -20,7 +22,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tamsel_advscript compile SOURCE OUTPUT [--names LIST]\n"
+               "usage: tamsel_advscript compile SOURCE OUTPUT [--names LIST] [--settings INI]\n"
                "       tamsel_advscript dump COMPILED [OUTPUT]\n");
   return 2;
 }
@@ -50,19 +52,29 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   std::string mode = argv[1];
   std::string input;
-  const bool with_names = mode == "compile" && argc == 6 && std::string(argv[4]) == "--names";
-  if ((mode == "compile" && argc != 4 && !with_names) || (mode == "dump" && argc > 4) || (mode != "compile" && mode != "dump"))
+  const char* names = nullptr;
+  const char* settings = nullptr;
+  if (mode == "compile") {
+    if (argc < 4 || argc % 2 != 0) return Usage();
+    for (int i = 4; i < argc; i += 2) {
+      const std::string option = argv[i];
+      const char*& value = option == "--names" ? names : settings;
+      if ((option != "--names" && option != "--settings") || value != nullptr) return Usage();
+      value = argv[i + 1];
+    }
+  } else if (mode != "dump" || argc > 4) {
     return Usage();
+  }
   if (!Slurp(argv[2], &input)) {
     std::fprintf(stderr, "tamsel_advscript: cannot read %s\n", argv[2]);
     return 1;
   }
   if (mode == "compile") {
     std::set<std::string> made;
-    if (with_names) {
-      std::ifstream list(argv[5]);
+    if (names != nullptr) {
+      std::ifstream list(names);
       if (!list) {
-        std::fprintf(stderr, "tamsel_advscript: cannot read %s\n", argv[5]);
+        std::fprintf(stderr, "tamsel_advscript: cannot read %s\n", names);
         return 1;
       }
       for (std::string line; std::getline(list, line);) {
@@ -70,9 +82,24 @@ int main(int argc, char** argv) {
         if (!line.empty()) made.insert(line);
       }
     }
+    advtext::MessageWindow window;
+    if (settings != nullptr) {
+      std::string text, error;
+      if (!Slurp(settings, &text)) {
+        std::fprintf(stderr, "tamsel_advscript: cannot read %s\n", settings);
+        return 1;
+      }
+      if (!advtext::ReadMessageWindow(text, &window, &error)) {
+        std::fprintf(stderr, "tamsel_advscript: %s: %s\n", settings, error.c_str());
+        return 1;
+      }
+    }
     std::vector<uint8_t> out;
-    std::string errors;
-    if (!advtext::Compile(input, argv[2], &out, &errors, with_names ? &made : nullptr)) {
+    std::string errors, warnings;
+    const bool compiled = advtext::Compile(input, argv[2], &out, &errors, names != nullptr ? &made : nullptr,
+                                           settings != nullptr ? &window : nullptr, &warnings);
+    std::fputs(warnings.c_str(), stderr);
+    if (!compiled) {
       std::fputs(errors.c_str(), stderr);
       return 1;
     }

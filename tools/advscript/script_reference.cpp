@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adv_script_text.h"
@@ -117,6 +118,9 @@ const std::map<std::string, CommandNote>& CommandNotes() {
   return notes;
 }
 
+// Where a parameter's meaning names the values the compiler takes (for a parameter with a range).
+constexpr std::string_view kRange = "{range}";
+
 // Units and meanings by parameter name; a name means the same in every command that has it.
 const std::map<std::string, const char*>& ParamNotes() {
   static const std::map<std::string, const char*> notes = {
@@ -130,8 +134,8 @@ const std::map<std::string, const char*>& ParamNotes() {
       {"voice", "voice file"},
       {"volume", "percent"},
       {"pan", "pan (0: centre)"},
-      {"trans", "transition number (table below)"},
-      {"level", "softness of the rule edge, 0-255"},
+      {"trans", "transition number {range} (table below)"},
+      {"level", "softness of the rule edge, {range}"},
       {"rule", "rule picture (`trans=2`)"},
       {"file", "file name, from the game folder (`bg\\room.bmp`)"},
       {"files", "file names"},
@@ -139,17 +143,17 @@ const std::map<std::string, const char*>& ParamNotes() {
       {"file3", "third picture"},
       {"file4", "fourth picture"},
       {"file5", "fifth picture"},
-      {"motion", "motion kind (table below); for BeginChangeSpriteInfoAnime the motion text"},
-      {"animate", "0 at once, 1 staged with a motion"},
-      {"mode", "placement: 0 at (x, y), 1 centred, 2 left, 3 right; x and y then shift it"},
+      {"motion", "motion kind {range} (table below)"},
+      {"animate", "how it shows, {range}: 0 at once, 1 staged with a motion"},
+      {"mode", "placement {range}: 0 at (x, y), 1 centred, 2 left, 3 right; x and y then shift it"},
       {"x", "pixels, 1280 x 720 layout"},
       {"y", "pixels, 1280 x 720 layout"},
       {"layer", "layer number (greater is in front)"},
-      {"place", "standing place 0-5"},
-      {"r", "red 0-255"},
-      {"g", "green 0-255"},
-      {"b", "blue 0-255"},
-      {"ch", "channel 0-29"},
+      {"place", "standing place {range}"},
+      {"r", "red {range}"},
+      {"g", "green {range}"},
+      {"b", "blue {range}"},
+      {"ch", "channel {range}"},
       {"fade", "fade time in milliseconds"},
       {"repeat", "times to play (0: endless)"},
       {"second", "1: the second voice"},
@@ -169,7 +173,7 @@ const std::map<std::string, const char*>& ParamNotes() {
       {"out_ms", "fade-out milliseconds"},
       {"wait_ms", "milliseconds to wait (`wait=4`)"},
       {"time", "milliseconds a frame"},
-      {"blend", "blend mode: 0 alpha, 1 add, 2 subtract; any other value is not drawn"},
+      {"blend", "blend mode {range}: 0 alpha, 1 add, 2 subtract"},
   };
   return notes;
 }
@@ -178,11 +182,14 @@ const std::map<std::string, const char*>& ParamNotes() {
 // the name alone says too little; "Command.name".
 const std::map<std::string, const char*>& CommandParamNotes() {
   static const std::map<std::string, const char*> notes = {
+      {"BeginChangeSpriteInfoAnime.motion", "the motion text (keys below)"},
+      {"BeginMotionBlur.level", "blur strength"},
+      {"EndMotionBlur.level", "frames the blur fades out over (0: at once)"},
       {"LoadSpriteAnime.frames", "pictures side by side in `file`, of equal width (0: 1)"},
       {"LoadSpriteAnime.step", "pictures to step on each frame; 0 or 1 with `crossfade=1`: a fade of that many frames "
                                "from one picture to the next"},
       {"LoadSpriteAnime.crossfade", "1: each picture fades into the next (with `step` 0 or 1)"},
-      {"ChangeSpriteInfo.mode", "placement (with `set_pos=1`): 0 at (x, y), 1 centred, 2 left, 3 right"},
+      {"ChangeSpriteInfo.mode", "placement {range} (with `set_pos=1`): 0 at (x, y), 1 centred, 2 left, 3 right"},
       {"ChangeSpriteInfo.scale_x", "width, 1000 = as loaded (with `set_scale=1`)"},
       {"ChangeSpriteInfo.scale_y", "height, 1000 = as loaded (with `set_scale=1`)"},
       {"ChangeSpriteInfo.scale_cx", "scaling centre, pixels from the picture's left"},
@@ -194,7 +201,7 @@ const std::map<std::string, const char*>& CommandParamNotes() {
       {"ChangeSpriteInfo.rot_cy", "rotation centre, pixels from the picture's top"},
       {"ChangeSpriteInfo.rot_mid_x", "1: the rotation centre's x is the picture's middle"},
       {"ChangeSpriteInfo.rot_mid_y", "1: the rotation centre's y is the picture's middle"},
-      {"ChangeSpriteInfo.bright", "brightness 0-255, 255 as drawn (with `set_bright=1`)"},
+      {"ChangeSpriteInfo.bright", "brightness {range}, 255 as drawn (with `set_bright=1`)"},
       {"ChangeSpriteInfo.set_pos", "1: apply `mode`, `x`, `y`"},
       {"ChangeSpriteInfo.set_scale", "1: apply the scale group"},
       {"ChangeSpriteInfo.set_rot", "1: apply the rotation group and the turns"},
@@ -206,11 +213,11 @@ const std::map<std::string, const char*>& CommandParamNotes() {
       {"FlushCmd.ms", "milliseconds the colour holds (without fades: the flash's length)"},
       {"FlushCmd.fade_in", "1: fade into the colour over `in_ms`"},
       {"FlushCmd.fade_out", "1: fade back out over `out_ms`"},
-      {"FlushCmd.wait", "with a fade, what the story waits for: 0 nothing, 1 the fade-in, 2 and the hold, 3 and the "
-                        "fade-out, 4 `wait_ms`; without fades it waits for the flash"},
-      {"BeginShake.kind", "0 sideways, 1 up and down (a steady jitter); 2 sideways, 3 up and down (a swing); 4 "
-                          "sideways, 5 up and down (dying away, ends by itself); 6, 7 random jolts; 8 random, dying "
-                          "away (ends by itself); 4, 5 and 6 are not started while skipping"},
+      {"FlushCmd.wait", "with a fade, what the story waits for, {range}: 0 nothing, 1 the fade-in, 2 and the hold, 3 "
+                        "and the fade-out, 4 `wait_ms`; without fades it waits for the flash"},
+      {"BeginShake.kind", "shake {range}: 0 sideways, 1 up and down (a steady jitter); 2 sideways, 3 up and down (a "
+                          "swing); 4 sideways, 5 up and down (dying away, ends by itself); 6, 7 random jolts; 8 "
+                          "random, dying away (ends by itself); 4, 5 and 6 are not started while skipping"},
       {"BeginShake.strength", "pixels (0: the kind's own: 2, 32, 30 or 3)"},
       {"Zangeki.variant", "slash pattern"},
       {"Zangeki.a", "first number of the slash pattern"},
@@ -227,19 +234,19 @@ const std::map<std::string, const char*>& CommandParamNotes() {
       {"LoadScrollX.y", "pixels from the top, 1280 x 720 layout"},
       {"LoadScrollY.x", "pixels from the left, 1280 x 720 layout"},
       {"LoadText.file", "the text itself, not a file name"},
-      {"LoadText.r", "text colour, red 0-255"},
-      {"LoadText.g", "text colour, green 0-255"},
-      {"LoadText.b", "text colour, blue 0-255"},
-      {"LoadText.r2", "outline or shadow colour, red 0-255"},
-      {"LoadText.g2", "outline or shadow colour, green 0-255"},
-      {"LoadText.b2", "outline or shadow colour, blue 0-255"},
+      {"LoadText.r", "text colour, red {range}"},
+      {"LoadText.g", "text colour, green {range}"},
+      {"LoadText.b", "text colour, blue {range}"},
+      {"LoadText.r2", "outline or shadow colour, red {range}"},
+      {"LoadText.g2", "outline or shadow colour, green {range}"},
+      {"LoadText.b2", "outline or shadow colour, blue {range}"},
       {"LoadText.align", "edge: 0 a one-pixel outline in (`r2`, `g2`, `b2`), 1 a shadow 2 pixels right and down in "
                          "that colour, any other value none"},
       {"LoadText.font", "typeface: 0 gothic, 1 proportional gothic, 2 mincho, 3 proportional mincho; another value "
                         "the system's default"},
       {"LoadText.size", "character height in pixels of the 1280 x 720 layout, the width following it (0: the "
                         "font's own 12 pixels)"},
-      {"BeginParticle1.kind", "particle motion 0-5"},
+      {"BeginParticle1.kind", "particle motion {range}"},
       {"LoadAnime2.time", "frames each picture shows"},
       {"BeginWave.speed", "how fast the wave runs"},
       {"BeginWave.pitch", "distance between crests"},
@@ -261,8 +268,10 @@ std::string Slot(const CommandParam& p) {
 void AppendCommands(std::string* out) {
   *out += "## Commands\n\n";
   *out += "Every parameter not given is 0 (numbers) or empty (texts). A parameter marked *needed* must be given: "
-          "the compiler reports a command without it. \"Holds\" means the story stops at that command for this "
-          "frame; every other command is followed at once by the next one in the same frame.\n\n";
+          "the compiler reports a command without it. A number whose meaning gives its values (`0-5`) is refused "
+          "outside them when it is given by the parameter's name (by number, `p0=`, it is not checked): the player "
+          "would do nothing with it, or not what it seems to say. \"Holds\" means the story stops at that command "
+          "for this frame; every other command is followed at once by the next one in the same frame.\n\n";
   for (const CommandInfo& c : CommandTable()) {
     auto note = CommandNotes().find(c.name);
     *out += "### " + c.name + "\n\n";
@@ -283,6 +292,12 @@ void AppendCommands(std::string* out) {
                          : meaning != ParamNotes().end()    ? meaning->second
                          : p.kind == 's'                    ? "text"
                                                             : "number";
+      // The values the compiler takes, from its own table.
+      if (p.ranged) {
+        const std::string range = std::to_string(p.min) + "-" + std::to_string(p.max);
+        const size_t at = what.find(kRange);
+        what = at == std::string::npos ? what + " (" + range + ")" : what.replace(at, kRange.size(), range);
+      }
       if (p.required) what += " (*needed*)";
       *out += "| `" + p.name + "` | " + Slot(p) + " | " + what + " | " +
               (p.required ? "-" : p.kind == 's' ? "empty" : p.kind == 'j' ? "none" : "0") + " |\n";
@@ -342,7 +357,8 @@ void AppendPictures(std::string* out) {
 
 }  // namespace
 
-std::string ScriptReference() {
+std::string ScriptReference(const MessageWindow& window) {
+  const std::string columns = std::to_string(window.columns);
   std::string out;
   out += "# The script language: author's reference\n\n"
          "Written by `tamsel_advscript_reference_writer` at build time from the compiler's own tables; do not edit by hand. "
@@ -360,7 +376,17 @@ std::string ScriptReference() {
          "makes it share an id with the second, which the compiler reports.\n"
          "- Effect sizes are clamped: grains and drops to " +
          std::to_string(gl::kMaxEffectBudget) + ", particles to " + std::to_string(gl::kMaxParticleRate) +
-         " a second.\n\n";
+         " a second.\n"
+         "- A message (`ShowMsg text=`) shows at most " +
+         std::to_string(window.lines) + " lines of " + columns +
+         " bytes, a full-width character taking 2 and a half-width one 1: " +
+         std::to_string((window.columns + 1) / 2) + " full-width or " + columns +
+         " half-width characters a line (the sample's `MsgMaxLineNum` and `MsgMaxCharNum` in `cfg\\init.ini`). "
+         "A line ends at a line feed of the text, or once it holds " + columns +
+         " bytes (a full-width character that starts after " + std::to_string(window.columns - 1) +
+         " bytes stays on the line); a line feed right after such an end starts no further line. The rest of a "
+         "longer message is never shown: the click goes on to the next message. Given the game's `cfg\\init.ini` "
+         "(`--settings`, as the sample's build does), the compiler warns about such a message.\n\n";
   AppendCommands(&out);
   AppendTransitions(&out);
   AppendMotions(&out);

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "adv_script_text.h"
+
 namespace advtext {
 
-// The whole page, in Markdown.
-std::string ScriptReference();
+// The whole page, in Markdown; `window` is the message window the page gives the limits of.
+std::string ScriptReference(const MessageWindow& window);
 
 }  // namespace advtext
