@@ -97,7 +97,7 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
     GameSdk::Aux::DebugPrint("cfg\\init.ini %s; the defaults are used (\"Tamsel\")", there ? "cannot be read" : "is missing");
   }
   const std::string user_folder = GameSdk::AppFrame::GetInitializerString("UserDataDirectory");
-  if (!GameSdk::Aux::IsNameInsideFolder(user_folder)) {
+  if (!GameSdk::Aux::IsUserDataDirectoryInside(user_folder)) {
     GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" leaves the per-user folder; \"Tamsel\" is used instead",
                              user_folder.c_str());
   }
