@@ -1,5 +1,6 @@
 #include "app/app_initializer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -145,6 +146,12 @@ std::string GetInitializerString(const char* key) {
 int GetInitializerInt(const char* key) {
   const CInitializerScript* script = CurrentScript();
   return script != nullptr ? script->GetInt(key) : 0;
+}
+
+int GetInitializerPixels(const char* key) {
+  // A window's size travels in 16-bit message words.
+  constexpr int kLargest = 0xFFFF;
+  return std::clamp(GetInitializerInt(key), -kLargest, kLargest);
 }
 
 void SetInitializerScriptForTest(const CInitializerScript* script) { g_test_script = script; }

@@ -70,6 +70,10 @@ std::string GetCommandLineArgument(unsigned index);
 // The settings store of the one initialiser (empty values without one).
 std::string GetInitializerString(const char* key);
 int GetInitializerInt(const char* key);
+// A pixel value of the store (a window size, a position, a spacing), held within the largest
+// size a window can take: past it a value can only mean off the screen, and held there the sums
+// the layouts make of such values cannot overflow.
+int GetInitializerPixels(const char* key);
 // For tests: the store the two readers above use while no initialiser lives (null: none).
 void SetInitializerScriptForTest(const CInitializerScript* script);
 

@@ -33,8 +33,10 @@ void CMyAppBase::GetWindowParameters(GameSdk::AppFrame::CWindowInfo& info) {
   if (CChangeWindowType().GetSetting(30) != 0) {
     const int mode = CChangeWindowType().GetSetting(50);
     if (mode == 0) {
-      width = GameSdk::AppFrame::GetInitializerInt("WindowWidth");
-      height = GameSdk::AppFrame::GetInitializerInt("WindowHeight");
+      // Held within the largest window, so the frame arithmetic cannot overflow: a size past it
+      // goes the way of any other odd size (the frame loop sets the mode's own).
+      width = GameSdk::AppFrame::GetInitializerPixels("WindowWidth");
+      height = GameSdk::AppFrame::GetInitializerPixels("WindowHeight");
     } else if (mode != 12) {
       GetWindowModeSize(mode, width, height);
     }
