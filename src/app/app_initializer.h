@@ -50,6 +50,10 @@ class CAppInitializer {
   int GetShowCommand() const { return show_command_; }
   CInitializerScript& GetScript() { return script_; }
   const std::vector<std::string>& GetArguments() const { return arguments_; }
+  // Whether "cfg\init.ini" was read, and the folder it was looked for in (the one the program
+  // was started from, not its own): the start-up reports a missing file once the log is open.
+  bool IsScriptLoaded() const { return script_loaded_; }
+  const std::string& GetStartFolder() const { return start_folder_; }
 
  private:
   HINSTANCE instance_;
@@ -57,6 +61,8 @@ class CAppInitializer {
   LPSTR command_line_;
   int show_command_;
   CInitializerScript script_;
+  bool script_loaded_ = false;
+  std::string start_folder_;
   CPerformanceCounter counters_;
   std::vector<std::string> arguments_;
 };
