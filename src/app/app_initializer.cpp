@@ -1,5 +1,6 @@
 #include "app/app_initializer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,7 +104,10 @@ std::vector<std::string> SplitCommandLine(const char* text) {
 
 CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command)
     : instance_(instance), previous_(previous), command_line_(command_line), show_command_(show_command) {
-  script_.Load("cfg\\init.ini");
+  script_loaded_ = script_.Load("cfg\\init.ini");
+  char folder[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+  if (length > 0 && length < MAX_PATH) start_folder_.assign(folder, length);
   arguments_ = SplitCommandLine(GetCommandLineA());
   g_initializer = this;
   // The per-user folder (log, info, saves) is named by this store from now on.
@@ -145,6 +149,12 @@ std::string GetInitializerString(const char* key) {
 int GetInitializerInt(const char* key) {
   const CInitializerScript* script = CurrentScript();
   return script != nullptr ? script->GetInt(key) : 0;
+}
+
+int GetInitializerPixels(const char* key) {
+  // A window's size travels in 16-bit message words.
+  constexpr int kLargest = 0xFFFF;
+  return std::clamp(GetInitializerInt(key), -kLargest, kLargest);
 }
 
 void SetInitializerScriptForTest(const CInitializerScript* script) { g_test_script = script; }

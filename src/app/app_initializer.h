@@ -50,6 +50,10 @@ class CAppInitializer {
   int GetShowCommand() const { return show_command_; }
   CInitializerScript& GetScript() { return script_; }
   const std::vector<std::string>& GetArguments() const { return arguments_; }
+  // Whether "cfg\init.ini" was read, and the folder it was looked for in (the one the program
+  // was started from, not its own): the start-up reports a missing file once the log is open.
+  bool IsScriptLoaded() const { return script_loaded_; }
+  const std::string& GetStartFolder() const { return start_folder_; }
 
  private:
   HINSTANCE instance_;
@@ -57,6 +61,8 @@ class CAppInitializer {
   LPSTR command_line_;
   int show_command_;
   CInitializerScript script_;
+  bool script_loaded_ = false;
+  std::string start_folder_;
   CPerformanceCounter counters_;
   std::vector<std::string> arguments_;
 };
@@ -70,6 +76,10 @@ std::string GetCommandLineArgument(unsigned index);
 // The settings store of the one initialiser (empty values without one).
 std::string GetInitializerString(const char* key);
 int GetInitializerInt(const char* key);
+// A pixel value of the store (a window size, a position, a spacing), held within the largest
+// size a window can take: past it a value can only mean off the screen, and held there the sums
+// the layouts make of such values cannot overflow.
+int GetInitializerPixels(const char* key);
 // For tests: the store the two readers above use while no initialiser lives (null: none).
 void SetInitializerScriptForTest(const CInitializerScript* script);
 

@@ -9,4 +9,8 @@ namespace LumoGameSDK4th::Base::Auxiliary {
 // ".." part. Either slash counts.
 bool IsNameInsideFolder(const std::string& name);
 
+// Whether a "UserDataDirectory" value stays inside the application-data folder: as above, but
+// leading separators are allowed, since after the separator of the join they name no other place.
+bool IsUserDataDirectoryInside(const std::string& name);
+
 }  // namespace LumoGameSDK4th::Base::Auxiliary

@@ -239,11 +239,16 @@ bool IsNameInsideFolder(const std::string& name) {
   return true;
 }
 
+bool IsUserDataDirectoryInside(const std::string& name) {
+  const size_t start = name.find_first_not_of("\\/");
+  return start == std::string::npos || IsNameInsideFolder(name.substr(start));
+}
+
 std::string GetUserDataDirectory() {
   auto reader = g_user_data_setting.load();
   std::string name = reader != nullptr ? reader() : std::string();
   // The start-up says so in the log once it is open; the log itself lives in this folder.
-  if (name.empty() || !IsNameInsideFolder(name)) name = "Tamsel";
+  if (name.empty() || !IsUserDataDirectoryInside(name)) name = "Tamsel";
   return RemoveDoubleBackslash(GetAppDataDirectory() + "\\" + name);
 }
 

@@ -11,6 +11,7 @@
 #include "core/mutex.h"
 #include "core/thread_manager.h"
 #include "core/name_check.h"
+#include "core/utility.h"
 #include "game/app.h"
 #include "game/change_window.h"
 #include "platform/gdi/gdi.h"
@@ -33,8 +34,10 @@ void CMyAppBase::GetWindowParameters(GameSdk::AppFrame::CWindowInfo& info) {
   if (CChangeWindowType().GetSetting(30) != 0) {
     const int mode = CChangeWindowType().GetSetting(50);
     if (mode == 0) {
-      width = GameSdk::AppFrame::GetInitializerInt("WindowWidth");
-      height = GameSdk::AppFrame::GetInitializerInt("WindowHeight");
+      // Held within the largest window, so the frame arithmetic cannot overflow: a size past it
+      // goes the way of any other odd size (the frame loop sets the mode's own).
+      width = GameSdk::AppFrame::GetInitializerPixels("WindowWidth");
+      height = GameSdk::AppFrame::GetInitializerPixels("WindowHeight");
     } else if (mode != 12) {
       GetWindowModeSize(mode, width, height);
     }
@@ -91,13 +94,26 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
   GameSdk::Aux::CDebugWindow* debug_window = GameSdk::Aux::CDebugWindow::GetInstance();
   debug_window->SetLogEnabled(true);
   debug_window->OpenLogFile();
-  // Said here, where the log is open: both change where and under what name the game runs.
-  if (GameSdk::AppFrame::CInitializerScript probe; !probe.Load("cfg\\init.ini")) {
-    const bool there = GetFileAttributesA("cfg\\init.ini") != INVALID_FILE_ATTRIBUTES;
-    GameSdk::Aux::DebugPrint("cfg\\init.ini %s; the defaults are used (\"Tamsel\")", there ? "cannot be read" : "is missing");
-  }
+  // Said here, where the log is open: each changes where and under what name the game runs.
   const std::string user_folder = GameSdk::AppFrame::GetInitializerString("UserDataDirectory");
-  if (!GameSdk::Aux::IsNameInsideFolder(user_folder)) {
+  if (!initializer->IsScriptLoaded()) {
+    // Looked for where the program was started, which need not be its own folder.
+    const std::string& start = initializer->GetStartFolder();
+    const std::string path = GameSdk::Aux::RemoveDoubleBackslash(start + "\\cfg\\init.ini");
+    const bool there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    GameSdk::Aux::DebugPrint(
+        "cfg\\init.ini %s in the folder the player was started from (%s); the defaults are used and the per-user "
+        "folder is %s",
+        there ? "cannot be read" : "is missing", start.c_str(), GameSdk::Aux::GetUserDataDirectory().c_str());
+  } else if (user_folder.empty()) {
+    // A UTF-8 byte-order mark stays part of the first key: the file is read as Shift-JIS bytes.
+    const bool marked = !GameSdk::AppFrame::GetInitializerString("\xEF\xBB\xBF" "UserDataDirectory").empty();
+    GameSdk::Aux::DebugPrint("cfg\\init.ini %s; the per-user folder is %s",
+                             marked ? "begins with a UTF-8 byte-order mark, so its first line does not set "
+                                      "UserDataDirectory"
+                                    : "sets no UserDataDirectory",
+                             GameSdk::Aux::GetUserDataDirectory().c_str());
+  } else if (!GameSdk::Aux::IsUserDataDirectoryInside(user_folder)) {
     GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" leaves the per-user folder; \"Tamsel\" is used instead",
                              user_folder.c_str());
   }

@@ -9,6 +9,7 @@
 namespace LumoGameSDK4th::GameLibrary {
 
 using Base::AppFrame::GetInitializerInt;
+using Base::AppFrame::GetInitializerPixels;
 using Base::AppFrame::GetInitializerString;
 using Base::Auxiliary::DebugPrint;
 
@@ -51,7 +52,7 @@ CTalkMessageManager::~CTalkMessageManager() {
 
 void CTalkMessageManager::_ReadSettings() {
   const double s = (config_ != nullptr ? config_->GetScreenWidth() : 0) / 1280.0;
-  auto scaled = [s](const char* key) { return static_cast<int>(GetInitializerInt(key) * s); };
+  auto scaled = [s](const char* key) { return static_cast<int>(GetInitializerPixels(key) * s); };
   auto pick = [this](const char* normal, const char* replay) { return replay_ ? replay : normal; };
   const bool square = config_ != nullptr && config_->GetSetting(kConfigWindowAspect) == 1;
   const int d = square ? scaled("MsgWinSquareMovement") : 0;
@@ -84,7 +85,7 @@ void CTalkMessageManager::_ReadSettings() {
   style.shadowColor = OpaqueColor("MsgShadowColorR", "MsgShadowColorG", "MsgShadowColorB");
   style.shadowOpacity = GetInitializerInt("MsgShadowBright");
   style.charSpacing = GetInitializerInt("MsgCharInterval");
-  style.lineSpacing = GetInitializerInt("MsgLineInterval");
+  style.lineSpacing = GetInitializerPixels("MsgLineInterval");
   style.maxChars = GetInitializerInt("MsgMaxCharNum");
   style.maxLines = GetInitializerInt("MsgMaxLineNum");
   const POINT name_pos{scaled("MsgNamePosX"), scaled("MsgNamePosY") + d};

@@ -11,6 +11,7 @@ namespace LumoGameSDK4th::GameLibrary {
 
 using namespace Base::Graphics::Graphics3D;
 using Base::AppFrame::GetInitializerInt;
+using Base::AppFrame::GetInitializerPixels;
 using Base::AppFrame::GetInitializerString;
 using GameBase::CButton;
 
@@ -20,8 +21,8 @@ CTalkSelectionManager::CTalkSelectionManager(CConfigData* config) : config_(conf
   plate_y_ = GetInitializerInt("SelectPlatePosY");
   for (int i = 0; i < kPositionCount; ++i) {
     const std::string n = Base::Auxiliary::IntToString(i + 1);
-    button_pos_[i] = POINT{GetInitializerInt(("SelectButton" + n + "PosX").c_str()),
-                           GetInitializerInt(("SelectButton" + n + "PosY").c_str())};
+    button_pos_[i] = POINT{GetInitializerPixels(("SelectButton" + n + "PosX").c_str()),
+                           GetInitializerPixels(("SelectButton" + n + "PosY").c_str())};
   }
 }
 

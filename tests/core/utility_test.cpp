@@ -64,8 +64,34 @@ TEST(Utility, Paths) {
 TEST(Utility, UserDataDirectoryAndDirectoryTree) {
   platform::SetAppDataFolderForTest("C:\\tmp\\\\appdata");
   EXPECT_EQ(GetUserDataDirectory(), "C:\\tmp\\appdata\\Tamsel");
-  SetUserDataDirectorySetting([] { return std::string("Game"); });
-  EXPECT_EQ(GetUserDataDirectory(), "C:\\tmp\\appdata\\Game");
+  // Joined to the application-data folder, doubled backslashes removed; a name that would
+  // leave the folder gives the default one.
+  static std::string setting;
+  SetUserDataDirectorySetting([] { return setting; });
+  const struct {
+    const char* setting;
+    const char* folder;
+  } names[] = {
+      {"Game", "C:\\tmp\\appdata\\Game"},
+      {"", "C:\\tmp\\appdata\\Tamsel"},
+      {"\\Sub", "C:\\tmp\\appdata\\Sub"},
+      {"\\\\Sub", "C:\\tmp\\appdata\\Sub"},
+      {"/Sub", "C:\\tmp\\appdata\\/Sub"},
+      {"\\Sub\\Deeper", "C:\\tmp\\appdata\\Sub\\Deeper"},
+      {"\\", "C:\\tmp\\appdata\\"},
+      {"Sub\\..\\..\\x", "C:\\tmp\\appdata\\Tamsel"},
+      {"\\..\\x", "C:\\tmp\\appdata\\Tamsel"},
+      {"a\\..\\b", "C:\\tmp\\appdata\\Tamsel"},
+      {"a/../b", "C:\\tmp\\appdata\\Tamsel"},
+      {"..", "C:\\tmp\\appdata\\Tamsel"},
+      {"C:\\x", "C:\\tmp\\appdata\\Tamsel"},
+      {"\\C:\\x", "C:\\tmp\\appdata\\Tamsel"},
+      {"D:x", "C:\\tmp\\appdata\\Tamsel"},
+  };
+  for (const auto& n : names) {
+    setting = n.setting;
+    EXPECT_EQ(GetUserDataDirectory(), n.folder) << n.setting;
+  }
   SetUserDataDirectorySetting(nullptr);
   platform::SetAppDataFolderForTest("!");
   EXPECT_EQ(GetAppDataDirectory(), "");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "game/my_app_base.h"
 #include "game_runner.h"
 #include "platform/kernel/files.h"
 
@@ -31,6 +32,52 @@ TEST_F(AppTest, AFirstStartOpensEightHundredBySixHundredAndAsksForTheStartUpScen
   ASSERT_TRUE(Shot());
   EXPECT_EQ(shot_width_, 800);
   EXPECT_EQ(Pixel(400, 300), 0u);
+}
+
+// In its mode 0 the game opens the window at the settings' size; a size no window can take, however
+// far out, opens held at the largest a window message carries, and the first frame sets the mode's
+// own 1280 x 720, as for any other odd size.
+TEST_F(AppTest, WindowSizesFromTheSettingsOpenAndSettleAtTheModesOwnSize) {
+  {
+    GameSdk::Talk::CConfigData config;
+    config.Reset();
+    config.SetGlobalData(4, 1);  // past the first start, whose size is its own
+    config.SetSetting(30, 1);
+    config.SetSetting(50, 0);
+    ASSERT_TRUE(config.Save());
+  }
+  const struct {
+    const char* width;
+    const char* height;
+    int opened_width, opened_height;  // the client area the window opens with
+  } cases[] = {
+      {"1280", "720", 1280, 720},
+      {"1000", "500", 1000, 500},
+      {"-1280", "720", 0, 720},
+      {"0", "0", 0, 0},
+      {"100000", "720", 65535, 720},
+      {"2147483647", "720", 65535, 720},
+      {"720", "2147483647", 720, 65535},
+      {"2147483600", "2147483600", 65535, 65535},
+      {"-2147483648", "-2147483648", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+    folder_.Write("cfg/init.ini", std::string("FPS 60\nWindowWidth ") + c.width + "\nWindowHeight " + c.height + "\n");
+    ASSERT_TRUE(script_.Load("cfg\\init.ini"));
+    GameSdk::AppFrame::CWindowInfo info;
+    CMyAppBase().GetWindowParameters(info);
+    Start("3", info.width, info.height);
+    RECT client{};
+    GetClientRect(host_->GetWindowHandle(), &client);
+    EXPECT_EQ(client.right, c.opened_width);
+    EXPECT_EQ(client.bottom, c.opened_height);
+    Frames(2);
+    ASSERT_TRUE(Shot());
+    EXPECT_EQ(shot_width_, 1280);
+    EXPECT_EQ(shot_height_, 720);
+    Stop();
+  }
 }
 
 // The screen fit of globals 20-25 on three desktops, and the adapter's sizes in globals 30-35.

@@ -93,9 +93,9 @@ class GameRunnerTest : public ::testing::Test {
     WriteStory(code, "ShowMsgWindow\nShowMsg text=\"" + text + "\"\n");
   }
 
-  // Makes the window (the size the game itself would ask for), the CApp, and runs its start-up.
-  // `start_scene` is the TAMSEL_START_SCENE value ("" for the normal start).
-  void Start(const std::string& start_scene = "") {
+  // Makes the window (the size the game itself would ask for, unless given), the CApp, and runs
+  // its start-up. `start_scene` is the TAMSEL_START_SCENE value ("" for the normal start).
+  void Start(const std::string& start_scene = "", int width = 1280, int height = 720) {
     if (start_scene.empty()) {
       unsetenv("TAMSEL_START_SCENE");
     } else {
@@ -104,8 +104,8 @@ class GameRunnerTest : public ::testing::Test {
     host_ = std::make_unique<Host>();
     host_->CreateWindow();
     GameSdk::AppFrame::CWindowInfo info;
-    info.width = 1280;
-    info.height = 720;
+    info.width = width;
+    info.height = height;
     ASSERT_TRUE(host_->GetWindow()->Create(info));
     GameSdk::AppFrame::CAppManager::GetInstance()->RegisterApp(host_.get());
     ShowWindow(host_->GetWindowHandle(), SW_SHOW);

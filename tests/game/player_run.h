@@ -89,7 +89,8 @@ class PlayerRunTest : public ::testing::Test {
       args.push_back(exe);
       exe = wrapper_[0];
     }
-    const int code = SpawnPlayer(exe, dir, args, env, root_ + "/" + run + ".stderr");
+    const std::string start = start_folder_.empty() ? dir : start_folder_;
+    const int code = SpawnPlayer(exe, start, args, env, root_ + "/" + run + ".stderr");
     EXPECT_NE(code, -3) << "the player did not start";
     EXPECT_NE(code, -1) << "the player of run " << run << " did not end in time";
     return code;
@@ -206,6 +207,8 @@ class PlayerRunTest : public ::testing::Test {
   std::string run_;
   // A program and its arguments the player is started through (empty: started directly).
   std::vector<std::string> wrapper_;
+  // The folder the player is started from (empty: its own).
+  std::string start_folder_;
 
  private:
   std::string ShotPath(int frame) {

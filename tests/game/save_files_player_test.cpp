@@ -116,7 +116,7 @@ TEST_F(SaveFilesPlayerTest, RecordsThatUnpackPastTheirLargestSizeAreRefusedWithA
 
 // "UserDataDirectory" leading out of the per-user folder is refused: the log, saves and all go
 // to the default folder, and slots naming a script or a picture outside the game are refused
-// too. Without init.ini the player says so.
+// too.
 TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) {
   const std::string init = Suite() + "/game/cfg/init.ini";
   const std::string init_text = ReadAll(init);
@@ -142,13 +142,45 @@ TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) 
   EXPECT_NE(log.find("UserDataDirectory \"..\\..\\escaped\""), std::string::npos) << log;
   EXPECT_NE(log.find("save001.sav : ..\\..\\..\\etc\\passwd"), std::string::npos) << log;
   EXPECT_NE(log.find("save002.sav : /etc/hosts"), std::string::npos) << log;
+}
 
-  // No init.ini: the player runs under the default name and says why.
-  fs::rename(init, init + ".away");
-  const int bare = Run("bare", kCloseSoon);
-  fs::rename(init + ".away", init);
-  ASSERT_EQ(bare, 0) << Stderr();
-  EXPECT_NE(ReadAll(root_ + "/data/Tamsel/log.txt").find("cfg\\init.ini is missing"), std::string::npos);
+// Settings that leave the player under the default name say so, with the per-user folder used:
+// no init.ini where the player was started (its own folder holds one), a first line whose key a
+// UTF-8 byte-order mark changed, no "UserDataDirectory" at all.
+TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
+  const std::string init = Suite() + "/game/cfg/init.ini";
+  const std::string init_text = ReadAll(init);
+  const size_t at = init_text.find("UserDataDirectory");
+  ASSERT_NE(at, std::string::npos);
+  std::string without = init_text;
+  without.erase(at, init_text.find('\n', at) + 1 - at);
+  const std::string folder = "the per-user folder is " + WinPath(root_ + "/data/Tamsel");
+  const struct {
+    const char* name;
+    std::string settings;  // cfg/init.ini of the game during the run
+    bool elsewhere;        // started from another folder than the player's own
+    std::string line;
+  } cases[] = {
+      {"elsewhere", init_text, true,
+       "cfg\\init.ini is missing in the folder the player was started from (" + WinPath(root_) +
+           "); the defaults are used and " + folder},
+      {"marked", "\xEF\xBB\xBFUserDataDirectory TamselSample\n" + without, false,
+       "cfg\\init.ini begins with a UTF-8 byte-order mark, so its first line does not set UserDataDirectory; " +
+           folder},
+      {"unset", without, false, "cfg\\init.ini sets no UserDataDirectory; " + folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(init, std::ios::binary | std::ios::trunc) << c.settings;
+    start_folder_ = c.elsewhere ? root_ : "";
+    const int code = Run(c.name, kCloseSoon);
+    start_folder_.clear();
+    std::ofstream(init, std::ios::binary | std::ios::trunc) << init_text;
+    ASSERT_EQ(code, 0) << Stderr();
+    const std::string log = ReadAll(root_ + "/data/Tamsel/log.txt");
+    EXPECT_NE(log.find(c.line + "\r\n"), std::string::npos) << c.line << "\n" << log;
+    RunShell("rm -rf '" + root_ + "/data' && mkdir '" + root_ + "/data'");
+  }
 }
 
 // A save cut off after its marker is finished at the next start; one cut off before it is

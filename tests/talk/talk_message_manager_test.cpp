@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/window/backend.h"
 #include "talk_window_fixture.h"
@@ -213,6 +214,53 @@ TEST_F(MessageManagerTest, FourToThreeSizesMoveEveryPartButTheSquareDown) {
     EXPECT_EQ(m->GetTextTask()->GetNameLine().GetPosition().y, 230 + d);
     EXPECT_EQ(m->GetLogTask()->GetMessageText().GetPosition().y, 260 + d);
     EXPECT_EQ(m->GetWinTask()->GetPlateHoverArea().top, 360 + d);
+  }
+}
+
+// Pixel settings past any window are held at the largest window size, so that the layout's sums
+// of them stay in range: a position and the 4:3 sizes' movement, a line's place and the spacing.
+// On an unscaled 1280 x 960 screen; each case changes one line of the layout.
+TEST_F(MessageManagerTest, PixelSettingsPastAnyWindowAreHeldAtTheLargestWindowSize) {
+  constexpr int kHeld = 65535;
+  const auto make = [&](const std::string& lines) {
+    std::string layout = std::string(kLayout) + "MsgWinSquareMovement 240\n";
+    std::istringstream changes(lines);
+    for (std::string line; std::getline(changes, line);) {
+      const size_t at = layout.find(line.substr(0, line.find(' ') + 1));
+      layout.replace(at, layout.find('\n', at) - at, line);
+    }
+    UseSettings(layout);
+    config_.reset();
+    Config(1280, 960).SetSetting(kConfigWindowAspect, 1);
+    auto m = std::make_unique<CTalkMessageManager>(&Config(), false);
+    m->SetMessage(Message("name", std::string(150, 'a').c_str()));  // three lines of 60 columns
+    return m;
+  };
+  // The distance from each line of the message to the next.
+  const auto steps = [](CTalkMessageManager& m) {
+    POINT p[3];
+    for (int line = 0; line < 3; ++line) EXPECT_TRUE(Text(m).GetCharPosition(line, 0, p[line]));
+    return std::vector<int>{p[1].y - p[0].y, p[2].y - p[1].y};
+  };
+  const int step = steps(*make("MsgLineInterval 8"))[0] - 8;  // a line's own height
+  const struct {
+    const char* line;
+    int name_y, mark_y, text_x, spacing;
+  } cases[] = {
+      {"MsgNamePosY 2147483647", kHeld + 240, 900, 80, 8},
+      {"MsgWinSquareMovement -2147483648\nMsgNamePosY -2147483648", -2 * kHeld, 660 - kHeld, 80, 8},
+      {"MsgWinSquareMovement 2147483647", 460 + kHeld, 660 + kHeld, 80, 8},
+      {"MsgStringPosX 2147483647", 700, 900, kHeld, 8},
+      {"MsgLineInterval 2147483647", 700, 900, 80, kHeld},
+      {"MsgLineInterval -2147483648", 700, 900, 80, -kHeld},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto m = make(c.line);
+    EXPECT_EQ(m->GetTextTask()->GetNameLine().GetPosition().y, c.name_y);
+    EXPECT_EQ(m->GetWaitMarkTask()->GetPosition().y, c.mark_y);
+    EXPECT_EQ(Text(*m).GetPosition().x, c.text_x);
+    EXPECT_EQ(steps(*m), (std::vector<int>{step + c.spacing, step + c.spacing}));
   }
 }
 

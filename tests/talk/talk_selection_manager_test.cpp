@@ -118,6 +118,23 @@ TEST_F(SelectionTest, ARecordWithTooManyChoicesBuildsTwentyAndPlacesTheLaterOnes
   }
 }
 
+// Button places past any window are held at the largest window size, so that their hit
+// rectangles, a place plus the button's size, stay in range; the others pick as ever.
+TEST_F(SelectionTest, ButtonPlacesPastAnyWindowAreHeldAtTheLargestWindowSize) {
+  auto c = Make("SelectButton1PosX 2147483647\nSelectButton1PosY -2147483648\nSelectButton2PosY 2147483647\n");
+  const std::vector<std::string> files = Files(3);
+  c->SetChoices(3, files.data());
+  c->Show();
+  const RECT first = c->GetButton(0)->GetHitRect(), second = c->GetButton(1)->GetHitRect();
+  EXPECT_EQ(std::vector<LONG>({first.left, first.top, first.right, first.bottom}),
+            std::vector<LONG>({65535, -65535, 65635, -65495}));
+  EXPECT_EQ(std::vector<LONG>({second.left, second.top, second.right, second.bottom}),
+            std::vector<LONG>({170, 65535, 270, 65575}));
+  Input(*c, "0 move 200 185\n");
+  Input(*c, "0 down left\n0 up left\n");
+  EXPECT_EQ(c->GetChosen(), 2);
+}
+
 TEST_F(SelectionTest, TheMouseHoversAndPicksThroughTheWindow) {
   auto c = Make();
   const std::vector<std::string> files = Files(3);
