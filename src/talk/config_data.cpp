@@ -144,6 +144,7 @@ bool CConfigData::Load() {
   const ArchiveLoadResult config = archive.LoadChecked(config_path.c_str(), kMaxFileSize);
   keep_config_file_ = config == ArchiveLoadResult::kUnreadable;
   bool loaded = config == ArchiveLoadResult::kLoaded;
+  newer_tail_.clear();
   if (loaded) {
     Serialize(archive);
     // A file cut short reads zeros past its end; it is corrupt, and the game starts afresh.
@@ -152,6 +153,9 @@ bool CConfigData::Load() {
     if (measure.GetBuffer().size() > archive.GetBuffer().size()) {
       Aux::DebugPrint("CConfigData::Load() ファイルが途中で切れています : %s", config_path.c_str());
       loaded = false;
+    } else {
+      const std::vector<uint8_t>& bytes = archive.GetBuffer();
+      newer_tail_.assign(bytes.begin() + archive.GetCursor(), bytes.end());
     }
   } else if (config == ArchiveLoadResult::kUnreadable) {
     Aux::DebugPrint("CConfigData::Load() ファイルを読めません (上書きしません) : %s", config_path.c_str());
@@ -182,6 +186,7 @@ bool CConfigData::Save() {
   Aux::CreateDirectoryTree(Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save"));
   Base::File::CArchive archive(true);
   Serialize(archive);
+  archive.GetBuffer().insert(archive.GetBuffer().end(), newer_tail_.begin(), newer_tail_.end());
   if (keep_read_file_) {
     Aux::DebugPrint("CConfigData::Save() 読めなかったファイルは上書きしません : %s", GetReadFilePath().c_str());
   } else {

@@ -205,6 +205,9 @@ class CConfigData : public ISerialize {
   // Files there at the last Load that could not be read: kept as they are.
   bool keep_config_file_ = false;
   bool keep_read_file_ = false;
+  // What a newer version stored in cfg.sav past this version's record, as the last Load read
+  // it: written back unchanged, so a return to the newer version finds it.
+  std::vector<uint8_t> newer_tail_;
   CScriptReadChecker read_checker_;
   std::vector<CgSet> cg_sets_;
   std::vector<PlayViewEntry> play_view_entries_;

@@ -4,6 +4,7 @@
 
 #include "core/debug_print.h"
 #include "files/file.h"
+#include "platform/kernel/kernel.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -21,6 +22,8 @@ void CScriptCommandControl::Clear() {
   free_search_ = 0;
   cursor_ = 0;
   script_name_.clear();
+  run_in_execute_.clear();
+  time_limited_frames_ = 0;
 }
 
 bool CScriptCommandControl::Load(const char* file_name) {
@@ -86,6 +89,7 @@ bool CScriptCommandControl::LoadBuffer(const char* file_name, const uint8_t* dat
       if (!is_known(j)) j = 0;
   }
 
+  run_in_execute_.assign(commands_.size(), 0);
   Jump(advscript::kHeaderId);
   script_name_ = file_name != nullptr ? file_name : "";
   return true;
@@ -152,12 +156,27 @@ uint32_t CScriptCommandControl::GetCurrentId() {
 
 bool CScriptCommandControl::Execute(uint32_t& last_id) {
   if (factory_ == nullptr || commands_.empty() || cursor_ >= commands_.size()) return false;
+  // Not timeGetTime: a fixed-step clock stands still within a frame.
+  const DWORD start = platform::ReadWorkClock();
+  const uint32_t time_limited_before = std::exchange(time_limited_frames_, 0);
+  if (++executes_ == 0) {
+    std::fill(run_in_execute_.begin(), run_in_execute_.end(), 0);
+    executes_ = 1;
+  }
   for (int pass = 0;; ++pass) {
     if (cursor_ >= commands_.size()) return true;
     // Taken before translating: a translator may replace the whole list.
     uint32_t id = GetCurrentId();
     if (pass == kMaxCommandsPerExecute) {
       DebugPrint("CScriptCommandControl::Execute() 1フレームのコマンド数が上限を超えました : id %u", id);
+      return true;
+    }
+    if (std::exchange(run_in_execute_[cursor_], executes_) == executes_ &&
+        platform::ReadWorkClock() - start >= kTimeLimitMs) {
+      time_limited_frames_ = time_limited_before + 1;
+      if (time_limited_before % kTimeLimitLineInterval == 0)
+        DebugPrint("CScriptCommandControl::Execute() 1フレームの実行時間が上限を超えました : id %u (%d コマンド, %u フレーム連続)",
+                   id, pass, time_limited_frames_);
       return true;
     }
     SCRIPT_COMMAND* command = &commands_[cursor_];

@@ -19,6 +19,12 @@ class CScriptCommandControl {
   // Commands run by one Execute at the most: a cycle of commands that go on in the same frame
   // ends the frame there instead of holding the thread for ever.
   static constexpr int kMaxCommandsPerExecute = 100000;
+  // A cycle also ends the frame once the frame has run this long, so that frames stay short
+  // and a close is answered. Looked at only when the frame comes back to a command it has run
+  // already: a frame of a script that reaches its next wait never does, so none is cut short.
+  static constexpr uint32_t kTimeLimitMs = 16;  // a frame at 60 frames a second
+  // A run of frames ended by the time limit is told on its first frame and on every this many.
+  static constexpr uint32_t kTimeLimitLineInterval = 100;
 
   explicit CScriptCommandControl(IScriptTranslatorFactory* factory);
   virtual ~CScriptCommandControl();
@@ -72,6 +78,12 @@ class CScriptCommandControl {
   // goes on (free ids only ever get fewer).
   std::unique_ptr<std::set<uint32_t>> used_ids_;
   uint32_t free_search_ = 0;
+  // Per command, the last Execute that ran it (executes_ counts them): how a frame knows it has
+  // come round.
+  std::vector<uint32_t> run_in_execute_;
+  uint32_t executes_ = 0;
+  // Frames in a row that the time limit has ended.
+  uint32_t time_limited_frames_ = 0;
 };
 
 }  // namespace LumoGameSDK4th::GameLibrary

@@ -322,8 +322,9 @@ TEST_F(ScriptFramePlayer, ASceneJumpingToItselfBeforeItSuspendsStaysClosable) {
 }
 
 // A compiled script that waits a frame, then loads one picture for ever (its load leads to
-// itself): the wait's look-ahead ends, every frame ends at the command cap with a line, the
-// picture shows, and the close the input asks for ends the player at once (no shot after it).
+// itself): the wait's look-ahead ends, every frame ends once about a frame period is spent, long
+// before the command cap, with a line on the fixed clock too, the picture shows, and the close
+// the input asks for ends the player at once (no shot after it).
 TEST_F(ScriptFramePlayer, AScriptLoadingOnePictureForEverStaysClosable) {
   WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
   WriteAdv("scr/t.txt", "ShowMsgWindow\nWait ms=0\nloop: LoadBg file=pic\\red.bmp @next=loop\n");
@@ -332,15 +333,16 @@ TEST_F(ScriptFramePlayer, AScriptLoadingOnePictureForEverStaysClosable) {
         "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
         "  while (true) Suspend();\n"
         "}\n");
-  // The window opens and the wait ends by frame 5; from there every frame is capped.
+  // The window opens and the wait ends by frame 5; from there every frame is cut short.
   ASSERT_EQ(Run({}, "7 shot\n8 close\n10 shot\n", {"TAMSEL_START_SCENE=0"}), 0)
       << ScriptPlayerRead(root_ + "/stderr.txt");
   EXPECT_EQ(Pixel(7, 10, 10), 0xFF0000);
   EXPECT_EQ(Pixel(7, 60, 60), 0x000000);
   EXPECT_EQ(Pixel(10, 10, 10), -1);
   const std::string log = Log();
-  EXPECT_NE(log.find("CScriptCommandControl::Execute() 1フレームのコマンド数が上限を超えました"), std::string::npos)
+  EXPECT_NE(log.find("CScriptCommandControl::Execute() 1フレームの実行時間が上限を超えました"), std::string::npos)
       << log.substr(0, 2000);
+  EXPECT_EQ(log.find("1フレームのコマンド数が上限を超えました"), std::string::npos) << log.substr(0, 2000);
 }
 
 // A scene script whose top level fails on an array too big to make: without "DebugMode" the

@@ -369,6 +369,38 @@ TEST(ConfigData, SettingsOutsideTheirRangesAreBroughtBackOnLoad) {
   EXPECT_TRUE(platform::DebugOutputLines().empty());
 }
 
+// A cfg.sav written by a newer version holds more after this version's record: that part is
+// written back as it was read, behind this version's own changes.
+TEST(ConfigData, WhatANewerVersionStoredPastTheRecordIsWrittenBack) {
+  UserDataFolder dir;
+  std::filesystem::create_directories(dir.host() + "/data/Tamsel/save");
+  const std::string path = dir.Win("data\\Tamsel\\save\\cfg.sav");
+  CConfigData record;
+  record.Reset();
+  record.SetGlobalString(999, "桜");
+  CArchive plain(true);
+  record.Serialize(plain);
+  const std::vector<uint8_t> tail = ByteWriter().I32(3).Str("newer").I32(-1).U8(0x5A).bytes();
+  CArchive longer(true);
+  longer.GetBuffer() = ByteWriter().Bytes(plain.GetBuffer()).Bytes(tail).bytes();
+  ASSERT_TRUE(longer.Save(path.c_str()));
+
+  CConfigData config;
+  ASSERT_TRUE(config.Load());
+  EXPECT_EQ(config.GetGlobalString(999), "桜");
+  config.SetSetting(4, 75);
+  ASSERT_TRUE(config.Save());
+  CArchive changed(true);
+  config.Serialize(changed);
+  EXPECT_EQ(Unpacked(path), ByteWriter().Bytes(changed.GetBuffer()).Bytes(tail).bytes());
+
+  // The part belongs to the file it came from: an ordinary file loaded next is written alone.
+  ASSERT_TRUE(plain.Save(path.c_str()));
+  ASSERT_TRUE(config.Load());
+  ASSERT_TRUE(config.Save());
+  EXPECT_EQ(Unpacked(path), plain.GetBuffer());
+}
+
 TEST(ConfigData, TheFrameRateIsKeptWithinItsRange) {
   const struct {
     const char* fps;

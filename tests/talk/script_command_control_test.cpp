@@ -25,6 +25,7 @@ class RecordingFactory : public IScriptTranslatorFactory {
     explicit Translator(RecordingFactory* owner) : owner_(owner) {}
     int Translate(const SCRIPT_COMMAND& command) override {
       owner_->ran.push_back(command.id);
+      if (owner_->ms_per_command != 0) platform::AdvanceManualClock(owner_->ms_per_command);
       if (command.params[1] != 0) owner_->control->Jump(static_cast<uint32_t>(command.params[1]));
       return command.params[0];
     }
@@ -41,6 +42,7 @@ class RecordingFactory : public IScriptTranslatorFactory {
 
   CScriptCommandControl* control = nullptr;
   std::vector<uint32_t> ran;
+  DWORD ms_per_command = 0;  // how far each translation moves the manual clock
   int created = 0;
   int released = 0;
 
@@ -306,8 +308,9 @@ TEST(ScriptExecute, ReportsTheIdAtTheCursorAndLeavesItAloneWhenIdle) {
 }
 
 // A cycle of commands that go on in the same frame ends the frame at the cap instead of
-// holding the thread; the next frame goes on.
+// holding the thread; the next frame goes on. The clock stands still, so only the cap ends it.
 TEST(ScriptExecute, CommandCyclesEndTheFrame) {
+  platform::UseManualClock(1000);
   const char* cycles[] = {
       "a: Op150 p0=2\nOp150 p0=2 @next=a\n",  // two commands naming each other
       "Op150 p0=4 p1=2\n",                    // a jump to itself
@@ -329,6 +332,59 @@ TEST(ScriptExecute, CommandCyclesEndTheFrame) {
     ASSERT_EQ(lines.size(), 2u) << source;
     EXPECT_EQ(lines[0].rfind("CScriptCommandControl::Execute()", 0), 0u);
   }
+  platform::UseRealClock();
+}
+
+// A cycle also ends the frame once about a frame period is spent, looked at each time the frame
+// comes round to a command it has run; told on the first such frame and then on every
+// hundredth. A long batch of commands that go on, however slow, still runs whole in its frame.
+TEST(ScriptExecute, ACycleEndsTheFrameOnceAFramePeriodIsSpent) {
+  const struct {
+    const char* source;
+    DWORD ms_per_command;
+    size_t per_frame;  // commands translated in each frame
+  } kCases[] = {
+      {"a: Op150 p0=2 @next=a\n", 1, 16},               // a command that goes on to itself
+      {"a: Op150 p0=2\nOp150 p0=2 @next=a\n", 5, 4},   // two naming each other
+      {"Op150 p0=4 p1=2\n", 1, 16},                    // a jump to itself
+      {"a: Op150 p0=2 @next=a\n", 40, 1},               // one command longer than a frame
+  };
+  platform::UseManualClock(1000);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.source);
+    Fixture f;
+    f.LoadSource(c.source);
+    f.factory.ms_per_command = c.ms_per_command;
+    platform::SetDebugOutputEcho(false);
+    platform::ClearDebugOutputLines();
+    uint32_t last = 0;
+    for (int frame = 1; frame <= 200; ++frame) {
+      f.factory.ran.clear();
+      ASSERT_TRUE(f.control.Execute(last));
+      ASSERT_EQ(f.factory.ran.size(), c.per_frame) << frame;
+    }
+    platform::SetDebugOutputEcho(true);
+    const std::vector<std::string> told = platform::DebugOutputLines();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].rfind("CScriptCommandControl::Execute() 1フレームの実行時間が上限を超えました : id ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(" 1 フレーム連続)"), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find(" 101 フレーム連続)"), std::string::npos) << told[1];
+  }
+
+  // A long batch that goes on, each command far longer than a frame, then a wait: no command
+  // comes round, so all of it runs in its frame.
+  Fixture f;
+  std::string batch;
+  for (int i = 0; i < 2000; ++i) batch += "Op150 p0=2\n";
+  f.LoadSource(batch + "Op150 p0=1\n");
+  f.factory.ms_per_command = 100;
+  platform::ClearDebugOutputLines();
+  uint32_t last = 0;
+  EXPECT_TRUE(f.control.Execute(last));
+  EXPECT_EQ(f.factory.ran.size(), 2001u);
+  EXPECT_EQ(f.control.GetCurrentCommand(), nullptr);
+  EXPECT_TRUE(platform::DebugOutputLines().empty());
+  platform::UseRealClock();
 }
 
 TEST(ScriptExecute, MissingTranslatorIsReported) {

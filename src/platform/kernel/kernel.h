@@ -51,6 +51,9 @@ void AdvanceManualClock(DWORD milliseconds);
 void UseAutoAdvanceClock(DWORD start_ms);
 void UseRealClock();
 bool IsManualClock();
+// Milliseconds for bounding work within a frame: the manual clock while a test moves it, else
+// the real monotonic clock, also under a fixed-step run, whose clock stands still within a frame.
+DWORD ReadWorkClock();
 // Blocks (real time, bounded) until at least `waiters` threads wait on the manual clock and
 // each has seen its current value, so a test knows timed threads have done their passes.
 // Every waiting thread counts, also those of objects that outlive a test (the debug window's

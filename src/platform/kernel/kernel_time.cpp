@@ -155,6 +155,16 @@ bool IsManualClock() {
   return c.active;
 }
 
+DWORD ReadWorkClock() {
+  ManualClock& c = Clock();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    // A fixed-step run's clock is driven by the game window's frames.
+    if (c.active && c.driver == 0) return static_cast<DWORD>(c.now);
+  }
+  return RealMilliseconds();
+}
+
 bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  const std::function<bool()>& ready, DWORD milliseconds) {
   if (ready()) return true;
