@@ -5,6 +5,7 @@
 
 #include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
+#include "../poll_until.h"
 
 TEST(ManualClock, SleepWaitsForAdvanceAcrossTheWrap) {
   platform::UseManualClock(0xFFFFFFF0u);
@@ -83,5 +84,63 @@ TEST(ManualClock, TheDrivingThreadsSleepMovesTheClock) {
   advancer.join();
   EXPECT_TRUE(settled.load()) << "the driver's Sleep did not wait on the new clock";
   EXPECT_EQ(timeGetTime(), 3u);
+  platform::UseRealClock();
+}
+
+// The driving thread may have to wait for a lock whose holder waits on the clock (a sound's
+// volume ramp sleeps under the sound's lock): the clock then moves while it waits, as real time
+// would, and neither thread waits for ever. A holder that does not wait on the clock leaves the
+// clock where it was.
+TEST(ManualClock, TheDriverWaitingForALockMovesTheClockOnlyForAHolderThatWaitsOnIt) {
+  for (const bool holder_sleeps : {true, false}) {
+    SCOPED_TRACE(holder_sleeps ? "the holder sleeps on the clock" : "the holder waits in real time");
+    platform::UseManualClock(1000);
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    std::atomic<DWORD> holder_id{0};
+    std::atomic<bool> release{false}, entered{false};
+    std::thread holder([&] {
+      EnterCriticalSection(&section);
+      holder_id = GetCurrentThreadId();
+      if (holder_sleeps) {
+        Sleep(20);
+      } else {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      LeaveCriticalSection(&section);
+    });
+    ASSERT_TRUE(testpoll::PollUntil([&] { return holder_id.load() != 0; })) << "the holder never took the lock";
+    if (holder_sleeps) {
+      ASSERT_TRUE(platform::SettleManualClockThread(holder_id.load())) << "the holder never slept";
+    }
+    std::thread driver([&] {
+      platform::SetManualClockDriverThread(GetCurrentThreadId());
+      EnterCriticalSection(&section);
+      entered = true;
+      LeaveCriticalSection(&section);
+    });
+    if (!holder_sleeps) {
+      // Long enough for the driver to be waiting, in real time; the clock must not have moved.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(timeGetTime(), 1000u);
+      EXPECT_FALSE(entered.load());
+      release = true;
+    }
+    const bool done = testpoll::PollUntil([&] { return entered.load(); }, std::chrono::seconds(30));
+    // Left stuck, the two threads are let go so that the test ends.
+    while (!entered.load()) {
+      platform::AdvanceManualClock(1);
+      std::this_thread::yield();
+    }
+    driver.join();
+    holder.join();
+    EXPECT_TRUE(done) << "the driver waited for ever for a holder sleeping on the clock";
+    if (holder_sleeps) {
+      EXPECT_GE(timeGetTime(), 1020u);
+    } else {
+      EXPECT_EQ(timeGetTime(), 1000u);
+    }
+    DeleteCriticalSection(&section);
+  }
   platform::UseRealClock();
 }

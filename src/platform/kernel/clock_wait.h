@@ -17,4 +17,9 @@ bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
 // clock by the time asked instead of waiting for an advance only it could make. A new clock
 // forgets it.
 void SetManualClockDriverThread(DWORD thread_id);
+
+// Called by a thread waiting to enter a lock held by `holder`: when the caller drives the
+// manual clock and the holder waits on that clock, moves the clock by 1 ms (as real time would
+// while the caller waits) and returns true; otherwise changes nothing.
+bool MoveClockForHolder(DWORD holder);
 }  // namespace platform

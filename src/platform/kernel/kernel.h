@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 // A recursive lock: the owning thread may enter again.
 struct CRITICAL_SECTION {
   pthread_mutex_t mutex;
+  // The owning thread (0: none) and its depth, kept under the mutex; the owner is read without
+  // it by a thread waiting to enter.
+  std::atomic<DWORD> owner{0};
+  int depth = 0;
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 

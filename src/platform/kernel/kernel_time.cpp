@@ -1,5 +1,6 @@
 #include <time.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -39,6 +40,10 @@ struct ClockWaiter {
   ManualClock& clock;
   DWORD key;
 };
+
+// The driver as above, readable without the clock: a thread waiting for a lock looks here
+// first, and only the driver goes on to the clock (which a first use would allocate).
+std::atomic<DWORD> g_driver{0};
 
 ManualClock& Clock() {
   static ManualClock* clock = new ManualClock;
@@ -113,6 +118,7 @@ void UseManualClock(DWORD start_ms) {
   c.active = true;
   c.auto_advance = false;
   c.driver = 0;
+  g_driver = 0;
   c.now = start_ms;
   c.advanced.notify_all();
 }
@@ -123,6 +129,7 @@ void UseAutoAdvanceClock(DWORD start_ms) {
   c.active = true;
   c.auto_advance = true;
   c.driver = 0;
+  g_driver = 0;
   c.now = start_ms;
   c.advanced.notify_all();
 }
@@ -138,6 +145,21 @@ void SetManualClockDriverThread(DWORD thread_id) {
   ManualClock& c = Clock();
   std::lock_guard<std::mutex> guard(c.lock);
   c.driver = thread_id;
+  g_driver = thread_id;
+}
+
+bool MoveClockForHolder(DWORD holder) {
+  if (g_driver.load() == 0 || g_driver.load() != GetCurrentThreadId()) return false;
+  ManualClock& c = Clock();
+  // Never waits for the clock's lock: its holder may free memory under it, which enters the
+  // allocator's lock, perhaps the very lock the caller waits for. A busy clock is looked at
+  // again on the caller's next try.
+  std::unique_lock<std::mutex> guard(c.lock, std::try_to_lock);
+  if (!guard.owns_lock()) return false;
+  if (!c.active || c.driver == 0 || c.driver != GetCurrentThreadId() || c.waiters.count(holder) == 0) return false;
+  c.now += 1;
+  c.advanced.notify_all();
+  return true;
 }
 
 void UseRealClock() {
@@ -146,6 +168,7 @@ void UseRealClock() {
   c.active = false;
   c.auto_advance = false;
   c.driver = 0;
+  g_driver = 0;
   c.advanced.notify_all();
 }
 
