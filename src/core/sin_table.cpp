@@ -38,7 +38,8 @@ const SeedRuntimeRandom g_seed;
 
 std::int32_t CSinTable::Entry(int i) { return GetTable().entries[i & (kSize - 1)]; }
 float CSinTable::Sin(int a) { return static_cast<float>(Entry(a)) / 65536.0f; }
-float CSinTable::Cos(int a) { return static_cast<float>(Entry(a + 128)) / 65536.0f; }
+// A quarter turn on, wrapping as the table does: any 32-bit angle is an angle.
+float CSinTable::Cos(int a) { return static_cast<float>(Entry(static_cast<int>(static_cast<unsigned>(a) + 128u))) / 65536.0f; }
 
 float SinTableCos(int a) { return CSinTable::Cos(a); }
 float SinTableSin(int a) { return CSinTable::Sin(a); }

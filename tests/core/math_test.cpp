@@ -128,6 +128,8 @@ TEST(SinTable, QuarterPointsAndCosine) {
   EXPECT_FLOAT_EQ(SinTableCos(256), -1.0f);
   EXPECT_FLOAT_EQ(SinTableSin(-128), -1.0f);
   EXPECT_EQ(CSinTable::Entry(1), 804);  // sin(2pi/512) x 65536 = 804.2
+  // Any 32-bit angle wraps round the table, the largest too (particles draw random angles).
+  EXPECT_FLOAT_EQ(SinTableCos(0x7FFFFFFF), SinTableCos(-1));
 }
 
 TEST(SinTable, RuntimeGeneratorStartsFromTheFixedSeed) {
