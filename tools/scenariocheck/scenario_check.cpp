@@ -9,6 +9,18 @@ namespace {
 
 std::string Step(int step) { return "step " + std::to_string(step); }
 
+// How a problem names the row it is in.
+std::string Row(const ScenarioPlayRun& run) { return "ScenarioPlayRuns(), the run from " + Step(run.first); }
+std::string Row(const ScenarioReplaySeries& series) {
+  return "kScenarioReplaySeries, the series from " + Step(series.first);
+}
+std::string Row(const ScenarioChoice& c) { return "kScenarioChoices, the choice at " + Step(c.step); }
+std::string Row(const ScenarioStaffRoll& roll) { return "kScenarioStaffRolls, the staff roll at " + Step(roll.step); }
+std::string Row(const ScenarioEnding& ending) { return "kScenarioEndings, the ending at " + Step(ending.step); }
+std::string Row(const ScenarioChoiceReplay& r) {
+  return "kScenarioChoiceReplays, the choice replay from " + Step(r.base);
+}
+
 // Every row with the steps it takes and the steps each leads to.
 struct Claim {
   std::string row;
@@ -20,29 +32,28 @@ Claims ClaimsOf(const ScenarioTables& t) {
   Claims claims;
   auto take = [&](int step, const std::string& row, std::vector<int> next) { claims[step].push_back({row, std::move(next)}); };
   for (const ScenarioPlayRun& run : t.runs) {
-    const std::string row = "ScenarioPlayRuns(), the run from " + Step(run.first);
+    const std::string row = Row(run);
     const int n = static_cast<int>(run.codes.size());
     for (int i = 0; i < n; ++i) take(run.first + i, row, {i + 1 == n ? run.next : run.first + i + 1});
   }
   for (const ScenarioReplaySeries& series : t.series)
     for (std::size_t i = 0; i < series.codes.size(); ++i)
-      take(series.first + static_cast<int>(i) * 100, "kScenarioReplaySeries, the series from " + Step(series.first),
-           {kScenarioReplayEnd});
+      take(series.first + static_cast<int>(i) * 100, Row(series), {kScenarioReplayEnd});
   for (const ScenarioChoice& c : t.choices) {
-    const std::string row = "kScenarioChoices, the choice at " + Step(c.step);
+    const std::string row = Row(c);
     take(c.step, row, {c.step + 1});
     take(c.step + 1, row + " (its result)", {c.on0, c.on1});
   }
   for (const ScenarioStaffRoll& roll : t.staffRolls)
-    take(roll.step, "kScenarioStaffRolls, the staff roll at " + Step(roll.step), {roll.next});
+    take(roll.step, Row(roll), {roll.next});
   for (const ScenarioEnding& ending : t.endings)
-    take(ending.step, "kScenarioEndings, the ending at " + Step(ending.step), {kScenarioToTitle});
+    take(ending.step, Row(ending), {kScenarioToTitle});
   for (const ScenarioRoute& route : t.routes)
     take(route.step, "kScenarioRoutes, the route at " + Step(route.step), {route.next});
   for (const ScenarioBranch& branch : t.branches)
     take(branch.step, "kScenarioBranches, the branch at " + Step(branch.step), {branch.onTrue, branch.onFalse});
   for (const ScenarioChoiceReplay& r : t.choiceReplays) {
-    const std::string row = "kScenarioChoiceReplays, the choice replay from " + Step(r.base);
+    const std::string row = Row(r);
     const int b = r.base;
     take(b + kChoiceReplayBefore, row, {b + kChoiceReplayReadFlags});
     take(b + kChoiceReplayReadFlags, row, {b + kChoiceReplayOfBoth, b + kChoiceReplayOf0, b + kChoiceReplayOf1});
@@ -85,11 +96,10 @@ std::vector<std::string> StepProblems(const ScenarioTables& tables, const std::v
   auto must_reach = [&](int step, const std::string& row) {
     if (!reached.count(step)) problems.push_back(row + ": no step leads to it");
   };
-  for (const ScenarioChoice& c : tables.choices) must_reach(c.step, "kScenarioChoices, the choice at " + Step(c.step));
+  for (const ScenarioChoice& c : tables.choices) must_reach(c.step, Row(c));
   for (const ScenarioChoiceReplay& r : tables.choiceReplays)
     for (const int offset : {kChoiceReplayOfBoth, kChoiceReplayOf0, kChoiceReplayOf1})
-      must_reach(r.base + offset,
-                 "kScenarioChoiceReplays, the choice replay from " + Step(r.base) + ", its choice at " + Step(r.base + offset));
+      must_reach(r.base + offset, Row(r) + ", its choice at " + Step(r.base + offset));
   return problems;
 }
 
@@ -105,19 +115,18 @@ std::vector<std::string> NameProblems(const ScenarioTables& tables, const std::f
   };
   for (const ScenarioPlayRun& run : tables.runs)
     for (std::size_t i = 0; i < run.codes.size(); ++i)
-      script("ScenarioPlayRuns(), the run from " + Step(run.first), run.codes[i], run.first + static_cast<int>(i));
+      script(Row(run), run.codes[i], run.first + static_cast<int>(i));
   for (const ScenarioReplaySeries& series : tables.series)
     for (std::size_t i = 0; i < series.codes.size(); ++i)
-      script("kScenarioReplaySeries, the series from " + Step(series.first), series.codes[i],
-             series.first + static_cast<int>(i) * 100);
+      script(Row(series), series.codes[i], series.first + static_cast<int>(i) * 100);
   for (const ScenarioChoice& c : tables.choices)
-    need("kScenarioChoices, the choice at " + Step(c.step), std::string("picture ") + c.picture, c.picture);
+    need(Row(c), std::string("picture ") + c.picture, c.picture);
   for (const ScenarioStaffRoll& roll : tables.staffRolls)
-    script("kScenarioStaffRolls, the staff roll at " + Step(roll.step), kScenarioStaffRollCode, roll.step);
+    script(Row(roll), kScenarioStaffRollCode, roll.step);
   for (const ScenarioEnding& ending : tables.endings)
-    script("kScenarioEndings, the ending at " + Step(ending.step), ending.code, ending.step);
+    script(Row(ending), ending.code, ending.step);
   for (const ScenarioChoiceReplay& r : tables.choiceReplays) {
-    const std::string row = "kScenarioChoiceReplays, the choice replay from " + Step(r.base);
+    const std::string row = Row(r);
     script(row, r.before, r.base + kChoiceReplayBefore);
     script(row, r.result0, r.base + kChoiceReplayResult0);
     script(row, r.result1, r.base + kChoiceReplayResult1);
