@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "adv_script_text.h"
 #include "app_fixture.h"
 #include "objects/string_texture.h"
 
@@ -178,6 +179,31 @@ TEST_F(StringTextureTest, LinesBreakAtTheByteLimitNewlinesAndTheLineLimit) {
   text_.SetText("X");
   EXPECT_EQ(text_.GetLineCount(), 0);
   EXPECT_EQ(text_.GetText(), "A\x82");
+}
+
+// The script compiler warns about a message the window cannot show whole by its own copy of this
+// layout (it is a tool apart from the player): both must drop the same characters.
+TEST_F(StringTextureTest, TheScriptCompilerLaysAMessageOutAsTheWindowDoes) {
+  const std::string a80(80, 'a');
+  std::string full120;
+  for (int i = 0; i < 120; ++i) full120 += "あ";
+  const std::string cases[] = {
+      full120, full120 + "あ", std::string(240, 'a'), std::string(241, 'a'), "a" + full120, "ab" + full120,
+      "A\nB\nC", "A\nB\nC\n\n", "A\nB\nC\nD", "A\n\nB\nC", a80 + "\nB\nC", a80 + "\n\nB\nC", "A\r\nB\r",
+  };
+  text_.SetColumnLimit(80);
+  text_.SetLineLimit(3);
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    text_.SetText(text.c_str());
+    int shown = 0;
+    for (int line = 0; line < text_.GetLineCount(); ++line) shown += text_.GetLineByteCount(line);
+    const advtext::MessageLayout layout = advtext::LayOutMessage(text, 80, 3);
+    const auto characters = [](const std::string& s) {
+      return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return c != '\n' && c != '\r'; }));
+    };
+    EXPECT_EQ(shown, characters(text) - characters(layout.hidden));
+  }
 }
 
 TEST_F(StringTextureTest, CharactersSitOnTheBottomOfStackedLines) {

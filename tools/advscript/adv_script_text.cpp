@@ -321,20 +321,14 @@ bool ParseNumber(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A message as the message window lays it out: a line ends at a line feed, and before a
-// character that starts at or past the column limit (bytes: a full-width character may start on
-// the last column and end one past it); a line feed just after such a wrap starts no further
-// line; carriage returns are dropped. Characters past the last line are never shown.
+// A message as the message window lays it out (adv_script_text.h).
 
 bool IsSjisLead(char c) {
   const auto b = static_cast<unsigned char>(c);
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-struct MessageLayout {
-  int lines = 0;       // lines that hold a character
-  std::string hidden;  // the text from the first character that is not shown; empty when all is
-};
+}  // namespace
 
 MessageLayout LayOutMessage(std::string_view stored, int columns, int line_limit) {
   std::string text;
@@ -374,6 +368,8 @@ MessageLayout LayOutMessage(std::string_view stored, int columns, int line_limit
     out.hidden = text.substr(first);
   return out;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The compiler.

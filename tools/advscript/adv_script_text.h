@@ -19,6 +19,17 @@ struct MessageWindow {
   int lines = 0;
 };
 
+// A message (its stored Shift-JIS bytes) as the message window lays it out: a line ends at a
+// line feed, and before a character that starts at or past `columns` bytes (a full-width
+// character may start on the last column and end one past it); a line feed just after such a
+// wrap starts no further line; carriage returns are dropped. Characters past `line_limit` lines
+// are never shown.
+struct MessageLayout {
+  int lines = 0;       // lines that hold a character
+  std::string hidden;  // the text from the first character that is not shown; empty when all is
+};
+MessageLayout LayOutMessage(std::string_view stored, int columns, int line_limit);
+
 // The message window of an init.ini's text. False when either key is missing or not above 0;
 // `error` then says which.
 bool ReadMessageWindow(std::string_view settings, MessageWindow* window, std::string* error);
