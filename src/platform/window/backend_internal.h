@@ -29,7 +29,7 @@ enum class EventType {
   kExposed,
   kAnswer,  // value: IDOK, IDYES or IDNO for the next message box
   kShot,
-  kResized,  // x, y: the new size of a second window (target)
+  kResized,  // x, y: the new size a second window (target), or the game's window, was given from outside
 };
 
 struct Event {

@@ -121,6 +121,9 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
       return false;
     }
+    asked_width_ = std::max(1, width);
+    asked_height_ = std::max(1, height);
+    kept_width_ = kept_height_ = 0;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ != nullptr) {
@@ -167,6 +170,8 @@ class SdlBackend : public Backend {
   void SetClientSize(int width, int height) override {
     if (window_ == nullptr || width <= 0 || height <= 0) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    asked_width_ = width;
+    asked_height_ = height;
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -202,6 +207,7 @@ class SdlBackend : public Backend {
   void Poll(std::vector<Event>& out) override {
     if (window_ == nullptr) return;
     ApplySecondWindows();
+    bool resized = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (SecondWindowEvent(e, out)) continue;
@@ -219,6 +225,7 @@ class SdlBackend : public Backend {
             case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(Event{EventType::kMaximized}); break;
             case SDL_WINDOWEVENT_RESTORED: out.push_back(Event{EventType::kRestored}); break;
             case SDL_WINDOWEVENT_EXPOSED: out.push_back(Event{EventType::kExposed}); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: resized = true; break;
             case SDL_WINDOWEVENT_LEAVE: {
               Event m{EventType::kMove};
               m.x = -1;
@@ -300,6 +307,7 @@ class SdlBackend : public Backend {
           break;
       }
     }
+    if (resized) ReportForeignSize(out);
   }
 
   void Show(const std::uint32_t* pixels, int width, int height) override {
@@ -581,6 +589,27 @@ class SdlBackend : public Backend {
     }
   }
 
+  // A size the game's window was given from outside (a window manager's border, another
+  // program). A size the desktop keeps against the one asked again is not reported again:
+  // the window would otherwise be sized back and forth for ever.
+  void ReportForeignSize(std::vector<Event>& out) {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == asked_width_ && h == asked_height_) {
+      kept_width_ = kept_height_ = 0;
+      return;
+    }
+    if (w == kept_width_ && h == kept_height_ && asked_width_ == kept_asked_width_ && asked_height_ == kept_asked_height_)
+      return;
+    kept_width_ = w;
+    kept_height_ = h;
+    kept_asked_width_ = asked_width_;
+    kept_asked_height_ = asked_height_;
+    out.push_back(Event{EventType::kResized, w, h});
+  }
+
   // The client image keeps its aspect ratio inside the real window (letterboxed).
   SDL_Rect ImageRect() const {
     int ww = 0;
@@ -647,6 +676,14 @@ class SdlBackend : public Backend {
   int image_width_ = 0;
   int image_height_ = 0;
   float wheel_fraction_ = 0.0f;
+  // The client size last asked of the game's window, and a foreign size already reported
+  // against the size then asked.
+  int asked_width_ = 0;
+  int asked_height_ = 0;
+  int kept_width_ = 0;
+  int kept_height_ = 0;
+  int kept_asked_width_ = 0;
+  int kept_asked_height_ = 0;
   std::mutex second_lock_;
   std::map<HWND, Second> second_;
 };

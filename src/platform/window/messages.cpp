@@ -433,8 +433,21 @@ void DeliverEvents(const std::vector<Event>& events) {
       case EventType::kShot:
         WriteShot();
         break;
-      case EventType::kResized:
-        break;  // the game's window follows its own size
+      case EventType::kResized: {
+        // Sized from outside: the window takes the size, and the program decides what to make
+        // of it. Not while minimised, nor in full screen, where the mode holds the size.
+        bool follow;
+        {
+          std::lock_guard<std::recursive_mutex> guard(s.lock);
+          follow = !w->minimized && s.mode_width == 0;
+        }
+        if (!follow || e.x <= 0 || e.y <= 0) break;
+        RECT outer{0, 0, e.x, e.y};
+        FrameOffsets(w->style, w->menu != nullptr, outer);
+        SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
     }
   }
 }

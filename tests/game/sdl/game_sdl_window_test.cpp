@@ -141,5 +141,27 @@ TEST_F(GameSdlWindowTest, AWindowHiddenFromOutsideIsMinimisedAndShownAgainIsRest
       << "still minimised: " << (IsIconic(hwnd) != FALSE);
 }
 
+// Sized from outside (a window manager's border, another program), the window snaps back to
+// the size of its mode.
+TEST_F(GameSdlWindowTest, AWindowSizedFromOutsideSnapsBackToItsModesSize) {
+  Start("2");
+  Frames(2);
+  Desktop desktop;
+  ASSERT_NE(desktop.display(), nullptr);
+  const Window window = desktop.GameWindow(800, 600);
+  ASSERT_NE(window, 0u) << "no 800 x 600 window of this process on the display";
+  XResizeWindow(desktop.display(), window, 1000, 700);
+  XSync(desktop.display(), False);
+  int width = 0, height = 0;
+  EXPECT_TRUE(FramesUntilState([&] { Frame(); }, [&] {
+    desktop.Size(window, width, height);
+    return width == 800 && height == 600;
+  })) << "the window stays " << width << " x " << height;
+  int client_width = 0, client_height = 0;
+  App().GetClientSize(client_width, client_height);
+  EXPECT_EQ(client_width, 800);
+  EXPECT_EQ(client_height, 600);
+}
+
 }  // namespace
 }  // namespace gametest
