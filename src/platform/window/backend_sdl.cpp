@@ -388,17 +388,11 @@ class SdlBackend : public Backend {
                   : (type & 0xF0u) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     SDL_MessageBoxData data{icon, window_, caption.c_str(), text.c_str(), count, buttons, nullptr};
     int pressed = 0;
-    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
-    if (shown && pressed > 0) return pressed;
-    // A box that could not be shown, or was closed without a button, answered nothing: a
-    // question is then not a yes. A scripted answer stands in for the player's.
-    const int answer = scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
-    if (!shown) {
-      std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-      OutputDebugStringA(yes_no ? "MessageBoxA: the question could not be shown; it is taken as no\n"
-                                : "MessageBoxA: the message could not be shown\n");
-    }
-    return answer;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+    if (pressed > 0) return pressed;
+    // Closed without a button, it answered nothing: a question is then not a yes. A scripted
+    // answer stands in for the player's.
+    return scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
   }
 
  private:
@@ -493,7 +487,7 @@ class SdlBackend : public Backend {
   }
 
   // An event of a second window becomes an event aimed at it; true when the event was one
-  // (keys and text typed there are dropped: the keyboard stays with the game).
+  // (text typed there is dropped: text input stays with the game).
   bool SecondWindowEvent(const SDL_Event& e, std::vector<Event>& out) {
     Uint32 id = 0;
     switch (e.type) {
@@ -549,6 +543,18 @@ class SdlBackend : public Backend {
             out.push_back(wheel);
           }
           break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          // Whether a window of its own takes keys is decided above (most leave them to the game).
+          const int vk = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
+          if (vk < 0) break;
+          Event k{e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp};
+          k.value = vk;
+          k.repeat = e.key.repeat != 0;
+          k.target = hwnd;
+          out.push_back(k);
+          break;
+        }
         default:
           break;
       }
