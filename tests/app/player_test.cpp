@@ -79,10 +79,13 @@ class PrivateDisplay {
     close(fds[0]);
     if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
   }
-  ~PrivateDisplay() {
+  ~PrivateDisplay() { End(); }
+  // The server ends (as at a logout, or a crash of the desktop).
+  void End() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -901,6 +904,58 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
   if (asked) {
     EXPECT_TRUE(std::ifstream(root_ + "/data/TamselSample/save/cfg.sav").good()) << err;
     EXPECT_NE(Log().find("end of process"), std::string::npos);
+  }
+}
+
+// The display lost under the running game, with the debug window open: the X server ends (a
+// logout, a crash of the desktop), another program destroys the game's window, or cuts its
+// connection. The game ends as on a termination signal: a line says why, the configuration
+// and the read marks are written, the log closes, and the process ends (never hangs).
+TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
+  enum Way { kServerEnds, kWindowDestroyed, kConnectionCut };
+  for (Way way : {kServerEnds, kWindowDestroyed, kConnectionCut}) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    PrivateDisplay own;
+    if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+    Display* display = OpenDesktop(own.Name());
+    ASSERT_NE(display, nullptr) << own.Name();
+    std::string settings = ReadAll(TAMSEL_PLAYER_DIR "/cfg/init.ini");
+    ASSERT_NE(settings.find("DebugMode 0"), std::string::npos);
+    settings.replace(settings.find("DebugMode 0"), 11, "DebugMode 1");
+    const std::string game = Game("game" + std::to_string(way), settings);
+    const pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY="});
+    // The debug window comes once the game's window is made and its frames run.
+    Window window = 0;
+    if (!Await("the game's window and the debug window", [&] {
+          return (window = WindowOfProcess(display, pid, 800, 600)) != 0 && WindowOfProcess(display, pid, 300, 150) != 0;
+        }) ||
+        !WaitForLog("TamselSample", 1)) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      XCloseDisplay(display);
+      continue;
+    }
+    const std::string save = root_ + "/data/TamselSample/save/";
+    EXPECT_FALSE(std::ifstream(save + "cfg.sav").good()) << "written before the end";
+    if (way == kServerEnds) {
+      XCloseDisplay(display);
+      display = nullptr;
+      own.End();
+    } else if (way == kWindowDestroyed) {
+      XDestroyWindow(display, window);
+    } else {
+      XKillClient(display, window);
+    }
+    if (display != nullptr) XSync(display, False);
+    const int code = Wait(pid, 60);
+    if (display != nullptr) XCloseDisplay(display);
+    const std::string err = ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
+    EXPECT_TRUE(std::ifstream(save + "cfg.sav").good());
+    EXPECT_TRUE(std::ifstream(save + "read.sav").good());
+    EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
   }
 }
 

@@ -30,6 +30,7 @@ enum class EventType {
   kAnswer,  // value: IDOK, IDYES or IDNO for the next message box
   kShot,
   kResized,  // x, y: the new size a second window (target), or the game's window, was given from outside
+  kDisplayLost,  // the display went away or refused the game's window: nothing can be shown any more
 };
 
 struct Event {

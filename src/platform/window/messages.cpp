@@ -28,6 +28,16 @@ void OnSignal(int) {
 
 // WM_CLOSE being dispatched on this thread: a question its handler asks is the close question.
 thread_local int t_closing = 0;
+
+// A display that went away (the X server ended, the game's window destroyed from outside)
+// shows and answers nothing any more: the game ends as on a termination signal, its question
+// answered yes unseen, so that it writes what it keeps at exit.
+std::atomic<bool> g_display_lost{false};
+void EndForLostDisplay() {
+  g_terminating.store(true);
+  if (!g_display_lost.exchange(true))
+    std::fprintf(stderr, "display: lost; the game ends as on a termination signal\n");
+}
 }  // namespace
 
 // SIGINT and SIGTERM become a close request to the main window at the next pump.
@@ -453,6 +463,10 @@ void DeliverEvents(const std::vector<Event>& events) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       }
+      case EventType::kDisplayLost:
+        EndForLostDisplay();
+        Post(hwnd, WM_CLOSE, 0, 0);
+        break;
     }
   }
 }
@@ -661,6 +675,10 @@ int RunDrawnBox(const std::string& caption, const std::string& text, UINT type) 
             break;
           case EventType::kShot:
             WriteShot();
+            break;
+          case EventType::kDisplayLost:
+            EndForLostDisplay();
+            taken = false;
             break;
           default:
             taken = here;
