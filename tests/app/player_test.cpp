@@ -805,8 +805,10 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
     int polls = 0;
     return Await("the question's window, asked " + std::to_string(++asks) + " time(s)", [&] {
       // A close that comes while the game still leaves the last question is swallowed, as a
-      // second close during a question is: pressed again now and then.
-      if (polls++ % 10 == 0) PressCloseButton(display, window);
+      // second close during a question is: pressed again now and then, on the window found
+      // anew (the first one the game shows may be made again for its renderer).
+      if (polls++ % 10 == 0 && (window = WindowOfProcess(display, pid, 800, 600)) != 0)
+        PressCloseButton(display, window);
       return (box = ShownWindowTitled(display, pid, title)) != 0;
     });
   };
