@@ -91,11 +91,19 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
     return 0;
   }
 
+  // Made before the log opens in it; a folder the setting names that cannot be made gives way
+  // to the default one here, so that the log and the saves never go to two places.
+  GameSdk::Aux::MakeUserDataDirectory();
   GameSdk::Aux::CDebugWindow* debug_window = GameSdk::Aux::CDebugWindow::GetInstance();
   debug_window->SetLogEnabled(true);
   debug_window->OpenLogFile();
   // Said here, where the log is open: each changes where and under what name the game runs.
   const std::string user_folder = GameSdk::AppFrame::GetInitializerString("UserDataDirectory");
+  if (GameSdk::Aux::GetUserDataDirectory().empty()) {
+    GameSdk::Aux::DebugPrint(
+        "the application-data folder is unknown, so there is no per-user folder: no log, configuration, read "
+        "marks or saves are written");
+  }
   if (!initializer->IsScriptLoaded()) {
     // Looked for where the program was started, which need not be its own folder.
     const std::string& start = initializer->GetStartFolder();
@@ -116,6 +124,9 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
   } else if (!GameSdk::Aux::IsUserDataDirectoryInside(user_folder)) {
     GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" leaves the per-user folder; \"Tamsel\" is used instead",
                              user_folder.c_str());
+  } else if (GameSdk::Aux::IsUserDataDirectorySettingUnmade()) {
+    GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" cannot be made as a folder in %s; \"Tamsel\" is used instead",
+                             user_folder.c_str(), GameSdk::Aux::GetAppDataDirectory().c_str());
   }
   if (GameSdk::AppFrame::GetInitializerInt("DebugMode") != 0) GameSdk::Aux::EnableDebugWindow();
 

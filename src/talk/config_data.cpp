@@ -123,11 +123,11 @@ void CConfigData::_CheckSettings() {
 CConfigData::~CConfigData() = default;
 
 std::string CConfigData::GetConfigFilePath() {
-  return Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save\\cfg.sav");
+  return Aux::GetUserDataPath("save\\cfg.sav");
 }
 
 std::string CConfigData::GetReadFilePath() {
-  return Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save\\read.sav");
+  return Aux::GetUserDataPath("save\\read.sav");
 }
 
 void CConfigData::UpdateContentOverride() {
@@ -183,7 +183,7 @@ bool CConfigData::Load() {
 }
 
 bool CConfigData::Save() {
-  Aux::CreateDirectoryTree(Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save"));
+  Aux::CreateDirectoryTree(Aux::GetUserDataPath("save"));
   Base::File::CArchive archive(true);
   Serialize(archive);
   archive.GetBuffer().insert(archive.GetBuffer().end(), newer_tail_.begin(), newer_tail_.end());

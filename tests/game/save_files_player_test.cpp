@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "files/archive.h"
 #include "game/player_run.h"
@@ -146,7 +148,8 @@ TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) 
 
 // Settings that leave the player under the default name say so, with the per-user folder used:
 // no init.ini where the player was started (its own folder holds one), a first line whose key a
-// UTF-8 byte-order mark changed, no "UserDataDirectory" at all.
+// UTF-8 byte-order mark changed, no "UserDataDirectory" at all, one that cannot be made as a
+// folder (too long, or ending in a lone lead byte, which takes nothing of the next line).
 TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
   const std::string init = Suite() + "/game/cfg/init.ini";
   const std::string init_text = ReadAll(init);
@@ -155,6 +158,16 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
   std::string without = init_text;
   without.erase(at, init_text.find('\n', at) + 1 - at);
   const std::string folder = "the per-user folder is " + WinPath(root_ + "/data/Tamsel");
+  const auto naming = [&](const std::string& name) {
+    std::string text = without;
+    text.insert(at, "UserDataDirectory " + name + "\n");  // before the line that followed it
+    return text;
+  };
+  const auto unmade = [&](const std::string& name) {
+    return "UserDataDirectory \"" + name + "\" cannot be made as a folder in " + WinPath(root_ + "/data") +
+           "; \"Tamsel\" is used instead";
+  };
+  const std::string long_name(300, 'n');
   const struct {
     const char* name;
     std::string settings;  // cfg/init.ini of the game during the run
@@ -168,6 +181,8 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
        "cfg\\init.ini begins with a UTF-8 byte-order mark, so its first line does not set UserDataDirectory; " +
            folder},
       {"unset", without, false, "cfg\\init.ini sets no UserDataDirectory; " + folder},
+      {"too long", naming(long_name), false, unmade(long_name)},
+      {"a lone lead byte", naming("Sub\x81"), false, unmade("Sub\x81")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +194,66 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
     ASSERT_EQ(code, 0) << Stderr();
     const std::string log = ReadAll(root_ + "/data/Tamsel/log.txt");
     EXPECT_NE(log.find(c.line + "\r\n"), std::string::npos) << c.line << "\n" << log;
+    EXPECT_TRUE(fs::exists(root_ + "/data/Tamsel/save/cfg.sav"));
     RunShell("rm -rf '" + root_ + "/data' && mkdir '" + root_ + "/data'");
   }
+}
+
+// The game and the per-user folder under names the game's Shift-JIS paths cannot write, or under
+// a path of over 300 bytes: init.ini is read, the log and the configuration land in the data
+// folder's TamselSample, and nothing is made anywhere else.
+TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(60, 'l') + "/";
+  const std::string latin_chinese = reinterpret_cast<const char*>(u8"donn\u00e9es/\u5f20\u4f1f");
+  const std::string emoji = reinterpret_cast<const char*>(u8"\U0001F3AE");
+  const std::string home = reinterpret_cast<const char*>(u8"jos\u00e9");
+  const struct {
+    const char* what;
+    std::string game;  // the game folder, below the test's own
+    std::string data;  // XDG_DATA_HOME below the test's own; empty: unset, HOME is `home`
+  } cases[] = {
+      {"accented Latin and Chinese", latin_chinese + "/game", "data"},
+      {"an emoji, the data under accented Latin and Chinese", emoji + "/game", latin_chinese + "/data"},
+      {"bytes that are not UTF-8, a home folder without XDG_DATA_HOME", "x\xff\xfe/game", ""},
+      {"a path of over 300 bytes, the data too", deep + "game", deep + "data"},
+  };
+  const auto files = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) found.insert(entry.path().string());
+    return found;
+  };
+  const char* const root_names[] = {"/Tamsel", "/TamselSample", "/log.txt", "/save"};
+  std::map<std::string, bool> at_root;
+  for (const char* name : root_names) at_root[name] = fs::exists(name);
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string game = root_ + "/" + c.game;
+    RunShell("mkdir -p \"$(dirname '" + game + "')\" && cp -al '" + Suite() + "/game' '" + game + "'");
+    const std::string data = root_ + "/" + (c.data.empty() ? home + "/.local/share" : c.data);
+    const std::set<std::string> before = files();
+    game_folder_ = game;
+    const std::string name = "run" + std::to_string(run++);
+    // An empty XDG_DATA_HOME counts as unset.
+    const int code = Run(name, "0 wait 780 590 283848\n5 shot\n6 close\n6 answer yes\n",
+                         {"XDG_DATA_HOME=" + (c.data.empty() ? std::string() : data), "HOME=" + root_ + "/" + home});
+    game_folder_.clear();
+    ASSERT_EQ(code, 0) << Stderr();
+    const std::string log = ReadAll(data + "/TamselSample/log.txt");
+    EXPECT_NE(log.find("### ---"), std::string::npos) << Stderr();
+    EXPECT_EQ(log.find("cfg\\init.ini"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(data + "/TamselSample/save/cfg.sav"));
+    for (const std::string& made : files()) {
+      if (before.count(made) != 0) continue;
+      // The data folder, the folders above it, what is in it, and the run's own files.
+      const bool expected = made.rfind(data + "/", 0) == 0 || (data + "/").rfind(made + "/", 0) == 0 ||
+                            made.rfind(root_ + "/" + name, 0) == 0 || made.rfind(root_ + "/run/", 0) == 0;
+      EXPECT_TRUE(expected) << made;
+    }
+    RunShell("rm -rf '" + game + "'");
+  }
+  for (const char* name : root_names) EXPECT_EQ(fs::exists(name), at_root[name]) << name;
 }
 
 // A save cut off after its marker is finished at the next start; one cut off before it is
