@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -440,6 +441,66 @@ TEST_F(ScriptFramePlayer, SizesFromTheSettingsAreHeldToWhatTheScreenCanServe) {
         EXPECT_EQ(log.substr(at, c.line.size()), c.line);
         EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "told more than once";
       }
+    }
+  }
+}
+
+// Cycles of talk-script commands, each loading a picture. One with no wait: the first frame ends
+// once it comes round after its whole lap of 5,001, and from there each frame ends once about a
+// frame period is spent, at any command, far short of a lap; the close the input asks for ends
+// the player at once. One that reaches a wait on each lap is never cut, however long the lap.
+TEST_F(ScriptFramePlayer, ALongCycleEndsEachFrameAfterItsFirstAtTheTimeBound) {
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  const auto cycle = [](int commands, const char* last) {
+    std::string source = "ShowMsgWindow\nWait ms=0\nloop: LoadBg file=pic\\red.bmp\n";
+    for (int i = 2; i < commands; ++i) source += "LoadBg file=pic\\red.bmp\n";
+    return source + last;
+  };
+  const struct {
+    const char* name;
+    std::string script;
+    bool cut;  // frames are ended by the time bound
+  } cases[] = {
+      {"5,001 commands", cycle(5001, "LoadBg file=pic\\red.bmp @next=loop\n"), true},
+      {"2,000 commands and a wait", cycle(2000, "Wait ms=0 @next=loop\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAdv("scr/t.txt", c.script);
+    Shell("rm -rf '" + root_ + "/data' '" + root_ + "/shots/'*");
+    const int last = c.cut ? 120 : 10;
+    ASSERT_EQ(Run({}, std::to_string(last) + " shot\n" + std::to_string(last + 1) + " close\n" +
+                          std::to_string(last + 3) + " shot\n",
+                  {"TAMSEL_START_SCENE=0"}),
+              0)
+        << ScriptPlayerRead(root_ + "/stderr.txt");
+    EXPECT_EQ(Pixel(last, 10, 10), 0xFF0000);
+    EXPECT_EQ(Pixel(last + 3, 10, 10), -1);
+    const std::string log = Log();
+    // The commands each told frame ran, by its place in the run of cut frames.
+    std::map<int, int> ran;
+    const std::string told = "1フレームの実行時間が上限を超えました : id ";
+    for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1)) {
+      int id = 0, commands = 0, frames = 0;
+      std::string rest = log.substr(at + told.size(), 80);
+      ASSERT_EQ(std::sscanf(rest.c_str(), "%d (%d", &id, &commands), 2) << rest;
+      const size_t in_row = rest.find(", ");
+      ASSERT_NE(in_row, std::string::npos);
+      frames = std::atoi(rest.c_str() + in_row + 2);
+      ran[frames] = commands;
+    }
+    if (c.cut) {
+      ASSERT_EQ(ran.size(), 2u) << log.substr(0, 2000);
+      EXPECT_GE(ran[1], 5001);
+      EXPECT_GT(ran[101], 0);
+      EXPECT_LT(ran[101], 5001);
+    } else {
+      EXPECT_TRUE(ran.empty()) << log.substr(0, 2000);
     }
   }
 }
