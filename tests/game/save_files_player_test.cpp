@@ -1,5 +1,6 @@
 // The player's own files against damaged, unreadable and hostile ones, in the real player: a
-// configuration that cannot be used costs neither the read marks nor a file it could not read;
+// configuration that cannot be used costs neither the read marks nor a file it could not read
+// (one too large to read among them);
 // records that would unpack past their largest size are refused with a line; names from the
 // settings and saves stay inside their folders; a slot save cut off is finished or undone at the
 // next start; a full-screen configuration reaches its frames on the fixed clock.
@@ -48,7 +49,7 @@ constexpr const char* kCloseSoon = "5 shot\n6 close\n6 answer yes\n";
 TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMarksNorAFileItCouldNotRead) {
   const std::string fixture_read = ReadAll(TAMSEL_FIXTURES_DIR "/complete/save/read.sav");
   ASSERT_GT(fixture_read.size(), 100u);
-  enum class Cfg { kCut, kGoodUnreadable, kFolder };
+  enum class Cfg { kCut, kGoodUnreadable, kFolder, kNewerTooLarge };
   enum class Read { kGood, kDamaged, kGoodUnreadable };
   const struct Case {
     const char* name;
@@ -59,24 +60,35 @@ TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMar
       {"cut", Cfg::kCut, Read::kGood, {"CConfigData::Load() ファイルが壊れています : "}},
       {"unreadable", Cfg::kGoodUnreadable, Read::kDamaged, {"読めません (上書きしません) : ", "(damaged)"}},
       {"folder", Cfg::kFolder, Read::kGoodUnreadable, {"読めません (上書きしません) : ", "(unreadable)"}},
+      // A newer version's record with a 50 MB tail, packed small.
+      {"too large", Cfg::kNewerTooLarge, Read::kGood,
+       {"CConfigData::Load() ファイルが大きすぎます (上書きしません) : ", "CConfigData::Save() 読めなかったファイルは上書きしません : "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunShell("rm -rf '" + root_ + "/data' && mkdir -p '" + SaveDir() + "'");
     const std::string cfg = SaveDir() + "/cfg.sav", read = SaveDir() + "/read.sav";
-    if (c.cfg == Cfg::kGoodUnreadable) {
-      WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetGlobalData(100, 7); });
-    } else if (c.cfg == Cfg::kCut) {
+    if (c.cfg == Cfg::kCut) {
       RunShell("cp '" TAMSEL_FIXTURES_DIR "/broken/cfg_short.sav' '" + cfg + "'");
-    } else {
+    } else if (c.cfg == Cfg::kFolder) {
       RunShell("mkdir '" + cfg + "'");
+    } else {
+      WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetGlobalData(100, 7); });
+    }
+    if (c.cfg == Cfg::kNewerTooLarge) {
+      LumoGameSDK4th::Base::File::CArchive record(false);
+      ASSERT_TRUE(record.Load(WinPath(cfg).c_str()));
+      std::vector<uint8_t> bytes = record.GetBuffer();
+      bytes.resize(bytes.size() + (50u << 20), 0x5A);
+      WritePacked(cfg, std::move(bytes));
     }
     if (c.read == Read::kDamaged) {
       std::ofstream(read, std::ios::binary) << "not a packed block";
     } else {
       std::ofstream(read, std::ios::binary) << fixture_read;
     }
-    const std::string cfg_before = c.cfg == Cfg::kGoodUnreadable ? ReadAll(cfg) : "";
+    const bool kept = c.cfg == Cfg::kGoodUnreadable || c.cfg == Cfg::kNewerTooLarge;
+    const std::string cfg_before = kept ? ReadAll(cfg) : "";
     if (c.cfg == Cfg::kGoodUnreadable) ::chmod(cfg.c_str(), 0);
     if (c.read == Read::kGoodUnreadable) ::chmod(read.c_str(), 0);
     ASSERT_EQ(RunUnprivileged(c.name, kCloseSoon), 0) << Stderr();
@@ -88,8 +100,8 @@ TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMar
     if (c.read != Read::kDamaged) {
       EXPECT_EQ(ReadAll(read), fixture_read);
     }
-    if (c.cfg == Cfg::kGoodUnreadable) {
-      EXPECT_EQ(ReadAll(cfg), cfg_before);
+    if (kept) {
+      EXPECT_TRUE(ReadAll(cfg) == cfg_before);
     }
   }
 }
