@@ -108,6 +108,9 @@ class InputScript {
     if (marks_) Line(0, "shot");
     return *this;
   }
+  InputScript& WaitCell(const std::string& label, const samplerun::CellAt& cell) {
+    return WaitCell(label, cell.picture, cell.column, cell.row, cell.x, cell.y);
+  }
   // A wait on a picture's cell drawn with its corner at (x, y) of the layout, in a window
   // `scale` times its size.
   InputScript& WaitCell(const std::string& label, const char* picture, int column, int row, int x, int y,
@@ -311,7 +314,6 @@ class PlayerFolder {
 };
 
 // Picture names of the screens the scripts pass, and their places in the 1280 x 720 layout.
-constexpr const char* kEmblem = "obj\\b000_000.bmp";
 constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
 constexpr const char* kTitleButtons = "obj\\d000_004.bmp";
 constexpr const char* kTitleSubButtons = "obj\\d000_005.bmp";
@@ -376,10 +378,10 @@ void BM_StartTitleBySeam(benchmark::State& state) {
   MeasureStart(state, "complete", script, {"TAMSEL_START_SCENE=6"}, false);
 }
 
-// A normal start with a saved configuration: the logo's emblem in its own colour.
+// A normal start with a saved configuration: the logo's emblem as its halves meet.
 void BM_StartLogo(benchmark::State& state) {
   InputScript script;
-  script.WaitCell("logo", kEmblem, 0, 0, 518 - 240, 269 - 60).Mark().Quit();
+  script.WaitCell("logo", samplerun::kLogoEmblemMet).Mark().Quit();
   MeasureStart(state, "complete", script, {}, false);
 }
 
@@ -387,7 +389,7 @@ void BM_StartLogo(benchmark::State& state) {
 // holds (a click outside a hold is not taken), ending before the title comes.
 InputScript LogoToTitle(bool marks) {
   InputScript s(marks);
-  s.WaitCell("logo", kEmblem, 0, 0, 518 - 240, 269 - 60).Line(0, "move 10 10");
+  s.WaitCell("logo", samplerun::kLogoEmblemMet).Line(0, "move 10 10");
   for (int at = 8; at <= 240; at += 8) s.Line(at, "down left").Line(at + 2, "up left");
   s.WaitCell("title", kTitlePrompt, 0, 0, 351, 419, 900);
   return s;
@@ -642,12 +644,15 @@ void BM_EmptyFrameMemory(benchmark::State& state) {
   }
 }
 
+// BENCH_PLAYTHROUGH_ONCE: one iteration of each benchmark, to see that each still runs to its end.
+int Iterations(int n) { return std::getenv("BENCH_PLAYTHROUGH_ONCE") != nullptr ? 1 : n; }
+
 }  // namespace
 
-BENCHMARK(BM_StartEmptyFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartTitleBySeam)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToTitleThroughLogo)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartEmptyFrame)->UseManualTime()->Iterations(Iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartTitleBySeam)->UseManualTime()->Iterations(Iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartLogo)->UseManualTime()->Iterations(Iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToTitleThroughLogo)->UseManualTime()->Iterations(Iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyFrameMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Playthrough)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuTourRounds)->Arg(2)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

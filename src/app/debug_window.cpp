@@ -150,6 +150,7 @@ void CDebugWindow::OpenLogFile() {
   if (!log_enabled_ || log_file_.IsOpen()) return;
   log_enabled_ = false;
   user_directory_ = GetUserDataDirectory();
+  if (user_directory_.empty()) return;  // no per-user folder: no log, rather than one elsewhere
   log_path_ = RemoveDoubleBackslash(user_directory_ + "\\log.txt");
   File::CScriptReader probe;
   if (probe.Load(log_path_.c_str())) {

@@ -18,6 +18,9 @@ namespace LumoGameSDK4th::Base::Auxiliary {
 
 namespace {
 std::atomic<std::string (*)()> g_user_data_setting{nullptr};
+std::atomic<bool> g_user_data_setting_unmade{false};
+// The longest name the game keeps below the per-user folder ("\save\play_view2.sav.tmp"), with a margin.
+constexpr std::size_t kRoomBelowUserData = 32;
 
 // Calls f(index, is_pair) for each unit of the text: a lone byte or a Shift-JIS pair.
 template <class F>
@@ -224,7 +227,10 @@ std::string GetAppDataDirectory() {
   return buffer;
 }
 
-void SetUserDataDirectorySetting(std::string (*reader)()) { g_user_data_setting = reader; }
+void SetUserDataDirectorySetting(std::string (*reader)()) {
+  g_user_data_setting = reader;
+  g_user_data_setting_unmade = false;
+}
 
 bool IsNameInsideFolder(const std::string& name) {
   if (name.empty()) return true;
@@ -245,12 +251,34 @@ bool IsUserDataDirectoryInside(const std::string& name) {
 }
 
 std::string GetUserDataDirectory() {
+  // Without the application-data folder there is no per-user folder: never the drive's root.
+  const std::string app_data = GetAppDataDirectory();
+  if (app_data.empty()) return std::string();
   auto reader = g_user_data_setting.load();
   std::string name = reader != nullptr ? reader() : std::string();
   // The start-up says so in the log once it is open; the log itself lives in this folder.
-  if (name.empty() || !IsUserDataDirectoryInside(name)) name = "Tamsel";
-  return RemoveDoubleBackslash(GetAppDataDirectory() + "\\" + name);
+  if (name.empty() || !IsUserDataDirectoryInside(name) || g_user_data_setting_unmade) name = "Tamsel";
+  return RemoveDoubleBackslash(app_data + "\\" + name);
 }
+
+std::string GetUserDataPath(const std::string& below) {
+  const std::string folder = GetUserDataDirectory();
+  return folder.empty() ? std::string() : RemoveDoubleBackslash(folder + "\\" + below);
+}
+
+bool MakeUserDataDirectory() {
+  const auto make = [](const std::string& folder) {
+    return !folder.empty() && folder.size() + kRoomBelowUserData < MAX_PATH && CreateDirectoryTree(folder);
+  };
+  const std::string folder = GetUserDataDirectory();
+  if (make(folder)) return true;
+  if (folder.empty() || g_user_data_setting_unmade) return false;
+  g_user_data_setting_unmade = true;
+  const std::string fallback = GetUserDataDirectory();
+  return fallback != folder && make(fallback);
+}
+
+bool IsUserDataDirectorySettingUnmade() { return g_user_data_setting_unmade; }
 
 bool CreateDirectoryOne(const std::string& path) {
   if (path.empty()) return false;

@@ -29,8 +29,16 @@ void SplitDirectoryAndFileName(const std::string& path, std::string* folder, std
 std::string GetModulePath();
 std::string GetModuleDirectory();
 std::string GetAppDataDirectory();
-// The application-data folder + "\" + the setting "UserDataDirectory" (or "Tamsel").
+// The application-data folder + "\" + the setting "UserDataDirectory" (or "Tamsel"); empty when
+// there is no application-data folder.
 std::string GetUserDataDirectory();
+// A path below the per-user folder ("save\cfg.sav"); empty when there is no per-user folder.
+std::string GetUserDataPath(const std::string& below);
+// Makes the per-user folder. When the one the setting names cannot be made, or leaves too little
+// room for the game's names below it, "Tamsel" serves from then on. False when none was made.
+bool MakeUserDataDirectory();
+// True once the folder the setting names could not be made (MakeUserDataDirectory).
+bool IsUserDataDirectorySettingUnmade();
 // The settings store names the reader of "UserDataDirectory" once it exists.
 void SetUserDataDirectorySetting(std::string (*reader)());
 bool CreateDirectoryTree(const std::string& path);

@@ -82,10 +82,16 @@ void CScriptReader::ReadRawLine(std::string* line) {
   const uint32_t end = length_ + 1;
   while (position_ < end) {
     char c = buffer_[position_];
+    // A line break is never a trail byte: a lead byte before one stays alone, and the line ends.
+    if (IsLead(c) && position_ + 1 < end && buffer_[position_ + 1] != '\n' && buffer_[position_ + 1] != '\r') {
+      *line += c;
+      *line += buffer_[position_ + 1];
+      position_ += 2;
+      continue;
+    }
     if (IsLead(c)) {
       *line += c;
-      if (position_ + 1 < end) *line += buffer_[position_ + 1];
-      position_ += 2;
+      ++position_;
       continue;
     }
     ++position_;

@@ -12,7 +12,7 @@
 #include "game/unit_seed.h"
 
 std::string CGameMainScene::GetWorkingFilePath(const char* name) {
-  return GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save\\" + name);
+  return GameSdk::Aux::GetUserDataPath(std::string("save\\") + name);
 }
 
 void CGameMainScene::RaiseRestoreFlag(int index) {

@@ -1,5 +1,6 @@
 #include "game/my_app_base.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "core/utility.h"
 #include "game/app.h"
 #include "game/change_window.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "game/unit_seed.h"
@@ -28,6 +30,24 @@ void CMyAppBase::GameMain() {
   app.Run();
 }
 
+namespace {
+
+// The largest client a device can be made for: the largest texture its adapter reports (a
+// back buffer is a render target like a texture's). (0, 0) when it cannot be read.
+SIZE LargestDeviceSize() {
+  SIZE largest{0, 0};
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (d3d == nullptr) return largest;
+  D3DCAPS8 caps{};
+  if (SUCCEEDED(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps))) {
+    largest = SIZE{static_cast<LONG>(caps.MaxTextureWidth), static_cast<LONG>(caps.MaxTextureHeight)};
+  }
+  d3d->Release();
+  return largest;
+}
+
+}  // namespace
+
 void CMyAppBase::GetWindowParameters(GameSdk::AppFrame::CWindowInfo& info) {
   int width = 800;
   int height = 600;
@@ -38,6 +58,17 @@ void CMyAppBase::GetWindowParameters(GameSdk::AppFrame::CWindowInfo& info) {
       // goes the way of any other odd size (the frame loop sets the mode's own).
       width = GameSdk::AppFrame::GetInitializerPixels("WindowWidth");
       height = GameSdk::AppFrame::GetInitializerPixels("WindowHeight");
+      // Past what a device can be made for, every kind of device would be tried and fail first.
+      const SIZE largest = LargestDeviceSize();
+      if (largest.cx > 0 && largest.cy > 0 && (width > largest.cx || height > largest.cy)) {
+        const int held_width = std::min<int>(width, largest.cx), held_height = std::min<int>(height, largest.cy);
+        GameSdk::Aux::DebugPrint(
+            "CMyAppBase::GetWindowParameters() WindowWidth x WindowHeight がデバイスの最大サイズを超えています : %d x %d -> %d x %d",
+            GameSdk::AppFrame::GetInitializerInt("WindowWidth"), GameSdk::AppFrame::GetInitializerInt("WindowHeight"),
+            held_width, held_height);
+        width = held_width;
+        height = held_height;
+      }
     } else if (mode != 12) {
       GetWindowModeSize(mode, width, height);
     }
@@ -91,11 +122,19 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
     return 0;
   }
 
+  // Made before the log opens in it; a folder the setting names that cannot be made gives way
+  // to the default one here, so that the log and the saves never go to two places.
+  GameSdk::Aux::MakeUserDataDirectory();
   GameSdk::Aux::CDebugWindow* debug_window = GameSdk::Aux::CDebugWindow::GetInstance();
   debug_window->SetLogEnabled(true);
   debug_window->OpenLogFile();
   // Said here, where the log is open: each changes where and under what name the game runs.
   const std::string user_folder = GameSdk::AppFrame::GetInitializerString("UserDataDirectory");
+  if (GameSdk::Aux::GetUserDataDirectory().empty()) {
+    GameSdk::Aux::DebugPrint(
+        "the application-data folder is unknown, so there is no per-user folder: no log, configuration, read "
+        "marks or saves are written");
+  }
   if (!initializer->IsScriptLoaded()) {
     // Looked for where the program was started, which need not be its own folder.
     const std::string& start = initializer->GetStartFolder();
@@ -116,6 +155,9 @@ int GameWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int 
   } else if (!GameSdk::Aux::IsUserDataDirectoryInside(user_folder)) {
     GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" leaves the per-user folder; \"Tamsel\" is used instead",
                              user_folder.c_str());
+  } else if (GameSdk::Aux::IsUserDataDirectorySettingUnmade()) {
+    GameSdk::Aux::DebugPrint("UserDataDirectory \"%s\" cannot be made as a folder in %s; \"Tamsel\" is used instead",
+                             user_folder.c_str(), GameSdk::Aux::GetAppDataDirectory().c_str());
   }
   if (GameSdk::AppFrame::GetInitializerInt("DebugMode") != 0) GameSdk::Aux::EnableDebugWindow();
 

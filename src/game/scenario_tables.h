@@ -1,17 +1,28 @@
 // The scenario director's tables: the story as a chain of numbered steps (scenario.cpp walks
 // them). They are the game's story data, kept apart from the director so that the sample's build
-// and tests read them as they stand (tools/scenariocheck): the build checks that every picture
-// and script they name is made, the tests that each step is taken once and every choice reached.
+// reads them as they stand (tools/scenariocheck): it checks that each step is taken by one row,
+// that every step a row leads to is taken and every choice reached, that every picture and script
+// they name is made, and that every story script is played.
 #pragma once
 
 #include <span>
 #include <string>
 #include <vector>
 
+// The step a row begins at, and the line of this file the row is written on, by which the checks
+// name the row. The line is taken where the number written is converted, which is in the row
+// itself (a row may also give it: {{step, line}, ...}).
+struct ScenarioRowStep {
+  constexpr ScenarioRowStep(int value, int line = __builtin_LINE()) : step(value), line(line) {}
+  constexpr operator int() const { return step; }
+  int step;
+  int line;
+};
+
 // A run of scripts on consecutive steps; the last one leads to `next`. A code beginning with
 // "sys_1 " names the variant folder.
 struct ScenarioPlayRun {
-  int first;
+  ScenarioRowStep first;
   std::vector<const char*> codes;
   int next;
 };
@@ -115,7 +126,7 @@ inline const std::vector<ScenarioPlayRun>& ScenarioPlayRuns() {
 
 // Replays of one script 100 steps apart.
 struct ScenarioReplaySeries {
-  int first;
+  ScenarioRowStep first;
   std::vector<const char*> codes;
 };
 inline const ScenarioReplaySeries kScenarioReplaySeries[] = {
@@ -126,7 +137,7 @@ inline const ScenarioReplaySeries kScenarioReplaySeries[] = {
 // A choice of two (columns 0 and 1) on `step`; its result is read on step + 1, which no other
 // row may take.
 struct ScenarioChoice {
-  int step;
+  ScenarioRowStep step;
   const char* picture;
   int on0;
   int on1;
@@ -134,39 +145,57 @@ struct ScenarioChoice {
   bool pointFor0;
 };
 inline constexpr ScenarioChoice kScenarioChoices[] = {
-    {1005, "obj\\l000_000.bmp", 1010, 1020, 400, true}, {1033, "obj\\l000_000.bmp", 1040, 1050, 401, true},
-    {1064, "obj\\l000_000.bmp", 1070, 1080, 402, true}, {1092, "obj\\l000_001.bmp", 1100, 1110, -1, false},
-    {2002, "obj\\l000_000.bmp", 2010, 2020, 403, true}, {2036, "obj\\l000_002.bmp", 2040, 2050, -1, false},
-    {2062, "obj\\l000_003.bmp", 2070, 2080, -1, false}, {3013, "obj\\l000_004.bmp", 3020, 3030, -1, false},
+    {1005, "obj\\l000_000.bmp", 1010, 1020, 400, true},
+    {1033, "obj\\l000_000.bmp", 1040, 1050, 401, true},
+    {1064, "obj\\l000_000.bmp", 1070, 1080, 402, true},
+    {1092, "obj\\l000_001.bmp", 1100, 1110, -1, false},
+    {2002, "obj\\l000_000.bmp", 2010, 2020, 403, true},
+    {2036, "obj\\l000_002.bmp", 2040, 2050, -1, false},
+    {2062, "obj\\l000_003.bmp", 2070, 2080, -1, false},
+    {3013, "obj\\l000_004.bmp", 3020, 3030, -1, false},
     {5003, "obj\\l000_005.bmp", 5010, 5020, -1, true},
 };
 
 struct ScenarioStaffRoll {
-  int step;
+  ScenarioRowStep step;
   int next;
 };
-inline constexpr ScenarioStaffRoll kScenarioStaffRolls[] = {{2041, 9020}, {2082, 9030}, {3052, 9000},
-                                                            {4012, 9010}, {5061, 9040}, {6058, 7000}};
+inline constexpr ScenarioStaffRoll kScenarioStaffRolls[] = {
+    {2041, 9020},
+    {2082, 9030},
+    {3052, 9000},
+    {4012, 9010},
+    {5061, 9040},
+    {6058, 7000},
+};
 
 struct ScenarioEnding {
-  int step;
+  ScenarioRowStep step;
   const char* code;
   const char* text;
 };
 inline constexpr ScenarioEnding kScenarioEndings[] = {
-    {7004, "07_00_04", "全員ＥＮＤ"},          {9000, "03_19_00", "ヒロインＡ ＥＮＤ"},
-    {9010, "04_11_01", "ヒロインＢ ＥＮＤ"},   {9020, "02_05_02", "ヒロインＣ ＥＮＤ"},
-    {9030, "02_17_01", "ヒロインＤ ＥＮＤ"},   {9040, "05_04_03", "ヒロインＡ特別ＥＮＤ"},
+    {7004, "07_00_04", "全員ＥＮＤ"},
+    {9000, "03_19_00", "ヒロインＡ ＥＮＤ"},
+    {9010, "04_11_01", "ヒロインＢ ＥＮＤ"},
+    {9020, "02_05_02", "ヒロインＣ ＥＮＤ"},
+    {9030, "02_17_01", "ヒロインＤ ＥＮＤ"},
+    {9040, "05_04_03", "ヒロインＡ特別ＥＮＤ"},
 };
 
 // A route number set on the way, going on at once. Route 1, the common route, is entered once the
 // prologue has been passed.
 struct ScenarioRoute {
-  int step;
+  ScenarioRowStep step;
   int route;
   int next;
 };
-inline constexpr ScenarioRoute kScenarioRoutes[] = {{1, 1, 1000}, {1101, 3, 3000}, {1112, 2, 2000}, {2071, 4, 5000}};
+inline constexpr ScenarioRoute kScenarioRoutes[] = {
+    {1, 1, 1000},
+    {1101, 3, 3000},
+    {1112, 2, 2000},
+    {2071, 4, 5000},
+};
 
 // A step that goes on at once to one of two steps, by what the play holds.
 enum class ScenarioBranchOn {
@@ -174,22 +203,24 @@ enum class ScenarioBranchOn {
   kFivePoints,    // the first heroine has exactly five points
 };
 struct ScenarioBranch {
-  int step;
+  ScenarioRowStep step;
   ScenarioBranchOn on;
   int onTrue;
   int onFalse;
   bool tracePoints;  // the points are traced first
 };
 inline constexpr ScenarioBranch kScenarioBranches[] = {
-    {3033, ScenarioBranchOn::kExtraContent, 3040, 3050, false}, {5031, ScenarioBranchOn::kFivePoints, 5040, 5050, true},
-    {5053, ScenarioBranchOn::kFivePoints, 5060, 5070, false},   {6016, ScenarioBranchOn::kExtraContent, 6020, 6030, false},
+    {3033, ScenarioBranchOn::kExtraContent, 3040, 3050, false},
+    {5031, ScenarioBranchOn::kFivePoints, 5040, 5050, true},
+    {5053, ScenarioBranchOn::kFivePoints, 5060, 5070, false},
+    {6016, ScenarioBranchOn::kExtraContent, 6020, 6030, false},
     {6100, ScenarioBranchOn::kExtraContent, 6110, 6120, false},
 };
 
 // The four choice replays: base step, script before, flag global, the two result scripts and the
 // step after them. Each takes the steps base + the offsets below.
 struct ScenarioChoiceReplay {
-  int base;
+  ScenarioRowStep base;
   const char* before;
   int flagGlobal;
   const char* result0;

@@ -104,6 +104,7 @@ bool FinishSlotCommit(const std::string& folder, const std::string& marker) {
 std::string SlotTempName(const std::string& path) { return path + ".tmp"; }
 
 bool CommitSlotFiles(const std::string& folder, const std::string& marker_name, const std::vector<std::string>& files) {
+  if (folder.empty()) return false;  // no per-user folder
   bool ok = true;
   std::string text;
   for (const std::string& path : files) {
@@ -131,6 +132,7 @@ bool CommitSlotFiles(const std::string& folder, const std::string& marker_name, 
 }
 
 void RecoverSlotFiles(const std::string& folder) {
+  if (folder.empty()) return;  // no per-user folder: "\\*" would be the drive's root
   bool unfinished = false;
   for (const std::string& name : SlotFolderEntries(folder)) {
     if (SlotNameEndsWith(name, ".commit")) unfinished = !FinishSlotCommit(folder, folder + "\\" + name) || unfinished;

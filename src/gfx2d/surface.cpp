@@ -287,7 +287,7 @@ void ISurface::RegisterToManager() {
 }
 
 bool ISurface::SaveBitmap(const char* path) {
-  if (!IsCreated() || !path) return false;
+  if (!IsCreated() || path == nullptr || *path == '\0') return false;
   SIZE size{0, 0};
   GetSize(&size);
   const int width = std::max<LONG>(size.cx, 0);

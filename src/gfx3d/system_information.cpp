@@ -125,6 +125,7 @@ void CapsLines(IFile* file, const D3DCAPS8& caps) {
 
 bool OpenSystemInformationFile(CFile* file) {
   const std::string folder = GetUserDataDirectory();
+  if (folder.empty()) return false;
   CreateDirectoryTree(folder);
   const std::string path = RemoveDoubleBackslash(folder + "\\" + "info.txt");
   return file->Create(path.c_str(), true);

@@ -111,7 +111,12 @@ void CZyamizyamiMotionTexture::_DrawShader(const D3DXMATRIX* world, CD3DDevice* 
   const float u0 = sw / static_cast<float>(allocated.cx), v0 = sh / static_cast<float>(allocated.cy);
 
   CD3DTexture noise;
-  if (!noise.Create(size.cx, 256, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) || !noise.Lock()) return;
+  // The fill writes 32-bit texels: a device that gave another format (a 16-bit one in place of
+  // a refused A8R8G8B8) skips the frame.
+  if (!noise.Create(size.cx, 256, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) || noise.GetFormat() != D3DFMT_A8R8G8B8 ||
+      !noise.Lock()) {
+    return;
+  }
   const int amplitude = (256 - fade) * 127 / (columns_ ? 512 : 256);
   FillSmearNoise(noise.GetBits(), noise.GetPitch(), size.cx, amplitude, columns_, random);
   noise.Unlock();

@@ -43,9 +43,7 @@ std::vector<DataSceneGlyph> DataSceneDetailGlyphs(int v, const DataSlotSummary& 
 }
 
 std::string DataSlotPath(int s, bool thumbnail) {
-  std::string path = Aux::GetUserDataDirectory();
-  path.append(Aux::FormatString(thumbnail ? "\\save\\save%03d.bmp" : "\\save\\save%03d.sav", s));
-  return Aux::RemoveDoubleBackslash(path);
+  return Aux::GetUserDataPath(Aux::FormatString(thumbnail ? "save\\save%03d.bmp" : "save\\save%03d.sav", s));
 }
 
 DataSlotSummary ReadDataSlot(const std::string& path, GameLibrary::CGameData* scratch) {

@@ -123,11 +123,11 @@ void CConfigData::_CheckSettings() {
 CConfigData::~CConfigData() = default;
 
 std::string CConfigData::GetConfigFilePath() {
-  return Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save\\cfg.sav");
+  return Aux::GetUserDataPath("save\\cfg.sav");
 }
 
 std::string CConfigData::GetReadFilePath() {
-  return Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save\\read.sav");
+  return Aux::GetUserDataPath("save\\read.sav");
 }
 
 void CConfigData::UpdateContentOverride() {
@@ -142,7 +142,8 @@ bool CConfigData::Load() {
   const std::string config_path = GetConfigFilePath();
   Base::File::CArchive archive(false);
   const ArchiveLoadResult config = archive.LoadChecked(config_path.c_str(), kMaxFileSize);
-  keep_config_file_ = config == ArchiveLoadResult::kUnreadable;
+  // A file too large to read may be a newer version's whole record: kept, as an unreadable one.
+  keep_config_file_ = config == ArchiveLoadResult::kUnreadable || config == ArchiveLoadResult::kTooLarge;
   bool loaded = config == ArchiveLoadResult::kLoaded;
   newer_tail_.clear();
   if (loaded) {
@@ -160,7 +161,7 @@ bool CConfigData::Load() {
   } else if (config == ArchiveLoadResult::kUnreadable) {
     Aux::DebugPrint("CConfigData::Load() ファイルを読めません (上書きしません) : %s", config_path.c_str());
   } else if (config == ArchiveLoadResult::kTooLarge) {
-    Aux::DebugPrint("CConfigData::Load() ファイルが大きすぎます : %s", config_path.c_str());
+    Aux::DebugPrint("CConfigData::Load() ファイルが大きすぎます (上書きしません) : %s", config_path.c_str());
   } else if (config == ArchiveLoadResult::kDamaged) {
     // No file is a first start; a file that is there but does not unpack is corrupt.
     Aux::DebugPrint("CConfigData::Load() ファイルが壊れています : %s", config_path.c_str());
@@ -173,7 +174,7 @@ bool CConfigData::Load() {
   // The read marks do not depend on the settings: a lost cfg.sav must not cost them too.
   const std::string read_path = GetReadFilePath();
   const ArchiveLoadResult read = read_checker_.LoadChecked(read_path);
-  keep_read_file_ = read == ArchiveLoadResult::kUnreadable;
+  keep_read_file_ = read == ArchiveLoadResult::kUnreadable || read == ArchiveLoadResult::kTooLarge;
   if (read != ArchiveLoadResult::kLoaded && read != ArchiveLoadResult::kMissing) {
     Aux::DebugPrint("CConfigData::Load() 既読情報が読めません (%s) : %s", Base::File::DescribeArchiveLoad(read),
                     read_path.c_str());
@@ -183,7 +184,7 @@ bool CConfigData::Load() {
 }
 
 bool CConfigData::Save() {
-  Aux::CreateDirectoryTree(Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + "\\save"));
+  Aux::CreateDirectoryTree(Aux::GetUserDataPath("save"));
   Base::File::CArchive archive(true);
   Serialize(archive);
   archive.GetBuffer().insert(archive.GetBuffer().end(), newer_tail_.begin(), newer_tail_.end());

@@ -38,7 +38,7 @@ void CGameData::Clear() {
 }
 
 bool CGameData::Save(const char* file_name, bool stamp) {
-  if (file_name == nullptr) return false;
+  if (file_name == nullptr || *file_name == '\0') return false;
   std::string folder, name;
   Base::Auxiliary::SplitDirectoryAndFileName(file_name, &folder, &name);
   if (!folder.empty()) Base::Auxiliary::CreateDirectoryTree(folder);

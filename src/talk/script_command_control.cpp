@@ -171,8 +171,9 @@ bool CScriptCommandControl::Execute(uint32_t& last_id) {
       DebugPrint("CScriptCommandControl::Execute() 1フレームのコマンド数が上限を超えました : id %u", id);
       return true;
     }
-    if (std::exchange(run_in_execute_[cursor_], executes_) == executes_ &&
-        platform::ReadWorkClock() - start >= kTimeLimitMs) {
+    // After a frame the limit ended, any command may end the next, until one reaches a wait.
+    const bool came_round = std::exchange(run_in_execute_[cursor_], executes_) == executes_;
+    if ((came_round || time_limited_before != 0) && platform::ReadWorkClock() - start >= kTimeLimitMs) {
       time_limited_frames_ = time_limited_before + 1;
       if (time_limited_before % kTimeLimitLineInterval == 0)
         DebugPrint("CScriptCommandControl::Execute() 1フレームの実行時間が上限を超えました : id %u (%d コマンド, %u フレーム連続)",

@@ -20,8 +20,10 @@ class CScriptCommandControl {
   // ends the frame there instead of holding the thread for ever.
   static constexpr int kMaxCommandsPerExecute = 100000;
   // A cycle also ends the frame once the frame has run this long, so that frames stay short
-  // and a close is answered. Looked at only when the frame comes back to a command it has run
-  // already: a frame of a script that reaches its next wait never does, so none is cut short.
+  // and a close is answered. Looked at when the frame comes back to a command it has run
+  // already, and, once a frame has so ended, at every command of the next frames until one
+  // reaches a wait (a long cycle comes back only after a whole lap). A frame of a script that
+  // reaches its waits never comes round, so none is cut short.
   static constexpr uint32_t kTimeLimitMs = 16;  // a frame at 60 frames a second
   // A run of frames ended by the time limit is told on its first frame and on every this many.
   static constexpr uint32_t kTimeLimitLineInterval = 100;

@@ -1,5 +1,8 @@
 #include "talk/talk_message_manager.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "app/app_initializer.h"
@@ -80,7 +83,7 @@ void CTalkMessageManager::_ReadSettings() {
   style.face = GetInitializerInt("MsgFont");
   style.quality = GetInitializerInt("MsgFontQuality");
   style.style = GetInitializerInt("MsgFontType");
-  style.size = scaled("MsgFontSize");
+  style.size = _ReadFontSize(s);
   style.shadowOffset = POINT{1, 1};
   style.shadowColor = OpaqueColor("MsgShadowColorR", "MsgShadowColorG", "MsgShadowColorB");
   style.shadowOpacity = GetInitializerInt("MsgShadowBright");
@@ -110,6 +113,27 @@ void CTalkMessageManager::_ReadSettings() {
 
   log_->SetCapacity(TalkMessageManagerData::kDefaultLogCapacity);
   record_.logCapacity = TalkMessageManagerData::kDefaultLogCapacity;
+}
+
+// A character larger than the window cannot be shown in it, and rendering one takes seconds and
+// gigabytes before its texture is refused: the size is held within the window picture's smaller
+// side, or the screen's without a picture, both in the settings' 1280-wide units.
+int CTalkMessageManager::_ReadFontSize(double scale) {
+  const int wanted = GetInitializerInt("MsgFontSize");
+  if (scale <= 0) return 0;
+  const SIZE window = win_->GetWindowPictureSize();
+  const int screen_height = static_cast<int>(config_->GetScreenHeight() / scale);
+  int largest = screen_height > 0 ? std::min(1280, screen_height) : 1280;
+  if (window.cx > 0 && window.cy > 0) largest = std::min(window.cx, window.cy);
+  const int held = std::clamp(wanted, -largest, largest);
+  // Each talk manager reads the same settings: one line tells it for them all.
+  static std::atomic<uint64_t> told{0};
+  const uint64_t pair = static_cast<uint64_t>(static_cast<uint32_t>(wanted)) << 32 | static_cast<uint32_t>(held);
+  if (held != wanted && told.exchange(pair) != pair) {
+    DebugPrint("CTalkMessageManager::CTalkMessageManager() MsgFontSize がメッセージウィンドウに収まりません : %d -> %d",
+               wanted, held);
+  }
+  return static_cast<int>(held * scale);
 }
 
 void CTalkMessageManager::_ReadButtons(const char* fileName, double scale, int offsetY) {

@@ -84,6 +84,8 @@ class CTalkMessageManager : public GameBase::ITask, public mediator<CTalkManager
   // The operation on the window, the mark, the text and the log, in that order.
   void _EachTask(void (GameBase::ITask::*operation)());
   void _ReadSettings();
+  // "MsgFontSize" held to what the message window can show, with a line when it is changed.
+  int _ReadFontSize(double scale);
   void _ReadButtons(const char* fileName, double scale, int offsetY);
   bool _TextOnScreen() const { return text_->GetMessageText().IsVisible(); }
   int _WindowState() const { return win_->GetState(); }

@@ -113,6 +113,8 @@ class CTalkMsgWinTask : public GameBase::ITask, public mediator<CTalkMessageMana
   GameBase::CButton* GetButton(int index);
   GameBase::CMotionTextureBase* GetEffect(int index);
   POINT GetWindowPosition() const { return window_pos_; }
+  // The window picture's own size, before the screen's scale; (0, 0) without one.
+  SIZE GetWindowPictureSize() { return window_picture_.GetSize(); }
   POINT GetSquarePosition() const { return square_pos_; }
   int GetState() const { return window_.state; }
   int GetPlateState() const { return plate_.state; }

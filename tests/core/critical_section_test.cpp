@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "platform/kernel/kernel.h"
@@ -54,4 +55,28 @@ TEST(CriticalSection, ReleasedForABlockingWaitAndRetaken) {
   other.join();
   lock.Enter();
   EXPECT_EQ(shared, 1);
+}
+
+// Sections taken in both orders, one order after the other on one thread, are a deadlock waiting
+// for two threads: the thread sanitizer tells so only when the sections lock as plain locks.
+// Without the thread sanitizer there is nothing to look at.
+TEST(CriticalSection, OppositeOrdersAreReportedByTheThreadSanitizer) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto both_orders = [] {
+    CCriticalSection a, b;
+    {
+      CCriticalLock first(a);
+      CCriticalLock second(b);
+    }
+    {
+      CCriticalLock first(b);
+      CCriticalLock second(a);
+    }
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(both_orders(), [](int) { return true; }, "lock-order-inversion");
+#else
+  GTEST_SKIP() << "a thread-sanitizer build's test";
+#endif
 }

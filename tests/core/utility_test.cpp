@@ -93,8 +93,12 @@ TEST(Utility, UserDataDirectoryAndDirectoryTree) {
     EXPECT_EQ(GetUserDataDirectory(), n.folder) << n.setting;
   }
   SetUserDataDirectorySetting(nullptr);
+  // Without an application-data folder there is no per-user folder, never one at the root.
   platform::SetAppDataFolderForTest("!");
   EXPECT_EQ(GetAppDataDirectory(), "");
+  EXPECT_EQ(GetUserDataDirectory(), "");
+  EXPECT_EQ(GetUserDataPath("save\\cfg.sav"), "");
+  EXPECT_FALSE(MakeUserDataDirectory());
   platform::SetAppDataFolderForTest(nullptr);
 
   char templ[] = "/tmp/tamsel-tree-XXXXXX";
@@ -108,6 +112,38 @@ TEST(Utility, UserDataDirectoryAndDirectoryTree) {
   EXPECT_FALSE(CreateDirectoryOne(""));
   std::string cleanup = std::string("rm -rf ") + templ;
   EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// A per-user folder the setting names but the system cannot make gives way to "Tamsel".
+TEST(Utility, APerUserFolderThatCannotBeMadeGivesWayToTheDefault) {
+  char templ[] = "/tmp/tamsel-user-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  std::string app_data = std::string("C:") + templ;
+  for (char& c : app_data) c = c == '/' ? '\\' : c;
+  platform::SetAppDataFolderForTest(app_data.c_str());
+  static std::string setting;
+  const struct {
+    const char* what;
+    std::string setting;
+    const char* folder;
+  } cases[] = {
+      {"a plain name", "Game", "Game"},
+      {"a name of 300 bytes", std::string(300, 'x'), "Tamsel"},
+      {"a name ending in a lone lead byte", "Sub\x81", "Tamsel"},
+      {"a name leaving no room for the saves", std::string(250 - app_data.size(), 'y'), "Tamsel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setting = c.setting;
+    SetUserDataDirectorySetting([] { return setting; });
+    EXPECT_TRUE(MakeUserDataDirectory());
+    EXPECT_EQ(GetUserDataDirectory(), app_data + "\\" + c.folder);
+    EXPECT_EQ(IsUserDataDirectorySettingUnmade(), std::string(c.folder) == "Tamsel");
+    EXPECT_NE(GetFileAttributesA(GetUserDataDirectory().c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  SetUserDataDirectorySetting(nullptr);
+  platform::SetAppDataFolderForTest(nullptr);
+  EXPECT_EQ(system((std::string("rm -rf ") + templ).c_str()), 0);
 }
 
 TEST(Utility, WindowsVersionCodes) {

@@ -57,7 +57,8 @@ TEST(ScriptReader, SplitsCleansAndSkips) {
       {"empty text", "", 1, {}},
       {"a trail byte is never a separator or a comment",
        "\x83,x \x83/y \x83 z\n", 3, {{"\x83,x", "\x83/y", "\x83 z"}}},
-      {"a lead byte keeps the LF after it", "\x83\nb c\n", 2, {{"\x83\nb", "c"}}},
+      {"a lead byte before a line break stays alone", "\x83\nb c\nd\x83\r\ne f\n", 2,
+       {{"\x83", ""}, {"b", "c"}, {"d\x83", ""}, {"e", "f"}}},
       {"Shift-JIS pairs travel whole", so + "," + so + "x", 2, {{so, so + "x"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(TokenLines(c.text, c.n), c.expected) << c.what;
@@ -70,11 +71,11 @@ TEST(ScriptReader, ReadLineGivesRawLines) {
 }
 
 TEST(ScriptReader, TextEndingInALeadByteStaysInsideItsBuffer) {
-  // The lead byte takes the added LF as its second byte and the text ends there.
-  EXPECT_EQ(TokenLines("ab\x82", 2), (Lines{{"ab\x82\n", ""}}));
-  EXPECT_EQ(TokenLines("x,\x82", 2), (Lines{{"x", "\x82\n"}}));
-  EXPECT_EQ(RawLines("ab\x82"), (std::vector<std::string>{"ab\x82\n"}));
-  EXPECT_EQ(RawLines("\x82"), (std::vector<std::string>{"\x82\n"}));
+  // The lead byte stays alone before the added LF, and the text ends there.
+  EXPECT_EQ(TokenLines("ab\x82", 2), (Lines{{"ab\x82", ""}}));
+  EXPECT_EQ(TokenLines("x,\x82", 2), (Lines{{"x", "\x82"}}));
+  EXPECT_EQ(RawLines("ab\x82"), (std::vector<std::string>{"ab\x82"}));
+  EXPECT_EQ(RawLines("\x82"), (std::vector<std::string>{"\x82"}));
 }
 
 TEST(ScriptReader, LoadsThroughTheFileLayer) {

@@ -32,10 +32,12 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& host() const { return host_; }
-  // The program's absolute form of a path below the folder ("a/b" -> "C:\tmp\...\a\b").
+  // The program's absolute form of a path below the folder ("a/b" or "a\\b" -> "C:\tmp\...\a\b").
   std::string Win(const std::string& relative) const {
     std::string out;
-    EXPECT_TRUE(platform::HostPathToWindows(host_ + "/" + relative, &out));
+    EXPECT_TRUE(platform::HostFolderToWindows(host_, &out));
+    out += '\\';
+    for (char c : relative) out += c == '/' ? '\\' : c;
     return out;
   }
   void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {

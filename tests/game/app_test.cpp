@@ -34,9 +34,9 @@ TEST_F(AppTest, AFirstStartOpensEightHundredBySixHundredAndAsksForTheStartUpScen
   EXPECT_EQ(Pixel(400, 300), 0u);
 }
 
-// In its mode 0 the game opens the window at the settings' size; a size no window can take, however
-// far out, opens held at the largest a window message carries, and the first frame sets the mode's
-// own 1280 x 720, as for any other odd size.
+// In its mode 0 the game opens the window at the settings' size; a size past what a device can be
+// made for (the largest texture, 2048 x 2048), however far out, opens held there, and the first
+// frame sets the mode's own 1280 x 720, as for any other odd size.
 TEST_F(AppTest, WindowSizesFromTheSettingsOpenAndSettleAtTheModesOwnSize) {
   {
     GameSdk::Talk::CConfigData config;
@@ -55,10 +55,12 @@ TEST_F(AppTest, WindowSizesFromTheSettingsOpenAndSettleAtTheModesOwnSize) {
       {"1000", "500", 1000, 500},
       {"-1280", "720", 0, 720},
       {"0", "0", 0, 0},
-      {"100000", "720", 65535, 720},
-      {"2147483647", "720", 65535, 720},
-      {"720", "2147483647", 720, 65535},
-      {"2147483600", "2147483600", 65535, 65535},
+      {"2048", "2048", 2048, 2048},
+      {"2049", "720", 2048, 720},
+      {"100000", "720", 2048, 720},
+      {"2147483647", "720", 2048, 720},
+      {"720", "2147483647", 720, 2048},
+      {"2147483600", "2147483600", 2048, 2048},
       {"-2147483648", "-2147483648", 0, 0},
   };
   for (const auto& c : cases) {

@@ -68,7 +68,8 @@ class PlayerRunTest : public ::testing::Test {
   }
 
   // Runs the player to its end with the input script; the shots go to "<root>/<run>". The exit
-  // code, or -1 when it did not end in time (it is then killed).
+  // code, or -1 when it did not end in time (it is then killed). A variable of `env` comes before
+  // the same one set here, so it wins.
   int Run(const std::string& run, const std::string& input, std::vector<std::string> env = {}) {
     run_ = run;
     const std::string in = root_ + "/" + run + ".txt";
@@ -81,7 +82,7 @@ class PlayerRunTest : public ::testing::Test {
     env.push_back("TAMSEL_CLOCK=fixed");
     env.push_back("TAMSEL_INPUT=" + in);
     env.push_back("TAMSEL_SHOTS=" + root_ + "/" + run);
-    const std::string dir = Suite() + "/game";
+    const std::string dir = game_folder_.empty() ? Suite() + "/game" : game_folder_;
     std::string exe = dir + "/tamsel";
     std::vector<std::string> args;
     if (!wrapper_.empty()) {
@@ -209,6 +210,8 @@ class PlayerRunTest : public ::testing::Test {
   std::vector<std::string> wrapper_;
   // The folder the player is started from (empty: its own).
   std::string start_folder_;
+  // The game folder the player is started in (empty: the suite's).
+  std::string game_folder_;
 
  private:
   std::string ShotPath(int frame) {

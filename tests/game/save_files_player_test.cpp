@@ -1,11 +1,14 @@
 // The player's own files against damaged, unreadable and hostile ones, in the real player: a
-// configuration that cannot be used costs neither the read marks nor a file it could not read;
+// configuration that cannot be used costs neither the read marks nor a file it could not read
+// (one too large to read among them);
 // records that would unpack past their largest size are refused with a line; names from the
 // settings and saves stay inside their folders; a slot save cut off is finished or undone at the
 // next start; a full-screen configuration reaches its frames on the fixed clock.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "files/archive.h"
 #include "game/player_run.h"
@@ -46,7 +49,7 @@ constexpr const char* kCloseSoon = "5 shot\n6 close\n6 answer yes\n";
 TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMarksNorAFileItCouldNotRead) {
   const std::string fixture_read = ReadAll(TAMSEL_FIXTURES_DIR "/complete/save/read.sav");
   ASSERT_GT(fixture_read.size(), 100u);
-  enum class Cfg { kCut, kGoodUnreadable, kFolder };
+  enum class Cfg { kCut, kGoodUnreadable, kFolder, kNewerTooLarge };
   enum class Read { kGood, kDamaged, kGoodUnreadable };
   const struct Case {
     const char* name;
@@ -57,24 +60,35 @@ TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMar
       {"cut", Cfg::kCut, Read::kGood, {"CConfigData::Load() ファイルが壊れています : "}},
       {"unreadable", Cfg::kGoodUnreadable, Read::kDamaged, {"読めません (上書きしません) : ", "(damaged)"}},
       {"folder", Cfg::kFolder, Read::kGoodUnreadable, {"読めません (上書きしません) : ", "(unreadable)"}},
+      // A newer version's record with a 50 MB tail, packed small.
+      {"too large", Cfg::kNewerTooLarge, Read::kGood,
+       {"CConfigData::Load() ファイルが大きすぎます (上書きしません) : ", "CConfigData::Save() 読めなかったファイルは上書きしません : "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunShell("rm -rf '" + root_ + "/data' && mkdir -p '" + SaveDir() + "'");
     const std::string cfg = SaveDir() + "/cfg.sav", read = SaveDir() + "/read.sav";
-    if (c.cfg == Cfg::kGoodUnreadable) {
-      WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetGlobalData(100, 7); });
-    } else if (c.cfg == Cfg::kCut) {
+    if (c.cfg == Cfg::kCut) {
       RunShell("cp '" TAMSEL_FIXTURES_DIR "/broken/cfg_short.sav' '" + cfg + "'");
-    } else {
+    } else if (c.cfg == Cfg::kFolder) {
       RunShell("mkdir '" + cfg + "'");
+    } else {
+      WriteConfig([](GameSdk::Talk::CConfigData& config) { config.SetGlobalData(100, 7); });
+    }
+    if (c.cfg == Cfg::kNewerTooLarge) {
+      LumoGameSDK4th::Base::File::CArchive record(false);
+      ASSERT_TRUE(record.Load(WinPath(cfg).c_str()));
+      std::vector<uint8_t> bytes = record.GetBuffer();
+      bytes.resize(bytes.size() + (50u << 20), 0x5A);
+      WritePacked(cfg, std::move(bytes));
     }
     if (c.read == Read::kDamaged) {
       std::ofstream(read, std::ios::binary) << "not a packed block";
     } else {
       std::ofstream(read, std::ios::binary) << fixture_read;
     }
-    const std::string cfg_before = c.cfg == Cfg::kGoodUnreadable ? ReadAll(cfg) : "";
+    const bool kept = c.cfg == Cfg::kGoodUnreadable || c.cfg == Cfg::kNewerTooLarge;
+    const std::string cfg_before = kept ? ReadAll(cfg) : "";
     if (c.cfg == Cfg::kGoodUnreadable) ::chmod(cfg.c_str(), 0);
     if (c.read == Read::kGoodUnreadable) ::chmod(read.c_str(), 0);
     ASSERT_EQ(RunUnprivileged(c.name, kCloseSoon), 0) << Stderr();
@@ -86,8 +100,8 @@ TEST_F(SaveFilesPlayerTest, AConfigurationThatCannotBeUsedCostsNeitherTheReadMar
     if (c.read != Read::kDamaged) {
       EXPECT_EQ(ReadAll(read), fixture_read);
     }
-    if (c.cfg == Cfg::kGoodUnreadable) {
-      EXPECT_EQ(ReadAll(cfg), cfg_before);
+    if (kept) {
+      EXPECT_TRUE(ReadAll(cfg) == cfg_before);
     }
   }
 }
@@ -146,7 +160,8 @@ TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) 
 
 // Settings that leave the player under the default name say so, with the per-user folder used:
 // no init.ini where the player was started (its own folder holds one), a first line whose key a
-// UTF-8 byte-order mark changed, no "UserDataDirectory" at all.
+// UTF-8 byte-order mark changed, no "UserDataDirectory" at all, one that cannot be made as a
+// folder (too long, or ending in a lone lead byte, which takes nothing of the next line).
 TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
   const std::string init = Suite() + "/game/cfg/init.ini";
   const std::string init_text = ReadAll(init);
@@ -155,6 +170,16 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
   std::string without = init_text;
   without.erase(at, init_text.find('\n', at) + 1 - at);
   const std::string folder = "the per-user folder is " + WinPath(root_ + "/data/Tamsel");
+  const auto naming = [&](const std::string& name) {
+    std::string text = without;
+    text.insert(at, "UserDataDirectory " + name + "\n");  // before the line that followed it
+    return text;
+  };
+  const auto unmade = [&](const std::string& name) {
+    return "UserDataDirectory \"" + name + "\" cannot be made as a folder in " + WinPath(root_ + "/data") +
+           "; \"Tamsel\" is used instead";
+  };
+  const std::string long_name(300, 'n');
   const struct {
     const char* name;
     std::string settings;  // cfg/init.ini of the game during the run
@@ -168,6 +193,8 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
        "cfg\\init.ini begins with a UTF-8 byte-order mark, so its first line does not set UserDataDirectory; " +
            folder},
       {"unset", without, false, "cfg\\init.ini sets no UserDataDirectory; " + folder},
+      {"too long", naming(long_name), false, unmade(long_name)},
+      {"a lone lead byte", naming("Sub\x81"), false, unmade("Sub\x81")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +206,66 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
     ASSERT_EQ(code, 0) << Stderr();
     const std::string log = ReadAll(root_ + "/data/Tamsel/log.txt");
     EXPECT_NE(log.find(c.line + "\r\n"), std::string::npos) << c.line << "\n" << log;
+    EXPECT_TRUE(fs::exists(root_ + "/data/Tamsel/save/cfg.sav"));
     RunShell("rm -rf '" + root_ + "/data' && mkdir '" + root_ + "/data'");
   }
+}
+
+// The game and the per-user folder under names the game's Shift-JIS paths cannot write, or under
+// a path of over 300 bytes: init.ini is read, the log and the configuration land in the data
+// folder's TamselSample, and nothing is made anywhere else.
+TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(60, 'l') + "/";
+  const std::string latin_chinese = reinterpret_cast<const char*>(u8"donn\u00e9es/\u5f20\u4f1f");
+  const std::string emoji = reinterpret_cast<const char*>(u8"\U0001F3AE");
+  const std::string home = reinterpret_cast<const char*>(u8"jos\u00e9");
+  const struct {
+    const char* what;
+    std::string game;  // the game folder, below the test's own
+    std::string data;  // XDG_DATA_HOME below the test's own; empty: unset, HOME is `home`
+  } cases[] = {
+      {"accented Latin and Chinese", latin_chinese + "/game", "data"},
+      {"an emoji, the data under accented Latin and Chinese", emoji + "/game", latin_chinese + "/data"},
+      {"bytes that are not UTF-8, a home folder without XDG_DATA_HOME", "x\xff\xfe/game", ""},
+      {"a path of over 300 bytes, the data too", deep + "game", deep + "data"},
+  };
+  const auto files = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) found.insert(entry.path().string());
+    return found;
+  };
+  const char* const root_names[] = {"/Tamsel", "/TamselSample", "/log.txt", "/save"};
+  std::map<std::string, bool> at_root;
+  for (const char* name : root_names) at_root[name] = fs::exists(name);
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string game = root_ + "/" + c.game;
+    RunShell("mkdir -p \"$(dirname '" + game + "')\" && cp -al '" + Suite() + "/game' '" + game + "'");
+    const std::string data = root_ + "/" + (c.data.empty() ? home + "/.local/share" : c.data);
+    const std::set<std::string> before = files();
+    game_folder_ = game;
+    const std::string name = "run" + std::to_string(run++);
+    // An empty XDG_DATA_HOME counts as unset.
+    const int code = Run(name, "0 wait 780 590 283848\n5 shot\n6 close\n6 answer yes\n",
+                         {"XDG_DATA_HOME=" + (c.data.empty() ? std::string() : data), "HOME=" + root_ + "/" + home});
+    game_folder_.clear();
+    ASSERT_EQ(code, 0) << Stderr();
+    const std::string log = ReadAll(data + "/TamselSample/log.txt");
+    EXPECT_NE(log.find("### ---"), std::string::npos) << Stderr();
+    EXPECT_EQ(log.find("cfg\\init.ini"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(data + "/TamselSample/save/cfg.sav"));
+    for (const std::string& made : files()) {
+      if (before.count(made) != 0) continue;
+      // The data folder, the folders above it, what is in it, and the run's own files.
+      const bool expected = made.rfind(data + "/", 0) == 0 || (data + "/").rfind(made + "/", 0) == 0 ||
+                            made.rfind(root_ + "/" + name, 0) == 0 || made.rfind(root_ + "/run/", 0) == 0;
+      EXPECT_TRUE(expected) << made;
+    }
+    RunShell("rm -rf '" + game + "'");
+  }
+  for (const char* name : root_names) EXPECT_EQ(fs::exists(name), at_root[name]) << name;
 }
 
 // A save cut off after its marker is finished at the next start; one cut off before it is

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "player_spawn.h"
+#include "talk/config_data.h"
 #include "talk/talk_test_support.h"
 
 namespace {
@@ -96,6 +98,49 @@ class ScriptFramePlayer : public ::testing::Test {
     Write("cfg/ConfigScene.ini", text);
   }
   std::string Log() { return ScriptPlayerRead(root_ + "/data/TamselSample/log.txt"); }
+  // The game's cfg\init.ini with these "KEY VALUE" lines in place of its own.
+  void ChangeSettings(const std::string& lines) {
+    std::string settings = ScriptPlayerRead(TAMSEL_PLAYER_DIR "/cfg/init.ini");
+    std::istringstream changes(lines);
+    for (std::string line; std::getline(changes, line);) {
+      const size_t at = settings.find("\n" + line.substr(0, line.find(' ') + 1));
+      ASSERT_NE(at, std::string::npos) << line;
+      settings.replace(at + 1, settings.find('\n', at + 1) - at - 1, line);
+    }
+    Write("cfg/init.ini", settings);
+  }
+  // A cfg.sav past the first start, in window-size mode 0: the window opens at the settings'
+  // size and the first frame sets the mode's own, 1280 x 720. Written by our record code in a
+  // user folder of this process, then moved to the player's.
+  void WriteModeZeroConfig() {
+    const std::string seed = root_ + "/seed";
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", seed.c_str(), 1);
+    LumoGameSDK4th::GameLibrary::CConfigData config;
+    config.Reset();
+    config.SetGlobalData(4, 1);
+    config.SetSetting(30, 1);
+    config.SetSetting(50, 0);
+    EXPECT_TRUE(config.Save());
+    if (old != nullptr) {
+      setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    Shell("mkdir -p '" + root_ + "/data/TamselSample/save' && cp \"$(find '" + seed +
+          "' -name cfg.sav | head -1)\" '" + root_ + "/data/TamselSample/save/cfg.sav'");
+  }
+  // The size of the shot of a frame; false when there is none.
+  bool ShotSize(int frame, int& w, int& h) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/shots/%06d.bmp", frame);
+    const std::string bmp = ScriptPlayerRead(root_ + name);
+    if (bmp.size() < 54) return false;
+    std::memcpy(&w, bmp.data() + 18, 4);
+    std::memcpy(&h, bmp.data() + 22, 4);
+    return true;
+  }
   // A pixel (0xRRGGBB) of the shot of a frame; -1 when there is none.
   long Pixel(int frame, int x, int y) {
     char name[32];
@@ -343,6 +388,121 @@ TEST_F(ScriptFramePlayer, AScriptLoadingOnePictureForEverStaysClosable) {
   EXPECT_NE(log.find("CScriptCommandControl::Execute() 1フレームの実行時間が上限を超えました"), std::string::npos)
       << log.substr(0, 2000);
   EXPECT_EQ(log.find("1フレームのコマンド数が上限を超えました"), std::string::npos) << log.substr(0, 2000);
+}
+
+// Sizes from the settings that the screen cannot serve are held before they are used, each with
+// one line: the font to the message window (the sample's is 1280 x 200), the window to the
+// largest texture a device makes (2048 x 2048). Each case shows a message of full-width squares
+// at 1280 x 720: the first square is drawn at the font's size, and no kind of device fails.
+TEST_F(ScriptFramePlayer, SizesFromTheSettingsAreHeldToWhatTheScreenCanServe) {
+  WriteAdv("scr/t.txt", "ShowMsgWindow\nShowMsg text=\"" + Utf8(u8"■■") + "\"\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  WriteModeZeroConfig();
+  const std::string font_line = "CTalkMessageManager::CTalkMessageManager() MsgFontSize がメッセージウィンドウに収まりません : ";
+  const std::string window_line =
+      "CMyAppBase::GetWindowParameters() WindowWidth x WindowHeight がデバイスの最大サイズを超えています : ";
+  const struct {
+    const char* settings;  // in place of the sample's
+    std::string line;      // told once; empty: nothing told
+    bool large;            // the square drawn at 200 pixels, not at the sample's 26
+  } cases[] = {
+      {"", "", false},
+      {"MsgFontSize 2147483647", font_line + "2147483647 -> 200", true},
+      {"MsgFontSize 4000", font_line + "4000 -> 200", true},
+      {"MsgFontSize -2147483648", font_line + "-2147483648 -> -200", true},
+      {"WindowWidth 65535\nWindowHeight 65535", window_line + "65535 x 65535 -> 2048 x 2048", false},
+      {"WindowWidth 2147483647", window_line + "2147483647 x 720 -> 2048 x 720", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    ChangeSettings(c.settings);
+    Shell("rm -f '" + root_ + "/data/TamselSample/log.txt' '" + root_ + "/shots/'*");
+    ASSERT_EQ(Run({}, "90 shot\n91 close\n", {"TAMSEL_START_SCENE=0"}), 0) << ScriptPlayerRead(root_ + "/stderr.txt");
+    int w = 0, h = 0;
+    ASSERT_TRUE(ShotSize(90, w, h));
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    // The message starts at (80, 556): inside the small square, and inside the large one only.
+    EXPECT_EQ(Pixel(90, 93, 569) == 0xFFFFFF, !c.large);
+    EXPECT_EQ(Pixel(90, 180, 656) == 0xFFFFFF, c.large);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("CD3DDevice::CreateDevice()"), std::string::npos) << log.substr(0, 2000);
+    for (const std::string& line : {font_line, window_line}) {
+      const size_t at = log.find(line);
+      if (c.line.empty() || c.line.rfind(line, 0) != 0) {
+        EXPECT_EQ(at, std::string::npos) << log.substr(at, 200);
+      } else if (at == std::string::npos) {
+        ADD_FAILURE() << "not told: " << c.line;
+      } else {
+        EXPECT_EQ(log.substr(at, c.line.size()), c.line);
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "told more than once";
+      }
+    }
+  }
+}
+
+// Cycles of talk-script commands, each loading a picture. One with no wait: the first frame ends
+// once it comes round after its whole lap of 5,001, and from there each frame ends once about a
+// frame period is spent, at any command, far short of a lap; the close the input asks for ends
+// the player at once. One that reaches a wait on each lap is never cut, however long the lap.
+TEST_F(ScriptFramePlayer, ALongCycleEndsEachFrameAfterItsFirstAtTheTimeBound) {
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  const auto cycle = [](int commands, const char* last) {
+    std::string source = "ShowMsgWindow\nWait ms=0\nloop: LoadBg file=pic\\red.bmp\n";
+    for (int i = 2; i < commands; ++i) source += "LoadBg file=pic\\red.bmp\n";
+    return source + last;
+  };
+  const struct {
+    const char* name;
+    std::string script;
+    bool cut;  // frames are ended by the time bound
+  } cases[] = {
+      {"5,001 commands", cycle(5001, "LoadBg file=pic\\red.bmp @next=loop\n"), true},
+      {"2,000 commands and a wait", cycle(2000, "Wait ms=0 @next=loop\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAdv("scr/t.txt", c.script);
+    Shell("rm -rf '" + root_ + "/data' '" + root_ + "/shots/'*");
+    const int last = c.cut ? 120 : 10;
+    ASSERT_EQ(Run({}, std::to_string(last) + " shot\n" + std::to_string(last + 1) + " close\n" +
+                          std::to_string(last + 3) + " shot\n",
+                  {"TAMSEL_START_SCENE=0"}),
+              0)
+        << ScriptPlayerRead(root_ + "/stderr.txt");
+    EXPECT_EQ(Pixel(last, 10, 10), 0xFF0000);
+    EXPECT_EQ(Pixel(last + 3, 10, 10), -1);
+    const std::string log = Log();
+    // The commands each told frame ran, by its place in the run of cut frames.
+    std::map<int, int> ran;
+    const std::string told = "1フレームの実行時間が上限を超えました : id ";
+    for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1)) {
+      int id = 0, commands = 0, frames = 0;
+      std::string rest = log.substr(at + told.size(), 80);
+      ASSERT_EQ(std::sscanf(rest.c_str(), "%d (%d", &id, &commands), 2) << rest;
+      const size_t in_row = rest.find(", ");
+      ASSERT_NE(in_row, std::string::npos);
+      frames = std::atoi(rest.c_str() + in_row + 2);
+      ran[frames] = commands;
+    }
+    if (c.cut) {
+      ASSERT_EQ(ran.size(), 2u) << log.substr(0, 2000);
+      EXPECT_GE(ran[1], 5001);
+      EXPECT_GT(ran[101], 0);
+      EXPECT_LT(ran[101], 5001);
+    } else {
+      EXPECT_TRUE(ran.empty()) << log.substr(0, 2000);
+    }
+  }
 }
 
 // A scene script whose top level fails on an array too big to make: without "DebugMode" the

@@ -702,5 +702,20 @@ TEST_F(NoiseMotionTest, ATextureOrVertexBufferThatCannotBeMadeSkipsTheFrame) {
   platform::ClearD3D8Failures();
 }
 
+// A device without A8R8G8B8 textures makes the noise texture in A4R4G4B4, half the bytes the
+// noise fill writes a texel: the shader path then skips the frame, and the end of the motion
+// still shows the picture (in its 16-bit copy).
+TEST_F(NoiseMotionTest, ANoiseTextureOfAnotherFormatSkipsTheFrame) {
+  platform::D3D8Config().texture_formats = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A4R4G4B4};
+  UseShader(0xFFFF0104u);
+  ASSERT_EQ(picture_->GetFormat(), D3DFMT_A4R4G4B4);
+  for (int number : {42, 43}) {
+    SCOPED_TRACE(testing::Message() << "number " << number);
+    for (DWORD p : DrawAt(number, 128, 3)) ASSERT_EQ(p, 0u);
+    const std::vector<DWORD> end = DrawAt(number, 256, 3);
+    EXPECT_EQ(end[(kY + 5) * kWidth + kX + 17], 0x110044u);  // texel (17, 5) = (0x11, 0x05, 0x40) in 4 bits a channel
+  }
+}
+
 }  // namespace
 }  // namespace objectstest

@@ -233,7 +233,6 @@ namespace {
 constexpr const char* kStartUpBackground = "obj\\a000_000.bmp";
 constexpr const char* kSizeButtons = "obj\\a001_001.bmp";
 constexpr const char* kQuestionButtons = "obj\\a003_002.bmp";
-constexpr const char* kEmblem = "obj\\b000_000.bmp";
 constexpr const char* kSecondLogo = "obj\\c000_000.bmp";
 constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
 constexpr const char* kTitleButtons = "obj\\d000_004.bmp";
@@ -293,7 +292,8 @@ std::string FirstStartScript() {
 // holds, a click on the prompt opens the menu.
 std::string LogoToTitleMenuScript(double scale) {
   std::string s;
-  s += WaitForCell(kEmblem, 0, 0, 518 - 182, 304 - 28, scale);  // the halves meeting, cells 364 x 56
+  const samplerun::CellAt& emblem = samplerun::kLogoEmblemMet;
+  s += WaitForCell(emblem.picture, emblem.column, emblem.row, emblem.x, emblem.y, scale);
   s += Shot(1);
   s += Click(10, 10, 30);
   s += WaitForCell(kSecondLogo, 0, 0, 115, 38, scale);
@@ -335,10 +335,11 @@ TEST_F(Leg, FirstStartChoosesTheSizeThenLogoAndTitle) {
   // The logo and the title in the chosen 800 x 450 window.
   EXPECT_EQ(shots[1].width(), 800);
   EXPECT_EQ(shots[1].height(), 450);
-  // The emblem's bottom half meets its top half: cell 1 centred at (518, 360), its probe as far
-  // into it as cell 0's.
-  const auto [hx, hy] = Manifest().Point(kEmblem, 0, 0, 518 - 182, 360 - 28, scale);
-  EXPECT_EQ(shots[1].Pixel(hx, hy), Manifest().Colour(kEmblem, 1, 0));
+  // The emblem's bottom half meets its top half: cell 1 a cell's height (56) below, its probe
+  // as far into it as cell 0's.
+  const samplerun::CellAt& emblem = samplerun::kLogoEmblemMet;
+  const auto [hx, hy] = Manifest().Point(emblem.picture, 1, 0, emblem.x, emblem.y + 56, scale);
+  EXPECT_EQ(shots[1].Pixel(hx, hy), Manifest().Colour(emblem.picture, 1, 0));
   // The title's plate starts below the window's 16-wide frame: the sky shows between them.
   EXPECT_EQ(shots[2].Pixel(static_cast<int>(640 * scale), static_cast<int>(20 * scale)),
             Manifest().Colour("obj\\d000_000.bmp"));

@@ -289,44 +289,72 @@ TEST_F(SampleGame, ReplayListHoldsEveryReplayStep) {
     EXPECT_EQ(listed[r.step], std::string("scr\\ep_") + r.code + ".txt") << r.step;
 }
 
+}  // namespace
+
+namespace scenariocheck {
+void PrintTo(const Problem& p, std::ostream* os) { *os << p.line << ": " << p.text; }
+}  // namespace scenariocheck
+
+namespace {
+
+using scenariocheck::Problem;
+
 // A story in small tables, sound as it stands: a run to the choice at step 10, whose options
 // lead to a script and to a variant script, both to the staff roll, and a choice replay from
-// step 100.
+// step 100. Each row gives the line it would have in the tables' file.
 struct SmallStory {
-  std::vector<ScenarioPlayRun> runs = {{0, {"00_00_00"}, 10}, {20, {"00_00_20"}, 2000}, {30, {"sys_1 00_00_30"}, 2000}};
-  std::vector<ScenarioChoice> choices = {{10, "obj\\c.bmp", 20, 30, -1, false}};
-  std::vector<ScenarioStaffRoll> rolls = {{2000, 999}};
-  std::vector<ScenarioChoiceReplay> replays = {{100, "00_00_00", 400, "00_00_20", "00_00_20", 9999}};
+  std::vector<ScenarioPlayRun> runs = {
+      {{0, 1}, {"00_00_00"}, 10}, {{20, 2}, {"00_00_20"}, 2000}, {{30, 3}, {"sys_1 00_00_30"}, 2000}};
+  std::vector<ScenarioChoice> choices = {{{10, 4}, "obj\\c.bmp", 20, 30, -1, false}};
+  std::vector<ScenarioStaffRoll> rolls = {{{2000, 5}, 999}};
+  std::vector<ScenarioChoiceReplay> replays = {{{100, 6}, "00_00_00", 400, "00_00_20", "00_00_20", 9999}};
   ScenarioTables Tables() const { return {runs, {}, choices, rolls, {}, {}, {}, replays, "obj\\r.bmp"}; }
 };
 
-// The step checks name a step taken twice (a run over a choice or over its result step) and a
-// choice nothing leads to (from the new game's step, or from the replays' steps).
-TEST(DirectorTableChecks, StepsTakenTwiceAndChoicesNothingLeadsToAreNamed) {
+// The step checks name, at the line of a row: a step taken twice (a run over a choice or over its
+// result step, a row written twice), with every row that takes it; a step a row leads to that no
+// row takes; a choice nothing leads to (from the new game's step, or from the replays' steps).
+TEST(DirectorTableChecks, StepsTakenTwiceStepsNoRowTakesAndChoicesNothingLeadsToAreNamed) {
+  const std::string kTwice = " rows, and the director plays only the first: ";
+  const std::string kStops = ", which no row takes: the story stops there";
   struct Case {
     const char* what;
     void (*change)(SmallStory&);
     std::vector<int> starts;
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
   };
   const Case cases[] = {
       {"sound", [](SmallStory&) {}, {0, 100}, {}},
-      {"a run over the choice's step", [](SmallStory& s) { s.runs.push_back({9, {"00_00_09", "00_00_10"}, 20}); },
+      {"a run over the choice's step", [](SmallStory& s) { s.runs.push_back({{9, 7}, {"00_00_09", "00_00_10"}, 20}); },
        {0, 100},
-       {"step 10 is taken by ScenarioPlayRuns(), the run from step 9 and by kScenarioChoices, the choice at step 10"}},
-      {"a run on the choice's result step", [](SmallStory& s) { s.runs.push_back({11, {"00_00_11"}, 20}); },
+       {{4, "step 10 is taken by 2" + kTwice +
+                "ScenarioPlayRuns(), the run from step 9 (line 7); kScenarioChoices, the choice at step 10 (line 4)"}}},
+      {"a run on the choice's result step", [](SmallStory& s) { s.runs.push_back({{11, 7}, {"00_00_11"}, 20}); },
        {0, 100},
-       {"step 11 is taken by ScenarioPlayRuns(), the run from step 11 and by kScenarioChoices, the choice at step 10 "
-        "(its result)"}},
-      {"a staff roll on the director's own step", [](SmallStory& s) { s.rolls.push_back({999, 1000}); }, {0, 100},
-       {"step 999 is taken by kScenarioStaffRolls, the staff roll at step 999 and by the director's own step to the "
-        "title"}},
+       {{4, "step 11 is taken by 2" + kTwice +
+                "ScenarioPlayRuns(), the run from step 11 (line 7); kScenarioChoices, the result of the choice at "
+                "step 10 (line 4)"}}},
+      {"a row written twice", [](SmallStory& s) { s.runs.push_back({{20, 7}, {"00_00_20"}, 2000}); }, {0, 100},
+       {{7, "step 20 is taken by 2" + kTwice +
+                "ScenarioPlayRuns(), the run from step 20 (line 2); ScenarioPlayRuns(), the run from step 20 (line 7)"}}},
+      {"a staff roll on the director's own step", [](SmallStory& s) { s.rolls.push_back({{999, 7}, 2000}); },
+       {0, 100},
+       {{7, "step 999 is taken by 2" + kTwice +
+                "kScenarioStaffRolls, the staff roll at step 999 (line 7); the director's own step to the title"}}},
+      {"a run and an option that lead to steps no row takes",
+       [](SmallStory& s) {
+         s.runs[1].next = 2001;
+         s.choices[0].on1 = 31;
+       },
+       {0, 100},
+       {{4, "kScenarioChoices, the result of the choice at step 10 leads to step 31" + kStops},
+        {2, "ScenarioPlayRuns(), the run from step 20 leads to step 2001" + kStops}}},
       {"a run that leads past the choice", [](SmallStory& s) { s.runs[0].next = 20; }, {0, 100},
-       {"kScenarioChoices, the choice at step 10: no step leads to it"}},
+       {{4, "kScenarioChoices, the choice at step 10: no step leads to it"}}},
       {"a replay no start leads to", [](SmallStory&) {}, {0},
-       {"kScenarioChoiceReplays, the choice replay from step 100, its choice at step 110: no step leads to it",
-        "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 120: no step leads to it",
-        "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 130: no step leads to it"}},
+       {{6, "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 110: no step leads to it"},
+        {6, "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 120: no step leads to it"},
+        {6, "kScenarioChoiceReplays, the choice replay from step 100, its choice at step 130: no step leads to it"}}},
   };
   for (const Case& c : cases) {
     SmallStory story;
@@ -342,27 +370,26 @@ TEST(DirectorTableChecks, NamesTheBuildWillNotMakeAreNamedWithTheirRows) {
                                      "scr\\ep_staff.txt", "obj\\c.bmp", "obj\\r.bmp"};
   struct Case {
     const char* missing;
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
   };
   const Case cases[] = {
       {"", {}},
       {"obj\\c.bmp",
-       {"kScenarioChoices, the choice at step 10: picture obj\\c.bmp: the game folder will hold no obj\\c.bmp"}},
+       {{4, "kScenarioChoices, the choice at step 10: picture obj\\c.bmp: the game folder will hold no obj\\c.bmp"}}},
       {"sys_1\\scr\\ep_00_00_30.txt",
-       {"ScenarioPlayRuns(), the run from step 30: script sys_1 00_00_30 (step 30): the extra content will hold no "
-        "sys_1\\scr\\ep_00_00_30.txt"}},
+       {{3, "ScenarioPlayRuns(), the run from step 30: script sys_1 00_00_30 (step 30): the extra content will hold "
+            "no sys_1\\scr\\ep_00_00_30.txt"}}},
       {"scr\\ep_00_00_20.txt",
-       {"ScenarioPlayRuns(), the run from step 20: script 00_00_20 (step 20): the game folder will hold no "
-        "scr\\ep_00_00_20.txt",
-        "kScenarioChoiceReplays, the choice replay from step 100: script 00_00_20 (step 140): the game folder will hold "
-        "no scr\\ep_00_00_20.txt",
-        "kScenarioChoiceReplays, the choice replay from step 100: script 00_00_20 (step 150): the game folder will hold "
-        "no scr\\ep_00_00_20.txt"}},
+       {{2, "ScenarioPlayRuns(), the run from step 20: script 00_00_20 (step 20): the game folder will hold no "
+            "scr\\ep_00_00_20.txt"},
+        {6, "kScenarioChoiceReplays, the choice replay from step 100: script 00_00_20 (step 140): the game folder "
+            "will hold no scr\\ep_00_00_20.txt"},
+        {6, "kScenarioChoiceReplays, the choice replay from step 100: script 00_00_20 (step 150): the game folder "
+            "will hold no scr\\ep_00_00_20.txt"}}},
       {"scr\\ep_staff.txt",
-       {"kScenarioStaffRolls, the staff roll at step 2000: script staff (step 2000): the game folder will hold no "
-        "scr\\ep_staff.txt"}},
-      {"obj\\r.bmp",
-       {"kScenarioReplayChoicePicture: picture obj\\r.bmp: the game folder will hold no obj\\r.bmp"}},
+       {{5, "kScenarioStaffRolls, the staff roll at step 2000: script staff (step 2000): the game folder will hold "
+            "no scr\\ep_staff.txt"}}},
+      {"obj\\r.bmp", {{0, "kScenarioReplayChoicePicture: picture obj\\r.bmp: the game folder will hold no obj\\r.bmp"}}},
   };
   for (const Case& c : cases) {
     std::set<std::string> made = all;
@@ -373,27 +400,43 @@ TEST(DirectorTableChecks, NamesTheBuildWillNotMakeAreNamedWithTheirRows) {
   }
 }
 
-// The game's own tables: every step is taken once, every choice is reached from the new game's
-// step or a step of the replay list, and every picture and script they name is in the made game
-// folder (the extra content's in sys_1.pak).
-TEST_F(SampleGame, TheDirectorsTablesTakeEachStepOnceReachEveryChoiceAndNameMadeFiles) {
-  std::vector<int> starts = {0};
+// Every story script is played by a row (a run, a replay, an ending, a choice replay, the staff
+// roll when there is one). The plain form of a scene the extra content replaces goes with it; the
+// extra content's form does not go with the plain one.
+TEST(DirectorTableChecks, StoryScriptsNoRowPlaysAreNamed) {
+  const std::vector<std::string> played = {"scr\\ep_00_00_00.txt", "scr\\ep_00_00_20.txt",
+                                           "sys_1\\scr\\ep_00_00_30.txt", "scr\\ep_00_00_30.txt", "scr\\ep_staff.txt"};
+  EXPECT_EQ(scenariocheck::ScriptProblems(SmallStory().Tables(), played), std::vector<Problem>{});
+  std::vector<std::string> scripts = played;
+  scripts.push_back("scr\\ep_00_00_40.txt");
+  scripts.push_back("sys_1\\scr\\ep_00_00_20.txt");
+  SmallStory no_roll;
+  no_roll.rolls.clear();
+  EXPECT_EQ(scenariocheck::ScriptProblems(no_roll.Tables(), scripts),
+            (std::vector<Problem>{{0, "no row plays the story script scr\\ep_staff.txt"},
+                                  {0, "no row plays the story script scr\\ep_00_00_40.txt"},
+                                  {0, "no row plays the story script sys_1\\scr\\ep_00_00_20.txt"}}));
+}
+
+// The build reads the replay list's start steps as the player's reader splits its lines.
+TEST(DirectorTableChecks, ReplayListStartsAreReadAsThePlayerReadsThem) {
+  const std::string list =
+      "// group, thumbnail, -, start step, script\n"
+      "0 thumb\\a.bmp - 10000 scr\\ep_a.txt\r\n"
+      "\n"
+      "  1\tthumb\\b.bmp\t-\t20000 // a note\n"
+      "2,thumb\\c.bmp,-,30000\n"
+      "3   thumb\\d.bmp  -  40000\n"
+      "4 thumb\\e.bmp, - 50000\n"  // the comma and the blank each end a value
+      "5 thumb\\f.bmp - x1\n";
+  std::vector<int> read;
   CScriptReader reader;
-  ASSERT_TRUE(reader.Load("cfg\\play_view2.ini"));
+  reader.SetBuffer(list.data(), static_cast<uint32_t>(list.size()));
   std::string t[10];
   while (reader.ReadTokens(t, 10))
-    if (!t[0].empty()) starts.push_back(std::stoi(t[3]));
-  ASSERT_GT(starts.size(), 40u);
-  EXPECT_EQ(scenariocheck::StepProblems(GameScenarioTables(), starts), std::vector<std::string>{});
-  const fs::path game = fs::current_path();
-  const auto made = [&](const std::string& name) {
-    if (!name.starts_with("sys_1\\")) return HasFile(name);
-    fs::current_path(TAMSEL_SYS1_DIR);
-    const bool there = HasFile(name);
-    fs::current_path(game);
-    return there;
-  };
-  EXPECT_EQ(scenariocheck::NameProblems(GameScenarioTables(), made), std::vector<std::string>{});
+    if (!t[3].empty() && t[3].find_first_not_of("0123456789") == std::string::npos) read.push_back(std::stoi(t[3]));
+  EXPECT_EQ(read, (std::vector<int>{10000, 20000, 30000, 40000}));
+  EXPECT_EQ(scenariocheck::ReplayListStarts(list), read);
 }
 
 // Opcodes whose first string names a file in the game folder (a rule picture only with

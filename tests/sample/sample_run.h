@@ -67,6 +67,19 @@ class Manifest {
   std::map<std::tuple<std::string, int, int>, ManifestCell> cells_;
 };
 
+// A picture's cell drawn with the sheet's corner at (x, y) of the 1280 x 720 layout.
+struct CellAt {
+  const char* picture;
+  int column;
+  int row;
+  int x;
+  int y;
+};
+
+// The logo's emblem as its halves meet (its top half, cells 364 x 56, centred at (518, 304)):
+// where a run first waits for the logo.
+inline constexpr CellAt kLogoEmblemMet{"obj\\b000_000.bmp", 0, 0, 518 - 182, 304 - 28};
+
 // A copy of the game folder: the data linked, the player and its settings copied (the player
 // takes its folder from its own path).
 inline void CopyGameFolder(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -244,11 +244,17 @@ TEST(AdvScriptCompiler, NamesTheQuoteOrTheFullWidthSpaceOfAMalformedLineWithItsC
       {Utf8(u8"top:\u3000Wait\nWait"), "s.adv:1: a full-width space (U+3000) at column 5" + kFullWidth},
       {Utf8(u8"ShowMsg name=桜 \u3000text=x"), "s.adv:1: a full-width space (U+3000) at column 16" + kFullWidth},
       {Utf8(u8"ShowMsg text=\"桜\"\u3000name=x"), "s.adv:1: a full-width space (U+3000) at column 17" + kFullWidth},
+      // After a bare value, before the next parameter or a comment.
+      {Utf8(u8"ShowMsg name=ユイ\u3000voice=hra0_0003 text=x"),
+       "s.adv:1: a full-width space (U+3000) at column 16" + kFullWidth},
+      {Utf8(u8"ShowMsg text=x name=ユイ\u3000\u3000@next=end"),
+       "s.adv:1: a full-width space (U+3000) at column 23" + kFullWidth},
+      {Utf8(u8"ShowMsg text=おはよう\u3000// a note"), "s.adv:1: a full-width space (U+3000) at column 18" + kFullWidth},
       {Utf8(u8"ShowMsg name=桜 text"), "s.adv:1: \"key=value\" was expected at column 16\n"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Errors(c.line + "\n"), c.error) << c.line;
-  // A full-width space inside a text is the text's own.
-  CompileScript(Utf8(u8"ShowMsg text=\u3000今日は name=\"\u3000桜\"\n"));
+  // A full-width space inside a text is the text's own, at its end too.
+  CompileScript(Utf8(u8"ShowMsg text=\u3000今日は\u3000いい天気 name=\"\u3000桜\"\nShowMsg text=x name=ユイ\u3000\n"));
 }
 
 // A named value outside what the player acts on would do nothing at run time: every parameter
@@ -279,6 +285,14 @@ TEST(AdvScriptCompiler, RefusesNamedValuesOutsideTheirRange) {
     }
   }
   EXPECT_GE(ranged, 50);  // the sound channels, colours, places, placements, motions, ...
+  // Transition 2 without its rule picture would play a plain fade: refused by name, kept by
+  // number, and dumped so.
+  for (const char* line : {"UpdateCg trans=2 ms=500\n", "UpdateCg trans=2 rule=\"\"\n"})
+    EXPECT_EQ(Errors(line), "s.adv:1: UpdateCg trans=2 needs rule= (the picture the transition fades by): without "
+                            "one it plays a plain fade\n")
+        << line;
+  CompileScript("UpdateCg trans=2 rule=sys\\rule.bmp\nUpdateCg trans=1\n");
+  ExpectRoundTrip(CompileScript("UpdateCg p0=2 ms=500\n"), "transition 2 without a rule, by number");
   std::string text, error;
   const std::vector<uint8_t> bytes = CompileScript("LoadSc p0=9 file=a.bmp\nDeleteSc place=5\n");
   ASSERT_TRUE(advtext::Dump(bytes.data(), bytes.size(), &text, &error)) << error;

@@ -401,6 +401,87 @@ TEST(ConfigData, WhatANewerVersionStoredPastTheRecordIsWrittenBack) {
   EXPECT_EQ(Unpacked(path), plain.GetBuffer());
 }
 
+// A cfg.sav or read.sav that would unpack past its largest size, a newer version's record with a
+// long tail among them, is kept byte for byte, with a line, as an unreadable one is; a file of
+// just the largest size is read and written back with its tail.
+TEST(ConfigData, AFileTooLargeToReadIsKeptAsItIs) {
+  constexpr uint32_t kLargest = CConfigData::kMaxFileSize;
+  CConfigData record;
+  record.Reset();
+  record.SetGlobalString(999, "桜");
+  CArchive plain(true);
+  record.Serialize(plain);
+  const auto with_tail_to = [&](size_t total) {
+    std::vector<uint8_t> bytes = plain.GetBuffer();
+    bytes.resize(total, 0x5A);
+    return bytes;
+  };
+  const std::vector<uint8_t> no_reads = [] {
+    CScriptReadChecker empty;
+    CArchive archive(true);
+    empty.Serialize(archive);
+    return archive.GetBuffer();
+  }();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> cfg, read;
+    bool loads;
+  } cases[] = {
+      {"a newer record with a 50 MB tail", with_tail_to(50u << 20), no_reads, false},
+      {"one byte past the largest", with_tail_to(kLargest + 1), no_reads, false},
+      {"the largest", with_tail_to(kLargest), no_reads, true},
+      {"read marks past their largest", plain.GetBuffer(), std::vector<uint8_t>(CScriptReadChecker::kMaxFileSize + 1),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserDataFolder dir;
+    std::filesystem::create_directories(dir.host() + "/data/Tamsel/save");
+    const std::string cfg = dir.Win("data\\Tamsel\\save\\cfg.sav"), read = dir.Win("data\\Tamsel\\save\\read.sav");
+    for (const auto& [path, bytes] : {std::pair{cfg, &c.cfg}, {read, &c.read}}) {
+      CArchive file(true);
+      file.GetBuffer() = *bytes;
+      ASSERT_TRUE(file.Save(path.c_str()));
+    }
+    const std::vector<uint8_t> cfg_before = dir.ReadBytes("data/Tamsel/save/cfg.sav");
+    const std::vector<uint8_t> read_before = dir.ReadBytes("data/Tamsel/save/read.sav");
+    const bool cfg_too_large = c.cfg.size() > kLargest;
+    const bool read_too_large = c.read.size() > CScriptReadChecker::kMaxFileSize;
+
+    platform::SetDebugOutputEcho(false);
+    platform::ClearDebugOutputLines();
+    CConfigData config;
+    EXPECT_EQ(config.Load(), c.loads);
+    EXPECT_EQ(config.GetGlobalString(999), c.loads ? "桜" : "");
+    config.SetSetting(4, 75);
+    config.GetReadChecker().Add("scr\\a.bin", 7);
+    EXPECT_EQ(config.Save(), !cfg_too_large);
+    platform::SetDebugOutputEcho(true);
+    std::string told;
+    for (const std::string& line : platform::DebugOutputLines()) told += line;
+    EXPECT_EQ(told.find("CConfigData::Load() ファイルが大きすぎます (上書きしません) : ") != std::string::npos, cfg_too_large)
+        << told;
+    EXPECT_EQ(told.find("CConfigData::Save() 読めなかったファイルは上書きしません : ") != std::string::npos,
+              cfg_too_large || read_too_large)
+        << told;
+    if (cfg_too_large) {
+      EXPECT_TRUE(dir.ReadBytes("data/Tamsel/save/cfg.sav") == cfg_before);
+    } else {
+      CArchive changed(true);
+      config.Serialize(changed);
+      std::vector<uint8_t> expected = changed.GetBuffer();
+      expected.insert(expected.end(), c.cfg.begin() + static_cast<std::ptrdiff_t>(plain.GetBuffer().size()),
+                      c.cfg.end());
+      EXPECT_TRUE(Unpacked(cfg) == expected);
+    }
+    if (read_too_large) {
+      EXPECT_TRUE(dir.ReadBytes("data/Tamsel/save/read.sav") == read_before);
+    } else {
+      EXPECT_TRUE(Unpacked(read) != no_reads);  // the new mark is written
+    }
+  }
+}
+
 TEST(ConfigData, TheFrameRateIsKeptWithinItsRange) {
   const struct {
     const char* fps;

@@ -387,6 +387,53 @@ TEST(ScriptExecute, ACycleEndsTheFrameOnceAFramePeriodIsSpent) {
   platform::UseRealClock();
 }
 
+// Once a frame has been ended by the time limit, the next frames end at it at any command,
+// not only after a whole lap, until a frame reaches a wait; from there a batch runs whole again.
+// Each case: a cycle of 50 commands of 1 ms, and where the script goes after its second frame.
+TEST(ScriptExecute, AfterAFrameEndedByTheTimeLimitTheNextEndAtItUntilOneReachesAWait) {
+  std::string source = "a: Op150 p0=2\n";
+  for (int i = 1; i < 49; ++i) source += "Op150 p0=2\n";
+  source += "Op150 p0=2 @next=a\nb: Op150 p0=2\n";
+  for (int i = 1; i < 40; ++i) source += "Op150 p0=2\n";
+  source += "Op150 p0=1\n";  // the wait
+  for (int i = 0; i < 40; ++i) source += "Op150 p0=2\n";
+  source += "Op150 p0=1\n";
+  const size_t batch = 51;  // the index of "b", after the header and the cycle
+  const struct {
+    const char* name;
+    bool leave;                  // jump to the batch of 40 and a wait after the second frame
+    std::vector<size_t> frames;  // commands translated in each frame
+  } kCases[] = {
+      {"the cycle goes on", false, {50, 16, 16, 16, 16, 16}},
+      // The batch left after a cut frame is cut too, at the same 16 ms, then reaches its wait;
+      // the next batch then runs whole, as any script that reaches its waits.
+      {"the cycle is left for a batch", true, {50, 16, 16, 16, 9, 41}},
+  };
+  platform::UseManualClock(1000);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.LoadSource(source);
+    f.factory.ms_per_command = 1;
+    platform::SetDebugOutputEcho(false);
+    platform::ClearDebugOutputLines();
+    uint32_t last = 0;
+    std::vector<size_t> frames;
+    for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+      if (frame == 2 && c.leave) f.control.Jump(f.control.GetCommandAt(batch)->id);
+      f.factory.ran.clear();
+      ASSERT_TRUE(f.control.Execute(last));
+      frames.push_back(f.factory.ran.size());
+    }
+    platform::SetDebugOutputEcho(true);
+    EXPECT_EQ(frames, c.frames);
+    const std::vector<std::string> told = platform::DebugOutputLines();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(" 1 フレーム連続)"), std::string::npos) << told[0];
+  }
+  platform::UseRealClock();
+}
+
 TEST(ScriptExecute, MissingTranslatorIsReported) {
   Fixture f;
   f.LoadSource("Op23\n");

@@ -264,6 +264,65 @@ TEST_F(MessageManagerTest, PixelSettingsPastAnyWindowAreHeldAtTheLargestWindowSi
   }
 }
 
+// "MsgFontSize" is held within the window picture's smaller side (the screen's height without a
+// picture), in the 1280-wide units, with a line; the message, the name and the log then show
+// their characters at that size.
+TEST_F(MessageManagerTest, TheFontIsHeldToWhatTheMessageWindowCanShow) {
+  WritePicture("sys/narrow.bmp", 200, 300, {kWindowColor});
+  const struct {
+    const char* lines;  // replacing those of the layout
+    int screen_width, screen_height;
+    int font;  // the height the texts are given
+    const char* told;  // the line's end; null: none
+  } cases[] = {
+      {"MsgFontSize 48", 1280, 720, 48, nullptr},
+      {"MsgFontSize 280", 1280, 720, 280, nullptr},
+      {"MsgFontSize 281", 1280, 720, 280, " : 281 -> 280"},
+      {"MsgFontSize 2147483647", 1280, 720, 280, " : 2147483647 -> 280"},
+      {"MsgFontSize -2147483648", 1280, 720, -280, " : -2147483648 -> -280"},
+      {"MsgFontSize 4000", 640, 360, 140, " : 4000 -> 280"},
+      {"MsgFontSize 4000\nMsgWinFilename sys\\narrow.bmp", 1280, 720, 200, " : 4000 -> 200"},
+      {"MsgFontSize 4000\nMsgWinFilename sys\\none.bmp", 1280, 720, 720, " : 4000 -> 720"},
+      {"MsgFontSize 4000\nMsgWinFilename sys\\none.bmp", 800, 600, 600, " : 4000 -> 960"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string layout = kLayout;
+    std::istringstream changes(c.lines);
+    for (std::string line; std::getline(changes, line);) {
+      const size_t at = layout.find(line.substr(0, line.find(' ') + 1));
+      layout.replace(at, layout.find('\n', at) - at, line);
+    }
+    UseSettings(layout);
+    config_.reset();
+    Config(c.screen_width, c.screen_height);
+    platform::SetDebugOutputEcho(false);
+    platform::ClearDebugOutputLines();
+    auto m = std::make_unique<CTalkMessageManager>(&Config(), false);
+    platform::SetDebugOutputEcho(true);
+    std::vector<std::string> told;
+    for (const std::string& line : platform::DebugOutputLines()) {
+      if (line.find("MsgFontSize") != std::string::npos) told.push_back(line);
+    }
+    if (c.told == nullptr) {
+      EXPECT_TRUE(told.empty()) << told[0];
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0], std::string("CTalkMessageManager::CTalkMessageManager() MsgFontSize がメッセージウィンドウに収まりません") +
+                             c.told + "\r\n");
+    }
+    m->SetMessage(Message("N", "M"));
+    m->GetLogTask()->Add(Message("N", "L"));
+    m->GetLogTask()->Show(0);
+    for (CStringTexture* text : {&Text(*m), &m->GetTextTask()->GetNameLine(), &m->GetLogTask()->GetMessageText()}) {
+      EXPECT_EQ(text->GetFont()->m_Height, c.font);
+      SIZE size{};
+      EXPECT_TRUE(text->GetCharSize(0, 0, size));
+      EXPECT_GE(size.cy, std::abs(c.font));  // the character was made at that size
+    }
+  }
+}
+
 TEST_F(MessageManagerTest, MarkStepsThroughItsCellsAndIsClampedToTheGrid) {
   // The mark's cell is told by the colour drawn at its place (width class 0: unscaled).
   auto drawn_cell = [&](CTalkMsgWaitMarkTask& mark) {

@@ -441,6 +441,24 @@ std::string VoicePath(std::string name) {
   return name;
 }
 
+// Transition 2 fades by the grey levels of its rule picture; without one the player plays a plain
+// fade. By name the compiler refuses the pair; by number (p0=2) it stays unchecked, and the
+// dumper writes it so.
+bool RuleFadeWithoutRule(uint32_t opcode, int32_t trans, std::string_view rule) {
+  return opcode == static_cast<uint32_t>(fmt::kOpUpdateCg) && trans == 2 && rule.substr(0, rule.find('\0')).empty();
+}
+
+// Whether a full-width space at `at` stands where a blank was meant: before what reads as the
+// next parameter or a comment.
+bool FullWidthSpaceBeforeParameter(std::string_view s, size_t at) {
+  while (IsFullWidthSpace(s, at)) at += 3;
+  if (s.substr(at, 2) == "//") return true;
+  if (at < s.size() && s[at] == '@') ++at;
+  if (at >= s.size() || !IsIdentStart(s[at])) return false;
+  while (at < s.size() && IsIdentChar(s[at])) ++at;
+  return at < s.size() && s[at] == '=';
+}
+
 class Compiler {
  public:
   Compiler(std::string_view source, const std::string& name, const std::set<std::string>* made,
@@ -710,6 +728,10 @@ class Compiler {
     std::unordered_set<std::string> seen;
     for (Arg& arg : args)
       if (!ApplyArg(info, arg, &command, &seen)) return;
+    if (std::any_of(args.begin(), args.end(), [](const Arg& arg) { return Lower(arg.key) == "trans"; }) &&
+        RuleFadeWithoutRule(command.opcode, command.params[0], command.strings[0]))
+      return Error("UpdateCg trans=2 needs rule= (the picture the transition fades by): without one it plays a plain "
+                   "fade");
     if (info != nullptr) {
       for (const NamedSlot& named : info->params) {
         const char letter = named.slot.kind == SlotKind::kInt ? 'p' : named.slot.kind == SlotKind::kString ? 's' : 'j';
@@ -798,7 +820,12 @@ class Compiler {
       }
     } else {
       size_t start = p;
-      while (p < s.size() && !IsBlank(s[p])) ++p;
+      for (; p < s.size() && !IsBlank(s[p]); ++p) {
+        if (IsFullWidthSpace(s, p) && FullWidthSpaceBeforeParameter(s, p)) {
+          FullWidthSpaceError(s, p);
+          return false;
+        }
+      }
       value->text = std::string(s.substr(start, p - start));
       if (value->text.empty()) {
         Error("a value was expected");
@@ -1079,6 +1106,7 @@ class Dumper {
           if (named.slot.kind == SlotKind::kInt) {
             // A value the compiler refuses by name is written by number below.
             if (named.ranged && (c.params[k] < named.lo || c.params[k] > named.hi)) continue;
+            if (named.name == "trans" && RuleFadeWithoutRule(c.opcode, c.params[k], c.strings[0])) continue;
             int_done[k] = true;
             if (c.params[k] != 0) Arg(named.name, std::to_string(c.params[k]));
           } else if (named.slot.kind == SlotKind::kString) {

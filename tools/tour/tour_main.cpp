@@ -106,7 +106,6 @@ bool BmpToPng(const fs::path& bmp, const fs::path& png) {
 constexpr const char* kStartUpBackground = "obj\\a000_000.bmp";
 constexpr const char* kSizeButtons = "obj\\a001_001.bmp";  // (248 + 127 column, 345), 800 x 600
 constexpr const char* kQuestionButtons = "obj\\a003_002.bmp";  // はい at (306, 312)
-constexpr const char* kEmblem = "obj\\b000_000.bmp";
 constexpr const char* kSecondLogo = "obj\\c000_000.bmp";
 constexpr const char* kTitlePrompt = "obj\\d000_003.bmp";
 constexpr const char* kTitleButtons = "obj\\d000_004.bmp";  // button i at (480, 363 + 46 i)
@@ -301,7 +300,8 @@ void FirstStart(Tour* tour, const Size& size) {
   s.Click(400, 476);  // 決定
   s.WaitCell(kQuestionButtons, 0, 0, 306, 312);
   s.ClickCell(kQuestionButtons, 0, 306, 312);
-  s.WaitCell(kEmblem, 0, 0, 518 - 182, 304 - 28).Shot("logo");
+  const samplerun::CellAt& emblem = samplerun::kLogoEmblemMet;
+  s.WaitCell(emblem.picture, emblem.column, emblem.row, emblem.x, emblem.y).Shot("logo");
   s.Click(10, 10, 30);
   s.WaitCell(kSecondLogo, 0, 0, 115, 38).Shot("logo_second");
   s.Click(10, 10, 30);

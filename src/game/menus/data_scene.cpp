@@ -58,12 +58,11 @@ std::string ShortenSlotCaption(const std::string& text) {
 
 int DataScenePageOfLastSave(int last_save) { return last_save >= 0 && last_save <= 99 ? last_save / 10 : 0; }
 
-std::string DataSlotFolder() {
-  return GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save");
-}
+std::string DataSlotFolder() { return GameSdk::Aux::GetUserDataPath("save"); }
 
 std::string DataSlotFileName(int slot_number, int kind) {
   const std::string folder = DataSlotFolder();
+  if (folder.empty()) return std::string();
   static const char* const kFormats[] = {"%s\\save%03d.sav", "%s\\save%03ds.sav", "%s\\save%03d.bmp"};
   return GameSdk::Aux::FormatString(kFormats[kind < 0 || kind > 2 ? 0 : kind], folder.c_str(), slot_number);
 }
@@ -241,6 +240,10 @@ bool CDataScene::_SaveSlot(int page, int entry) {
   const std::string record = DataSlotFileName(n, 0);
   const std::string choice = DataSlotFileName(n, 1);
   const std::string picture = DataSlotFileName(n, 2);
+  if (record.empty()) {
+    GameSdk::Aux::DebugPrint("CDataScene::_SaveSlot() 保存先のフォルダがありません");
+    return false;
+  }
   // Written beside the slot first, then committed together: a write that fails, or a save cut
   // off anywhere, leaves the whole old slot or gives the whole new one.
   const bool with_game = app->m_CurrentGameMainScene != nullptr;
@@ -277,7 +280,7 @@ bool CDataScene::_RenameSlot(int page, int entry) {
   data.caption = ShortenSlotCaption(app->m_EditText.GetText());
   const std::string record = DataSlotFileName(10 * page + entry + 1, 0);
   const std::string temp = record + ".tmp";
-  bool ok = data.Save(temp.c_str(), false) && MoveFileExA(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING);
+  bool ok = !record.empty() && data.Save(temp.c_str(), false) && MoveFileExA(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!ok) {
     GameSdk::Aux::DebugPrint("CDataScene::_RenameSlot() 書き込めません : %s", record.c_str());
     DeleteFileA(temp.c_str());

@@ -17,7 +17,7 @@ constexpr int kPlayViewGlobalStep = 202;
 constexpr uint32_t kPlayViewScriptEnded = 0xFFFFFFFEu;
 
 std::string PlayViewWorkingFile(const char* name) {
-  return GameSdk::Aux::RemoveDoubleBackslash(GameSdk::Aux::GetUserDataDirectory() + "\\save\\" + name);
+  return GameSdk::Aux::GetUserDataPath(std::string("save\\") + name);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ bool WaitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
 // forgets it.
 void SetManualClockDriverThread(DWORD thread_id);
 
+// Whether the calling thread is that driver; reads no clock, so any lock may ask it.
+bool IsManualClockDriverThread();
+
 // Called by a thread waiting to enter a lock held by `holder`: when the caller drives the
 // manual clock and the holder waits on that clock, moves the clock by 1 ms (as real time would
 // while the caller waits) and returns true; otherwise changes nothing.

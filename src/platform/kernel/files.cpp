@@ -441,9 +441,8 @@ DWORD CopyOut(const std::string& text, DWORD buffer_size, LPSTR buffer) {
 }  // namespace
 
 DWORD GetCurrentDirectoryA(DWORD buffer_size, LPSTR buffer) {
-  char cwd[4096];
   std::string win;
-  if (getcwd(cwd, sizeof(cwd)) == nullptr || !platform::HostPathToWindows(cwd, &win)) {
+  if (!platform::FullWindowsPath(".", &win)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return 0;
   }

@@ -16,6 +16,7 @@
 #include "platform/kernel/clock_wait.h"
 #include "platform/kernel/ipc_namespace.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/path_translation.h"
 
 namespace {
 
@@ -66,6 +67,17 @@ std::string EscapeName(const std::string& name) {
     out = out.substr(0, 180) + tail;
   }
   return out;
+}
+
+// A name made from a path on a drive given to a host folder names that folder, not the letter:
+// the letters are given per process, so two programs in two such folders would share one.
+std::string HostName(const std::string& name) {
+  std::string root;
+  if (name.size() < 3 || name[1] != ':' || (name[2] != '\\' && name[2] != '/') ||
+      !platform::DriveHostRoot(name[0], &root)) {
+    return name;
+  }
+  return "host:" + root + name.substr(2);
 }
 
 // Opens the lock file of a name, making it when there is none (`created` then set).
@@ -195,7 +207,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
     }
     // "~" never appears in an escaped name, so a namespace cannot meet a plain name.
     std::string ns = platform::IpcNamespace();
-    std::string path = dir + "/mutex-" + (ns.empty() ? "" : EscapeName(ns) + "~") + EscapeName(name);
+    std::string path = dir + "/mutex-" + (ns.empty() ? "" : EscapeName(ns) + "~") + EscapeName(HostName(name));
     bool created = false;
     fd = OpenLockFile(path, &created);
     // A namespace's files go with the process that made them; the common ones stay, as

@@ -24,11 +24,17 @@ void Entered(LPCRITICAL_SECTION section) {
 }  // namespace
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
+  // Every thread but a fixed-step clock's driver blocks: the thread sanitizer sees the lock
+  // order only through blocking locks (it counts timed and try locks as tries).
+  if (!platform::IsManualClockDriverThread()) {
+    pthread_mutex_lock(&section->mutex);
+    Entered(section);
+    return;
+  }
   if (pthread_mutex_trylock(&section->mutex) != 0) {
-    // The thread whose frames move a fixed-step clock may wait here for a holder that itself
-    // waits on that clock (a sound's volume ramp under the sound's lock): only this thread
-    // moves it, so while both wait the clock runs on as real time would. Waits for any other
-    // holder leave the clock alone.
+    // The driver may wait here for a holder that itself waits on the clock (a sound's volume
+    // ramp under the sound's lock): only the driver moves it, so while both wait the clock runs
+    // on as real time would. Waits for any other holder leave the clock alone.
     for (;;) {
       timespec until{};
       clock_gettime(CLOCK_REALTIME, &until);

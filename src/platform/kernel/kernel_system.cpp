@@ -1,4 +1,5 @@
 #include <cpuid.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <atomic>
@@ -26,6 +27,15 @@ Version g_version;
 std::string g_app_data_override;
 std::atomic<bool (*)(std::uint32_t, std::uint32_t*)> g_cpuid_override{nullptr};
 
+// The application-data folder always exists on the platform: the game makes folders below it but
+// never it, which on a drive given to it would be the drive's root.
+void MakeHostFolders(const std::string& host) {
+  for (std::size_t at = host.find('/', 1); ; at = host.find('/', at + 1)) {
+    mkdir(host.substr(0, at).c_str(), 0700);
+    if (at == std::string::npos) break;
+  }
+}
+
 }  // namespace
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
@@ -45,9 +55,11 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     } else if (home != nullptr && *home == '/') {
       host = std::string(home) + "/.local/share";
     } else {
+      std::fprintf(stderr, "the application-data folder is unknown: neither XDG_DATA_HOME nor HOME names an absolute folder\n");
       return E_FAIL;
     }
-    if (!platform::HostPathToWindows(host, &windows)) return E_FAIL;
+    MakeHostFolders(host);
+    if (!platform::HostFolderToWindows(host, &windows)) return E_FAIL;
   }
   if (windows.size() >= MAX_PATH) return E_FAIL;
   std::memcpy(path, windows.c_str(), windows.size() + 1);

@@ -148,8 +148,13 @@ void SetManualClockDriverThread(DWORD thread_id) {
   g_driver = thread_id;
 }
 
+bool IsManualClockDriverThread() {
+  const DWORD driver = g_driver.load();
+  return driver != 0 && driver == GetCurrentThreadId();
+}
+
 bool MoveClockForHolder(DWORD holder) {
-  if (g_driver.load() == 0 || g_driver.load() != GetCurrentThreadId()) return false;
+  if (!IsManualClockDriverThread()) return false;
   ManualClock& c = Clock();
   // Never waits for the clock's lock: its holder may free memory under it, which enters the
   // allocator's lock, perhaps the very lock the caller waits for. A busy clock is looked at

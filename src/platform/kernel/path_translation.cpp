@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/text_encoding.h"
+#include "platform/kernel/win_types.h"
 
 namespace platform {
 namespace {
@@ -15,6 +20,25 @@ namespace {
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The C: form of a folder is kept within half of MAX_PATH, so that the program's own names
+// below it (a save folder and its files, a data file of the game) still fit in the rest.
+constexpr std::size_t kLongestFolderForm = MAX_PATH / 2;
+constexpr char kFirstDrive = 'D';
+constexpr char kLastDrive = 'Z';
+
+// Host folders given drives, by letter from kFirstDrive; an empty root is a letter not given.
+struct Drives {
+  std::mutex lock;
+  std::string roots[kLastDrive - kFirstDrive + 1];
+};
+
+Drives& GivenDrives() {
+  static Drives* drives = new Drives;  // read by threads that may run past static destruction
+  return *drives;
+}
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Splits at "\" and "/" outside Shift-JIS pairs; empty components are dropped.
 std::vector<std::string> SplitWindows(std::string_view path) {
@@ -66,46 +90,57 @@ bool EndsWithSeparator(std::string_view path) {
   return last_sep;
 }
 
+// Empty when the current folder has no path (removed, or out of reach).
 std::string HostCurrentFolder() {
   std::string buf(4096, '\0');
   while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (buf.size() > (1u << 20)) return "/";
+    if (errno != ERANGE || buf.size() > (1u << 20)) return std::string();
     buf.resize(buf.size() * 2);
   }
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   return buf;
 }
 
-// The absolute list of components (still in the program's encoding for the part that came
-// from the program; the current folder's part is converted to Shift-JIS first). False for
-// refused roots.
-bool Resolve(std::string_view path, std::vector<std::string>* parts, bool* from_current,
+// The absolute list of components (still in the program's encoding) after the host folder it
+// starts from (the current folder, a given drive's root, or "/" for C:), and the drive letter
+// ('C' or a given one; 0 for a path relative to the current folder). False for refused roots.
+bool Resolve(std::string_view path, std::vector<std::string>* parts, char* drive,
              std::vector<std::string>* host_prefix) {
   parts->clear();
   host_prefix->clear();
-  *from_current = false;
+  *drive = 0;
   if (path.empty()) return false;
   std::string_view rest = path;
   bool rooted = false;
   if (path.size() >= 2 && path[1] == ':' && !IsLeadByte(static_cast<unsigned char>(path[0]))) {
-    char d = path[0];
-    if (d != 'C' && d != 'c') return false;
+    const char d = UpperLetter(path[0]);
     rest = path.substr(2);
-    rooted = !rest.empty() && IsSeparator(rest[0]);
+    if (d == 'C') {
+      rooted = !rest.empty() && IsSeparator(rest[0]);
+      if (rooted) *drive = 'C';
+    } else {
+      std::string root;
+      if (!DriveHostRoot(d, &root)) return false;
+      *drive = d;
+      *host_prefix = SplitHost(root);
+      rooted = true;
+    }
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     return false;  // network names do not exist here
   } else if (IsSeparator(path[0])) {
     rooted = true;
+    *drive = 'C';
   }
   if (!rooted) {
-    *from_current = true;
-    *host_prefix = SplitHost(HostCurrentFolder());
+    const std::string current = HostCurrentFolder();
+    if (current.empty()) return false;
+    *host_prefix = SplitHost(current);
   }
   for (const std::string& p : SplitWindows(rest)) {
     if (p == "..") {
-      if (!parts->empty()) {  // ".." at the root stays at the root
+      if (!parts->empty()) {  // ".." at a root stays at the root
         parts->pop_back();
-      } else if (!host_prefix->empty()) {
+      } else if (*drive == 0 && !host_prefix->empty()) {
         host_prefix->pop_back();
       }
     } else if (p != ".") {
@@ -154,13 +189,53 @@ bool ToUtf8Component(const std::string& sjis, std::string* utf8) {
   return Utf8ToSjis(*utf8) == sjis;
 }
 
+// The Shift-JIS form of a host name, when the program can hold it in a path: it converts both
+// ways and has none of the characters a path of the program reads otherwise.
+bool ToWindowsComponent(const std::string& host, std::string* sjis) {
+  for (unsigned char c : host) {
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  *sjis = Utf8ToSjis(host);
+  return !sjis->empty() && SjisToUtf8(*sjis) == host;
+}
+
+// The Windows form of host components after a root ("C:" or a drive), or false.
+bool JoinWindows(std::string root, const std::vector<std::string>& host_parts, std::size_t from,
+                 std::string* out) {
+  for (std::size_t i = from; i < host_parts.size(); ++i) {
+    std::string sjis;
+    if (!ToWindowsComponent(host_parts[i], &sjis)) return false;
+    root += "\\" + sjis;
+    if (root.size() > kLongestFolderForm) return false;
+  }
+  if (root.size() == 2) root += "\\";
+  *out = root;
+  return true;
+}
+
+std::string JoinHost(const std::vector<std::string>& parts) {
+  std::string host;
+  for (const std::string& p : parts) {
+    host += '/';
+    host += p;
+  }
+  if (host.empty()) host.push_back('/');
+  return host;
+}
+
 }  // namespace
 
 bool TranslatePath(std::string_view windows_path, std::string* host_path) {
   std::vector<std::string> parts;
   std::vector<std::string> prefix;
-  bool from_current = false;
-  if (!Resolve(windows_path, &parts, &from_current, &prefix)) return false;
+  char drive = 0;
+  if (!Resolve(windows_path, &parts, &drive, &prefix)) return false;
   std::string host;
   // Built piece by piece: g++ 12 at -O3 takes a string made from "/" for an overlapping copy.
   for (const std::string& p : prefix) {
@@ -179,35 +254,87 @@ bool TranslatePath(std::string_view windows_path, std::string* host_path) {
   return true;
 }
 
+bool HostFolderToWindows(std::string_view host_folder, std::string* windows_folder) {
+  const std::vector<std::string> parts = SplitHost(host_folder);
+  if (JoinWindows("C:", parts, 0, windows_folder)) return true;
+  const std::string host = JoinHost(parts);
+  Drives& drives = GivenDrives();
+  std::lock_guard<std::mutex> guard(drives.lock);
+  // Below the deepest drive already given to a folder above it, when the rest can be written.
+  std::size_t best_depth = 0;
+  char best = 0;
+  for (char d = kFirstDrive; d <= kLastDrive; ++d) {
+    const std::string& root = drives.roots[d - kFirstDrive];
+    if (root.empty()) continue;
+    const std::vector<std::string> root_parts = SplitHost(root);
+    if (root_parts.size() > parts.size() || (best != 0 && root_parts.size() <= best_depth)) continue;
+    if (!std::equal(root_parts.begin(), root_parts.end(), parts.begin())) continue;
+    std::string form;
+    if (!JoinWindows(std::string(1, d) + ":", parts, root_parts.size(), &form)) continue;
+    best = d;
+    best_depth = root_parts.size();
+    *windows_folder = form;
+  }
+  if (best != 0) return true;
+  for (char d = kFirstDrive; d <= kLastDrive; ++d) {
+    std::string& root = drives.roots[d - kFirstDrive];
+    if (!root.empty()) continue;
+    root = host;
+    std::fprintf(stderr, "the folder %s has no name the game can write; the game sees it as %c:\\\n", host.c_str(), d);
+    *windows_folder = std::string(1, d) + ":\\";
+    return true;
+  }
+  std::fprintf(stderr, "the folder %s has no name the game can write, and no drive is left to give it\n", host.c_str());
+  return false;
+}
+
 bool HostPathToWindows(std::string_view host_path, std::string* windows_path) {
-  std::string out = "C:";
   std::vector<std::string> parts = SplitHost(host_path);
   if (parts.empty()) {
     *windows_path = "C:\\";
     return true;
   }
-  for (const std::string& p : parts) {
-    std::string sjis = Utf8ToSjis(p);
-    if (SjisToUtf8(sjis) != p) return false;
-    out += "\\" + sjis;
-  }
-  *windows_path = out;
+  std::string name;
+  if (!ToWindowsComponent(parts.back(), &name)) return false;
+  parts.pop_back();
+  std::string folder;
+  if (!HostFolderToWindows(JoinHost(parts), &folder)) return false;
+  if (folder.back() != '\\') folder += '\\';
+  *windows_path = folder + name;
   return true;
+}
+
+bool DriveHostRoot(char letter, std::string* host_root) {
+  const char d = UpperLetter(letter);
+  if (d < kFirstDrive || d > kLastDrive) return false;
+  Drives& drives = GivenDrives();
+  std::lock_guard<std::mutex> guard(drives.lock);
+  const std::string& root = drives.roots[d - kFirstDrive];
+  if (root.empty()) return false;
+  *host_root = root;
+  return true;
+}
+
+void ForgetDrivesForTest() {
+  Drives& drives = GivenDrives();
+  std::lock_guard<std::mutex> guard(drives.lock);
+  for (std::string& root : drives.roots) root.clear();
 }
 
 bool FullWindowsPath(std::string_view windows_path, std::string* full_path) {
   std::vector<std::string> parts;
   std::vector<std::string> prefix;
-  bool from_current = false;
-  if (!Resolve(windows_path, &parts, &from_current, &prefix)) return false;
-  std::string out = "C:";
-  for (const std::string& p : prefix) {
-    std::string sjis = Utf8ToSjis(p);
-    if (SjisToUtf8(sjis) != p) return false;
-    out += "\\" + sjis;
+  char drive = 0;
+  if (!Resolve(windows_path, &parts, &drive, &prefix)) return false;
+  std::string out;
+  if (drive != 0) {
+    out = std::string(1, drive) + ":";
+  } else if (!HostFolderToWindows(JoinHost(prefix), &out)) {
+    return false;
   }
+  if (out.back() == '\\') out.pop_back();
   for (const std::string& p : parts) out += "\\" + p;
-  if (out == "C:") out = "C:\\";
+  if (out.size() == 2) out += "\\";
   // A trailing separator of a folder path is kept, as the platform does.
   if (EndsWithSeparator(windows_path) && out.back() != '\\') out += "\\";
   *full_path = out;

@@ -93,6 +93,85 @@ TEST_F(HostFolder, WindowsPathsFindHostFilesIgnoringCase) {
   EXPECT_NE(GetFileAttributesA(module), INVALID_FILE_ATTRIBUTES);
 }
 
+// A folder whose host path the program cannot write gets a drive of its own: files below it are
+// found through the drive, ".." stops at its root, a folder below it stays on it, and a name
+// made from a path on it (a mutex) names the folder, not the letter.
+TEST_F(HostFolder, FoldersWithoutAWritableNameAreGivenDrives) {
+  platform::ForgetDrivesForTest();
+  std::string deep = "long";
+  while (deep.size() < 300) deep += "/" + std::string(60, 'x');
+  const struct {
+    const char* what;
+    std::string name;
+    bool drive;
+  } cases[] = {
+      {"Shift-JIS letters", reinterpret_cast<const char*>(u8"日本語"), false},
+      {"accented Latin", reinterpret_cast<const char*>(u8"donn\u00e9es"), true},
+      {"simplified Chinese", reinterpret_cast<const char*>(u8"\u5f20\u4f1f"), true},
+      {"an emoji", reinterpret_cast<const char*>(u8"\U0001F3AE"), true},
+      {"bytes that are not UTF-8", "x\xff\xfe", true},
+      {"a backslash", "a\\b", true},
+      {"a colon", "a:b", true},
+      {"a path of over 300 bytes", deep, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = host_ + "/" + c.name;
+    Touch(c.name + "/cfg/init.ini", "ini");
+    std::string win;
+    ASSERT_TRUE(platform::HostFolderToWindows(folder, &win));
+    if (!c.drive) {
+      EXPECT_EQ(win, win_ + "\\\x93\xfa\x96\x7b\x8c\xea");  // the same letters in Shift-JIS
+      continue;
+    }
+    ASSERT_EQ(win.size(), 3u) << win;
+    EXPECT_TRUE(win[0] >= 'D' && win[0] <= 'Z' && win.substr(1) == ":\\") << win;
+    std::string again;
+    ASSERT_TRUE(platform::HostFolderToWindows(folder + "/", &again));
+    EXPECT_EQ(again, win);
+    EXPECT_EQ(Slurp((win + "cfg\\init.ini").c_str()), "ini");
+    EXPECT_EQ(Slurp((win + "..\\..\\cfg\\INIT.ini").c_str()), "ini");  // ".." stops at the root
+    ASSERT_TRUE(platform::HostFolderToWindows(folder + "/cfg", &again));
+    EXPECT_EQ(again, win + "cfg");
+    ASSERT_TRUE(platform::HostPathToWindows(folder + "/cfg/init.ini", &again));
+    EXPECT_EQ(again, win + "cfg\\init.ini");
+    // Started from there: the current folder and paths relative to it.
+    fs::current_path(folder + "/cfg");
+    char buffer[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, buffer), 0u);
+    EXPECT_EQ(std::string(buffer), win + "cfg");
+    ASSERT_GT(GetFullPathNameA("..\\cfg\\init.ini", MAX_PATH, buffer, nullptr), 0u);
+    EXPECT_EQ(std::string(buffer), win + "cfg\\init.ini");
+    EXPECT_EQ(Slurp("init.ini"), "ini");
+    fs::current_path(host_);
+  }
+
+  // Two programs give the same letter to two folders: their mutexes stay two.
+  platform::ForgetDrivesForTest();
+  std::string win;
+  ASSERT_TRUE(platform::HostFolderToWindows(host_ + "/x\xff\xfe", &win));
+  HANDLE first = CreateMutexA(nullptr, TRUE, (win + "TAMSEL").c_str());
+  ASSERT_NE(first, nullptr);
+  platform::ForgetDrivesForTest();
+  std::string other;
+  ASSERT_TRUE(platform::HostFolderToWindows(host_ + "/a:b", &other));
+  EXPECT_EQ(other, win);
+  HANDLE second = CreateMutexA(nullptr, TRUE, (other + "TAMSEL").c_str());
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseHandle(second);
+  CloseHandle(first);
+
+  // Every letter given: another such folder has no name, and says so.
+  platform::ForgetDrivesForTest();
+  bool refused = false;
+  for (int i = 0; i < 30 && !refused; ++i) {
+    refused = !platform::HostFolderToWindows(host_ + "/x\xff" + std::to_string(i), &win);
+    EXPECT_EQ(refused, i == 'Z' - 'D' + 1) << i;
+  }
+  EXPECT_TRUE(refused);
+  platform::ForgetDrivesForTest();
+}
+
 TEST_F(HostFolder, CreateReadWriteSeek) {
   HANDLE h = CreateFileA("new.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
