@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform::detail {
@@ -43,6 +44,15 @@ void KeepRunning(Display* display, void*) {
   if (t_landing != nullptr) siglongjmp(*t_landing, 1);
 }
 
+// Runs after the destructors of what the program made once the display was opened (the log
+// among them), and before the libraries' own finalisers: on a lost display those wait for
+// ever for the connection's lock, so the process ends here.
+void EndBeforeTheLibrariesFinalisers(int status, void*) {
+  if (!g_failed.load()) return;
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 }  // namespace
 
 void WatchX11Failures() {
@@ -50,6 +60,7 @@ void WatchX11Failures() {
   std::call_once(once, [] {
     XSetErrorHandler(OnError);
     XSetIOErrorHandler(OnConnectionLost);
+    on_exit(EndBeforeTheLibrariesFinalisers, nullptr);
   });
 }
 
