@@ -26,6 +26,7 @@
 #include "files/zip.h"
 #include "platform/window/backend.h"
 #include "../stuck_process.h"
+#include "../x11_window_of_process.h"
 
 extern char** environ;
 
@@ -525,33 +526,6 @@ ScreenTop CaptureScreenTop(Display* display) {
   return top;
 }
 
-// The top-level window of process `pid` with the given size (players of other tests may share
-// the display and the title), or 0.
-Window WindowOfProcess(Display* display, pid_t pid, int width, int height) {
-  Window root = 0, parent = 0, found = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pid_atom == 0 || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        items == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == width &&
-          attributes.height == height)
-        found = children[i];
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 std::string Hex(uint32_t rgb) {
   char text[12];
   std::snprintf(text, sizeof(text), "%06X", rgb);
@@ -821,8 +795,10 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
   };
   auto drawn = [&] {
     return Await("the question drawn", [&] {
-      pixels = Capture(display, box, width, height);
-      return at(width / 2, 12) == caption;
+      // Found anew: the first window shown may be made again for its renderer.
+      box = ShownWindowTitled(display, pid, title);
+      pixels = box != 0 ? Capture(display, box, width, height) : std::vector<uint32_t>();
+      return !pixels.empty() && at(width / 2, 12) == caption;
     });
   };
   bool asked = Await("the game's window", [&] { return (window = WindowOfProcess(display, pid, 800, 600)) != 0; }) &&
@@ -886,11 +862,11 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
       return at(no_left + 10, buttons_top) == shadow;
     });
     if (asked) Button(display, box, x, y, false);
-    asked = asked && answered() && ask();
+    asked = asked && answered() && ask() && drawn();
   }
   if (asked) {
     TypeKey(display, box, XK_Escape);
-    asked = answered() && ask();
+    asked = answered() && ask() && drawn();
   }
   if (asked) {
     TypeKey(display, box, XK_Return);

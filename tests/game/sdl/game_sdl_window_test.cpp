@@ -10,11 +10,39 @@
 #include "game_runner.h"
 
 // After the game's headers: Xlib's macros (None, Bool, Status, ...) would meet their names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "x11_window_of_process.h"
 
 namespace gametest {
 namespace {
+
+// Another client of the display, acting on the game's window as a window manager would.
+class Desktop {
+ public:
+  Desktop() : display_(XOpenDisplay(nullptr)) {}
+  ~Desktop() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+  Display* display() const { return display_; }
+
+  // This process's top-level window of the given size, or 0.
+  Window GameWindow(int width, int height) const {
+    return display_ != nullptr ? WindowOfProcess(display_, getpid(), width, height) : 0;
+  }
+
+  void Size(Window window, int& width, int& height) {
+    XWindowAttributes a;
+    width = height = 0;
+    if (XGetWindowAttributes(display_, window, &a)) {
+      width = a.width;
+      height = a.height;
+    }
+  }
+
+ private:
+  Display* display_;
+};
 
 class GameSdlWindowTest : public GameRunnerTest {
  protected:
@@ -26,6 +54,13 @@ class GameSdlWindowTest : public GameRunnerTest {
     // One raster thread: see the device's own window test.
     platform::SetD3D8RasterThreads(1);
     GameRunnerTest::SetUp();
+  }
+
+  // The game started in its 800 x 600 mode, and its window as the desktop sees it (0: not seen).
+  Window StartInAWindow(const Desktop& desktop) {
+    Start("2");
+    Frames(2);
+    return desktop.GameWindow(800, 600);
   }
 };
 
@@ -58,54 +93,6 @@ TEST_F(GameSdlWindowTest, SizesFullScreenAndALostDeviceInARealWindow) {
   EXPECT_GT(App().GetDrawnFrames(), drawn);
 }
 
-// Another client of the display, acting on the game's window as a window manager would.
-class Desktop {
- public:
-  Desktop() : display_(XOpenDisplay(nullptr)) {}
-  ~Desktop() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  Desktop(const Desktop&) = delete;
-  Desktop& operator=(const Desktop&) = delete;
-  Display* display() const { return display_; }
-
-  // This process's top-level window of the given size (_NET_WM_PID), or 0.
-  Window GameWindow(int width, int height) {
-    Window root = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", True);
-    if (pid_atom == 0 || !XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) == Success &&
-          items == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid())) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display_, children[i], &a) && a.width == width && a.height == height) found = children[i];
-      }
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-
-  void Size(Window window, int& width, int& height) {
-    XWindowAttributes a;
-    width = height = 0;
-    if (XGetWindowAttributes(display_, window, &a)) {
-      width = a.width;
-      height = a.height;
-    }
-  }
-
- private:
-  Display* display_;
-};
-
 // Runs frames until `done` holds; false after a minute of real time (the events come from the
 // display server, in its own time).
 bool FramesUntilState(const std::function<void()>& frame, const std::function<bool()>& done) {
@@ -122,11 +109,9 @@ bool FramesUntilState(const std::function<void()>& frame, const std::function<bo
 // restores it: the game waits while hidden and plays on once shown again (not left frozen as
 // if still minimised, which no click or focus would mend).
 TEST_F(GameSdlWindowTest, AWindowHiddenFromOutsideIsMinimisedAndShownAgainIsRestored) {
-  Start("2");
-  Frames(2);
   Desktop desktop;
   ASSERT_NE(desktop.display(), nullptr);
-  const Window window = desktop.GameWindow(800, 600);
+  const Window window = StartInAWindow(desktop);
   ASSERT_NE(window, 0u) << "no 800 x 600 window of this process on the display";
   HWND hwnd = host_->GetWindow()->GetHandle();
   ASSERT_TRUE(host_->GetWindow()->IsActive());
@@ -144,11 +129,9 @@ TEST_F(GameSdlWindowTest, AWindowHiddenFromOutsideIsMinimisedAndShownAgainIsRest
 // Sized from outside (a window manager's border, another program), the window snaps back to
 // the size of its mode.
 TEST_F(GameSdlWindowTest, AWindowSizedFromOutsideSnapsBackToItsModesSize) {
-  Start("2");
-  Frames(2);
   Desktop desktop;
   ASSERT_NE(desktop.display(), nullptr);
-  const Window window = desktop.GameWindow(800, 600);
+  const Window window = StartInAWindow(desktop);
   ASSERT_NE(window, 0u) << "no 800 x 600 window of this process on the display";
   XResizeWindow(desktop.display(), window, 1000, 700);
   XSync(desktop.display(), False);
