@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,9 +21,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include "files/zip.h"
+#include "platform/window/backend.h"
 #include "../stuck_process.h"
+#include "../x11_window_of_process.h"
 
 extern char** environ;
 
@@ -42,14 +46,16 @@ int CountRuns(const std::string& text) {
 }
 
 // A virtual display of this test's own: players of other tests put windows titled as ours on
-// the shared display, and over the pixels read here. Empty when no server could be started.
+// the shared display, and over the pixels read here. Only the server's built-in fonts, as on a
+// desktop where the system's message box cannot be shown. Empty when no server could be started.
 class PrivateDisplay {
  public:
   PrivateDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                  "-fp", "built-ins"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,10 +80,13 @@ class PrivateDisplay {
     close(fds[0]);
     if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
   }
-  ~PrivateDisplay() {
+  ~PrivateDisplay() { End(); }
+  // The server ends (as at a logout, or a crash of the desktop).
+  void End() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -517,33 +526,6 @@ ScreenTop CaptureScreenTop(Display* display) {
   return top;
 }
 
-// The top-level window of process `pid` with the given size (players of other tests may share
-// the display and the title), or 0.
-Window WindowOfProcess(Display* display, pid_t pid, int width, int height) {
-  Window root = 0, parent = 0, found = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pid_atom == 0 || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        items == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == width &&
-          attributes.height == height)
-        found = children[i];
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 std::string Hex(uint32_t rgb) {
   char text[12];
   std::snprintf(text, sizeof(text), "%06X", rgb);
@@ -647,6 +629,312 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
   for (int y = 1; y < 25; ++y)
     for (int x = 1; x < 120; ++x) lit += screen.At(x, y) == 0xFFFFFFu;
   EXPECT_GT(lit, 40);
+}
+
+// --- The desktop's side: what a window manager or another program does to the windows ------
+
+// A connection of the test's own to the display. A request on a window that went meanwhile
+// fails harmlessly: Xlib's default would end the test process, leaving the player behind.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+Display* OpenDesktop(const std::string& name) {
+  XSetErrorHandler(IgnoreXError);
+  return XOpenDisplay(name.c_str());
+}
+
+// Polls (real time, a minute at most) until `done` holds; says what was awaited when it did not.
+bool Await(const std::string& what, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "not seen within a minute: " << what;
+      return false;
+    }
+    usleep(40000);
+  }
+  return true;
+}
+
+// The shown top-level window of process `pid` titled `title` (UTF-8), or 0.
+Window ShownWindowTitled(Display* display, pid_t pid, const std::string& title) {
+  Window root = 0, parent = 0, found = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  const Atom name_atom = XInternAtom(display, "_NET_WM_NAME", True);
+  if (pid_atom == 0 || name_atom == 0 || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return 0;
+  auto property = [&](Window w, Atom atom) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(display, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+            Success &&
+        data != nullptr)
+      value.assign(reinterpret_cast<const char*>(data), format == 32 ? items * sizeof(long) : items * (format / 8));
+    if (data != nullptr) XFree(data);
+    return value;
+  };
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    const std::string owner = property(children[i], pid_atom);
+    XWindowAttributes attributes;
+    if (owner.size() >= sizeof(long) && *reinterpret_cast<const long*>(owner.data()) == pid &&
+        property(children[i], name_atom) == title && XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable)
+      found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The close button of the window's frame, as a window manager sends it.
+void PressCloseButton(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
+void TypeKey(Display* display, Window window, KeySym key) {
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.keycode = XKeysymToKeycode(display, key);
+    event.xkey.same_screen = True;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+  }
+}
+
+// The pointer moved to (x, y) of the window, and its left button pressed or released there.
+void Button(Display* display, Window window, int x, int y, bool press) {
+  XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+  XEvent event{};
+  event.xbutton.type = press ? ButtonPress : ButtonRelease;
+  event.xbutton.display = display;
+  event.xbutton.window = window;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.time = CurrentTime;
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.button = Button1;
+  event.xbutton.state = press ? 0 : Button1Mask;
+  event.xbutton.same_screen = True;
+  XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+  XSync(display, False);
+}
+
+// The window's pixels as 0xRRGGBB, row by row; empty when it cannot be read.
+std::vector<uint32_t> Capture(Display* display, Window window, int& width, int& height) {
+  std::vector<uint32_t> pixels;
+  XWindowAttributes attributes;
+  width = height = 0;
+  if (!XGetWindowAttributes(display, window, &attributes)) return pixels;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  width = attributes.width;
+  height = attributes.height;
+  const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      uint32_t rgb = 0;
+      for (unsigned long mask : masks) rgb = (rgb << 8) | static_cast<uint32_t>(mask == 0 ? 0 : ((v & mask) >> __builtin_ctzl(mask)) & 0xFFu);
+      pixels[static_cast<size_t>(y) * width + x] = rgb;
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+// The quit question on a desktop whose own box cannot be shown (no helper program for it, no
+// fonts of the server's but its built-in ones): drawn in a window of its own, over the game,
+// it reads as the question: its title on the caption, the text in its two lines and the
+// buttons "Yes" and "No", the first framed as the one Return presses. "No" (clicked, or
+// Escape) plays on; Return answers yes and the game ends in order.
+TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt) {
+  PrivateDisplay own;
+  if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+  Display* display = OpenDesktop(own.Name());
+  ASSERT_NE(display, nullptr) << own.Name();
+  const std::string game = Game("game");
+  const pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY="});
+  const std::string title = "\xE7\xB5\x82\xE4\xBA\x86\xE7\xA2\xBA\xE8\xAA\x8D";  // "終了確認"
+  Window window = 0;
+  Window box = 0;
+  int asks = 0;
+  auto ask = [&] {
+    box = 0;
+    int polls = 0;
+    return Await("the question's window, asked " + std::to_string(++asks) + " time(s)", [&] {
+      // A close that comes while the game still leaves the last question is swallowed, as a
+      // second close during a question is: pressed again now and then, on the window found
+      // anew (the first one the game shows may be made again for its renderer).
+      if (polls++ % 10 == 0 && (window = WindowOfProcess(display, pid, 800, 600)) != 0)
+        PressCloseButton(display, window);
+      return (box = ShownWindowTitled(display, pid, title)) != 0;
+    });
+  };
+  auto answered = [&] { return Await("the question answered", [&] { return ShownWindowTitled(display, pid, title) == 0; }); };
+  const uint32_t face = 0xD4D0C8u, caption = 0x0A246Au, shadow = 0x404040u;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  auto at = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height ? pixels[static_cast<size_t>(y) * width + x] : 0xFFFFFFFFu;
+  };
+  auto drawn = [&] {
+    return Await("the question drawn", [&] {
+      // Found anew: the first window shown may be made again for its renderer.
+      box = ShownWindowTitled(display, pid, title);
+      pixels = box != 0 ? Capture(display, box, width, height) : std::vector<uint32_t>();
+      return !pixels.empty() && at(width / 2, 12) == caption;
+    });
+  };
+  bool asked = Await("the game's window", [&] { return (window = WindowOfProcess(display, pid, 800, 600)) != 0; }) &&
+               ask() && drawn();
+  // The buttons, centred at the foot.
+  const int buttons_top = height - 1 - platform::kBoxMargin - platform::kBoxButtonHeight;
+  const int yes_left = (width - 2 * platform::kBoxButtonWidth - platform::kBoxButtonGap) / 2;
+  const int no_left = yes_left + platform::kBoxButtonWidth + platform::kBoxButtonGap;
+  if (asked) {
+    // Pixels of a colour in a rectangle; dark ones: the letters drawn in black, and their
+    // smoothed edges.
+    auto ink = [&](int x0, int y0, int x1, int y1, uint32_t colour) {
+      int n = 0;
+      for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += at(x, y) == colour;
+      return n;
+    };
+    auto dark = [&](int x, int y) {
+      const uint32_t p = at(x, y);
+      return ((p >> 16) & 0xFFu) < 0x60 && ((p >> 8) & 0xFFu) < 0x60 && (p & 0xFFu) < 0x60;
+    };
+    auto dark_ink = [&](int x0, int y0, int x1, int y1) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += dark(x, y);
+      return n;
+    };
+    // The caption: white letters of the title on the caption's colour.
+    EXPECT_GT(ink(1, 1, 100, 25, 0xFFFFFFu), 30);
+    // The text, inside the outline and above the buttons: two lines of letters, the first
+    // ("ゲームを終了します。", twelve pixels a letter) wider than 80 pixels.
+    std::vector<int> rows;
+    for (int y = 26; y < buttons_top - 2; ++y) rows.push_back(dark_ink(1, y, width - 1, y + 1));
+    int lines = 0;
+    for (size_t i = 0; i < rows.size(); ++i) lines += rows[i] > 0 && (i == 0 || rows[i - 1] == 0);
+    EXPECT_EQ(lines, 2);
+    int left = width, right = 0;
+    for (int y = 26; y < buttons_top - 2; ++y)
+      for (int x = 1; x < width - 1; ++x)
+        if (dark(x, y)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    EXPECT_GT(right - left, 80);
+    // The buttons: raised faces with a label each, the first framed.
+    for (int button_left : {yes_left, no_left}) {
+      EXPECT_EQ(at(button_left + 3, buttons_top + 3), face) << button_left;
+      EXPECT_GT(dark_ink(button_left + 5, buttons_top + 4, button_left + platform::kBoxButtonWidth - 5,
+                         buttons_top + platform::kBoxButtonHeight - 4),
+                8)
+          << button_left;
+    }
+    EXPECT_EQ(at(yes_left - 1, buttons_top + 10), 0x000000u);
+    EXPECT_NE(at(no_left - 1, buttons_top + 10), 0x000000u);
+    // "No" clicked: held down it sinks (a press the desktop takes as the click that focuses the
+    // window is not one: pressed again), then let go over it.
+    const int x = no_left + platform::kBoxButtonWidth / 2, y = buttons_top + platform::kBoxButtonHeight / 2;
+    asked = Await("the button sunk", [&] {
+      Button(display, box, x, y, true);
+      pixels = Capture(display, box, width, height);
+      return at(no_left + 10, buttons_top) == shadow;
+    });
+    if (asked) Button(display, box, x, y, false);
+    asked = asked && answered() && ask() && drawn();
+  }
+  if (asked) {
+    TypeKey(display, box, XK_Escape);
+    asked = answered() && ask() && drawn();
+  }
+  if (asked) {
+    TypeKey(display, box, XK_Return);
+    EXPECT_EQ(Wait(pid), 0);
+  } else {
+    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
+    waitpid(pid, nullptr, 0);
+  }
+  XCloseDisplay(display);
+  const std::string err = ReadAll(root_ + "/stderr.txt");
+  EXPECT_TRUE(asked) << err;
+  EXPECT_EQ(err.find("taken as no"), std::string::npos) << err;
+  if (asked) {
+    EXPECT_TRUE(std::ifstream(root_ + "/data/TamselSample/save/cfg.sav").good()) << err;
+    EXPECT_NE(Log().find("end of process"), std::string::npos);
+  }
+}
+
+// The display lost under the running game, with the debug window open: the X server ends (a
+// logout, a crash of the desktop), another program destroys the game's window, or cuts its
+// connection. The game ends as on a termination signal: a line says why, the configuration
+// and the read marks are written, the log closes, and the process ends (never hangs).
+TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
+  enum Way { kServerEnds, kWindowDestroyed, kConnectionCut };
+  for (Way way : {kServerEnds, kWindowDestroyed, kConnectionCut}) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    PrivateDisplay own;
+    if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+    Display* display = OpenDesktop(own.Name());
+    ASSERT_NE(display, nullptr) << own.Name();
+    std::string settings = ReadAll(TAMSEL_PLAYER_DIR "/cfg/init.ini");
+    ASSERT_NE(settings.find("DebugMode 0"), std::string::npos);
+    settings.replace(settings.find("DebugMode 0"), 11, "DebugMode 1");
+    const std::string game = Game("game" + std::to_string(way), settings);
+    const pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY="});
+    // The debug window comes once the game's window is made and its frames run.
+    Window window = 0;
+    if (!Await("the game's window and the debug window", [&] {
+          return (window = WindowOfProcess(display, pid, 800, 600)) != 0 && WindowOfProcess(display, pid, 300, 150) != 0;
+        }) ||
+        !WaitForLog("TamselSample", 1)) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      XCloseDisplay(display);
+      continue;
+    }
+    const std::string save = root_ + "/data/TamselSample/save/";
+    EXPECT_FALSE(std::ifstream(save + "cfg.sav").good()) << "written before the end";
+    if (way == kServerEnds) {
+      XCloseDisplay(display);
+      display = nullptr;
+      own.End();
+    } else if (way == kWindowDestroyed) {
+      XDestroyWindow(display, window);
+    } else {
+      XKillClient(display, window);
+    }
+    if (display != nullptr) XSync(display, False);
+    const int code = Wait(pid, 60);
+    if (display != nullptr) XCloseDisplay(display);
+    const std::string err = ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
+    EXPECT_TRUE(std::ifstream(save + "cfg.sav").good());
+    EXPECT_TRUE(std::ifstream(save + "read.sav").good());
+    EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
+  }
 }
 
 }  // namespace

@@ -158,8 +158,9 @@ void SetWindowImageLocator(WindowImageLocator locator);
 HDC CreateMemoryTargetDC(void* bits, int width, int height, int pitch, int bits_per_pixel,
                          DWORD red_mask, DWORD green_mask, DWORD blue_mask);
 
-// Lets the window component draw the text of the windows it draws itself (list boxes, the
-// captions of owned windows) through this component's text engine.
+// Lets the window component draw and measure the text of the windows it draws itself (list
+// boxes, the captions of owned windows, a message box the desktop cannot show) through this
+// component's text engine.
 void InstallWindowTextPainter();
 
 // The font file a face name resolves to (for tests and diagnostics), empty when none.

@@ -70,7 +70,17 @@ void PaintWindowText(std::uint32_t* pixels, int width, int height, int x, int y,
   const COLORREF colour = RGB((rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu);
   gdi::DrawText(font, target, x, y, sjis, length, colour, 0, false);
 }
+
+int MeasureWindowText(const char* sjis, int length, int font_height, bool bold) {
+  gdi::FontDesc font;
+  font.height = font_height;
+  font.weight = bold ? FW_BOLD : 0;
+  return gdi::MeasureText(font, sjis, length).width;
+}
 }  // namespace
 
-void InstallWindowTextPainter() { SetTextPainter(PaintWindowText); }
+void InstallWindowTextPainter() {
+  SetTextPainter(PaintWindowText);
+  SetTextMeasurer(MeasureWindowText);
+}
 }  // namespace platform

@@ -153,6 +153,19 @@ std::vector<SecondWindowRecord> ListSecondWindows();
 using TextPainter = void (*)(std::uint32_t* pixels, int width, int height, int x, int y, const char* sjis,
                             int length, std::uint32_t rgb, int font_height, bool bold);
 void SetTextPainter(TextPainter painter);
+// The width in pixels of one line drawn by the painter; installed with it.
+using TextMeasurer = int (*)(const char* sjis, int length, int font_height, bool bold);
+void SetTextMeasurer(TextMeasurer measurer);
+
+// A message box the desktop cannot show is drawn here, in a window of its own: a caption with
+// the title and a close button, the text beside the icon, and its buttons ("Yes" and "No", or
+// "OK") centred at its foot, kBoxMargin above its bottom edge, kBoxButtonGap apart. Return
+// presses the first button, Escape the last; a key counts when it is pressed and released
+// while the box is open. Its close button answers as Escape does.
+constexpr int kBoxButtonWidth = 75;
+constexpr int kBoxButtonHeight = 23;
+constexpr int kBoxButtonGap = 8;
+constexpr int kBoxMargin = 12;
 
 // The list box's layout: item height, scroll bar width, lines scrolled by one wheel notch.
 constexpr int kListItemHeight = 14;

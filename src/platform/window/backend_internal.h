@@ -29,7 +29,8 @@ enum class EventType {
   kExposed,
   kAnswer,  // value: IDOK, IDYES or IDNO for the next message box
   kShot,
-  kResized,  // x, y: the new size of a second window (target)
+  kResized,  // x, y: the new size a second window (target), or the game's window, was given from outside
+  kDisplayLost,  // the display went away or refused the game's window: nothing can be shown any more
 };
 
 struct Event {
@@ -91,7 +92,8 @@ class Backend {
   virtual void ShowSecondImage(HWND hwnd, const std::uint32_t* pixels, int width, int height) = 0;
   // What the backend shows now (or is about to show at the next Poll).
   virtual std::vector<SecondWindowRecord> SecondWindows() = 0;
-  // A modal box; returns IDOK/IDYES/IDNO. `scripted` is the answer the script gave (0: none).
+  // The desktop's own modal box; returns IDOK/IDYES/IDNO, or 0 when it could not be shown.
+  // `scripted` is the answer the script gave (0: none).
   virtual int ShowMessageBox(const std::string& caption_utf8, const std::string& text_utf8, UINT type, int scripted) = 0;
 };
 

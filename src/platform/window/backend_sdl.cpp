@@ -10,6 +10,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/window/window_state.h"
+#include "platform/window/x11_watch.h"
 
 namespace platform::detail {
 
@@ -112,23 +113,32 @@ class SdlBackend : public Backend {
   bool OpenDisplay() override { return InitVideo(); }
 
   bool CreateRealWindow(const std::string& title, int width, int height, bool visible) override {
-    if (!InitVideo()) return false;
+    if (!InitVideo() || Gone()) return false;
     DestroyGameWindow();
     Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
-                               std::max(1, height), flags);
+    CallVideo([&] {
+      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
+                                 std::max(1, height), flags);
+    });
     if (window_ == nullptr) {
-      std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+      std::fprintf(stderr, "SDL_CreateWindow: %s\n", Gone() ? "the display failed" : SDL_GetError());
       return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ != nullptr) {
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
-      SDL_RenderPresent(renderer_);
-    }
-    SDL_StopTextInput();
+    WatchX11Connection(window_);
+    asked_width_ = std::max(1, width);
+    asked_height_ = std::max(1, height);
+    kept_width_ = kept_height_ = 0;
+    lost_reported_ = false;
+    CallVideo([&] {
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (renderer_ != nullptr) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+      }
+      SDL_StopTextInput();
+    });
     return true;
   }
 
@@ -139,71 +149,84 @@ class SdlBackend : public Backend {
     DestroyGameWindow();
   }
 
+  // After the display failed nothing more is asked of it: what it held goes with the process.
   void DestroyGameWindow() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    CallVideo([&] {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+    });
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
   }
 
   void SetTitle(const std::string& title) override {
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    if (window_ != nullptr) CallVideo([&] { SDL_SetWindowTitle(window_, title.c_str()); });
   }
   void SetVisible(bool visible) override {
     if (window_ == nullptr) return;
-    if (visible) SDL_ShowWindow(window_); else SDL_HideWindow(window_);
+    CallVideo([&] {
+      if (visible) SDL_ShowWindow(window_); else SDL_HideWindow(window_);
+    });
   }
   void SetMinimized(bool minimized) override {
     if (window_ == nullptr) return;
     bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
-    if (minimized && !now) SDL_MinimizeWindow(window_);
-    if (!minimized && now) SDL_RestoreWindow(window_);
+    CallVideo([&] {
+      if (minimized && !now) SDL_MinimizeWindow(window_);
+      if (!minimized && now) SDL_RestoreWindow(window_);
+    });
   }
   void SetFullscreen(bool fullscreen) override {
-    if (window_ != nullptr) SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window_ == nullptr) return;
+    CallVideo([&] { SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
   }
   void SetClientSize(int width, int height) override {
     if (window_ == nullptr || width <= 0 || height <= 0) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    asked_width_ = width;
+    asked_height_ = height;
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
+    if (w != width || h != height) CallVideo([&] { SDL_SetWindowSize(window_, width, height); });
   }
   void SetTopmost(bool topmost) override {
-    if (window_ != nullptr) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+    if (window_ != nullptr) CallVideo([&] { SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE); });
   }
   void Raise() override {
-    if (window_ != nullptr) SDL_RaiseWindow(window_);
+    if (window_ != nullptr) CallVideo([&] { SDL_RaiseWindow(window_); });
   }
   void SetTextInput(bool on) override {
-    if (on) SDL_StartTextInput(); else SDL_StopTextInput();
+    CallVideo([&] {
+      if (on) SDL_StartTextInput(); else SDL_StopTextInput();
+    });
   }
   void SetTextInputRect(const RECT& rect) override {
     if (window_ == nullptr) return;
     SDL_Point a = ToWindow(rect.left, rect.top);
     SDL_Point b = ToWindow(rect.right, rect.bottom);
     SDL_Rect r{a.x, a.y, std::max(1, b.x - a.x), std::max(1, b.y - a.y)};
-    SDL_SetTextInputRect(&r);
+    CallVideo([&] { SDL_SetTextInputRect(&r); });
   }
   bool WarpMouse(int x, int y) override {
     if (window_ == nullptr) return false;
     SDL_Rect r = ImageRect();
-    if (image_width_ <= 0 || image_height_ <= 0) {
-      SDL_WarpMouseInWindow(window_, x, y);
-      return true;
+    if (image_width_ > 0 && image_height_ > 0) {
+      x = r.x + x * r.w / image_width_;
+      y = r.y + y * r.h / image_height_;
     }
-    SDL_WarpMouseInWindow(window_, r.x + x * r.w / image_width_, r.y + y * r.h / image_height_);
-    return true;
+    return CallVideo([&] { SDL_WarpMouseInWindow(window_, x, y); });
   }
 
   void Poll(std::vector<Event>& out) override {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || ReportLoss(out)) return;
     ApplySecondWindows();
+    bool resized = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    int got = 0;
+    while (CallVideo([&] { got = SDL_PollEvent(&e); }) && got != 0) {
       if (SecondWindowEvent(e, out)) continue;
       switch (e.type) {
         case SDL_QUIT:
@@ -219,6 +242,7 @@ class SdlBackend : public Backend {
             case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(Event{EventType::kMaximized}); break;
             case SDL_WINDOWEVENT_RESTORED: out.push_back(Event{EventType::kRestored}); break;
             case SDL_WINDOWEVENT_EXPOSED: out.push_back(Event{EventType::kExposed}); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: resized = true; break;
             case SDL_WINDOWEVENT_LEAVE: {
               Event m{EventType::kMove};
               m.x = -1;
@@ -300,23 +324,29 @@ class SdlBackend : public Backend {
           break;
       }
     }
+    if (ReportLoss(out)) return;
+    if (resized) ReportForeignSize(out);
   }
 
   void Show(const std::uint32_t* pixels, int width, int height) override {
-    if (renderer_ == nullptr) return;
+    if (renderer_ == nullptr || Gone()) return;
     if (texture_ == nullptr || width != image_width_ || height != image_height_) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      CallVideo([&] {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      });
       image_width_ = width;
       image_height_ = height;
     }
     if (texture_ == nullptr) return;
-    SDL_UpdateTexture(texture_, nullptr, pixels, width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     SDL_Rect r = ImageRect();
-    SDL_RenderCopy(renderer_, texture_, nullptr, &r);
-    SDL_RenderPresent(renderer_);
+    CallVideo([&] {
+      SDL_UpdateTexture(texture_, nullptr, pixels, width * 4);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, &r);
+      SDL_RenderPresent(renderer_);
+    });
   }
 
   void DesktopSize(int& width, int& height) override {
@@ -365,6 +395,7 @@ class SdlBackend : public Backend {
   }
 
   int ShowMessageBox(const std::string& caption, const std::string& text, UINT type, int scripted) override {
+    if (Gone()) return 0;
     bool yes_no = (type & 0x0Fu) == MB_YESNO;
     SDL_MessageBoxButtonData buttons[2];
     int count = 0;
@@ -380,17 +411,13 @@ class SdlBackend : public Backend {
                   : (type & 0xF0u) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     SDL_MessageBoxData data{icon, window_, caption.c_str(), text.c_str(), count, buttons, nullptr};
     int pressed = 0;
-    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
-    if (shown && pressed > 0) return pressed;
-    // A box that could not be shown, or was closed without a button, answered nothing: a
-    // question is then not a yes. A scripted answer stands in for the player's.
-    const int answer = scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
-    if (!shown) {
-      std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-      OutputDebugStringA(yes_no ? "MessageBoxA: the question could not be shown; it is taken as no\n"
-                                : "MessageBoxA: the message could not be shown\n");
-    }
-    return answer;
+    int shown = -1;
+    CallVideo([&] { shown = SDL_ShowMessageBox(&data, &pressed); });
+    if (shown != 0) return 0;
+    if (pressed > 0) return pressed;
+    // Closed without a button, it answered nothing: a question is then not a yes. A scripted
+    // answer stands in for the player's.
+    return scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
   }
 
  private:
@@ -415,9 +442,11 @@ class SdlBackend : public Backend {
   }
 
   static void DestroySecond(Second& w) {
-    if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
-    if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
-    if (w.window != nullptr) SDL_DestroyWindow(w.window);
+    CallVideo([&] {
+      if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+      if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
+      if (w.window != nullptr) SDL_DestroyWindow(w.window);
+    });
     w.texture = nullptr;
     w.renderer = nullptr;
     w.window = nullptr;
@@ -431,6 +460,7 @@ class SdlBackend : public Backend {
 
   void ApplySecondWindows() {
     std::lock_guard<std::mutex> guard(second_lock_);
+    if (Gone()) return;
     for (auto it = second_.begin(); it != second_.end();) {
       Second& w = it->second;
       if (w.remove) {
@@ -442,41 +472,49 @@ class SdlBackend : public Backend {
       if (w.window == nullptr) {
         Uint32 flags = SDL_WINDOW_SHOWN | (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
         if (d.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        w.window = SDL_CreateWindow(d.title_utf8.c_str(), d.x, d.y, std::max(1, d.width), std::max(1, d.height), flags);
+        CallVideo([&] {
+          w.window = SDL_CreateWindow(d.title_utf8.c_str(), d.x, d.y, std::max(1, d.width), std::max(1, d.height), flags);
+        });
         if (w.window == nullptr) {
-          std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+          std::fprintf(stderr, "SDL_CreateWindow: %s\n", Gone() ? "the display failed" : SDL_GetError());
           w.remove = true;  // not asked again until shown anew
           ++it;
           continue;
         }
         // Small pictures changing now and then: the software renderer needs no second context.
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        CallVideo([&] { w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE); });
         w.desc_changed = false;
         w.image_changed = true;
       } else if (w.desc_changed) {
-        SDL_SetWindowTitle(w.window, d.title_utf8.c_str());
-        SDL_SetWindowPosition(w.window, d.x, d.y);
-        int cw = 0;
-        int ch = 0;
-        SDL_GetWindowSize(w.window, &cw, &ch);
-        if (cw != d.width || ch != d.height) SDL_SetWindowSize(w.window, std::max(1, d.width), std::max(1, d.height));
-        SDL_SetWindowAlwaysOnTop(w.window, d.topmost ? SDL_TRUE : SDL_FALSE);
-        if (d.topmost) SDL_RaiseWindow(w.window);
+        CallVideo([&] {
+          SDL_SetWindowTitle(w.window, d.title_utf8.c_str());
+          SDL_SetWindowPosition(w.window, d.x, d.y);
+          int cw = 0;
+          int ch = 0;
+          SDL_GetWindowSize(w.window, &cw, &ch);
+          if (cw != d.width || ch != d.height) SDL_SetWindowSize(w.window, std::max(1, d.width), std::max(1, d.height));
+          SDL_SetWindowAlwaysOnTop(w.window, d.topmost ? SDL_TRUE : SDL_FALSE);
+          if (d.topmost) SDL_RaiseWindow(w.window);
+        });
         w.desc_changed = false;
       }
       if (w.image_changed && w.renderer != nullptr && !w.image.empty()) {
         if (w.texture == nullptr || w.texture_width != w.image_width || w.texture_height != w.image_height) {
-          if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
-          w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w.image_width,
-                                        w.image_height);
+          CallVideo([&] {
+            if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+            w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                          w.image_width, w.image_height);
+          });
           w.texture_width = w.image_width;
           w.texture_height = w.image_height;
         }
         if (w.texture != nullptr) {
-          SDL_UpdateTexture(w.texture, nullptr, w.image.data(), w.image_width * 4);
-          SDL_RenderClear(w.renderer);
-          SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-          SDL_RenderPresent(w.renderer);
+          CallVideo([&] {
+            SDL_UpdateTexture(w.texture, nullptr, w.image.data(), w.image_width * 4);
+            SDL_RenderClear(w.renderer);
+            SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+            SDL_RenderPresent(w.renderer);
+          });
         }
         w.image_changed = false;
       }
@@ -485,7 +523,7 @@ class SdlBackend : public Backend {
   }
 
   // An event of a second window becomes an event aimed at it; true when the event was one
-  // (keys and text typed there are dropped: the keyboard stays with the game).
+  // (text typed there is dropped: text input stays with the game).
   bool SecondWindowEvent(const SDL_Event& e, std::vector<Event>& out) {
     Uint32 id = 0;
     switch (e.type) {
@@ -541,6 +579,18 @@ class SdlBackend : public Backend {
             out.push_back(wheel);
           }
           break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          // Whether a window of its own takes keys is decided above (most leave them to the game).
+          const int vk = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
+          if (vk < 0) break;
+          Event k{e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp};
+          k.value = vk;
+          k.repeat = e.key.repeat != 0;
+          k.target = hwnd;
+          out.push_back(k);
+          break;
+        }
         default:
           break;
       }
@@ -554,6 +604,7 @@ class SdlBackend : public Backend {
   // in SDL_VIDEODRIVER: falling back on one would leave the player running with no window.
   static bool InitVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    WatchX11Failures();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Long compositions and commits arrive whole instead of cut at 32 bytes.
@@ -579,6 +630,37 @@ class SdlBackend : public Backend {
       }
       SDL_Delay(200);
     }
+  }
+
+  static bool Gone() { return X11Failed(); }
+
+  // The display's failure, once: afterwards nothing more is polled.
+  bool ReportLoss(std::vector<Event>& out) {
+    if (!Gone()) return false;
+    if (!lost_reported_) out.push_back(Event{EventType::kDisplayLost});
+    lost_reported_ = true;
+    return true;
+  }
+
+  // A size the game's window was given from outside (a window manager's border, another
+  // program). A size the desktop keeps against the one asked again is not reported again:
+  // the window would otherwise be sized back and forth for ever.
+  void ReportForeignSize(std::vector<Event>& out) {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == asked_width_ && h == asked_height_) {
+      kept_width_ = kept_height_ = 0;
+      return;
+    }
+    if (w == kept_width_ && h == kept_height_ && asked_width_ == kept_asked_width_ && asked_height_ == kept_asked_height_)
+      return;
+    kept_width_ = w;
+    kept_height_ = h;
+    kept_asked_width_ = asked_width_;
+    kept_asked_height_ = asked_height_;
+    out.push_back(Event{EventType::kResized, w, h});
   }
 
   // The client image keeps its aspect ratio inside the real window (letterboxed).
@@ -647,6 +729,15 @@ class SdlBackend : public Backend {
   int image_width_ = 0;
   int image_height_ = 0;
   float wheel_fraction_ = 0.0f;
+  // The client size last asked of the game's window, and a foreign size already reported
+  // against the size then asked.
+  int asked_width_ = 0;
+  int asked_height_ = 0;
+  int kept_width_ = 0;
+  int kept_height_ = 0;
+  int kept_asked_width_ = 0;
+  int kept_asked_height_ = 0;
+  bool lost_reported_ = false;
   std::mutex second_lock_;
   std::map<HWND, Second> second_;
 };

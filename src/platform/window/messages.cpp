@@ -1,9 +1,11 @@
 // Message queues, the pump that turns backend events into messages, keyboard and mouse
 // state, message boxes, the input method, display modes and presenting.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/kernel/clock_wait.h"
 #include "platform/kernel/kernel.h"
@@ -22,6 +24,19 @@ std::atomic<bool> g_terminating{false};
 void OnSignal(int) {
   g_terminating.store(true);
   g_signal_close.store(true);
+}
+
+// WM_CLOSE being dispatched on this thread: a question its handler asks is the close question.
+thread_local int t_closing = 0;
+
+// A display that went away (the X server ended, the game's window destroyed from outside)
+// shows and answers nothing any more: the game ends as on a termination signal, its question
+// answered yes unseen, so that it writes what it keeps at exit.
+std::atomic<bool> g_display_lost{false};
+void EndForLostDisplay() {
+  g_terminating.store(true);
+  if (!g_display_lost.exchange(true))
+    std::fprintf(stderr, "display: lost; the game ends as on a termination signal\n");
 }
 }  // namespace
 
@@ -433,8 +448,25 @@ void DeliverEvents(const std::vector<Event>& events) {
       case EventType::kShot:
         WriteShot();
         break;
-      case EventType::kResized:
-        break;  // the game's window follows its own size
+      case EventType::kResized: {
+        // Sized from outside: the window takes the size, and the program decides what to make
+        // of it. Not while minimised, nor in full screen, where the mode holds the size.
+        bool follow;
+        {
+          std::lock_guard<std::recursive_mutex> guard(s.lock);
+          follow = !w->minimized && s.mode_width == 0;
+        }
+        if (!follow || e.x <= 0 || e.y <= 0) break;
+        RECT outer{0, 0, e.x, e.y};
+        FrameOffsets(w->style, w->menu != nullptr, outer);
+        SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
+      case EventType::kDisplayLost:
+        EndForLostDisplay();
+        Post(hwnd, WM_CLOSE, 0, 0);
+        break;
     }
   }
 }
@@ -520,7 +552,10 @@ BOOL TranslateMessage(const MSG* msg) { return FALSE; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr || msg->hwnd == nullptr || msg->message == WM_QUIT) return 0;
+  const bool close = msg->message == WM_CLOSE;
+  if (close) ++t_closing;
   LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (close) --t_closing;
   if (msg->message == WM_PAINT) {
     // A procedure that did not paint must not be asked again and again.
     ValidateRect(msg->hwnd, nullptr);
@@ -545,20 +580,172 @@ void PostQuitMessage(int exit_code) {
   q->messages.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exit_code), 0, timeGetTime(), POINT{0, 0}});
 }
 
+namespace platform::detail {
+namespace {
+
+// A box the desktop could not show, drawn in a window of its own and answered there, with the
+// buttons and keys of the desktop's box. It runs on the game window's thread, which pumps the
+// backend meanwhile; the game's own events wait for the answer. 0 when no window could be
+// shown (another thread, no game window, no text engine, or the window refused).
+int RunDrawnBox(const std::string& caption, const std::string& text, UINT type) {
+  WindowSystem& s = System();
+  const bool yes_no = (type & 0x0Fu) == MB_YESNO;
+  const int on_return = yes_no ? IDYES : IDOK;
+  const int on_escape = yes_no ? IDNO : IDOK;
+  const std::string title = platform::SjisToUtf8(caption);
+  DrawnBox box;
+  HWND handle;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    if (s.real_window == nullptr || s.backend_thread != std::this_thread::get_id() || !CanDrawBox()) return 0;
+    box = LayoutBox(caption, text, type);
+    handle = reinterpret_cast<HWND>(s.next_handle);
+    s.next_handle += 0x10;
+    int desktop_width = 0;
+    int desktop_height = 0;
+    GetBackend()->DesktopSize(desktop_width, desktop_height);
+    SecondWindow desc;
+    desc.title_utf8 = title;
+    desc.x = std::max(0, (desktop_width - box.width) / 2);
+    desc.y = std::max(0, (desktop_height - box.height) / 2);
+    desc.width = box.width;
+    desc.height = box.height;
+    desc.topmost = true;
+    GetBackend()->ShowSecondWindow(handle, desc);
+    const std::vector<std::uint32_t> image = PaintBox(box, -1);
+    GetBackend()->ShowSecondImage(handle, image.data(), box.width, box.height);
+  }
+  std::vector<Event> held;
+  int answer = 0;
+  int pressed = -1;  // what the left button went down on
+  int painted = -1;
+  int key = 0;       // Return or Escape, pressed while the box is open
+  POINT mouse{-1, -1};
+  for (bool first = true; answer == 0; first = false) {
+    std::vector<Event> events;
+    bool shown = true;
+    {
+      std::lock_guard<std::recursive_mutex> guard(s.lock);
+      GetBackend()->Poll(events);  // makes the window at the first
+      if (first) {
+        shown = false;
+        for (const platform::SecondWindowRecord& r : GetBackend()->SecondWindows()) shown = shown || r.hwnd == handle;
+      }
+    }
+    if (!shown) {
+      held.insert(held.end(), events.begin(), events.end());
+      break;
+    }
+    LoadScriptFromEnvironment();
+    CheckScriptWaits();
+    TakeDueScriptedEvents(events);
+    for (const Event& e : events) {
+      const bool here = e.target == handle;
+      bool taken = answer == 0;
+      if (taken) {
+        switch (e.type) {
+          case EventType::kKeyDown:
+            taken = e.value == VK_RETURN || e.value == VK_ESCAPE;
+            if (taken && !e.repeat) key = e.value;
+            break;
+          case EventType::kKeyUp:
+            taken = (e.value == VK_RETURN || e.value == VK_ESCAPE) && e.value == key;
+            if (taken) answer = key == VK_RETURN ? on_return : on_escape;
+            break;
+          case EventType::kMove:
+            if (here) mouse = POINT{e.x, e.y};
+            taken = here;
+            break;
+          case EventType::kButtonDown:
+            if (here && e.button == 0) pressed = BoxHit(box, mouse.x, mouse.y);
+            taken = here;
+            break;
+          case EventType::kButtonUp:
+            if (here && e.button == 0) {
+              if (pressed != -1 && BoxHit(box, mouse.x, mouse.y) == pressed)
+                answer = pressed == kBoxClose ? on_escape : box.buttons[pressed].result;
+              pressed = -1;
+            }
+            taken = here;
+            break;
+          case EventType::kClose:
+            // Its close button (or a script's close naming its title) answers as Escape.
+            taken = here || (!e.text.empty() && e.text == title);
+            if (taken) answer = on_escape;
+            break;
+          case EventType::kShot:
+            WriteShot();
+            break;
+          case EventType::kDisplayLost:
+            EndForLostDisplay();
+            taken = false;
+            break;
+          default:
+            taken = here;
+            break;
+        }
+      }
+      if (!taken) held.push_back(e);
+    }
+    // A termination asked for meanwhile answers as a box opened then would be answered.
+    if (answer == 0 && g_terminating.load()) answer = yes_no ? IDYES : IDOK;
+    if (answer != 0) break;
+    if (pressed != painted) {
+      const std::vector<std::uint32_t> image = PaintBox(box, pressed);
+      std::lock_guard<std::recursive_mutex> guard(s.lock);
+      GetBackend()->ShowSecondImage(handle, image.data(), box.width, box.height);
+      painted = pressed;
+    }
+    EndFrame(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    GetBackend()->HideSecondWindow(handle);
+  }
+  DeliverEvents(held);
+  return answer;
+}
+
+}  // namespace
+}  // namespace platform::detail
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   WindowSystem& s = System();
   std::string t = text != nullptr ? text : "";
   std::string c = caption != nullptr ? caption : "";
   LoadScriptFromEnvironment();
   int scripted = TakeScriptedAnswer();
+  const bool yes_no = (type & 0x0Fu) == MB_YESNO;
   int result;
-  if (g_terminating.load() && (type & 0x0Fu) == MB_YESNO) {
+  if (g_terminating.load() && yes_no) {
     std::fprintf(stderr, "[message box] %s: %s (answered yes: the process was asked to end)\n",
                  platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
     result = IDYES;
   } else {
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    result = GetBackend()->ShowMessageBox(platform::SjisToUtf8(c), platform::SjisToUtf8(t), type, scripted);
+    {
+      std::lock_guard<std::recursive_mutex> guard(s.lock);
+      result = GetBackend()->ShowMessageBox(platform::SjisToUtf8(c), platform::SjisToUtf8(t), type, scripted);
+    }
+    // The desktop could not show its box: a scripted answer stands in for the player's; else
+    // the box is drawn here; only where no window at all can be shown is it answered unseen.
+    if (result == 0 && scripted != 0) {
+      std::fprintf(stderr, "[message box] %s: %s\n", platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
+      result = scripted;
+    }
+    if (result == 0) result = RunDrawnBox(c, t, type);
+    if (result == 0) {
+      std::fprintf(stderr, "[message box] %s: %s\n", platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
+      if (yes_no && t_closing > 0) {
+        // Taken as no, a close request could never end the game.
+        OutputDebugStringA("MessageBoxA: the question could not be shown; the close request ends the game as yes would\n");
+        result = IDYES;
+      } else {
+        OutputDebugStringA(yes_no ? "MessageBoxA: the question could not be shown; it is taken as no\n"
+                                  : "MessageBoxA: the message could not be shown\n");
+        result = yes_no ? IDNO : IDOK;
+      }
+    }
   }
   {
     std::lock_guard<std::mutex> guard(s.input_lock);

@@ -14,6 +14,7 @@ namespace platform::detail {
 namespace {
 
 std::atomic<platform::TextPainter> g_text_painter{nullptr};
+std::atomic<platform::TextMeasurer> g_text_measurer{nullptr};
 
 // Colours of what this layer draws itself (X8R8G8B8).
 constexpr std::uint32_t kListBack = 0xFFFFFFu;
@@ -230,6 +231,20 @@ int HitTest(const WindowObject& w, int x, int y) {
   return HTCAPTION;
 }
 
+void DrawCaption(Image& image, const RECT& caption, const std::string& title) {
+  image.Fill(caption.left, caption.top, caption.right, caption.bottom, kCaptionBack);
+  image.Text(caption.left + 6, caption.top + (kCaptionHeight - kTitleFontHeight) / 2, title, kCaptionText,
+             kTitleFontHeight, true);
+}
+
+// The close button's mark: two strokes two pixels wide, crossing at (cx, cy).
+void DrawCross(Image& image, int cx, int cy, std::uint32_t colour) {
+  for (int i = -4; i <= 4; ++i) {
+    image.Fill(cx + i, cy + i, cx + i + 2, cy + i + 1, colour);
+    image.Fill(cx + i, cy - i, cx + i + 2, cy - i + 1, colour);
+  }
+}
+
 void PaintOwned(const std::shared_ptr<WindowObject>& w) {
   WindowSystem& s = System();
   DWORD style;
@@ -249,19 +264,14 @@ void PaintOwned(const std::shared_ptr<WindowObject>& w) {
   if (width <= 0 || height <= 0) return;
   Image image(width, height, kFace);
   const CaptionLayout l = LayoutCaption(style, width);
-  image.Fill(l.caption.left, l.caption.top, l.caption.right, l.caption.bottom, kCaptionBack);
-  image.Text(l.caption.left + 6, l.caption.top + (kCaptionHeight - kTitleFontHeight) / 2, title, kCaptionText,
-             kTitleFontHeight, true);
+  DrawCaption(image, l.caption, title);
   for (const RECT* b : {&l.close, &l.maximize, &l.minimize}) {
     if (b->right <= b->left) continue;
     image.Button(b->left, b->top, b->right, b->bottom);
     const int cx = (b->left + b->right) / 2;
     const int cy = (b->top + b->bottom) / 2;
     if (b == &l.close) {
-      for (int i = -4; i <= 4; ++i) {
-        image.Fill(cx + i, cy + i, cx + i + 2, cy + i + 1, kShadow);
-        image.Fill(cx + i, cy - i, cx + i + 2, cy - i + 1, kShadow);
-      }
+      DrawCross(image, cx, cy, kShadow);
     } else if (b == &l.minimize) {
       image.Fill(cx - 4, cy + 3, cx + 4, cy + 5, kShadow);
     } else {
@@ -529,11 +539,157 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// --- A message box drawn here ----------------------------------------------------------
+
+namespace {
+
+constexpr int kBoxFontHeight = 12;
+constexpr int kBoxLineHeight = 18;
+constexpr int kBoxIconSize = 32;
+constexpr int kBoxMinWidth = 200;
+constexpr std::uint32_t kBoxText = 0x000000u;
+
+int TextWidth(const std::string& sjis, int font_height, bool bold) {
+  platform::TextMeasurer measure = g_text_measurer.load();
+  return measure != nullptr && !sjis.empty() ? measure(sjis.data(), static_cast<int>(sjis.size()), font_height, bold) : 0;
+}
+
+// The icon the box was asked for: a disc with its mark.
+void DrawBoxIcon(Image& image, const RECT& r, UINT icon) {
+  std::uint32_t disc = 0x2060C0u;
+  std::uint32_t mark = 0xFFFFFFu;
+  if (icon == MB_ICONERROR) disc = 0xC02020u;
+  if (icon == MB_ICONWARNING) {
+    disc = 0xF0C020u;
+    mark = 0x000000u;
+  }
+  const int cx = (r.left + r.right) / 2;
+  const int cy = (r.top + r.bottom) / 2;
+  const int radius = (r.right - r.left) / 2;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      const int dx = 2 * (x - cx) + 1;
+      const int dy = 2 * (y - cy) + 1;
+      if (dx * dx + dy * dy <= 4 * radius * radius) image.Fill(x, y, x + 1, y + 1, disc);
+    }
+  }
+  if (icon == MB_ICONERROR) {
+    for (int d = -1; d <= 1; ++d) DrawCross(image, cx - 1 + d, cy, mark);
+  } else if (icon == MB_ICONWARNING) {
+    image.Fill(cx - 2, cy - 10, cx + 2, cy + 4, mark);  // "!"
+    image.Fill(cx - 2, cy + 7, cx + 2, cy + 11, mark);
+  } else {
+    image.Fill(cx - 2, cy - 10, cx + 2, cy - 6, mark);  // "i"
+    image.Fill(cx - 2, cy - 3, cx + 2, cy + 11, mark);
+  }
+}
+
+}  // namespace
+
+bool CanDrawBox() { return g_text_painter.load() != nullptr && g_text_measurer.load() != nullptr; }
+
+// One pixel of outline, the caption with its close button, the icon and the text, and the
+// buttons centred at the foot.
+DrawnBox LayoutBox(const std::string& caption, const std::string& text, UINT type) {
+  DrawnBox box;
+  box.title = caption;
+  box.icon = type & 0xF0u;
+  if (box.icon != MB_ICONERROR && box.icon != MB_ICONWARNING && box.icon != MB_ICONINFORMATION) box.icon = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    box.lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if ((type & 0x0Fu) == MB_YESNO) {
+    box.buttons = {{RECT{}, IDYES, "Yes"}, {RECT{}, IDNO, "No"}};
+  } else {
+    box.buttons = {{RECT{}, IDOK, "OK"}};
+  }
+  int text_width = 0;
+  for (const std::string& line : box.lines) text_width = std::max(text_width, TextWidth(line, kBoxFontHeight, false));
+  const int text_height = static_cast<int>(box.lines.size()) * kBoxLineHeight;
+  const int count = static_cast<int>(box.buttons.size());
+  const int buttons_width = count * platform::kBoxButtonWidth + (count - 1) * platform::kBoxButtonGap;
+  const int body_left = 1 + platform::kBoxMargin;
+  box.text_x = body_left + (box.icon != 0 ? kBoxIconSize + platform::kBoxMargin : 0);
+  box.width = std::max({kBoxMinWidth, box.text_x + text_width + platform::kBoxMargin + 1,
+                        buttons_width + 2 * platform::kBoxMargin + 2,
+                        TextWidth(caption, kTitleFontHeight, true) + 6 + kButtonWidth + 8 + 2});
+  box.caption = RECT{1, 1, box.width - 1, 1 + kCaptionHeight};
+  box.close = RECT{box.caption.right - 2 - kButtonWidth, box.caption.top + 2, box.caption.right - 2, box.caption.bottom - 2};
+  const int body_top = box.caption.bottom + platform::kBoxMargin;
+  const int body_height = std::max(text_height, box.icon != 0 ? kBoxIconSize : 0);
+  if (box.icon != 0) box.icon_rect = RECT{body_left, body_top, body_left + kBoxIconSize, body_top + kBoxIconSize};
+  box.text_y = body_top + (body_height - text_height) / 2;
+  const int buttons_top = body_top + body_height + platform::kBoxMargin;
+  box.height = buttons_top + platform::kBoxButtonHeight + platform::kBoxMargin + 1;
+  int left = (box.width - buttons_width) / 2;
+  for (DrawnBox::Button& b : box.buttons) {
+    b.rect = RECT{left, buttons_top, left + platform::kBoxButtonWidth, buttons_top + platform::kBoxButtonHeight};
+    left += platform::kBoxButtonWidth + platform::kBoxButtonGap;
+  }
+  return box;
+}
+
+std::vector<std::uint32_t> PaintBox(const DrawnBox& box, int pressed) {
+  Image image(box.width, box.height, kShadow);
+  image.Fill(1, 1, box.width - 1, box.height - 1, kFace);
+  DrawCaption(image, box.caption, box.title);
+  const RECT& c = box.close;
+  if (pressed == kBoxClose) {
+    image.Fill(c.left, c.top, c.right, c.bottom, kShadow);
+    image.Fill(c.left + 1, c.top + 1, c.right, c.bottom, kFace);
+  } else {
+    image.Button(c.left, c.top, c.right, c.bottom);
+  }
+  const int shift = pressed == kBoxClose ? 1 : 0;
+  DrawCross(image, (c.left + c.right) / 2 + shift, (c.top + c.bottom) / 2 + shift, kShadow);
+  if (box.icon != 0) DrawBoxIcon(image, box.icon_rect, box.icon);
+  for (std::size_t i = 0; i < box.lines.size(); ++i)
+    image.Text(box.text_x, box.text_y + static_cast<int>(i) * kBoxLineHeight + (kBoxLineHeight - kBoxFontHeight) / 2,
+               box.lines[i], kBoxText, kBoxFontHeight, false);
+  for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+    const DrawnBox::Button& b = box.buttons[i];
+    const RECT& r = b.rect;
+    const bool down = pressed == static_cast<int>(i);
+    if (down) {
+      // Sunk: the shadow on the upper left, the label a pixel down and right.
+      image.Fill(r.left, r.top, r.right, r.bottom, kShadow);
+      image.Fill(r.left + 1, r.top + 1, r.right, r.bottom, kFace);
+    } else {
+      image.Button(r.left, r.top, r.right, r.bottom);
+    }
+    if (i == 0) {
+      // The button Return presses wears a dark frame.
+      image.Fill(r.left - 1, r.top - 1, r.right + 1, r.top, kBoxText);
+      image.Fill(r.left - 1, r.bottom, r.right + 1, r.bottom + 1, kBoxText);
+      image.Fill(r.left - 1, r.top, r.left, r.bottom, kBoxText);
+      image.Fill(r.right, r.top, r.right + 1, r.bottom, kBoxText);
+    }
+    const std::string label = b.label;
+    const int d = down ? 1 : 0;
+    image.Text(r.left + (platform::kBoxButtonWidth - TextWidth(label, kBoxFontHeight, false)) / 2 + d,
+               r.top + (platform::kBoxButtonHeight - kBoxFontHeight) / 2 + d, label, kBoxText, kBoxFontHeight, false);
+  }
+  return image.pixels;
+}
+
+int BoxHit(const DrawnBox& box, int x, int y) {
+  if (Inside(box.close, x, y)) return kBoxClose;
+  for (std::size_t i = 0; i < box.buttons.size(); ++i)
+    if (Inside(box.buttons[i].rect, x, y)) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace platform::detail
 
 namespace platform {
 
 void SetTextPainter(TextPainter painter) { detail::g_text_painter = painter; }
+void SetTextMeasurer(TextMeasurer measurer) { detail::g_text_measurer = measurer; }
 
 std::vector<SecondWindowRecord> ListSecondWindows() {
   detail::WindowSystem& s = detail::System();

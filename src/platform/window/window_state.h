@@ -173,6 +173,33 @@ HWND SecondWindowAt(POINT screen);
 void DeliverSecondWindowEvent(HWND hwnd, const Event& e);
 void FrameOffsets(DWORD style, bool menu, RECT& r);
 
+// A message box drawn by this layer for a desktop that cannot show its own (second_windows.cpp):
+// its layout, its picture with a button held down (an index, kBoxClose, or -1 for none), and
+// what a point of it hits (the same values). CanDrawBox: the text engine is there to draw it.
+struct DrawnBox {
+  struct Button {
+    RECT rect;
+    int result;  // IDYES, IDNO or IDOK
+    const char* label;
+  };
+  std::string title;               // Shift-JIS
+  std::vector<std::string> lines;  // Shift-JIS
+  UINT icon = 0;                   // MB_ICONINFORMATION, MB_ICONERROR, MB_ICONWARNING or 0
+  int width = 0;
+  int height = 0;
+  RECT caption{};
+  RECT close{};
+  RECT icon_rect{};
+  int text_x = 0;
+  int text_y = 0;
+  std::vector<Button> buttons;  // the first answers Return, the last Escape
+};
+constexpr int kBoxClose = -2;
+bool CanDrawBox();
+DrawnBox LayoutBox(const std::string& caption, const std::string& text, UINT type);
+std::vector<std::uint32_t> PaintBox(const DrawnBox& box, int pressed);
+int BoxHit(const DrawnBox& box, int x, int y);
+
 // Conversion of backend events into messages; on the real window's thread.
 void DeliverEvents(const std::vector<Event>& events);
 void EndFrame(bool presented);

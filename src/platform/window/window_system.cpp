@@ -706,7 +706,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     if (w->real) {
       Backend* b = GetBackend();
-      b->SetVisible(w->visible);
+      // A shown window is minimised, not shown again: on a desktop that minimises by hiding
+      // the window, showing it would undo the minimise (and the desktop's restore would then
+      // find nothing to restore).
+      if (!(w->minimized && was_visible)) b->SetVisible(w->visible);
       b->SetMinimized(w->minimized);
     }
     SyncSecondWindow(*w);

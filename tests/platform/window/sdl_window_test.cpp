@@ -51,9 +51,19 @@ TEST(SdlWindow, RealWindowShowsPresentsAndClosesOnRequest) {
   EXPECT_EQ(platform::GetRealWindow(), nullptr);
 }
 
-// Without a display no box can be shown: the question is not answered yes (the game goes on),
-// and the debug output says why; a scripted answer still stands.
-TEST(SdlWindow, AQuestionNoBoxCouldShowIsNotAYes) {
+int g_close_answer = 0;
+LRESULT AskingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    g_close_answer = MessageBoxA(hwnd, "quit?", "cap", MB_YESNO | MB_ICONINFORMATION);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// Without a display no box can be shown: a question is not answered yes (the game goes on),
+// and the debug output says why; a scripted answer still stands. The question a close request
+// asks is the exception: taken as no, the request could never end the program.
+TEST(SdlWindow, AQuestionNoBoxCouldShowIsNotAYesButForAClose) {
   const char* display = std::getenv("DISPLAY");
   const std::string kept = display != nullptr ? display : "";
   unsetenv("DISPLAY");
@@ -62,11 +72,23 @@ TEST(SdlWindow, AQuestionNoBoxCouldShowIsNotAYes) {
   platform::ClearDebugOutputLines();
   EXPECT_EQ(MessageBoxA(nullptr, "quit?", "cap", MB_YESNO | MB_ICONINFORMATION), IDNO);
   EXPECT_EQ(MessageBoxA(nullptr, "note", "cap", MB_OK), IDOK);
-  const std::vector<std::string> lines = platform::DebugOutputLines();
+  std::vector<std::string> lines = platform::DebugOutputLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("taken as no"), std::string::npos) << lines[0];
   platform::QueueInputScript("5 answer yes\n");
   EXPECT_EQ(MessageBoxA(nullptr, "quit?", "cap", MB_YESNO), IDYES);
+  // A window of the system's own classes needs no display.
+  HWND h = CreateWindowExA(0, "LISTBOX", "asks", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AskingProc));
+  platform::ClearDebugOutputLines();
+  const MSG close{h, WM_CLOSE, 0, 0, 0, POINT{0, 0}};
+  DispatchMessageA(&close);
+  EXPECT_EQ(g_close_answer, IDYES);
+  lines = platform::DebugOutputLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the close request ends the game as yes would"), std::string::npos) << lines[0];
+  DestroyWindow(h);
   if (display != nullptr) setenv("DISPLAY", kept.c_str(), 1);
 }
 

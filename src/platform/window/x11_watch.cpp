@@ -1,0 +1,78 @@
+// Kept out of batched builds: Xlib's macros (None, Bool, Status, True, ...) would reach the
+// window component's other sources.
+#include "platform/window/x11_watch.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform::detail {
+
+namespace {
+
+std::atomic<bool> g_failed{false};
+
+// Requests SDL expects to fail are caught by its own handlers; any other is a display that no
+// longer holds what the game shows.
+int OnError(Display*, XErrorEvent* error) {
+  if (!g_failed.exchange(true)) {
+    std::fprintf(stderr, "display: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
+                 static_cast<int>(error->error_code), static_cast<int>(error->request_code),
+                 static_cast<int>(error->minor_code), error->resourceid);
+  }
+  return 0;
+}
+
+int OnConnectionLost(Display*) {
+  if (!g_failed.exchange(true)) std::fprintf(stderr, "display: the connection to the X server was lost\n");
+  return 0;
+}
+
+thread_local sigjmp_buf* t_landing = nullptr;
+
+// Xlib took the display's lock for the exit it expected; left held, the first library to close
+// its part of the display at the process's end would wait for it for ever. The call that met
+// the loss is then left (see CallVideo); outside one, returning leaves the connection marked
+// dead.
+void KeepRunning(Display* display, void*) {
+  XUnlockDisplay(display);
+  if (t_landing != nullptr) siglongjmp(*t_landing, 1);
+}
+
+// Runs after the destructors of what the program made once the display was opened (the log
+// among them), and before the libraries' own finalisers: on a lost display those wait for
+// ever for the connection's lock, so the process ends here.
+void EndBeforeTheLibrariesFinalisers(int status, void*) {
+  if (!g_failed.load()) return;
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace
+
+void WatchX11Failures() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XSetErrorHandler(OnError);
+    XSetIOErrorHandler(OnConnectionLost);
+    on_exit(EndBeforeTheLibrariesFinalisers, nullptr);
+  });
+}
+
+void WatchX11Connection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+}
+
+bool X11Failed() { return g_failed.load(); }
+
+sigjmp_buf*& VideoLanding() { return t_landing; }
+
+}  // namespace platform::detail

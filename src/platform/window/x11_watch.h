@@ -1,0 +1,45 @@
+// The X display under the sdl backend's video device: its failures are noted here instead of
+// ending the process, as Xlib's own handlers do (exit code 1 from whichever thread met the
+// failure, no configuration written, the other threads running on into the static
+// destructors). The backend reads the note and the game ends in order.
+#pragma once
+
+#include <csetjmp>
+
+struct SDL_Window;
+
+namespace platform::detail {
+
+// Takes over Xlib's process-wide handlers; call before the video device opens, so SDL keeps
+// them behind its own.
+void WatchX11Failures();
+// Once the device's connection is known (its first window): a lost connection no longer ends
+// the process. Nothing for a window of another video driver.
+void WatchX11Connection(SDL_Window* window);
+// True once the connection was lost or the server refused a request that nobody expected to
+// fail (the game's window destroyed by another program, for one).
+bool X11Failed();
+
+// Where a call into the video device goes back to when the connection is found lost during it;
+// null outside such calls.
+sigjmp_buf*& VideoLanding();
+
+// Runs `call`, calls into SDL's video device and nothing that must be destroyed or unlocked,
+// unless the display failed before. When the connection is found lost during it, the call is
+// left at once: on a dead connection Xlib writes its next request through a null buffer, or
+// waits for ever for an event that cannot come. False when it did not run or the display
+// failed meanwhile.
+template <class Call>
+bool CallVideo(Call&& call) {
+  if (X11Failed()) return false;
+  sigjmp_buf landing;
+  sigjmp_buf* const outer = VideoLanding();
+  if (sigsetjmp(landing, 0) == 0) {
+    VideoLanding() = &landing;
+    call();
+  }
+  VideoLanding() = outer;
+  return !X11Failed();
+}
+
+}  // namespace platform::detail
