@@ -14,6 +14,7 @@
 
 #include "game/game_common.h"
 #include "player_spawn.h"
+#include "seeded_config.h"
 #include "talk/config_data.h"
 
 namespace {
@@ -86,26 +87,11 @@ class ConfigPlayer : public ::testing::Test {
   // A configuration of a player that has started before (first start done, 800 x 600), written
   // by our record code into the run's user folder.
   void SeedConfiguration() {
-    const std::string seed = root_ + "/seed";
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string kept = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", seed.c_str(), 1);
-    {
-      GameSdk::Talk::CConfigData config;
-      config.Reset();
-      config.SetGlobalData(4, 1);
+    gametest::SeedConfig(root_, [](GameSdk::Talk::CConfigData& config) {
       for (const auto& [index, value] : {std::pair{30, 1}, {0, 0}, {50, 12}, {51, 12}, {52, 1}, {53, 2}}) {
         config.SetSetting(index, value);
       }
-      EXPECT_TRUE(config.Save());
-    }
-    if (old != nullptr) {
-      setenv("XDG_DATA_HOME", kept.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-    Shell("mkdir -p '" + root_ + "/data/TamselSample/save' && cp \"$(find '" + seed +
-          "' -name cfg.sav | head -1)\" '" + root_ + "/data/TamselSample/save/cfg.sav'");
+    });
   }
 
   std::string Log() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "player_spawn.h"
+#include "seeded_config.h"
 #include "game/game_common.h"
 #include "talk/config_data.h"
 
@@ -110,18 +111,12 @@ class PlayerRunTest : public ::testing::Test {
   // The user folder's cfg.sav written by our record code: a first start done in the 800 x 450
   // window, and whatever `fill` adds.
   void WriteConfig(const std::function<void(GameSdk::Talk::CConfigData&)>& fill) {
-    WithSeedFolder([&] {
-      GameSdk::Talk::CConfigData config;
-      config.Reset();
-      config.SetGlobalData(4, 1);
+    SeedConfig(root_, [&](GameSdk::Talk::CConfigData& config) {
       for (const auto& [index, value] : {std::pair{30, 1}, {0, 0}, {50, 2}, {51, 2}, {52, 0}, {53, 2}}) {
         config.SetSetting(index, value);
       }
       fill(config);
-      EXPECT_TRUE(config.Save());
     });
-    RunShell("mkdir -p '" + root_ + "/data/TamselSample/save' && cp \"$(find '" + root_ +
-             "/seed' -name cfg.sav | head -1)\" '" + root_ + "/data/TamselSample/save/cfg.sav'");
   }
   // The cfg.sav a run left, read back by our record code; false when it does not load.
   bool ReadConfig(GameSdk::Talk::CConfigData& config) {
@@ -238,17 +233,7 @@ class PlayerRunTest : public ::testing::Test {
   }
 
   // Runs `work` with this process's user folder moved under the test's "seed" folder.
-  void WithSeedFolder(const std::function<void()>& work) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string kept = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", (root_ + "/seed").c_str(), 1);
-    work();
-    if (old != nullptr) {
-      setenv("XDG_DATA_HOME", kept.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
+  void WithSeedFolder(const std::function<void()>& work) { WithUserDataHome(root_ + "/seed", work); }
 
   std::map<std::string, std::string> shots_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "player_spawn.h"
+#include "seeded_config.h"
 #include "talk/config_data.h"
 #include "talk/talk_test_support.h"
 
@@ -113,23 +114,10 @@ class ScriptFramePlayer : public ::testing::Test {
   // size and the first frame sets the mode's own, 1280 x 720. Written by our record code in a
   // user folder of this process, then moved to the player's.
   void WriteModeZeroConfig() {
-    const std::string seed = root_ + "/seed";
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string kept = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", seed.c_str(), 1);
-    LumoGameSDK4th::GameLibrary::CConfigData config;
-    config.Reset();
-    config.SetGlobalData(4, 1);
-    config.SetSetting(30, 1);
-    config.SetSetting(50, 0);
-    EXPECT_TRUE(config.Save());
-    if (old != nullptr) {
-      setenv("XDG_DATA_HOME", kept.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-    Shell("mkdir -p '" + root_ + "/data/TamselSample/save' && cp \"$(find '" + seed +
-          "' -name cfg.sav | head -1)\" '" + root_ + "/data/TamselSample/save/cfg.sav'");
+    gametest::SeedConfig(root_, [](LumoGameSDK4th::GameLibrary::CConfigData& config) {
+      config.SetSetting(30, 1);
+      config.SetSetting(50, 0);
+    });
   }
   // The size of the shot of a frame; false when there is none.
   bool ShotSize(int frame, int& w, int& h) {
