@@ -444,6 +444,7 @@ TEST_F(ScriptFramePlayer, ALongCycleEndsEachFrameAfterItsFirstAtTheTimeBound) {
         "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
         "  while (true) Suspend();\n"
         "}\n");
+  constexpr int kLap = 50001;
   const auto cycle = [](int commands, const char* last) {
     std::string source = "ShowMsgWindow\nWait ms=0\nloop: LoadBg file=pic\\red.bmp\n";
     for (int i = 2; i < commands; ++i) source += "LoadBg file=pic\\red.bmp\n";
@@ -454,7 +455,8 @@ TEST_F(ScriptFramePlayer, ALongCycleEndsEachFrameAfterItsFirstAtTheTimeBound) {
     std::string script;
     bool cut;  // frames are ended by the time bound
   } cases[] = {
-      {"5,001 commands", cycle(5001, "LoadBg file=pic\\red.bmp @next=loop\n"), true},
+      // A lap outlasts the time bound in an optimised build on a fast machine too.
+      {"50,001 commands", cycle(kLap, "LoadBg file=pic\\red.bmp @next=loop\n"), true},
       {"2,000 commands and a wait", cycle(2000, "Wait ms=0 @next=loop\n"), false},
   };
   for (const auto& c : cases) {
@@ -484,9 +486,9 @@ TEST_F(ScriptFramePlayer, ALongCycleEndsEachFrameAfterItsFirstAtTheTimeBound) {
     }
     if (c.cut) {
       ASSERT_EQ(ran.size(), 2u) << log.substr(0, 2000);
-      EXPECT_GE(ran[1], 5001);
+      EXPECT_GE(ran[1], kLap);
       EXPECT_GT(ran[101], 0);
-      EXPECT_LT(ran[101], 5001);
+      EXPECT_LT(ran[101], kLap);
     } else {
       EXPECT_TRUE(ran.empty()) << log.substr(0, 2000);
     }
