@@ -31,6 +31,19 @@ class Desktop {
     return display_ != nullptr ? WindowOfProcess(display_, getpid(), width, height) : 0;
   }
 
+  // Gives a shown window the keyboard focus, as a click on it would: without a window manager
+  // a window another program shows takes the focus.
+  void Focus(Window window) {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    XWindowAttributes a;
+    if (focused != window && XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable) {
+      XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+      XSync(display_, False);
+    }
+  }
+
   void Size(Window window, int& width, int& height) {
     XWindowAttributes a;
     width = height = 0;
@@ -106,22 +119,23 @@ bool FramesUntilState(const std::function<void()>& frame, const std::function<bo
 }
 
 // Without a window manager, hiding the window is what minimises it, and showing it again
-// restores it: the game waits while hidden and plays on once shown again (not left frozen as
-// if still minimised, which no click or focus would mend).
+// restores it: the game waits while hidden and plays on once shown again and focused (not
+// left frozen as if still minimised, which no click or focus would mend).
 TEST_F(GameSdlWindowTest, AWindowHiddenFromOutsideIsMinimisedAndShownAgainIsRestored) {
   Desktop desktop;
   ASSERT_NE(desktop.display(), nullptr);
   const Window window = StartInAWindow(desktop);
   ASSERT_NE(window, 0u) << "no 800 x 600 window of this process on the display";
   HWND hwnd = host_->GetWindow()->GetHandle();
-  ASSERT_TRUE(host_->GetWindow()->IsActive());
+  ASSERT_TRUE(FramesUntilState([&] { desktop.Focus(window); Frame(); },
+                               [&] { return host_->GetWindow()->IsActive(); }));
   XUnmapWindow(desktop.display(), window);
   XSync(desktop.display(), False);
   ASSERT_TRUE(FramesUntilState([&] { Frame(); }, [&] { return IsIconic(hwnd) != FALSE; }));
   EXPECT_FALSE(host_->GetWindow()->IsActive());
   XMapWindow(desktop.display(), window);
   XSync(desktop.display(), False);
-  EXPECT_TRUE(FramesUntilState([&] { Frame(); },
+  EXPECT_TRUE(FramesUntilState([&] { desktop.Focus(window); Frame(); },
                                [&] { return IsIconic(hwnd) == FALSE && host_->GetWindow()->IsActive(); }))
       << "still minimised: " << (IsIconic(hwnd) != FALSE);
 }
