@@ -25,6 +25,7 @@
 
 #include "files/zip.h"
 #include "platform/window/backend.h"
+#include "../private_display.h"
 #include "../stuck_process.h"
 #include "../x11_window_of_process.h"
 
@@ -45,57 +46,7 @@ int CountRuns(const std::string& text) {
   return runs;
 }
 
-// A virtual display of this test's own: players of other tests put windows titled as ours on
-// the shared display, and over the pixels read here. Only the server's built-in fonts, as on a
-// desktop where the system's message box cannot be shown. Empty when no server could be started.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                                  "-fp", "built-ins"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its number once it takes connections; a minute at most.
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c[16];
-      const ssize_t n = read(fds[0], c, sizeof(c));
-      if (n <= 0) break;
-      number.append(c, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
-  }
-  ~PrivateDisplay() { End(); }
-  // The server ends (as at a logout, or a crash of the desktop).
-  void End() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  PrivateDisplay(const PrivateDisplay&) = delete;
-  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using privatedisplay::PrivateDisplay;
 
 class Player : public ::testing::Test {
  protected:
