@@ -13,9 +13,10 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
