@@ -113,15 +113,23 @@ bool CWaveSoundDSStream::_StartThread(CCriticalLock& lock, const char* failure) 
   return true;
 }
 
-bool CWaveSoundDSStream::Play(bool loop, double start) {
-  CCriticalLock lock(lock_);
-  if (!_Ready()) return false;
+bool CWaveSoundDSStream::_EndPreviousRun(CCriticalLock& lock) {
   if (_RingPlaying() || starting_) {
     lock.Leave();
     Stop();
     lock.Enter();
-    if (!_Ready()) return false;
+  } else {
+    // A thread may still be at work on a ring that no longer plays (draining a lost ring): it
+    // needs this lock to end, so it is stopped here with the lock released, not by the start.
+    _StopThread(lock);
   }
+  return _Ready();
+}
+
+bool CWaveSoundDSStream::Play(bool loop, double start) {
+  CCriticalLock lock(lock_);
+  if (!_Ready()) return false;
+  if (!_EndPreviousRun(lock)) return false;
   paused_position_ = 0.0;
   loop_ = loop ? 1 : 0;
   paused_ = 0;
@@ -173,12 +181,7 @@ bool CWaveSoundDSStream::Pause() {
 bool CWaveSoundDSStream::Replay() {
   CCriticalLock lock(lock_);
   if (!_Ready()) return false;
-  if (_RingPlaying() || starting_) {
-    lock.Leave();
-    Stop();
-    lock.Enter();
-    if (!_Ready()) return false;
-  }
+  if (!_EndPreviousRun(lock)) return false;
   double position = paused_position_;
   paused_ = 0;
   starting_ = 1;

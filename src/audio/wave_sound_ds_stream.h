@@ -76,6 +76,8 @@ class CWaveSoundDSStream : public IWaveSoundDSBase {
   void _StopThread(Thread::CCriticalLock& lock);
   void _Rewind();
   bool _StartThread(Thread::CCriticalLock& lock, const char* failure);
+  // Before a start: ends the previous run and its thread; false when the ring went meanwhile.
+  bool _EndPreviousRun(Thread::CCriticalLock& lock);
 
   StreamThread thread_;
   CDirectSound* device_;

@@ -11,12 +11,9 @@ CIntervalTimer::CIntervalTimer() {
 
 CIntervalTimer::~CIntervalTimer() {
   RemoveAll();
-  {
-    CCriticalLock lock(section_);
-    Merge();
-  }
+  // The thread may be inside a callback with the lock released and counts the call on its
+  // entry when it returns: the entries go only once the thread has ended.
   Stop();
-  // Entries the thread never merged (it was stopped) go with the timer.
   for (Entry* e : active_) delete e;
   for (Entry* e : pending_) delete e;
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "audio/wave_sound_ds.h"
 #include "audio/wave_sound_ds_stream.h"
+#include "../poll_until.h"
+#include "../stuck_process.h"
 #include "audio_fixture.h"
 
 namespace audio_test {
@@ -202,6 +206,37 @@ TEST_F(StreamTest, LostRingIsRebuiltAndPlayContinues) {
   out = Stream(stream, 500);
   EXPECT_GT(Rms(out, 0), 1000.0);
   EXPECT_TRUE(sound.Stop());
+}
+
+// A stream draining its end keeps polling after its ring was lost, and each poll retakes the
+// stream's lock: a new start must end that thread without holding the lock, then play from the
+// start through a rebuilt ring.
+TEST_F(StreamTest, StartWhileALostRingDrainsEndsTheOldThreadAndPlaysFromTheStart) {
+  const std::size_t frames = 5 * kRate;
+  folder_.Write("count.wav", Wave(Counting(2, kRate, 5.0), 2, kRate));
+  for (const bool replay : {false, true}) {
+    CWaveSoundDS sound(device_);
+    ASSERT_TRUE(sound.Open("count.wav"));
+    CWaveSoundDSStream* stream = StreamOf(sound);
+    ASSERT_TRUE(sound.Play(false, 3.5));
+    Stream(stream, 200);
+    platform::LoseAllSoundBuffers(0);
+    std::atomic<int> started{-1};
+    std::thread caller([&] { started = (replay ? sound.Replay() : sound.Play(false, 0.0)) ? 1 : 0; });
+    if (!testpoll::PollUntil([&] { return started.load() != -1; }, std::chrono::seconds(20))) {
+      // The caller holds the stream's lock for ever: no clean-up could run, so the program ends.
+      std::fprintf(stderr, "%s after a lost ring while draining never returned\n%s", replay ? "Replay" : "Play",
+                   stuckprocess::Describe(getpid()).c_str());
+      std::fflush(stderr);
+      _exit(1);
+    }
+    caller.join();
+    EXPECT_EQ(started.load(), 1) << replay;
+    std::vector<std::int16_t> out = Stream(stream, 500);
+    EXPECT_TRUE(CountsFrom(out, 0, kRate / 2, 0, frames)) << replay;
+    EXPECT_TRUE(sound.IsPlaying()) << replay;
+    EXPECT_TRUE(sound.Stop());
+  }
 }
 
 }  // namespace

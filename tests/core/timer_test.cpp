@@ -10,6 +10,7 @@
 #include "core/interval_timer.h"
 #include "core/timer.h"
 #include "platform/kernel/kernel.h"
+#include "../poll_until.h"
 
 using namespace LumoGameSDK4th::Base;
 using namespace LumoGameSDK4th::Base::Timer;
@@ -199,4 +200,31 @@ TEST_F(TimerTest, DestroyingTheIntervalTimerStopsItsThread) {
     timer.Add(make_function_callback([&] { ++calls; }), 100, 100, 0);
   }  // returns without the clock moving
   EXPECT_EQ(calls.load(), 0);
+}
+
+// The thread counts a call on its entry once the callback returns: the entries must outlive a
+// callback that is still running when the timer goes.
+TEST_F(TimerTest, DestroyingTheIntervalTimerWaitsForARunningCallback) {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> returned{false};
+  auto* timer = new CIntervalTimer;
+  timer->Add(make_function_callback([&] {
+               entered = true;
+               testpoll::PollUntil([&] { return released.load(); });
+               returned = true;
+             }),
+             0, 1000000, 0);
+  ASSERT_TRUE(testpoll::PollUntil([&] { return entered.load(); }));
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    delete timer;
+    destroyed = true;
+  });
+  // The destructor has asked the thread to stop and waits for it, the callback still running.
+  EXPECT_TRUE(testpoll::PollUntil([&] { return !timer->Thread::CThread::IsRunning(); }));
+  EXPECT_FALSE(destroyed.load());
+  released = true;
+  destroyer.join();
+  EXPECT_TRUE(returned.load());
 }
