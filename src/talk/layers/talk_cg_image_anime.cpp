@@ -1,6 +1,7 @@
 #include "talk/layers/talk_cg_image_anime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "talk/config_data.h"
 #include "talk/layers/talk_cg_image_manager.h"
 #include "talk/layers/effect_limits.h"
+#include "transitions/trans3d_draw.h"
 
 namespace LumoGameSDK4th::GameLibrary {
 
@@ -31,6 +33,49 @@ void LinearFilter(bool on) {
 }
 
 }  // namespace
+
+// ---- CCrossFadeTextures ----
+
+CCrossFadeTextures::CCrossFadeTextures() { g3::RegisterRestore3DResource(this); }
+
+CCrossFadeTextures::~CCrossFadeTextures() {
+  g3::UnregisterRestore3DResource(this);
+  GiveBack();
+}
+
+bool CCrossFadeTextures::Take(D3DFORMAT format, SIZE size) {
+  if (textures_[0] != nullptr && format == format_ && size.cx == size_.cx && size.cy == size_.cy) return true;
+  GiveBack();
+  g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
+  // Not kept in the pool once given back: a layer that goes leaves the pool's room to others.
+  for (g3::CD3DTexture*& t : textures_) t = g3::TakePoolTexture(device, format, false, size.cx, size.cy);
+  if (textures_[0] == nullptr || textures_[1] == nullptr) {
+    GiveBack();
+    return false;
+  }
+  format_ = format;
+  size_ = size;
+  return true;
+}
+
+void CCrossFadeTextures::GiveBack() {
+  g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
+  for (g3::CD3DTexture*& t : textures_) {
+    if (device != nullptr && t != nullptr) device->ReleasePoolTexture(t);
+    t = nullptr;
+  }
+  retake_ = false;
+}
+
+void CCrossFadeTextures::OnLostDevice() {
+  if (textures_[0] == nullptr) return;
+  GiveBack();
+  retake_ = true;
+}
+
+void CCrossFadeTextures::OnResetDevice() {
+  if (retake_) Take(format_, size_);
+}
 
 // ---- CTalkCgImageAnime ----
 
@@ -85,6 +130,7 @@ bool CTalkCgImageAnime::Load(const char* fileName, int frameCount, bool crossFad
 }
 
 void CTalkCgImageAnime::Release() {
+  fade_textures_.GiveBack();
   frames_.clear();
   file_name_.clear();
   frame_count_ = 0;
@@ -113,29 +159,76 @@ void CTalkCgImageAnime::Update() {
   UpdateMotion();
 }
 
-void CTalkCgImageAnime::_DrawFrame(CTalkCgImage* frame, int opacity) {
+void CTalkCgImageAnime::_DrawFrame(CTalkCgImage* frame) {
   frame->SetShakeOffset(shake_.x, shake_.y);
-  frame->SetOpacity(opacity);
   frame->Draw();
-  frame->SetOpacity(255);
+}
+
+bool CTalkCgImageAnime::_DrawCrossFade(g3::CD3DDevice* device) {
+  const int n = GetFrameCount();
+  CTalkCgImage* const frames[2] = {frames_[static_cast<std::size_t>(current_ == 0 ? n - 1 : current_ - 1)].get(),
+                                   frames_[static_cast<std::size_t>(current_)].get()};
+  const SIZE size = frames[1]->GetSize();
+  g3::CD3DSurface target;
+  if (size.cx <= 0 || size.cy <= 0 || !target.Attach(device->GetRenderTargetSurface())) return false;
+  SIZE whole{};
+  target.GetSize(&whole);
+  if (!fade_textures_.Take(target.GetFormat(), size)) return false;
+
+  g3::CSavedRenderTarget saved;
+  if (!saved.Save(device)) return false;
+  const g3::CD3DViewport viewport(0, 0, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy));
+  const double k = _WindowFactor();
+  POINT at[2];
+  bool shown[2] = {false, false};
+  bool composed = true;
+  for (int i = 0; i < 2; ++i) {
+    // Where the frame lands on the target: its position and the shake offset, in window pixels.
+    const POINT position = frames[i]->GetPosition();
+    at[i] = POINT{static_cast<LONG>(std::lround((position.x + shake_.x) * k)),
+                  static_cast<LONG>(std::lround((position.y + shake_.y) * k))};
+    // Only the part on the target is copied; the rest of the composite is never seen.
+    const LONG left = std::max<LONG>(at[i].x, 0), top = std::max<LONG>(at[i].y, 0);
+    const LONG right = std::min<LONG>(at[i].x + size.cx, whole.cx);
+    const LONG bottom = std::min<LONG>(at[i].y + size.cy, whole.cy);
+    if (left >= right || top >= bottom) continue;
+    g3::CD3DTexture* texture = fade_textures_.Get(i);
+    composed = texture->CopyFromD3DSurface(&target, left - at[i].x, top - at[i].y, left, top, right - left,
+                                           bottom - top) &&
+               device->SetRenderTargetTexture(texture) && device->SetViewport(&viewport);
+    if (!composed) break;
+    frames[i]->SetPosition(0, 0);
+    frames[i]->SetShakeOffset(0, 0);
+    frames[i]->Draw();
+    frames[i]->SetPosition(position.x, position.y);
+    shown[i] = true;
+  }
+  saved.Restore(device);
+  if (!composed) return false;
+  const D3DCOLOR colors[2] = {0xFFFFFFFFu, (static_cast<D3DCOLOR>(fade_.GetValue()) << 24) | 0xFFFFFFu};
+  for (int i = 0; i < 2; ++i) {
+    if (shown[i])
+      fade_textures_.Get(i)->Draw(static_cast<float>(at[i].x), static_cast<float>(at[i].y), colors[i]);
+  }
+  return true;
 }
 
 void CTalkCgImageAnime::Draw() {
   if (!IsCreated()) return;
   if (!_EffectsOn()) {
-    _DrawFrame(frames_[0].get(), 255);
+    _DrawFrame(frames_[0].get());
     return;
   }
   if (!cross_fade_ || frame_step_ > 1) {
-    _DrawFrame(frames_[static_cast<std::size_t>(current_)].get(), 255);
+    _DrawFrame(frames_[static_cast<std::size_t>(current_)].get());
     return;
   }
-  // The next frame fades in over the previous one.
-  if (g3::CD3DDeviceReference::GetD3DDevice() == nullptr) return;
-  const int n = GetFrameCount();
-  const int previous = current_ == 0 ? n - 1 : current_ - 1;
-  _DrawFrame(frames_[static_cast<std::size_t>(previous)].get(), 255);
-  _DrawFrame(frames_[static_cast<std::size_t>(current_)].get(), fade_.GetValue());
+  // The next frame fades in over the previous one, each composed over what lies under it, so
+  // that where the next frame is clear the previous one fades out.
+  g3::CD3DDevice* device = g3::CD3DDeviceReference::GetD3DDevice();
+  if (device == nullptr) return;
+  // Without room for the composites the current frame is drawn as it is.
+  if (!_DrawCrossFade(device)) _DrawFrame(frames_[static_cast<std::size_t>(current_)].get());
 }
 
 bool CTalkCgImageAnime::DrawForCapture() {

@@ -9,10 +9,40 @@
 #include <vector>
 
 #include "core/counter.h"
+#include "gfx3d/d3d_texture.h"
+#include "gfx3d/restore_3d_resource.h"
 #include "gfx3d/texture_multi.h"
 #include "talk/layers/talk_cg_image.h"
 
 namespace LumoGameSDK4th::GameLibrary {
+
+// The two render textures a cross-fade composes its previous and current frame in: taken from
+// the device's pool once and kept from frame to frame, given back when the device is lost and
+// taken again after its reset.
+class CCrossFadeTextures : public Base::Graphics::Graphics3D::IRestore3DResource {
+ public:
+  CCrossFadeTextures();
+  ~CCrossFadeTextures() override;
+  CCrossFadeTextures(const CCrossFadeTextures&) = delete;
+  CCrossFadeTextures& operator=(const CCrossFadeTextures&) = delete;
+
+  // Both textures in the format and size, taken again when they differ; false, with none
+  // held, when the pool cannot give both.
+  bool Take(D3DFORMAT format, SIZE size);
+  // Both back to the pool.
+  void GiveBack();
+  Base::Graphics::Graphics3D::CD3DTexture* Get(int i) { return textures_[i]; }
+
+  void OnLostDevice() override;
+  void OnResetDevice() override;
+  void OnDestroyDevice() override { GiveBack(); }
+
+ private:
+  Base::Graphics::Graphics3D::CD3DTexture* textures_[2] = {nullptr, nullptr};
+  D3DFORMAT format_ = 0;
+  SIZE size_{0, 0};
+  bool retake_ = false;
+};
 
 class CTalkCgImageAnime : public ITalkCgImageTaskBase {
  public:
@@ -71,6 +101,7 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   int GetCurrentFrame() const { return current_; }
   int GetFrameCount() const { return static_cast<int>(frames_.size()); }
   CTalkCgImage* GetFrame(int i) { return frames_[static_cast<std::size_t>(i)].get(); }
+  Base::Math::CLinearCounter& GetFadeCounter() { return fade_; }
 
  private:
   template <class Op>
@@ -79,7 +110,11 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   }
   // Copies the strip's frame rectangles into the frames' own pictures.
   bool _CopyStrip();
-  void _DrawFrame(CTalkCgImage* frame, int opacity);
+  void _DrawFrame(CTalkCgImage* frame);
+  // The cross-fade: each of the two frames over a copy of the target under it, then the
+  // previous one opaque and the current one at the fade's alpha. False when the textures or
+  // the copy cannot be had.
+  bool _DrawCrossFade(Base::Graphics::Graphics3D::CD3DDevice* device);
 
   std::vector<std::unique_ptr<CTalkCgImage>> frames_;
   std::string file_name_;
@@ -89,6 +124,7 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   int32_t current_ = 0;
   Base::Math::CLinearCounter fade_;
   POINT shake_{0, 0};
+  CCrossFadeTextures fade_textures_;
 };
 
 class CTalkCgImageAnime2 : public ITalkCgImageTaskBase {

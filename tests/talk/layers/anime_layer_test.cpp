@@ -1,5 +1,6 @@
 // The strip animation and the animation-text layer: frame cutting, stepping, what is drawn
-// with effects off, the text's clock, a non-looping end and the width-class scale.
+// with effects off, the cross-fade and its textures, the text's clock, a non-looping end and
+// the width-class scale.
 #include "layer_fixture.h"
 #include "talk/layers/talk_cg_image_anime.h"
 
@@ -7,6 +8,7 @@ namespace talklayerstest {
 namespace {
 
 using namespace LumoGameSDK4th::GameLibrary;
+namespace g3 = LumoGameSDK4th::Base::Graphics::Graphics3D;
 
 // Four 4-pixel frames: red, green, blue, white.
 DWORD StripColour(int x, int) {
@@ -60,6 +62,133 @@ TEST_F(AnimeLayerTest, StepsFramesAndShowsTheFirstWithEffectsOff) {
   anime.Update();
   anime.Update();
   EXPECT_EQ(anime.GetCurrentFrame(), 1);
+}
+
+// Two 8x8 frames: the first red in its left half, the second green in its right half, each
+// transparent elsewhere.
+DWORD TwoFrameColour(int x, int) {
+  const bool left = x % 8 < 4;
+  if (x < 8) return left ? 0xFFFF0000u : 0x00000000u;
+  return left ? 0x00000000u : 0xFF00FF00u;
+}
+
+// The channels of `over` drawn at alpha a on `under`.
+DWORD Mix(DWORD over, DWORD under, int a) {
+  DWORD out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const DWORD o = (over >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+    out |= gfx3dtest::Div255(o * static_cast<DWORD>(a) + u * static_cast<DWORD>(255 - a)) << shift;
+  }
+  return out;
+}
+
+class AnimeCrossFadeTest : public AnimeLayerTest {
+ protected:
+  static constexpr DWORD kBackground = 0x0000FFu;
+  static constexpr DWORD kRed = 0xFF0000u;
+  static constexpr DWORD kGreen = 0x00FF00u;
+
+  // Frame 1 fading in over frame 0, placed at (8, 8) and shaken by (2, 1): the frames cover
+  // (10, 9)-(18, 17), the first opaque in columns 10-13, the second in columns 14-17.
+  void Start(CTalkCgImageAnime* anime) {
+    const gfx3dtest::Picture strip(16, 8, TwoFrameColour);
+    dir_.Write("fade.bmp", strip.Bmp());
+    dir_.Write("fade.alp", strip.Alp());
+    Prepare(anime);
+    ASSERT_TRUE(anime->Load("fade.bmp", 2, true));
+    // A negative step fades over that many updates.
+    anime->SetFrameStep(-255);
+    anime->Update();
+    ASSERT_EQ(anime->GetCurrentFrame(), 1);
+    anime->FinishShow();
+    anime->SetPosition(8, 8);
+    anime->SetShakeOffset(2, 1);
+  }
+  // One frame over the background with the fade counter at the value.
+  void DrawAt(CTalkCgImageAnime* anime, int fade) {
+    anime->GetFadeCounter().SetStep(fade);
+    ASSERT_EQ(anime->GetFadeCounter().GetValue(), fade);
+    BeginFrame(0xFF000000u | kBackground);
+    anime->Draw();
+    EndFrame();
+  }
+  // Where only the previous frame is opaque it fades out to the background; where only the
+  // current one is, that fades in over the background; the rest of the target is untouched.
+  void ExpectFade(int fade) {
+    SCOPED_TRACE(fade);
+    EXPECT_EQ(Pixel(11, 12), Mix(kBackground, kRed, fade));
+    EXPECT_EQ(Pixel(16, 12), Mix(kGreen, kBackground, fade));
+    EXPECT_EQ(Pixel(9, 12), kBackground);
+    EXPECT_EQ(Pixel(40, 40), kBackground);
+  }
+};
+
+TEST_F(AnimeCrossFadeTest, ThePreviousFrameFadesOutWhereTheCurrentOneIsTransparent) {
+  CTalkCgImageAnime anime;
+  Start(&anime);
+  for (int fade : {0, 128, 255}) {
+    DrawAt(&anime, fade);
+    ExpectFade(fade);
+  }
+  // Without the application's window there is no device: nothing is drawn.
+  BeginFrame(0xFF000000u | kBackground);
+  g3::SetCurrentWindowForTest(nullptr);
+  anime.Draw();
+  g3::SetCurrentWindowForTest(window_, true);
+  EndFrame();
+  EXPECT_EQ(Pixel(11, 12), kBackground);
+}
+
+// In an 800-pixel window (factor 0.625) the frames are placed and scaled as a plain draw places
+// them: at its end the fade shows what the current frame drawn alone shows.
+TEST_F(AnimeCrossFadeTest, EndsOnThePlainDrawOfTheCurrentFrameInASmallerWindow) {
+  config_.SetScreenSize(800, 450);
+  CTalkCgImageAnime anime;
+  Start(&anime);
+  anime.SetPosition(16, 16);
+  anime.SetShakeOffset(0, 0);
+  DrawAt(&anime, 255);
+  const std::vector<uint32_t> faded = frame_.pixels;
+  anime.SetFrameStep(2);
+  DrawAt(&anime, 255);
+  EXPECT_EQ(Pixel(14, 12), kGreen);
+  EXPECT_EQ(faded, frame_.pixels);
+}
+
+// The two compositing textures are made once, given back to the device's pool when the device
+// is lost or goes, taken again after a reset, and given back when the layer goes.
+TEST_F(AnimeCrossFadeTest, KeepsItsTexturesFromFrameToFrameAndAcrossALostDevice) {
+  g3::CD3DTexturePool* pool = device_->GetTexturePool();
+  {
+    CTalkCgImageAnime anime;
+    Start(&anime);
+    DrawAt(&anime, 0);
+    EXPECT_EQ(pool->GetEntryCount(), 2);
+    // No texture can be made now: the next frames draw with the ones they have.
+    platform::FailD3D8Call("CreateTexture", -1);
+    DrawAt(&anime, 128);
+    ExpectFade(128);
+    platform::ClearD3D8Failures();
+
+    platform::LoseD3D8Device(device_->GetDirect3DDevice8(), 0);
+    ASSERT_TRUE(device_->Reset());
+    EXPECT_EQ(platform::D3D8DefaultPoolAliveAtLastReset(device_->GetDirect3DDevice8()), 0);
+    EXPECT_EQ(pool->GetEntryCount(), 2);
+    anime.Restore();
+    DrawAt(&anime, 128);
+    ExpectFade(128);
+  }
+  EXPECT_EQ(pool->GetEntryCount(), 0);
+  EXPECT_EQ(pool->GetBytesInUse(), 0);
+  EXPECT_THAT(Lines(), ::testing::IsEmpty());
+
+  // A device that goes while a layer holds them has them back first.
+  CTalkCgImageAnime anime;
+  Start(&anime);
+  DrawAt(&anime, 0);
+  g3::CDirect3D8Manager::GetInstance()->Finalize(window_);
+  device_ = nullptr;
+  EXPECT_THAT(Lines(), ::testing::IsEmpty());
 }
 
 TEST_F(AnimeLayerTest, AnimationTextPlaysOnItsClockAndEndsWithoutLoop) {
