@@ -164,8 +164,16 @@ int CGameFrameWithScript::NativeGetGlobalString(CSquirrel& sq) {
   FrameStoreRead(sq.GetInt(0), 1000, "GetGlobalString");
   return FramePushString(sq, config_.GetGlobalString(sq.GetInt(0)));
 }
+// A setting is held to the range the configuration file is held to: the talk system and the
+// screens count on it (a text speed of 2^31 would run the text that many times a frame).
 int CGameFrameWithScript::NativeSetConfigData(CSquirrel& sq) {
-  FrameStoreWrite(config_.SetSetting(sq.GetInt(0), sq.GetInt(1)), "SetConfigData", sq.GetInt(0));
+  const int index = sq.GetInt(0), value = sq.GetInt(1);
+  const int32_t held = GameLibrary::CConfigData::BringIntoRange(index, value);
+  if (held != value) {
+    Base::Auxiliary::DebugPrint("SetConfigData: value %d of setting %d is outside its range; %d stored", value, index,
+                                held);
+  }
+  FrameStoreWrite(config_.SetSetting(index, held), "SetConfigData", index);
   return 0;
 }
 int CGameFrameWithScript::NativeGetConfigData(CSquirrel& sq) { FrameStoreRead(sq.GetInt(0), 1000, "GetConfigData");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug_print.h"
+#include "gfx2d/surface_blit.h"
 #include "gfx3d/d3d_device.h"
 #include "gfx3d/d3d_surface.h"
 #include "gfx3d/d3d_texture.h"
@@ -399,13 +400,15 @@ bool CGameFrameWithScript::CaptureThumbnail() {
   G3::CD3DSurface small;
   if (G3::CaptureScaledFrame(*draw_frame_, [this] { DrawCapture(); }, init_.thumbnailWidth, init_.thumbnailHeight, 0,
                              small) &&
-      thumbnail_.Create(init_.thumbnailWidth, init_.thumbnailHeight, false, false, D3DFMT_A8R8G8B8, false) && small.Lock()) {
+      thumbnail_.Create(init_.thumbnailWidth, init_.thumbnailHeight, false, false, D3DFMT_A8R8G8B8, false) &&
+      Base::Graphics::Graphics2D::CopySurface(&small, &thumbnail_, 0, 0,
+                                              RECT{0, 0, init_.thumbnailWidth, init_.thumbnailHeight})) {
+    // The copy converts from the render target's format (16 bits on a 16-bit desktop); the
+    // picture is stored opaque whatever alpha the target held.
     for (int y = 0; y < init_.thumbnailHeight; ++y) {
-      const auto* from = reinterpret_cast<const uint32_t*>(small.GetBits() + static_cast<ptrdiff_t>(y) * small.GetPitch());
       auto* to = reinterpret_cast<uint32_t*>(thumbnail_.GetBits() + static_cast<ptrdiff_t>(y) * thumbnail_.GetPitch());
-      for (int x = 0; x < init_.thumbnailWidth; ++x) to[x] = from[x] | 0xFF000000u;
+      for (int x = 0; x < init_.thumbnailWidth; ++x) to[x] |= 0xFF000000u;
     }
-    small.Unlock();
     done = true;
   }
   if (!done) Base::Auxiliary::DebugPrint("CGameFrameWithScript::CaptureThumbnail() no thumbnail was made");

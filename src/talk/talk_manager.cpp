@@ -205,7 +205,9 @@ TalkManagerData CTalkManager::GetData() {
   data_.choices = choices_->GetData();
   CTalkMsgLogTask* log = messages_->GetLogTask();
   data_.extra[TalkManagerData::kExtraLogOpen] = log->IsOpen() ? 1 : 0;
-  data_.extra[TalkManagerData::kExtraLogPosition] = log->GetShownIndex();
+  // A closed log keeps the index it last showed; the record stores it only while open, so that
+  // the same state always gives the same record.
+  data_.extra[TalkManagerData::kExtraLogPosition] = log->IsOpen() ? log->GetShownIndex() : 0;
   return data_;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -290,6 +291,56 @@ TEST_F(ScriptFramePlayer, SaveAndLoadScreensSaveShowAndLoadASlot) {
   EXPECT_EQ(differing(40, 420), 0);
 }
 
+// The thumbnail the save screen stores for a script scene on a plain picture, on desktops of 32,
+// 16 (R5G6B5) and 15 (X1R5G5B5) bits: every pixel is the picture's colour, within what the
+// desktop's bits keep, as on the screen itself.
+TEST_F(ScriptFramePlayer, TheSaveThumbnailHoldsThePicturesColourOnEveryDesktopDepth) {
+  WritePicture("pic/plain.bmp", 800, 600, 0x3366CC);
+  WritePicture("sys/back.bmp", 400, 40, 0x200000);
+  WritePicture("sys/front.bmp", 400, 40, 0x00A000);
+  const std::string cells = "0 0\n1 0\n2 0\n3 0\n4 0\n";
+  Write("cfg/DataScene.ini", "#frame\n3 2\nsys\\back.bmp\nsys\\front.bmp\n5 1\n" + cells + "5 1\n" + cells +
+                                 "10 10\n100 60\n12 12\n100 60\n14 14\n100 60\n##\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  SetConfigData(14, 0);\n"
+        "  LoadSprite(1, \"pic\\\\plain.bmp\", false);\n"
+        "  for (local i = 0; i < 5; i++) Suspend();\n"
+        "  JumpScene(\"Save\", \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  const struct {
+    const char* bits;
+    int slack;  // per channel
+  } cases[] = {{"32", 0}, {"16", 8}, {"15", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bits) + " bits");
+    Shell("rm -rf '" + root_ + "/data' '" + root_ + "/shots/'*");
+    ASSERT_EQ(Run({}, "4 shot\n20 move 50 30\n21 down left\n22 up left\n30 close\n",
+                  {"TAMSEL_START_SCENE=0", std::string("TAMSEL_DESKTOP_BPP=") + c.bits}),
+              0)
+        << ScriptPlayerRead(root_ + "/stderr.txt");
+    const auto near = [&](long rgb) {
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(((rgb >> shift) & 0xFF) - ((0x3366CCL >> shift) & 0xFF)) > c.slack) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(near(Pixel(4, 400, 300))) << std::hex << Pixel(4, 400, 300);
+    const std::string bmp = ScriptPlayerRead(root_ + "/data/TamselSample/save/save001.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 87u * 464u);  // 154 x 87, 24-bit rows of 464 bytes
+    std::map<long, int> wrong;
+    for (int y = 0; y < 87; ++y) {
+      for (int x = 0; x < 154; ++x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + y * 464 + x * 3;
+        const long rgb = (long{p[2]} << 16) | (long{p[1]} << 8) | p[0];
+        if (!near(rgb)) ++wrong[rgb];
+      }
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong colours, first " << std::hex << wrong.begin()->first;
+  }
+}
+
 // The picture gallery on the real player: a picture the talk showed is unlocked, its thumbnail
 // opens the viewer on it, and the viewer's exit brings back the gallery on the same page.
 TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
@@ -339,6 +390,35 @@ TEST_F(ScriptFramePlayer, TheGalleryOpensASeenPictureInTheViewerAndComesBack) {
   EXPECT_EQ(Pixel(180, 30, 30), 0x00A000);    // the gallery again, on the second page
   EXPECT_EQ(Pixel(180, 150, 30), 0x000000);
   EXPECT_EQ(Pixel(180, 400, 200), 0x000000);
+}
+
+// Text speeds a script sets outside the setting's range are held to it, as those of the
+// configuration file are, with a line each: the script reads the held values back, a talk at
+// the highest speed runs its frames and the close the input asks for ends the player.
+TEST_F(ScriptFramePlayer, ATextSpeedSetByAScriptIsHeldToItsRange) {
+  WritePicture("pic/red.bmp", 40, 40, 0xFF0000);
+  WritePicture("pic/green.bmp", 40, 40, 0x00FF00);
+  WriteAdv("scr/t.txt", "ShowMsgWindow\nShowMsg text=\"one\"\nShowMsg text=\"two\"\n");
+  Write("pg/main.txt",
+        "function scene() {\n"
+        "  SetConfigData(4, -2147483647);\n"
+        "  if (GetConfigData(4) == 0) { LoadSprite(1, \"pic\\\\green.bmp\", false); SetSpritePos(1, 100, 100); }\n"
+        "  SetConfigData(4, 2147483647);\n"
+        "  if (GetConfigData(4) == 100) { LoadSprite(2, \"pic\\\\red.bmp\", false); SetSpritePos(2, 300, 100); }\n"
+        "  for (local i = 0; i < 5; i++) Suspend();\n"
+        "  CallFastTalkScene(\"scr\\\\t.txt\", false, \"Trans_None\", 0);\n"
+        "  while (true) Suspend();\n"
+        "}\n");
+  ASSERT_EQ(Run({}, "3 shot\n30 close\n33 shot\n", {"TAMSEL_START_SCENE=0"}), 0)
+      << ScriptPlayerRead(root_ + "/stderr.txt");
+  EXPECT_EQ(Pixel(3, 110, 110), 0x00FF00);
+  EXPECT_EQ(Pixel(3, 310, 110), 0xFF0000);
+  EXPECT_EQ(Pixel(33, 110, 110), -1);
+  const std::string log = Log();
+  for (const char* line : {"SetConfigData: value -2147483647 of setting 4 is outside its range; 0 stored",
+                           "SetConfigData: value 2147483647 of setting 4 is outside its range; 100 stored"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log.substr(0, 2000);
+  }
 }
 
 // A scene script whose scene() jumps to itself before it ever suspends: each frame makes a

@@ -25,10 +25,10 @@ class ScriptSceneTest : public FrameRunnerTest {
 TEST_F(ScriptSceneTest, StoresAndTransitionNamesFromAScript) {
   Start(
       "function scene() {\n"
-      "  SetGlobalData(5, 11); SetGlobalString(6, \"g\"); SetConfigData(20, 33);\n"
+      "  SetGlobalData(5, 11); SetGlobalString(6, \"g\"); SetConfigData(500, 33);\n"
       "  SetLocalSystemData(7, 44); SetLocalSenarioData(8, 55);\n"
       "  SetLocalSystemString(9, \"sys\"); SetLocalSenarioString(10, \"sen\");\n"
-      "  ::g <- GetGlobalData(5); ::c <- GetConfigData(20); ::s <- GetLocalSystemData(7);\n"
+      "  ::g <- GetGlobalData(5); ::c <- GetConfigData(500); ::s <- GetLocalSystemData(7);\n"
       "  ::n <- GetLocalSenarioData(8);\n"
       "  ::strings <- GetGlobalString(6) + GetLocalSystemString(9) + GetLocalSenarioString(10) + \"|\" + GetGlobalString(999);\n"
       // Out of range: ignored writes, neutral reads; a float where an int is asked reads 0.
@@ -49,7 +49,7 @@ TEST_F(ScriptSceneTest, StoresAndTransitionNamesFromAScript) {
   // The float index read as 0.
   EXPECT_EQ(f.GetConfigData().GetGlobalData(0), 99);
   EXPECT_EQ(f.GetConfigData().GetGlobalData(5), 11);
-  EXPECT_EQ(f.GetConfigData().GetSetting(20), 33);
+  EXPECT_EQ(f.GetConfigData().GetSetting(500), 33);
   EXPECT_TRUE(HasDebugLine("SetGlobalData"));
 
   // Transition names: exact, case-sensitive; unknown gives 0.

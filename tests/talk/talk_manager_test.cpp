@@ -452,6 +452,32 @@ TEST_F(TalkManagerTest, ARecordTakenDuringAChoiceShowsTheChoiceAgain) {
   EXPECT_TRUE(Manager().GetSkipMode());
 }
 
+// The log's place is part of the record only while the log is open: a log opened and closed
+// again leaves the record as it was before.
+TEST_F(TalkManagerTest, ARecordKeepsTheLogPlaceOnlyWhileTheLogIsOpen) {
+  ASSERT_TRUE(Play("PushMessageLog text=a\nPushMessageLog text=b\nPushMessageLog text=c\nWait ms=1000\n"));
+  Steps(2);
+  const auto stored = [&] {
+    TalkManagerData record = Manager().GetData();
+    LumoGameSDK4th::Base::File::CArchive archive(true);
+    archive.Transfer(record);
+    return archive.GetBuffer();
+  };
+  const std::vector<uint8_t> before = stored();
+  CTalkMsgLogTask* log = Messages().GetLogTask();
+  log->Show(2);
+  ASSERT_TRUE(log->IsOpen());
+  const TalkManagerData open = Manager().GetData();
+  EXPECT_EQ(open.extra[TalkManagerData::kExtraLogOpen], 1);
+  EXPECT_EQ(open.extra[TalkManagerData::kExtraLogPosition], 2);
+  log->Close();
+  const TalkManagerData closed = Manager().GetData();
+  EXPECT_EQ(closed.extra[TalkManagerData::kExtraLogOpen], 0);
+  EXPECT_EQ(closed.extra[TalkManagerData::kExtraLogPosition], 0);
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(stored(), before);
+}
+
 TEST_F(TalkManagerTest, ResetKeepsSkipAndAutoModeAndLeavesABlackScreen) {
   ASSERT_TRUE(Play("ShowMsg text=x\n"));
   Steps(3);
