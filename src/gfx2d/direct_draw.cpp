@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/change_display.h"
 #include "core/com_initialize.h"
 #include "core/debug_print.h"
 #include "gfx2d/pixel_format.h"
@@ -20,6 +21,11 @@ int ScreenBitsPerPixel() {
   const int bits = GetDeviceCaps(screen, BITSPIXEL);
   ::ReleaseDC(nullptr, screen);
   return bits;
+}
+
+IDirectDraw7* WindowDirectDraw(HWND window) {
+  CDirectDraw* dd = CDirectDrawManager::GetInstance()->GetDirectDraw(window);
+  return dd != nullptr ? dd->m_pDirectDraw : nullptr;
 }
 }  // namespace
 
@@ -104,6 +110,10 @@ bool CDirectDraw::SetCooperativeLevel(DWORD flags) {
 
 CDirectDrawManager* CDirectDrawManager::GetInstance() { return Thread::GetSingleton<CDirectDrawManager>(); }
 
+// The display changer sits below this layer and finds a window's object through this lookup;
+// the manager exists before any object does, so every object can be found.
+CDirectDrawManager::CDirectDrawManager() { AppFrame::SetDirectDrawLookup(&WindowDirectDraw); }
+
 bool CDirectDrawManager::Initialize(HWND window) {
   CCriticalLock lock(lock_);
   for (CDirectDraw* dd : list_) {
@@ -140,6 +150,7 @@ CDirectDraw* CDirectDrawManager::GetDirectDraw(HWND window) {
 }
 
 CDirectDrawManager::~CDirectDrawManager() {
+  AppFrame::SetDirectDrawLookup(nullptr);
   if (list_.empty()) return;
   DebugPrint("CDirectDrawManager::~CDirectDrawManager() DirectDrawが解放されずにいるものがあります");
   for (CDirectDraw* dd : list_) delete dd;

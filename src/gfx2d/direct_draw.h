@@ -64,7 +64,7 @@ class CDirectDrawManager {
  private:
   template <class T>
   friend T* Thread::GetSingleton();
-  CDirectDrawManager() = default;
+  CDirectDrawManager();
   Thread::CCriticalSection lock_;
   std::vector<CDirectDraw*> list_;
 };

@@ -338,7 +338,7 @@ class DirectDraw final : public IDirectDraw7 {
     ++S().objects;
   }
   ~DirectDraw() override {
-    RestoreDisplayMode();
+    Restore();
     std::lock_guard lock(S().mutex);
     if (S().exclusive_owner == this) S().exclusive_owner = nullptr;
     --S().objects;
@@ -409,19 +409,14 @@ class DirectDraw final : public IDirectDraw7 {
     if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL)
       return DDERR_UNSUPPORTEDMODE;
     std::lock_guard state(S().mutex);
-    S().mode = {width, height, bits};
+    S().mode = {width, height, bits, refresh};
     mode_changed_ = true;
     return DD_OK;
   }
 
   HRESULT RestoreDisplayMode() override {
-    std::lock_guard lock(mutex_);
-    if (!mode_changed_) return DD_OK;
-    ChangeDisplaySettingsA(nullptr, 0);
-    std::lock_guard state(S().mutex);
-    S().mode = {};
-    mode_changed_ = false;
-    return DD_OK;
+    if (ShouldFail(platform::DirectDrawCall::kRestoreDisplayMode)) return DDERR_GENERIC;
+    return Restore();
   }
 
   HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override {
@@ -490,7 +485,23 @@ class DirectDraw final : public IDirectDraw7 {
     return DD_OK;
   }
 
+  DWORD Level() {
+    std::lock_guard lock(mutex_);
+    return level_;
+  }
+
  private:
+  // Undoes this object's mode change; also when the object goes, whatever a test injected.
+  HRESULT Restore() {
+    std::lock_guard lock(mutex_);
+    if (!mode_changed_) return DD_OK;
+    ChangeDisplaySettingsA(nullptr, 0);
+    std::lock_guard state(S().mutex);
+    S().mode = {};
+    mode_changed_ = false;
+    return DD_OK;
+  }
+
   std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
   bool initialized_ = false;
@@ -557,5 +568,9 @@ int LiveDirectDrawObjectCount() {
 DirectDrawMode CurrentDirectDrawMode() {
   std::lock_guard lock(S().mutex);
   return S().mode;
+}
+
+DWORD DirectDrawCooperativeLevel(IDirectDraw7* object) {
+  return object != nullptr ? static_cast<DirectDraw*>(object)->Level() : 0;
 }
 }  // namespace platform

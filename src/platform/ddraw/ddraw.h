@@ -162,6 +162,7 @@ enum class DirectDrawCall {
   kInitializeEmulation,  // Initialize(DDCREATE_EMULATIONONLY)
   kSetCooperativeLevel,
   kSetDisplayMode,
+  kRestoreDisplayMode,
   kGetAvailableVidMem,
   kCreateVideoSurface,   // CreateSurface asking for video memory
   kGetSurfaceDesc,
@@ -182,6 +183,9 @@ struct DirectDrawMode {
   DWORD width = 0;
   DWORD height = 0;
   DWORD bits = 0;
+  DWORD refresh = 0;  // as asked; 0 is the default rate
 };
 DirectDrawMode CurrentDirectDrawMode();
+// The flags of the object's last accepted SetCooperativeLevel (0 before any).
+DWORD DirectDrawCooperativeLevel(IDirectDraw7* object);
 }  // namespace platform

@@ -68,10 +68,16 @@ TEST_F(DirectDrawTest, DisplayModeNeedsTheExclusiveLevelAndIsRestoredOnRelease) 
   ASSERT_EQ(dd_->SetCooperativeLevel(FakeWindow(), DDSCL_MULTITHREADED | DDSCL_EXCLUSIVE |
                                                        DDSCL_FULLSCREEN),
             DD_OK);
+  EXPECT_EQ(platform::DirectDrawCooperativeLevel(dd_),
+            DDSCL_MULTITHREADED | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
   EXPECT_EQ(dd_->SetDisplayMode(800, 600, 24, 0, 0), DDERR_UNSUPPORTEDMODE);
-  EXPECT_EQ(dd_->SetDisplayMode(1024, 768, 16, 0, 0), DD_OK);
+  EXPECT_EQ(dd_->SetDisplayMode(1024, 768, 16, 60, 0), DD_OK);
   EXPECT_EQ(platform::CurrentDirectDrawMode().width, 1024u);
   EXPECT_EQ(platform::CurrentDirectDrawMode().bits, 16u);
+  EXPECT_EQ(platform::CurrentDirectDrawMode().refresh, 60u);
+  platform::FailDirectDrawCall(platform::DirectDrawCall::kRestoreDisplayMode, 1);
+  EXPECT_EQ(dd_->RestoreDisplayMode(), DDERR_GENERIC);
+  EXPECT_EQ(platform::CurrentDirectDrawMode().width, 1024u) << "a refused restore keeps the mode";
   int w = 0, h = 0, bits = 0;
   platform::GetEmulatedDisplayMode(w, h, bits);
   EXPECT_EQ(w, 1024) << "the window system emulates the mode";
