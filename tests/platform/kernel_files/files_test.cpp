@@ -250,7 +250,7 @@ TEST_F(HostFolder, DotDotOfAHostFolderIsResolvedAndStopsAtADrivesRoot) {
   ASSERT_TRUE(platform::HostPathToWindows(game + "/../tamsel", &form));
   EXPECT_EQ(form, win_ + "\\tamsel");
   std::string none;
-  EXPECT_FALSE(platform::DriveHostRoot('E', &none));  // no folder above took a drive
+  EXPECT_FALSE(platform::DriveHostRoot('E', &none));  // no other folder was given one
 
   fs::current_path(game + "/sub");
   const struct {
