@@ -211,24 +211,34 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
   }
 }
 
-// The game and the per-user folder under names the game's Shift-JIS paths cannot write, or under
-// a path of over 300 bytes: init.ini is read, the log and the configuration land in the data
-// folder's TamselSample, and nothing is made anywhere else.
+// The game and the per-user folder under names the game's Shift-JIS paths cannot write, under a
+// path of over 300 bytes, or under names ending in a character whose second Shift-JIS byte is
+// "\" (0x5C); the per-user folder also named through ".." out of a game folder given a drive:
+// init.ini is read, the log and the configuration land in the data folder's TamselSample, and
+// nothing is made anywhere else.
 TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
   std::string deep;
   while (deep.size() < 300) deep += std::string(60, 'l') + "/";
   const std::string latin_chinese = reinterpret_cast<const char*>(u8"donn\u00e9es/\u5f20\u4f1f");
   const std::string emoji = reinterpret_cast<const char*>(u8"\U0001F3AE");
   const std::string home = reinterpret_cast<const char*>(u8"jos\u00e9");
+  // In Shift-JIS the second bytes of 表, ソ and 能 are 0x5C, the byte of "\".
+  const std::string display = reinterpret_cast<const char*>(u8"表示ソ");
+  const std::string function = reinterpret_cast<const char*>(u8"機能");
+  const std::string software = reinterpret_cast<const char*>(u8"ソフト");
   const struct {
     const char* what;
     std::string game;  // the game folder, below the test's own
-    std::string data;  // XDG_DATA_HOME below the test's own; empty: unset, HOME is `home`
+    std::string data;  // XDG_DATA_HOME below the test's own; empty: unset
+    std::string home;  // HOME below the test's own
   } cases[] = {
-      {"accented Latin and Chinese", latin_chinese + "/game", "data"},
-      {"an emoji, the data under accented Latin and Chinese", emoji + "/game", latin_chinese + "/data"},
-      {"bytes that are not UTF-8, a home folder without XDG_DATA_HOME", "x\xff\xfe/game", ""},
-      {"a path of over 300 bytes, the data too", deep + "game", deep + "data"},
+      {"accented Latin and Chinese", latin_chinese + "/game", "data", home},
+      {"an emoji, the data beside it through its \"..\"", emoji + "/game", emoji + "/game/../data", home},
+      {"bytes that are not UTF-8, a home folder above it through its \"..\" without XDG_DATA_HOME",
+       "x\xff\xfe/game", "", "x\xff\xfe/game/.."},
+      {"a path of over 300 bytes, the data too", deep + "game", deep + "data", home},
+      {"a name ending in a second byte 0x5C, the data too", display, function, home},
+      {"a name ending in a second byte 0x5C below one with 0x5C inside", software + "/" + function, "data", home},
   };
   const auto files = [&] {
     std::set<std::string> found;
@@ -243,13 +253,14 @@ TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
     SCOPED_TRACE(c.what);
     const std::string game = root_ + "/" + c.game;
     RunShell("mkdir -p \"$(dirname '" + game + "')\" && cp -al '" + Suite() + "/game' '" + game + "'");
-    const std::string data = root_ + "/" + (c.data.empty() ? home + "/.local/share" : c.data);
+    const std::string named = root_ + "/" + (c.data.empty() ? c.home + "/.local/share" : c.data);
+    const std::string data = fs::path(named).lexically_normal().string();
     const std::set<std::string> before = files();
     game_folder_ = game;
     const std::string name = "run" + std::to_string(run++);
     // An empty XDG_DATA_HOME counts as unset.
     const int code = Run(name, "0 wait 780 590 283848\n5 shot\n6 close\n6 answer yes\n",
-                         {"XDG_DATA_HOME=" + (c.data.empty() ? std::string() : data), "HOME=" + root_ + "/" + home});
+                         {"XDG_DATA_HOME=" + (c.data.empty() ? std::string() : named), "HOME=" + root_ + "/" + c.home});
     game_folder_.clear();
     ASSERT_EQ(code, 0) << Stderr();
     const std::string log = ReadAll(data + "/TamselSample/log.txt");

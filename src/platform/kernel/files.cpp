@@ -90,13 +90,11 @@ DWORD AttributesOf(const struct stat& st) {
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Splits a program path into its folder part (with the separator) and its last component.
 void SplitLast(std::string_view path, std::string* folder, std::string* last) {
   size_t cut = 0;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (platform::IsSjisLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
       continue;
     }

@@ -58,8 +58,10 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
       std::fprintf(stderr, "the application-data folder is unknown: neither XDG_DATA_HOME nor HOME names an absolute folder\n");
       return E_FAIL;
     }
-    MakeHostFolders(host);
-    if (!platform::HostFolderToWindows(host, &windows)) return E_FAIL;
+    // Made where the game's paths lead, ".." of the setting resolved by name as they resolve it.
+    std::string made;
+    if (!platform::HostFolderToWindows(host, &windows) || !platform::TranslatePath(windows, &made)) return E_FAIL;
+    MakeHostFolders(made);
   }
   if (windows.size() >= MAX_PATH) return E_FAIL;
   std::memcpy(path, windows.c_str(), windows.size() + 1);

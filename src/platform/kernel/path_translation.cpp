@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,6 @@
 
 namespace platform {
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -46,7 +45,7 @@ std::vector<std::string> SplitWindows(std::string_view path) {
   std::string cur;
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c) && i + 1 < path.size()) {
+    if (IsSjisLeadByte(c) && i + 1 < path.size()) {
       cur += path[i];
       cur += path[++i];
       continue;
@@ -62,25 +61,35 @@ std::vector<std::string> SplitWindows(std::string_view path) {
   return parts;
 }
 
+// Splits a host path at "/", with "." and ".." resolved by name as in the program's paths (".."
+// at the root stays there): a folder is given its form, and a drive, by where it is, not by the
+// way a setting names it.
 std::vector<std::string> SplitHost(std::string_view path) {
   std::vector<std::string> parts;
   std::string cur;
+  const auto take = [&] {
+    if (cur == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!cur.empty() && cur != ".") {
+      parts.push_back(cur);
+    }
+    cur.clear();
+  };
   for (char c : path) {
     if (c == '/') {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
+      take();
     } else {
       cur += c;
     }
   }
-  if (!cur.empty()) parts.push_back(cur);
+  take();
   return parts;
 }
 
 bool EndsWithSeparator(std::string_view path) {
   bool last_sep = false;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (IsSjisLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
       last_sep = false;
     } else {
@@ -101,6 +110,8 @@ std::string HostCurrentFolder() {
   return buf;
 }
 
+std::size_t DriveRootDepth(const std::vector<std::string>& parts);
+
 // The absolute list of components (still in the program's encoding) after the host folder it
 // starts from (the current folder, a given drive's root, or "/" for C:), and the drive letter
 // ('C' or a given one; 0 for a path relative to the current folder). False for refused roots.
@@ -112,7 +123,7 @@ bool Resolve(std::string_view path, std::vector<std::string>* parts, char* drive
   if (path.empty()) return false;
   std::string_view rest = path;
   bool rooted = false;
-  if (path.size() >= 2 && path[1] == ':' && !IsLeadByte(static_cast<unsigned char>(path[0]))) {
+  if (path.size() >= 2 && path[1] == ':' && !IsSjisLeadByte(static_cast<unsigned char>(path[0]))) {
     const char d = UpperLetter(path[0]);
     rest = path.substr(2);
     if (d == 'C') {
@@ -136,13 +147,18 @@ bool Resolve(std::string_view path, std::vector<std::string>* parts, char* drive
     if (current.empty()) return false;
     *host_prefix = SplitHost(current);
   }
+  // ".." climbs out of the current folder only as far as the root of the drive it is on, as it
+  // would from that drive's form of the folder; found only when needed.
+  std::optional<std::size_t> floor;
+  if (rooted) floor = host_prefix->size();
   for (const std::string& p : SplitWindows(rest)) {
     if (p == "..") {
       if (!parts->empty()) {  // ".." at a root stays at the root
         parts->pop_back();
-      } else if (*drive == 0 && !host_prefix->empty()) {
-        host_prefix->pop_back();
+        continue;
       }
+      if (!floor) floor = DriveRootDepth(*host_prefix);
+      if (host_prefix->size() > *floor) host_prefix->pop_back();
     } else if (p != ".") {
       parts->push_back(p);
     }
@@ -229,6 +245,38 @@ std::string JoinHost(const std::vector<std::string>& parts) {
   return host;
 }
 
+// The form of a host folder below the deepest drive already given to a folder above it, when the
+// rest can be written, and the number of its components that drive's root has. The caller holds
+// the drives' lock.
+bool FormOnGivenDrive(const Drives& drives, const std::vector<std::string>& parts, std::string* form,
+                      std::size_t* root_depth) {
+  char best = 0;
+  for (char d = kFirstDrive; d <= kLastDrive; ++d) {
+    const std::string& root = drives.roots[d - kFirstDrive];
+    if (root.empty()) continue;
+    const std::vector<std::string> root_parts = SplitHost(root);
+    if (root_parts.size() > parts.size() || (best != 0 && root_parts.size() <= *root_depth)) continue;
+    if (!std::equal(root_parts.begin(), root_parts.end(), parts.begin())) continue;
+    std::string on_drive;
+    if (!JoinWindows(std::string(1, d) + ":", parts, root_parts.size(), &on_drive)) continue;
+    best = d;
+    *root_depth = root_parts.size();
+    *form = on_drive;
+  }
+  return best != 0;
+}
+
+// How many leading components of a host folder make the root of the drive the program sees it
+// on: none on C:, a given drive's root, or all of them when it is to be given a drive of its own.
+std::size_t DriveRootDepth(const std::vector<std::string>& parts) {
+  std::string form;
+  if (JoinWindows("C:", parts, 0, &form)) return 0;
+  Drives& drives = GivenDrives();
+  std::lock_guard<std::mutex> guard(drives.lock);
+  std::size_t depth = 0;
+  return FormOnGivenDrive(drives, parts, &form, &depth) ? depth : parts.size();
+}
+
 }  // namespace
 
 bool TranslatePath(std::string_view windows_path, std::string* host_path) {
@@ -260,22 +308,8 @@ bool HostFolderToWindows(std::string_view host_folder, std::string* windows_fold
   const std::string host = JoinHost(parts);
   Drives& drives = GivenDrives();
   std::lock_guard<std::mutex> guard(drives.lock);
-  // Below the deepest drive already given to a folder above it, when the rest can be written.
-  std::size_t best_depth = 0;
-  char best = 0;
-  for (char d = kFirstDrive; d <= kLastDrive; ++d) {
-    const std::string& root = drives.roots[d - kFirstDrive];
-    if (root.empty()) continue;
-    const std::vector<std::string> root_parts = SplitHost(root);
-    if (root_parts.size() > parts.size() || (best != 0 && root_parts.size() <= best_depth)) continue;
-    if (!std::equal(root_parts.begin(), root_parts.end(), parts.begin())) continue;
-    std::string form;
-    if (!JoinWindows(std::string(1, d) + ":", parts, root_parts.size(), &form)) continue;
-    best = d;
-    best_depth = root_parts.size();
-    *windows_folder = form;
-  }
-  if (best != 0) return true;
+  std::size_t depth = 0;
+  if (FormOnGivenDrive(drives, parts, windows_folder, &depth)) return true;
   for (char d = kFirstDrive; d <= kLastDrive; ++d) {
     std::string& root = drives.roots[d - kFirstDrive];
     if (!root.empty()) continue;
@@ -299,7 +333,7 @@ bool HostPathToWindows(std::string_view host_path, std::string* windows_path) {
   parts.pop_back();
   std::string folder;
   if (!HostFolderToWindows(JoinHost(parts), &folder)) return false;
-  if (folder.back() != '\\') folder += '\\';
+  if (!EndsWithSeparator(folder)) folder += '\\';
   *windows_path = folder + name;
   return true;
 }
@@ -332,11 +366,11 @@ bool FullWindowsPath(std::string_view windows_path, std::string* full_path) {
   } else if (!HostFolderToWindows(JoinHost(prefix), &out)) {
     return false;
   }
-  if (out.back() == '\\') out.pop_back();
+  if (EndsWithSeparator(out)) out.pop_back();  // a root; a last trail byte 0x5C stays
   for (const std::string& p : parts) out += "\\" + p;
   if (out.size() == 2) out += "\\";
   // A trailing separator of a folder path is kept, as the platform does.
-  if (EndsWithSeparator(windows_path) && out.back() != '\\') out += "\\";
+  if (EndsWithSeparator(windows_path) && !EndsWithSeparator(out)) out += "\\";
   *full_path = out;
   return true;
 }

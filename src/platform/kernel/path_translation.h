@@ -6,8 +6,9 @@
 // program's paths cannot hold, or a path too long to leave room for the program's own names
 // below it) is given a drive of its own, "D:" on, whose root is that folder ("D:x" is then
 // relative to that root). "\" and "/" both separate (a Shift-JIS trail byte 0x5C does not);
-// "." and ".." are resolved first, ".." stopping at a drive's root. Each component is looked up
-// by its exact UTF-8 name, then ignoring ASCII letter case.
+// "." and ".." are resolved first, ".." stopping at the root of the drive the path or the current
+// folder is on; those of a host path are resolved by name before it is given a form. Each
+// component is looked up by its exact UTF-8 name, then ignoring ASCII letter case.
 #pragma once
 
 #include <string>

@@ -172,6 +172,107 @@ TEST_F(HostFolder, FoldersWithoutAWritableNameAreGivenDrives) {
   platform::ForgetDrivesForTest();
 }
 
+// A folder whose name ends in a character whose second Shift-JIS byte is 0x5C keeps that byte
+// in every form of its path: the current folder, full paths in it, and a file's path below it,
+// on C: and below a drive.
+TEST_F(HostFolder, ATrailByte0x5CIsNoSeparator) {
+  platform::ForgetDrivesForTest();
+  const std::string korean = reinterpret_cast<const char*>(u8"게임");
+  std::string drive;
+  ASSERT_TRUE(platform::HostFolderToWindows(host_ + "/" + korean, &drive));
+  ASSERT_EQ(drive, "D:\\");
+  const struct {
+    std::string host;     // below the test's folder
+    std::string windows;  // its form
+  } cases[] = {
+      {reinterpret_cast<const char*>(u8"表示ソ"), win_ + "\\表示ソ"},  // ...0x83 0x5C
+      {reinterpret_cast<const char*>(u8"機能"), win_ + "\\機能"},      // ...0x94 0x5C
+      {reinterpret_cast<const char*>(u8"ソフト"), win_ + "\\ソフト"},  // 0x5C inside
+      {reinterpret_cast<const char*>(u8"a/表"), win_ + "\\a\\表"},     // 0x95 0x5C alone
+      {korean + reinterpret_cast<const char*>(u8"/表示ソ"), "D:\\表示ソ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows);
+    const std::string folder = host_ + "/" + c.host;
+    Touch(c.host + "/cfg/init.ini", "ini");
+    std::string form;
+    ASSERT_TRUE(platform::HostFolderToWindows(folder, &form));
+    EXPECT_EQ(form, c.windows);
+    ASSERT_TRUE(platform::HostPathToWindows(folder + "/tamsel", &form));  // the module's name
+    EXPECT_EQ(form, c.windows + "\\tamsel");
+    ASSERT_TRUE(platform::TranslatePath(c.windows + "\\cfg\\init.ini", &form));
+    EXPECT_EQ(form, folder + "/cfg/init.ini");
+    fs::current_path(folder);
+    char buffer[MAX_PATH];
+    char* file_part = nullptr;
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, buffer), 0u);
+    EXPECT_EQ(std::string(buffer), c.windows);
+    ASSERT_GT(GetFullPathNameA("cfg\\init.ini", MAX_PATH, buffer, &file_part), 0u);
+    EXPECT_EQ(std::string(buffer), c.windows + "\\cfg\\init.ini");
+    EXPECT_STREQ(file_part, "init.ini");
+    ASSERT_GT(GetFullPathNameA(".\\", MAX_PATH, buffer, nullptr), 0u);  // its separator is added
+    EXPECT_EQ(std::string(buffer), c.windows + "\\");
+    EXPECT_EQ(Slurp("cfg\\init.ini"), "ini");
+    fs::current_path(host_);
+  }
+  platform::ForgetDrivesForTest();
+}
+
+// ".." in a host folder is resolved before the folder is given a form, so it never becomes the
+// ".." of a drive; in a program path ".." stops at a drive's root, from the drive's name or from
+// a current folder on the drive alike.
+TEST_F(HostFolder, DotDotOfAHostFolderIsResolvedAndStopsAtADrivesRoot) {
+  platform::ForgetDrivesForTest();
+  const std::string korean = reinterpret_cast<const char*>(u8"게임");
+  const std::string game = host_ + "/" + korean;
+  Touch(korean + "/sub/x", "in sub");
+  Touch(korean + "/x", "at the drive's root");
+  Touch("x", "above the drive");
+  std::string form;
+  ASSERT_TRUE(platform::HostFolderToWindows(game + "/../data", &form));  // before any drive
+  EXPECT_EQ(form, win_ + "\\data");
+  ASSERT_TRUE(platform::HostFolderToWindows(game, &form));
+  ASSERT_EQ(form, "D:\\");
+  const struct {
+    std::string host;
+    std::string windows;
+  } folders[] = {
+      {game + "/../data", win_ + "\\data"},
+      {game + "/..", win_},
+      {game + "/./sub/../data", "D:\\data"},
+      {game + "/../" + korean + "/sub/", "D:\\sub"},
+      {"/../..", "C:\\"},
+  };
+  for (const auto& f : folders) {
+    ASSERT_TRUE(platform::HostFolderToWindows(f.host, &form)) << f.host;
+    EXPECT_EQ(form, f.windows) << f.host;
+  }
+  ASSERT_TRUE(platform::HostPathToWindows(game + "/../tamsel", &form));
+  EXPECT_EQ(form, win_ + "\\tamsel");
+  std::string none;
+  EXPECT_FALSE(platform::DriveHostRoot('E', &none));  // no other folder was given one
+
+  fs::current_path(game + "/sub");
+  const struct {
+    const char* path;
+    const char* full;
+    const char* text;
+  } paths[] = {
+      {"..\\..\\x", "D:\\x", "at the drive's root"},
+      {"D:\\..\\..\\x", "D:\\x", "at the drive's root"},
+      {"..\\..\\..\\sub\\x", "D:\\sub\\x", "in sub"},
+      {"x", "D:\\sub\\x", "in sub"},
+  };
+  for (const auto& p : paths) {
+    char buffer[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(p.path, MAX_PATH, buffer, nullptr), 0u) << p.path;
+    EXPECT_EQ(std::string(buffer), p.full) << p.path;
+    EXPECT_EQ(Slurp(p.path), p.text) << p.path;
+  }
+  fs::current_path(host_);
+  platform::ForgetDrivesForTest();
+}
+
 TEST_F(HostFolder, CreateReadWriteSeek) {
   HANDLE h = CreateFileA("new.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
