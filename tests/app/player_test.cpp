@@ -838,8 +838,9 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
 
 // The display lost under the running game, with the debug window open: the X server ends (a
 // logout, a crash of the desktop), another program destroys the game's window, or cuts its
-// connection. The game ends as on a termination signal: a line says why, the configuration
-// and the read marks are written, the log closes, and the process ends (never hangs).
+// connection. The game ends as on a termination signal: a line says why (the display lost, or
+// the window destroyed while the display stays), the configuration and the read marks are
+// written, the log closes, and the process ends (never hangs).
 TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
   enum Way { kServerEnds, kWindowDestroyed, kConnectionCut };
   for (Way way : {kServerEnds, kWindowDestroyed, kConnectionCut}) {
@@ -881,7 +882,8 @@ TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
     if (display != nullptr) XCloseDisplay(display);
     const std::string err = ReadAll(root_ + "/stderr.txt");
     EXPECT_EQ(code, 0) << err;
-    EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
+    const std::string why = way == kWindowDestroyed ? "the game's window was destroyed by another program" : "lost";
+    EXPECT_NE(err.find("display: " + why + "; the game ends as on a termination signal\n"), std::string::npos) << err;
     EXPECT_TRUE(std::ifstream(save + "cfg.sav").good());
     EXPECT_TRUE(std::ifstream(save + "read.sav").good());
     EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();

@@ -139,6 +139,8 @@ class SdlBackend : public Backend {
       }
       SDL_StopTextInput();
     });
+    // A renderer that draws with OpenGL makes the window anew for it.
+    WatchX11Connection(window_);
     return true;
   }
 
@@ -151,6 +153,7 @@ class SdlBackend : public Backend {
 
   // After the display failed nothing more is asked of it: what it held goes with the process.
   void DestroyGameWindow() {
+    if (window_ != nullptr) ForgetX11Window(window_);
     CallVideo([&] {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);

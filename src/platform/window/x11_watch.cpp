@@ -16,11 +16,16 @@ namespace platform::detail {
 namespace {
 
 std::atomic<bool> g_failed{false};
+std::atomic<XID> g_game_window{0};
+std::atomic<bool> g_game_window_gone{false};
 
 // Requests SDL expects to fail are caught by its own handlers; any other is a display that no
-// longer holds what the game shows.
+// longer holds what the game shows. One refused on the game's window means another program
+// destroyed it: the game never asks anything of it after destroying it itself.
 int OnError(Display*, XErrorEvent* error) {
-  if (!g_failed.exchange(true)) {
+  const XID window = g_game_window.load();
+  if (window != 0 && error->resourceid == window && !g_failed.load()) g_game_window_gone = true;
+  if (!g_failed.exchange(true) && !g_game_window_gone.load()) {
     std::fprintf(stderr, "display: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
                  static_cast<int>(error->error_code), static_cast<int>(error->request_code),
                  static_cast<int>(error->minor_code), error->resourceid);
@@ -64,14 +69,30 @@ void WatchX11Failures() {
   });
 }
 
+namespace {
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+}  // namespace
+
 void WatchX11Connection(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (!X11Info(window, info)) return;
   XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+  g_game_window = info.info.x11.window;
+}
+
+void ForgetX11Window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (X11Info(window, info) && g_game_window.load() == info.info.x11.window) g_game_window = 0;
 }
 
 bool X11Failed() { return g_failed.load(); }
+
+const char* X11FailureCause() {
+  return g_game_window_gone.load() ? "the game's window was destroyed by another program" : nullptr;
+}
 
 sigjmp_buf*& VideoLanding() { return t_landing; }
 
