@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace platform::detail {
@@ -92,6 +93,44 @@ bool X11Failed() { return g_failed.load(); }
 
 const char* X11FailureCause() {
   return g_game_window_gone.load() ? "the game's window was destroyed by another program" : nullptr;
+}
+
+void FollowRealWindowSize(SDL_Window* window, int& width, int& height) {
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  XWindowAttributes real;
+  if (!XGetWindowAttributes(display, xwindow, &real) || (real.width == width && real.height == height)) return;
+  // SDL takes a window's size from a configure notice that differs from the last one it saw,
+  // and the last one it saw may well hold the real size already (a refusal changes nothing):
+  // told its own size first, then the real one, it takes the real one. Sent as a window
+  // manager sends such notices, with the place counted from the screen's corner.
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, xwindow, real.root, 0, 0, &x, &y, &child);
+  XEvent event;
+  std::memset(&event, 0, sizeof(event));
+  XConfigureEvent& notice = event.xconfigure;
+  notice.type = ConfigureNotify;
+  notice.display = display;
+  notice.event = xwindow;
+  notice.window = xwindow;
+  notice.x = x - real.border_width;
+  notice.y = y - real.border_width;
+  notice.border_width = real.border_width;
+  notice.above = 0;
+  notice.override_redirect = real.override_redirect;
+  for (const int step : {0, 1}) {
+    notice.width = step == 0 ? width : real.width;
+    notice.height = step == 0 ? height : real.height;
+    XSendEvent(display, xwindow, False, StructureNotifyMask, &event);
+  }
+  XFlush(display);
+  width = real.width;
+  height = real.height;
 }
 
 sigjmp_buf*& VideoLanding() { return t_landing; }

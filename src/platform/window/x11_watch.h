@@ -26,6 +26,13 @@ bool X11Failed();
 // by another program"), or null.
 const char* X11FailureCause();
 
+// The size the window has on the display (SDL's for a window of another video driver), made
+// SDL's size of the window too. A window manager that keeps a size of its own (tiling the
+// window, or holding it in full screen) refuses the size SDL asked without telling the window
+// anything new, and SDL goes on taking the refused size for the window's: it would draw and map
+// the mouse for a window of that size. Call within CallVideo.
+void FollowRealWindowSize(SDL_Window* window, int& width, int& height);
+
 // Where a call into the video device goes back to when the connection is found lost during it;
 // null outside such calls.
 sigjmp_buf*& VideoLanding();
