@@ -558,9 +558,11 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
     for (int row = 0; row < 10; ++row)
       EXPECT_EQ(row_back(row), row == newest ? 0x0A246Au : 0xFFFFFFu) << "the background of row " << row;
   }
-  // The game's window made as large as the screen: the strip stays over the top of its picture.
+  // The game's window made as large as the screen: the strip stays over the top of its picture
+  // while the mouse stays on the top row (the window, grown under it, would take it there).
   const Window game_window = both ? WindowOfProcess(display, pid, 800, 600) : 0;
   if (game_window != 0) {
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 100, 0);
     XMoveResizeWindow(display, game_window, 0, 0, 1920, 1080);
     XSync(display, False);
     auto game_colour = [](uint32_t rgb) { return rgb != 0 && rgb != 0x0A246Au && rgb != 0xFFFFFFFFu; };
@@ -1036,13 +1038,15 @@ class PlayerOnADesktop : public Player {
       });
     }
     if (ok) {
-      // "決定", clicked again while it shows as it did (the screen may take no clicks for a few
-      // frames after a choice): the first-start question in the 1280 x 720 window.
+      // "決定", clicked again while it still shows (the screen may take no clicks for a few
+      // frames after a choice), as it is or under the mouse: the first-start question in the
+      // 1280 x 720 window.
       int polls = 0;
       ok = Await("the first-start question at 1280 x 720", [&] {
         image_width = 800;
         image_height = 600;
-        if (polls++ % 25 == 0 && shows(328 + 108, 456 + 30, 0x408050u)) click(400, 476);
+        if (polls++ % 25 == 0 && (shows(328 + 108, 456 + 30, 0x408050u) || shows(328 + 108, 456 + 30, 0x56AC6Cu)))
+          click(400, 476);
         image_width = 1280;
         image_height = 720;
         return shows(306 + 243, 312 + 60, 0x406080u);
