@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <thread>  // the clocks: <chrono> itself does not build with the Shift-JIS literals
 #include <vector>
 
 extern char** environ;
@@ -133,7 +133,8 @@ class PrivateDisplay {
 
  private:
   // Each manager with a configuration of its own that places new windows without asking the
-  // user (twm otherwise waits for a click to place each one) and runs nothing else.
+  // user (twm otherwise waits for a click to place each one), names only the server's built-in
+  // font (twm ends when a font of its own is missing) and runs nothing else.
   bool StartManager(const std::string& name) {
     char folder[] = "/tmp/tamsel-wm-XXXXXX";
     if (mkdtemp(folder) == nullptr) return false;
@@ -141,7 +142,9 @@ class PrivateDisplay {
     std::vector<std::string> args;
     switch (manager_) {
       case Manager::kTwm:
-        std::ofstream(folder_ + "/twmrc") << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n";
+        std::ofstream(folder_ + "/twmrc") << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n"
+                                             "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                             "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
         args = {"twm", "-display", name, "-f", folder_ + "/twmrc"};
         break;
       case Manager::kOpenbox:

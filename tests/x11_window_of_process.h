@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 // The top-level window of process `pid` with the given size (players of other tests may share
-// the display and the title), or 0. Under a window manager that frames its windows the client
-// window stands inside the frame, so windows that belong to no process are looked into.
+// the display and the title), or 0; with a width of 0, its first shown window of any size (a
+// window manager may keep a size of its own for it). Under a window manager that frames its
+// windows the client window stands inside the frame, so windows that belong to no process are
+// looked into.
 inline Window WindowOfProcess(Display* display, pid_t pid, int width, int height, Window parent_window = 0,
                               int depth = 0) {
   Window root = 0, parent = 0, found = 0;
@@ -27,8 +29,9 @@ inline Window WindowOfProcess(Display* display, pid_t pid, int width, int height
                        items == 1 && format == 32;
     if (owned && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
       XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == width &&
-          attributes.height == height)
+      if (XGetWindowAttributes(display, children[i], &attributes) &&
+          (width == 0 ? attributes.map_state == IsViewable
+                      : attributes.width == width && attributes.height == height))
         found = children[i];
     } else if (!owned && depth < 3) {
       found = WindowOfProcess(display, pid, width, height, children[i], depth + 1);

@@ -192,6 +192,7 @@ void CApp::RunFrame() {
     }
   }
   const bool active = window == nullptr || (window->IsActive() && !minimised);
+  bool presented = false;
   if (active) {
     if (debug_layer_) debug_layer_->GetStopwatch().Start();
     GameSdk::Sound::UnmuteAllWaveSounds();
@@ -218,28 +219,31 @@ void CApp::RunFrame() {
     m_SceneControl->Update();
     ++updated_frames_;
     m_FpsTimer.CheckStall();
-    DrawFrame(true);
+    presented = DrawFrame(true);
   } else {
     GameSdk::Sound::MuteAllWaveSounds();
     m_Keyboard.FreezeForFrames(2);
     m_Mouse.FreezeForFrames(2);
     if (m_DrawFrame.IsLost() && !minimised && m_DrawFrame.Reset()) RestoreAll();
-    DrawFrame(false);
+    presented = DrawFrame(false);
   }
+  // A present synchronised with the display paces the frame; a frame with no present (a lost
+  // device, a skipped draw) waits for the timer as every frame of an unsynchronised device does.
   GameSdk::G3::CD3DDevice* device = m_DrawFrame.GetD3DDevice();
-  if (device == nullptr || !device->IsPresentSynchronized()) m_FpsTimer.Wait();
+  if (!presented || device == nullptr || !device->IsPresentSynchronized()) m_FpsTimer.Wait();
 }
 
-void CApp::DrawFrame(bool with_debug_layer) {
-  if (m_FpsTimer.IsSkipFrame() || m_DrawFrame.IsLost() || !m_DrawFrame.BeginScene()) return;
+bool CApp::DrawFrame(bool with_debug_layer) {
+  if (m_FpsTimer.IsSkipFrame() || m_DrawFrame.IsLost() || !m_DrawFrame.BeginScene()) return false;
   // Scenes clear their own frame; a request that made no scene leaves this black one.
   m_DrawFrame.Clear(0xFF000000u);
   m_SceneControl->Draw();
   if (with_debug_layer && debug_layer_) debug_layer_->Draw();
   m_DrawFrame.EndScene();
-  m_DrawFrame.Present();
+  const bool presented = m_DrawFrame.Present();
   ++drawn_frames_;
   if (with_debug_layer && debug_layer_) debug_layer_->CountFrame();
+  return presented;
 }
 
 void CApp::ShutDown() {

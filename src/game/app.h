@@ -119,7 +119,8 @@ class CApp : public GameSdk::AppFrame::CAppFrame, public GameSdk::AppFrame::IWin
   void RestoreAll();
   // The first scene: the seam when set, else by the rules of the start.
   void StartFirstScene();
-  void DrawFrame(bool with_debug_layer);
+  // Whether the frame was presented.
+  bool DrawFrame(bool with_debug_layer);
 
   bool debug_ = false;
   std::unique_ptr<LumoGameSDK4th::Base::Auxiliary::CDebugStringLayer3D> debug_layer_;

@@ -558,9 +558,11 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
     for (int row = 0; row < 10; ++row)
       EXPECT_EQ(row_back(row), row == newest ? 0x0A246Au : 0xFFFFFFu) << "the background of row " << row;
   }
-  // The game's window made as large as the screen: the strip stays over the top of its picture.
+  // The game's window made as large as the screen: the strip stays over the top of its picture
+  // while the mouse stays on the top row (the window, grown under it, would take it there).
   const Window game_window = both ? WindowOfProcess(display, pid, 800, 600) : 0;
   if (game_window != 0) {
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 100, 0);
     XMoveResizeWindow(display, game_window, 0, 0, 1920, 1080);
     XSync(display, False);
     auto game_colour = [](uint32_t rgb) { return rgb != 0 && rgb != 0x0A246Au && rgb != 0xFFFFFFFFu; };
@@ -838,8 +840,9 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
 
 // The display lost under the running game, with the debug window open: the X server ends (a
 // logout, a crash of the desktop), another program destroys the game's window, or cuts its
-// connection. The game ends as on a termination signal: a line says why, the configuration
-// and the read marks are written, the log closes, and the process ends (never hangs).
+// connection. The game ends as on a termination signal: a line says why (the display lost, or
+// the window destroyed while the display stays), the configuration and the read marks are
+// written, the log closes, and the process ends (never hangs).
 TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
   enum Way { kServerEnds, kWindowDestroyed, kConnectionCut };
   for (Way way : {kServerEnds, kWindowDestroyed, kConnectionCut}) {
@@ -881,11 +884,215 @@ TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
     if (display != nullptr) XCloseDisplay(display);
     const std::string err = ReadAll(root_ + "/stderr.txt");
     EXPECT_EQ(code, 0) << err;
-    EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
+    const std::string why = way == kWindowDestroyed ? "the game's window was destroyed by another program" : "lost";
+    EXPECT_NE(err.find("display: " + why + "; the game ends as on a termination signal\n"), std::string::npos) << err;
     EXPECT_TRUE(std::ifstream(save + "cfg.sav").good());
     EXPECT_TRUE(std::ifstream(save + "read.sav").good());
     EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
   }
 }
+
+// --- A desktop that keeps a place or a size of its own ---------------------------------------
+
+// Where the player shows a point (x, y) of its picture, image_width x image_height, in its
+// window of window_width x window_height: scaled, the aspect kept, centred between black bars.
+POINT ShownAt(int window_width, int window_height, int image_width, int image_height, int x, int y) {
+  int width = window_width;
+  int height = static_cast<int>(static_cast<long long>(window_width) * image_height / image_width);
+  if (height > window_height) {
+    height = window_height;
+    width = static_cast<int>(static_cast<long long>(window_height) * image_width / image_height);
+  }
+  return POINT{(window_width - width) / 2 + x * width / image_width,
+               (window_height - height) / 2 + y * height / image_height};
+}
+
+// A window's client area on the screen.
+struct Placed {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::string Text() const {
+    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  }
+};
+Placed PlaceOf(Display* display, Window window) {
+  Placed at;
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (window == 0 || !XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &at.x, &at.y, &child))
+    return Placed{};
+  at.width = attributes.width;
+  at.height = attributes.height;
+  return at;
+}
+
+uint32_t ScreenPixel(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0xFFFFFFFFu;
+  const unsigned long v = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return static_cast<uint32_t>(v & 0xFFFFFFu);
+}
+
+// The durations (microseconds) of the frames that presented nothing, from line `from` of a
+// TAMSEL_FRAME_TIMES file on.
+std::vector<long> UnpresentedFrames(const std::string& path, std::size_t from) {
+  std::istringstream in(ReadAll(path));
+  std::vector<long> durations;
+  std::string line;
+  for (std::size_t n = 0; std::getline(in, line); ++n) {
+    long frame = 0, microseconds = 0;
+    int presented = 1;
+    if (n >= from && std::sscanf(line.c_str(), "%ld %ld %d", &frame, &microseconds, &presented) == 3 && presented == 0)
+      durations.push_back(microseconds);
+  }
+  return durations;
+}
+
+std::size_t LineCount(const std::string& path) {
+  const std::string text = ReadAll(path);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+using privatedisplay::Manager;
+
+// The real player on a 1366 x 768 screen, bare or under a window manager, in one run: the
+// start-up screen (where a manager keeps a size of its own, i3 tiling the window, openbox
+// holding it in full screen, the picture fills the window scaled with its aspect kept) answers
+// clicks where its buttons are drawn; choosing 1280 x 720 places the window where the game
+// asks (centred; a manager may place it otherwise); and sized from outside while another window
+// has the focus, the window keeps the frame rate though its device stays lost.
+class PlayerOnADesktop : public Player {
+ protected:
+  void Play(Manager manager) {
+    PrivateDisplay own(manager, "1366x768x24");
+    if (own.Name().empty())
+      GTEST_SKIP() << "no virtual display under " << privatedisplay::ManagerName(manager) << " could be started";
+    Display* display = OpenDesktop(own.Name());
+    ASSERT_NE(display, nullptr) << own.Name();
+    const std::string times = root_ + "/frames.txt";
+    const pid_t pid = Start(Game("game"), {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY=",
+                                           "TAMSEL_FRAME_TIMES=" + times});
+    Window window = 0, other = 0;
+    Placed at;
+    int image_width = 800, image_height = 600;
+    // The screen point where the picture shows its point (x, y), and what colour is there.
+    auto screen_point = [&](int x, int y) {
+      const POINT p = ShownAt(at.width, at.height, image_width, image_height, x, y);
+      return POINT{at.x + p.x, at.y + p.y};
+    };
+    auto shows = [&](int x, int y, uint32_t rgb) {
+      window = WindowOfProcess(display, pid, 0, 0);
+      at = PlaceOf(display, window);
+      if (at.width <= 0 || at.height <= 0) return false;
+      const POINT p = screen_point(x, y);
+      return ScreenPixel(display, p.x, p.y) == rgb;
+    };
+    // A click where the picture shows (x, y), as the pointer gives it.
+    auto click = [&](int x, int y) {
+      const POINT p = screen_point(x, y);
+      Button(display, window, p.x - at.x, p.y - at.y, true);
+      Button(display, window, p.x - at.x, p.y - at.y, false);
+    };
+    const uint32_t background = 0x283848u;  // the start-up screen's, around its panel
+    bool ok = Await("the start-up screen in the game's window", [&] { return shows(780, 590, background); });
+    if (ok && manager == Manager::kOpenbox) {
+      // Full screen from outside, as the desktop's own command does it.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 1;  // add
+      event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+      event.xclient.data.l[3] = 1;
+      XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+      XSync(display, False);
+      ok = Await("the game's window in full screen", [&] {
+        return shows(780, 590, background) && at.width == 1366 && at.height == 768;
+      });
+    }
+    if (ok) {
+      // The whole picture in the window: its corners, and black bars beside or above it.
+      for (const auto& [x, y] : {std::pair{5, 5}, {795, 5}, {5, 595}, {795, 595}}) {
+        const POINT p = screen_point(x, y);
+        EXPECT_EQ(Hex(ScreenPixel(display, p.x, p.y)), Hex(background))
+            << "the picture's point (" << x << ", " << y << ") in the window " << at.Text();
+      }
+      const POINT corner = ShownAt(at.width, at.height, image_width, image_height, 0, 0);
+      if (corner.x > 1) {
+        EXPECT_EQ(ScreenPixel(display, at.x + corner.x / 2, at.y + at.height / 2), 0u) << "the bar, " << at.Text();
+      }
+      if (corner.y > 1) {
+        EXPECT_EQ(ScreenPixel(display, at.x + at.width / 2, at.y + corner.y / 2), 0u) << "the bar, " << at.Text();
+      }
+      // The 1280 x 720 button, clicked at its centre as drawn, is chosen (a click the desktop
+      // takes for the one that focuses the window is not one: clicked again).
+      int polls = 0;
+      ok = Await("the size 1280 x 720 chosen by a click where it is drawn, in " + at.Text(), [&] {
+        if (polls++ % 25 == 0) click(248 + 60, 345 + 20);
+        return shows(248 + 90, 345 + 30, 0x2C4864u);
+      });
+    }
+    if (ok) {
+      // "決定", clicked again while it still shows (the screen may take no clicks for a few
+      // frames after a choice), as it is or under the mouse: the first-start question in the
+      // 1280 x 720 window.
+      int polls = 0;
+      ok = Await("the first-start question at 1280 x 720", [&] {
+        image_width = 800;
+        image_height = 600;
+        if (polls++ % 25 == 0 && (shows(328 + 108, 456 + 30, 0x408050u) || shows(328 + 108, 456 + 30, 0x56AC6Cu)))
+          click(400, 476);
+        image_width = 1280;
+        image_height = 720;
+        return shows(306 + 243, 312 + 60, 0x406080u);
+      });
+    }
+    if (ok) {
+      // Centred as the game asks (a 1 pixel border and a 24 pixel caption above the client area
+      // count for its frame): bare, exactly there; a manager may place it by its own frame.
+      if (manager == Manager::kNone) {
+        EXPECT_EQ(at.Text(), "1280x720+43+36");
+      } else if (manager != Manager::kI3) {
+        EXPECT_EQ(at.width, 1280);
+        EXPECT_LE(std::abs(at.x - 43), 32) << at.Text();
+        EXPECT_LE(std::abs(at.y - 36), 32) << at.Text();
+      }
+      // Another window takes the focus; the game's window, sized from outside (by the tiling
+      // itself under i3), snaps back, and its device cannot be reset while it is inactive.
+      other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
+      XMapWindow(display, other);
+      XSync(display, False);
+      const std::size_t mark = LineCount(times);
+      int polls = 0;
+      ok = Await("60 frames presenting nothing after the game's window was sized from outside, inactive", [&] {
+        XSetInputFocus(display, other, RevertToParent, CurrentTime);
+        if (polls++ % 25 == 0) XResizeWindow(display, window, 1000, 600);
+        XSync(display, False);
+        return UnpresentedFrames(times, mark).size() >= 60;
+      });
+      if (ok) {
+        std::vector<long> durations = UnpresentedFrames(times, mark);
+        std::nth_element(durations.begin(), durations.begin() + durations.size() / 2, durations.end());
+        // A frame of 60 a second lasts 16667 microseconds; a frame that waits for nothing, tens.
+        EXPECT_GE(durations[durations.size() / 2], 8000) << "the median of " << durations.size() << " frames";
+      }
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid), 0);
+    if (other != 0) XDestroyWindow(display, other);
+    XCloseDisplay(display);
+    EXPECT_TRUE(ok) << ReadAll(root_ + "/stderr.txt") << own.ManagerLog();
+  }
+};
+
+TEST_F(PlayerOnADesktop, Bare) { Play(Manager::kNone); }
+TEST_F(PlayerOnADesktop, UnderTwm) { Play(Manager::kTwm); }
+TEST_F(PlayerOnADesktop, UnderOpenbox) { Play(Manager::kOpenbox); }
+TEST_F(PlayerOnADesktop, UnderI3) { Play(Manager::kI3); }
 
 }  // namespace

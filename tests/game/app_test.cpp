@@ -176,6 +176,28 @@ TEST_F(AppTest, AWindowResizedFromOutsideSnapsBack) {
   EXPECT_EQ(height, 600);
 }
 
+// Sized from outside while another window has the focus, the window snaps back, and its device
+// cannot be reset until the window is active again: the frames that present nothing keep the
+// frame rate all the same, and with the focus back the frames are presented again.
+TEST_F(AppTest, AnInactiveWindowSizedFromOutsideKeepsTheFrameRateWithItsDeviceLost) {
+  Start();
+  Frame();
+  Frame("0 focus_lost\n");
+  SetWindowPos(host_->GetWindowHandle(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+  Frame();
+  ASSERT_TRUE(App().m_DrawFrame.IsLost());
+  const int64_t drawn = App().GetDrawnFrames();
+  const DWORD begun = timeGetTime();
+  Frames(60);
+  // 60 frames at 60 a second (the first may find the timer's schedule behind and not wait).
+  EXPECT_GE(timeGetTime() - begun, 900u);
+  EXPECT_EQ(App().GetDrawnFrames(), drawn);
+  Frame("0 focus_gained\n");
+  Frame();
+  EXPECT_FALSE(App().m_DrawFrame.IsLost());
+  EXPECT_GT(App().GetDrawnFrames(), drawn);
+}
+
 TEST_F(AppTest, FullScreenFollowsConfigZeroAndAMaximizeMakesConfigZeroFollow) {
   Start();
   Frame();

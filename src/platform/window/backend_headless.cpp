@@ -48,13 +48,13 @@ int ButtonFromName(const std::string& name) {
 class HeadlessBackend : public Backend {
  public:
   bool OpenDisplay() override { return true; }
-  bool CreateRealWindow(const std::string&, int, int, bool) override { return true; }
+  bool CreateRealWindow(const std::string&, int, int, int, int, bool) override { return true; }
   void DestroyRealWindow() override {}
   void SetTitle(const std::string&) override {}
   void SetVisible(bool) override {}
   void SetMinimized(bool) override {}
   void SetFullscreen(bool) override {}
-  void SetClientSize(int, int) override {}
+  void SetClientRect(int, int, int, int) override {}
   void SetTopmost(bool) override {}
   void Raise() override {}
   void SetTextInput(bool) override {}

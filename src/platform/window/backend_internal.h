@@ -62,14 +62,17 @@ class Backend {
   virtual ~Backend() = default;
   // Connects to the display (the sdl backend's video); false when there is none.
   virtual bool OpenDisplay() = 0;
-  // Real window; called on the thread that owns it.
-  virtual bool CreateRealWindow(const std::string& title_utf8, int width, int height, bool visible) = 0;
+  // Real window; called on the thread that owns it. Its client area (x, y: the screen point of
+  // its top-left corner, as the window system places it) and client size are what the game
+  // asks; a desktop may keep a place or a size of its own, which the backend then shows the
+  // client image in.
+  virtual bool CreateRealWindow(const std::string& title_utf8, int x, int y, int width, int height, bool visible) = 0;
   virtual void DestroyRealWindow() = 0;
   virtual void SetTitle(const std::string& title_utf8) = 0;
   virtual void SetVisible(bool visible) = 0;
   virtual void SetMinimized(bool minimized) = 0;
   virtual void SetFullscreen(bool fullscreen) = 0;
-  virtual void SetClientSize(int width, int height) = 0;
+  virtual void SetClientRect(int x, int y, int width, int height) = 0;
   virtual void SetTopmost(bool topmost) = 0;
   virtual void Raise() = 0;
   virtual void SetTextInput(bool on) = 0;

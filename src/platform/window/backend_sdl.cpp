@@ -112,22 +112,25 @@ class SdlBackend : public Backend {
 
   bool OpenDisplay() override { return InitVideo(); }
 
-  bool CreateRealWindow(const std::string& title, int width, int height, bool visible) override {
+  bool CreateRealWindow(const std::string& title, int x, int y, int width, int height, bool visible) override {
     if (!InitVideo() || Gone()) return false;
     DestroyGameWindow();
     Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    const SDL_Point at = OnDisplay(x, y);
     CallVideo([&] {
-      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
-                                 std::max(1, height), flags);
+      window_ = SDL_CreateWindow(title.c_str(), at.x, at.y, std::max(1, width), std::max(1, height), flags);
     });
     if (window_ == nullptr) {
       std::fprintf(stderr, "SDL_CreateWindow: %s\n", Gone() ? "the display failed" : SDL_GetError());
       return false;
     }
     WatchX11Connection(window_);
+    asked_x_ = x;
+    asked_y_ = y;
     asked_width_ = std::max(1, width);
     asked_height_ = std::max(1, height);
     kept_width_ = kept_height_ = 0;
+    real_width_ = real_height_ = 0;
     lost_reported_ = false;
     CallVideo([&] {
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -139,6 +142,8 @@ class SdlBackend : public Backend {
       }
       SDL_StopTextInput();
     });
+    // A renderer that draws with OpenGL makes the window anew for it.
+    WatchX11Connection(window_);
     return true;
   }
 
@@ -151,6 +156,7 @@ class SdlBackend : public Backend {
 
   // After the display failed nothing more is asked of it: what it held goes with the process.
   void DestroyGameWindow() {
+    if (window_ != nullptr) ForgetX11Window(window_);
     CallVideo([&] {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -182,15 +188,24 @@ class SdlBackend : public Backend {
     if (window_ == nullptr) return;
     CallVideo([&] { SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
   }
-  void SetClientSize(int width, int height) override {
+  // The place is asked only when the game asks another one: a window the user or the desktop
+  // moved stays where it is until then.
+  void SetClientRect(int x, int y, int width, int height) override {
     if (window_ == nullptr || width <= 0 || height <= 0) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
     asked_width_ = width;
     asked_height_ = height;
+    const bool moved = x != asked_x_ || y != asked_y_;
+    asked_x_ = x;
+    asked_y_ = y;
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (w != width || h != height) CallVideo([&] { SDL_SetWindowSize(window_, width, height); });
+    const SDL_Point at = OnDisplay(x, y);
+    CallVideo([&] {
+      if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
+      if (moved) SDL_SetWindowPosition(window_, at.x, at.y);
+    });
   }
   void SetTopmost(bool topmost) override {
     if (window_ != nullptr) CallVideo([&] { SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE); });
@@ -222,6 +237,11 @@ class SdlBackend : public Backend {
 
   void Poll(std::vector<Event>& out) override {
     if (window_ == nullptr || ReportLoss(out)) return;
+    // A size the desktop kept against the one asked last is the window's, for the picture and
+    // the mouse.
+    int width = 0;
+    int height = 0;
+    CallVideo([&] { FollowRealWindowSize(window_, width, height); });
     ApplySecondWindows();
     bool resized = false;
     SDL_Event e;
@@ -325,7 +345,9 @@ class SdlBackend : public Backend {
       }
     }
     if (ReportLoss(out)) return;
-    if (resized) ReportForeignSize(out);
+    if (resized || width != real_width_ || height != real_height_) ReportForeignSize(width, height, out);
+    real_width_ = width;
+    real_height_ = height;
   }
 
   void Show(const std::uint32_t* pixels, int width, int height) override {
@@ -643,13 +665,10 @@ class SdlBackend : public Backend {
   }
 
   // A size the game's window was given from outside (a window manager's border, another
-  // program). A size the desktop keeps against the one asked again is not reported again:
-  // the window would otherwise be sized back and forth for ever.
-  void ReportForeignSize(std::vector<Event>& out) {
+  // program), as it is on the display. A size the desktop keeps against the one asked again is
+  // not reported again: the window would otherwise be sized back and forth for ever.
+  void ReportForeignSize(int w, int h, std::vector<Event>& out) {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
-    int w = 0;
-    int h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
     if (w == asked_width_ && h == asked_height_) {
       kept_width_ = kept_height_ = 0;
       return;
@@ -661,6 +680,13 @@ class SdlBackend : public Backend {
     kept_asked_width_ = asked_width_;
     kept_asked_height_ = asked_height_;
     out.push_back(Event{EventType::kResized, w, h});
+  }
+
+  // A point of the screen the window system knows (the first display's) on SDL's desktop.
+  static SDL_Point OnDisplay(int x, int y) {
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
+    return SDL_Point{bounds.x + x, bounds.y + y};
   }
 
   // The client image keeps its aspect ratio inside the real window (letterboxed).
@@ -729,14 +755,19 @@ class SdlBackend : public Backend {
   int image_width_ = 0;
   int image_height_ = 0;
   float wheel_fraction_ = 0.0f;
-  // The client size last asked of the game's window, and a foreign size already reported
-  // against the size then asked.
+  // The client place and size last asked of the game's window, and a foreign size already
+  // reported against the size then asked.
+  int asked_x_ = 0;
+  int asked_y_ = 0;
   int asked_width_ = 0;
   int asked_height_ = 0;
   int kept_width_ = 0;
   int kept_height_ = 0;
   int kept_asked_width_ = 0;
   int kept_asked_height_ = 0;
+  // The window's size on the display at the last poll.
+  int real_width_ = 0;
+  int real_height_ = 0;
   bool lost_reported_ = false;
   std::mutex second_lock_;
   std::map<HWND, Second> second_;

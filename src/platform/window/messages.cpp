@@ -11,6 +11,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/window_state.h"
+#include "platform/window/x11_watch.h"
 
 namespace platform::detail {
 
@@ -35,8 +36,9 @@ thread_local int t_closing = 0;
 std::atomic<bool> g_display_lost{false};
 void EndForLostDisplay() {
   g_terminating.store(true);
-  if (!g_display_lost.exchange(true))
-    std::fprintf(stderr, "display: lost; the game ends as on a termination signal\n");
+  if (g_display_lost.exchange(true)) return;
+  const char* cause = X11FailureCause();
+  std::fprintf(stderr, "display: %s; the game ends as on a termination signal\n", cause != nullptr ? cause : "lost");
 }
 }  // namespace
 

@@ -178,7 +178,8 @@ void SyncRealWindow(WindowObject& w) {
   SyncSecondWindow(w);
   if (!w.real) return;
   Backend* b = GetBackend();
-  b->SetClientSize(w.client_width, w.client_height);
+  const POINT origin = ClientOrigin(w);
+  b->SetClientRect(origin.x, origin.y, w.client_width, w.client_height);
   b->SetTopmost((w.ex_style & WS_EX_TOPMOST) != 0);
 }
 
@@ -295,7 +296,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
     if (!s.queues.count(w->thread)) s.queues[w->thread] = std::make_shared<MessageQueue>();
     if (make_real) {
       Backend* b = GetBackend();
-      if (!b->CreateRealWindow(platform::SjisToUtf8(w->title), w->client_width, w->client_height, false)) {
+      const POINT origin = ClientOrigin(*w);
+      if (!b->CreateRealWindow(platform::SjisToUtf8(w->title), origin.x, origin.y, w->client_width, w->client_height,
+                               false)) {
         return nullptr;
       }
       w->real = true;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace platform::detail {
@@ -16,11 +17,16 @@ namespace platform::detail {
 namespace {
 
 std::atomic<bool> g_failed{false};
+std::atomic<XID> g_game_window{0};
+std::atomic<bool> g_game_window_gone{false};
 
 // Requests SDL expects to fail are caught by its own handlers; any other is a display that no
-// longer holds what the game shows.
+// longer holds what the game shows. One refused on the game's window means another program
+// destroyed it: the game never asks anything of it after destroying it itself.
 int OnError(Display*, XErrorEvent* error) {
-  if (!g_failed.exchange(true)) {
+  const XID window = g_game_window.load();
+  if (window != 0 && error->resourceid == window && !g_failed.load()) g_game_window_gone = true;
+  if (!g_failed.exchange(true) && !g_game_window_gone.load()) {
     std::fprintf(stderr, "display: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
                  static_cast<int>(error->error_code), static_cast<int>(error->request_code),
                  static_cast<int>(error->minor_code), error->resourceid);
@@ -64,14 +70,68 @@ void WatchX11Failures() {
   });
 }
 
+namespace {
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+}  // namespace
+
 void WatchX11Connection(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (!X11Info(window, info)) return;
   XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+  g_game_window = info.info.x11.window;
+}
+
+void ForgetX11Window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (X11Info(window, info) && g_game_window.load() == info.info.x11.window) g_game_window = 0;
 }
 
 bool X11Failed() { return g_failed.load(); }
+
+const char* X11FailureCause() {
+  return g_game_window_gone.load() ? "the game's window was destroyed by another program" : nullptr;
+}
+
+void FollowRealWindowSize(SDL_Window* window, int& width, int& height) {
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  XWindowAttributes real;
+  if (!XGetWindowAttributes(display, xwindow, &real) || (real.width == width && real.height == height)) return;
+  // SDL takes a window's size from a configure notice that differs from the last one it saw,
+  // and the last one it saw may well hold the real size already (a refusal changes nothing):
+  // told its own size first, then the real one, it takes the real one. Sent as a window
+  // manager sends such notices, with the place counted from the screen's corner.
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, xwindow, real.root, 0, 0, &x, &y, &child);
+  XEvent event;
+  std::memset(&event, 0, sizeof(event));
+  XConfigureEvent& notice = event.xconfigure;
+  notice.type = ConfigureNotify;
+  notice.display = display;
+  notice.event = xwindow;
+  notice.window = xwindow;
+  notice.x = x - real.border_width;
+  notice.y = y - real.border_width;
+  notice.border_width = real.border_width;
+  notice.above = 0;
+  notice.override_redirect = real.override_redirect;
+  for (const int step : {0, 1}) {
+    notice.width = step == 0 ? width : real.width;
+    notice.height = step == 0 ? height : real.height;
+    XSendEvent(display, xwindow, False, StructureNotifyMask, &event);
+  }
+  XFlush(display);
+  width = real.width;
+  height = real.height;
+}
 
 sigjmp_buf*& VideoLanding() { return t_landing; }
 

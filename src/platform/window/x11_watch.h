@@ -13,12 +13,25 @@ namespace platform::detail {
 // Takes over Xlib's process-wide handlers; call before the video device opens, so SDL keeps
 // them behind its own.
 void WatchX11Failures();
-// Once the device's connection is known (its first window): a lost connection no longer ends
-// the process. Nothing for a window of another video driver.
+// Once the device's connection is known (the game's window): a lost connection no longer ends
+// the process, and a request refused on that window is known as the window destroyed by another
+// program. Nothing for a window of another video driver.
 void WatchX11Connection(SDL_Window* window);
+// Before the game itself destroys the window it watched.
+void ForgetX11Window(SDL_Window* window);
 // True once the connection was lost or the server refused a request that nobody expected to
 // fail (the game's window destroyed by another program, for one).
 bool X11Failed();
+// What became of the display when that is more than its loss ("the game's window was destroyed
+// by another program"), or null.
+const char* X11FailureCause();
+
+// The size the window has on the display (SDL's for a window of another video driver), made
+// SDL's size of the window too. A window manager that keeps a size of its own (tiling the
+// window, or holding it in full screen) refuses the size SDL asked without telling the window
+// anything new, and SDL goes on taking the refused size for the window's: it would draw and map
+// the mouse for a window of that size. Call within CallVideo.
+void FollowRealWindowSize(SDL_Window* window, int& width, int& height);
 
 // Where a call into the video device goes back to when the connection is found lost during it;
 // null outside such calls.
