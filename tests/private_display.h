@@ -13,9 +13,9 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>  // the clocks: <chrono> itself does not build with the Shift-JIS literals
 #include <vector>
 
 extern char** environ;
