@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -628,40 +629,53 @@ pid_t ProcessOfWindow(Display* display, Window window) {
   return owner.size() >= sizeof(long) ? static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data())) : 0;
 }
 
-// The shown top-level window titled `title` (UTF-8) of process `pid` (of any process, or none,
-// for 0), or 0; inside a window manager's frame too.
-Window ShownWindowTitled(Display* display, pid_t pid, const std::string& title, Window parent_window = 0,
-                         int depth = 0) {
-  Window root = 0, parent = 0, found = 0;
+// The shown top-level windows titled `title` (UTF-8) of process `pid` (of any process, or none,
+// for 0); inside a window manager's frame too.
+std::vector<Window> ShownWindowsTitled(Display* display, pid_t pid, const std::string& title, Window parent_window = 0,
+                                       int depth = 0) {
+  Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
+  std::vector<Window> found;
   if (parent_window == 0) parent_window = DefaultRootWindow(display);
-  if (!XQueryTree(display, parent_window, &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
+  if (!XQueryTree(display, parent_window, &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (WindowProperty(display, children[i], "_NET_WM_NAME") == title) {
       if ((pid == 0 || ProcessOfWindow(display, children[i]) == pid) &&
           XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-        found = children[i];
+        found.push_back(children[i]);
     } else if (depth < 3) {
-      found = ShownWindowTitled(display, pid, title, children[i], depth + 1);
+      const std::vector<Window> inside = ShownWindowsTitled(display, pid, title, children[i], depth + 1);
+      found.insert(found.end(), inside.begin(), inside.end());
     }
   }
   if (children != nullptr) XFree(children);
   return found;
 }
+Window ShownWindowTitled(Display* display, pid_t pid, const std::string& title) {
+  const std::vector<Window> found = ShownWindowsTitled(display, pid, title);
+  return found.empty() ? 0 : found.front();
+}
 
-// The close button of the window's frame, as a window manager sends it.
-void PressCloseButton(Display* display, Window window) {
+// A client message of `type` about `window` with its values, sent to `to`.
+void SendClientMessage(Display* display, Window to, long mask, Window window, const char* type,
+                       std::initializer_list<long> values) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  int i = 0;
+  for (long value : values) event.xclient.data.l[i++] = value;
+  XSendEvent(display, to, False, mask, &event);
   XSync(display, False);
+}
+
+// The close button of the window's frame, as a window manager sends it.
+void PressCloseButton(Display* display, Window window) {
+  SendClientMessage(display, window, NoEventMask, window, "WM_PROTOCOLS",
+                    {static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime});
 }
 
 void TypeKey(Display* display, Window window, KeySym key) {
@@ -941,16 +955,9 @@ bool RectOnScreen(Display* display, Window window, ScreenRect& r) {
 
 // The window manager's full screen for the window, as its own command for it asks.
 void RequestFullScreen(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // add
-  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
-  event.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XSync(display, False);
+  // Added (1), asked by an application (1).
+  SendClientMessage(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask, window,
+                    "_NET_WM_STATE", {1, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)), 0, 1});
 }
 
 // Whether a signal sent to the process still waits for one of its threads to take it.
@@ -1009,6 +1016,21 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
     }
     return all;
   };
+  // The game's window as it is now (the first one the game shows may be made again for its
+  // renderer), of whatever size the desktop gave it: the largest titled as the game (the
+  // full-screen strip is titled so too).
+  auto find_game = [&] {
+    window = 0;
+    int area = 0;
+    for (Window w : ShownWindowsTitled(display, pid, "TamselSample")) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, w, &attributes) && attributes.width * attributes.height > area) {
+        window = w;
+        area = attributes.width * attributes.height;
+      }
+    }
+    return window != 0;
+  };
   // The question shown: its window viewable, and above the game (pressing the game's close
   // button now and then: a close that comes while the game still leaves the last question is
   // swallowed, as a second close during a question is).
@@ -1016,13 +1038,14 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
     int polls = 0;
     seen = "no question";
     const bool ok = Await("the question shown " + when, [&] {
-      if (press && polls++ % 10 == 0) PressCloseButton(display, window);
+      if (press && polls++ % 10 == 0 && find_game()) PressCloseButton(display, window);
       box = ShownWindowTitled(display, 0, title);
       return box != 0 && RectOnScreen(display, box, at) && at.width > 8 && at.height > 16 && on_top();
     });
     if (!ok) ADD_FAILURE() << "seen: " << seen;
     // The system's box comes from a process of its own; the drawn one is the player's window.
     if (ok) {
+      find_game();
       EXPECT_EQ(ProcessOfWindow(display, box) != pid, system_box) << "the box shown was not the one expected (the system's needs X core fonts, as xfonts-base's)";
     }
     return ok;
@@ -1034,16 +1057,15 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
   auto filling = [&] {
     return Await("the game filling the screen", [&] {
       ScreenRect game;
-      return (window = WindowOfProcess(display, pid, 1920, 1080)) != 0 && RectOnScreen(display, window, game) &&
-             game.x == 0 && game.y == 0;
+      return find_game() && RectOnScreen(display, window, game) && game.x == 0 && game.y == 0 && game.width == 1920 &&
+             game.height == 1080;
     });
   };
   bool ok = true;
   if (full_screen == FullScreen::kGames) {
     ok = filling() && shown("in the game's full screen", true) && answer_no();
   } else {
-    ok = Await("the game's window", [&] { return (window = WindowOfProcess(display, pid, 800, 600)) != 0; }) &&
-         shown("in a window", false) && answer_no();
+    ok = Await("the game's window", find_game) && shown("in a window", false) && answer_no();
     if (ok && full_screen == FullScreen::kManagers) {
       RequestFullScreen(display, window);
       ok = filling() && shown("in the manager's full screen", true) && answer_no();
