@@ -715,7 +715,8 @@ void Button(Display* display, Window window, int x, int y, bool press) {
 // empty when they cannot be read. Read from the root window, they are what the screen shows.
 std::vector<uint32_t> CaptureArea(Display* display, Window window, int x0, int y0, int width, int height) {
   std::vector<uint32_t> pixels;
-  XImage* image = width > 0 && height > 0 ? XGetImage(display, window, x0, y0, width, height, AllPlanes, ZPixmap) : nullptr;
+  XImage* image =
+      width > 0 && height > 0 ? XGetImage(display, window, x0, y0, width, height, AllPlanes, ZPixmap) : nullptr;
   if (image == nullptr) return pixels;
   const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
   pixels.resize(static_cast<size_t>(width) * height);
@@ -998,8 +999,11 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
   // The box's own colours at points of it, read from the screen: the drawn box's caption and
   // face, the system box's background.
   auto on_top = [&] {
-    const std::vector<uint32_t> screen = CaptureArea(display, DefaultRootWindow(display), at.x, at.y, at.width, at.height);
-    auto pixel = [&](int x, int y) { return screen.empty() ? 0xFFFFFFFFu : screen[static_cast<size_t>(y) * at.width + x]; };
+    const std::vector<uint32_t> screen =
+        CaptureArea(display, DefaultRootWindow(display), at.x, at.y, at.width, at.height);
+    auto pixel = [&](int x, int y) {
+      return screen.empty() ? 0xFFFFFFFFu : screen[static_cast<size_t>(y) * at.width + x];
+    };
     struct Probe {
       int x, y;
       uint32_t rgb;
@@ -1046,7 +1050,8 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
     // The system's box comes from a process of its own; the drawn one is the player's window.
     if (ok) {
       find_game();
-      EXPECT_EQ(ProcessOfWindow(display, box) != pid, system_box) << "the box shown was not the one expected (the system's needs X core fonts, as xfonts-base's)";
+      EXPECT_EQ(ProcessOfWindow(display, box) != pid, system_box)
+          << "the box shown was not the one expected (the system's needs X core fonts, as xfonts-base's)";
     }
     return ok;
   };
@@ -1119,8 +1124,12 @@ TEST_P(QuitQuestionUnderAManager, StandsAboveTheGameAndARequestMadeMeanwhileEnds
   const Manager manager = GetParam();
   const bool full = manager == Manager::kOpenbox || manager == Manager::kI3;
   // Each way with each box under one manager or another, the display's end under two.
-  const FullScreen drawn_full = !full ? FullScreen::kNone : manager == Manager::kOpenbox ? FullScreen::kGames : FullScreen::kManagers;
-  const FullScreen system_full = !full ? FullScreen::kNone : manager == Manager::kOpenbox ? FullScreen::kManagers : FullScreen::kGames;
+  const FullScreen drawn_full = !full                          ? FullScreen::kNone
+                                : manager == Manager::kOpenbox ? FullScreen::kGames
+                                                               : FullScreen::kManagers;
+  const FullScreen system_full = !full                          ? FullScreen::kNone
+                                 : manager == Manager::kOpenbox ? FullScreen::kManagers
+                                                                : FullScreen::kGames;
   const Ending drawn_ending =
       manager == Manager::kNone || manager == Manager::kOpenbox ? Ending::kWindowDestroyed : Ending::kTerminationSignal;
   const Ending system_ending = manager == Manager::kTwm       ? Ending::kWindowDestroyed

@@ -479,7 +479,8 @@ class SdlBackend : public Backend {
       const SecondWindow& d = w.desc;
       if (w.window == nullptr) {
         // A dialog is shown once marked as the game window's.
-        Uint32 flags = (d.dialog ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+        Uint32 flags = (d.dialog ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                       (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
         if (d.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         CallVideo([&] {
           w.window = SDL_CreateWindow(d.title_utf8.c_str(), d.x, d.y, std::max(1, d.width), std::max(1, d.height), flags);
