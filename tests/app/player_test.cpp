@@ -1108,6 +1108,10 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
   EXPECT_EQ(code, 0) << err;
   EXPECT_TRUE(none_left);
   EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+  // The system box's process ends at once on a lost display, without the program's handlers:
+  // the player alone says so.
+  const std::string lost = "display: the connection to the X server was lost\n";
+  EXPECT_EQ(err.find(lost), err.rfind(lost)) << err;
   if (ending != Ending::kTerminationSignal) {
     EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
   }
