@@ -80,17 +80,22 @@ inline bool RootIsManaged(Display* display) {
   return refused;
 }
 
-// Only the server's built-in fonts, as on a desktop where the system's message box cannot be
-// shown. Name() is empty when no server (or not the window manager asked for) could be started.
+// The fonts the server offers: only its built-in ones, as on a desktop where the system's
+// message box cannot be shown, or those installed (X core fonts: the system's box shows).
+enum class Fonts { kBuiltIns, kInstalled };
+
+// Name() is empty when no server (or not the window manager asked for) could be started.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(Manager manager = Manager::kNone, const std::string& screen = "1920x1080x24")
+  explicit PrivateDisplay(Manager manager = Manager::kNone, const std::string& screen = "1920x1080x24",
+                          Fonts fonts = Fonts::kBuiltIns)
       : manager_(manager) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-fp",
-                     "built-ins"},
-                    {}, "/dev/null", fds[0]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                     "tcp"};
+    if (fonts == Fonts::kBuiltIns) args.insert(args.end(), {"-fp", "built-ins"});
+    server_ = Spawn(args, {}, "/dev/null", fds[0]);
     close(fds[1]);
     // The server writes its number once it takes connections; a minute at most.
     std::string number;
@@ -142,9 +147,10 @@ class PrivateDisplay {
     std::vector<std::string> args;
     switch (manager_) {
       case Manager::kTwm:
-        std::ofstream(folder_ + "/twmrc") << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n"
-                                             "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                                             "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+        // Its fonts the server's built-in "fixed": its default one is missing there, and ends it.
+        std::ofstream(folder_ + "/twmrc") << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\nTitleFont \"fixed\"\n"
+                                             "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
+                                             "IconManagerFont \"fixed\"\n";
         args = {"twm", "-display", name, "-f", folder_ + "/twmrc"};
         break;
       case Manager::kOpenbox:

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -607,51 +608,76 @@ bool Await(const std::string& what, const std::function<bool()>& done) {
   return true;
 }
 
-// The shown top-level window of process `pid` titled `title` (UTF-8), or 0.
-Window ShownWindowTitled(Display* display, pid_t pid, const std::string& title) {
-  Window root = 0, parent = 0, found = 0;
+// A property of a window as bytes; empty when it has none.
+std::string WindowProperty(Display* display, Window window, const char* name) {
+  const Atom atom = XInternAtom(display, name, True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string value;
+  if (atom != 0 &&
+      XGetWindowProperty(display, window, atom, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after,
+                         &data) == Success &&
+      data != nullptr)
+    value.assign(reinterpret_cast<const char*>(data), format == 32 ? items * sizeof(long) : items * (format / 8));
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+// The process a window says it belongs to (_NET_WM_PID), or 0.
+pid_t ProcessOfWindow(Display* display, Window window) {
+  const std::string owner = WindowProperty(display, window, "_NET_WM_PID");
+  return owner.size() >= sizeof(long) ? static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data())) : 0;
+}
+
+// The shown top-level windows titled `title` (UTF-8) of process `pid` (of any process, or none,
+// for 0); inside a window manager's frame too.
+std::vector<Window> ShownWindowsTitled(Display* display, pid_t pid, const std::string& title, Window parent_window = 0,
+                                       int depth = 0) {
+  Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
-  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
-  const Atom name_atom = XInternAtom(display, "_NET_WM_NAME", True);
-  if (pid_atom == 0 || name_atom == 0 || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-    return 0;
-  auto property = [&](Window w, Atom atom) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string value;
-    if (XGetWindowProperty(display, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
-            Success &&
-        data != nullptr)
-      value.assign(reinterpret_cast<const char*>(data), format == 32 ? items * sizeof(long) : items * (format / 8));
-    if (data != nullptr) XFree(data);
-    return value;
-  };
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    const std::string owner = property(children[i], pid_atom);
+  std::vector<Window> found;
+  if (parent_window == 0) parent_window = DefaultRootWindow(display);
+  if (!XQueryTree(display, parent_window, &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (owner.size() >= sizeof(long) && *reinterpret_cast<const long*>(owner.data()) == pid &&
-        property(children[i], name_atom) == title && XGetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable)
-      found = children[i];
+    if (WindowProperty(display, children[i], "_NET_WM_NAME") == title) {
+      if ((pid == 0 || ProcessOfWindow(display, children[i]) == pid) &&
+          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found.push_back(children[i]);
+    } else if (depth < 3) {
+      const std::vector<Window> inside = ShownWindowsTitled(display, pid, title, children[i], depth + 1);
+      found.insert(found.end(), inside.begin(), inside.end());
+    }
   }
   if (children != nullptr) XFree(children);
   return found;
 }
+Window ShownWindowTitled(Display* display, pid_t pid, const std::string& title) {
+  const std::vector<Window> found = ShownWindowsTitled(display, pid, title);
+  return found.empty() ? 0 : found.front();
+}
 
-// The close button of the window's frame, as a window manager sends it.
-void PressCloseButton(Display* display, Window window) {
+// A client message of `type` about `window` with its values, sent to `to`.
+void SendClientMessage(Display* display, Window to, long mask, Window window, const char* type,
+                       std::initializer_list<long> values) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  int i = 0;
+  for (long value : values) event.xclient.data.l[i++] = value;
+  XSendEvent(display, to, False, mask, &event);
   XSync(display, False);
+}
+
+// The close button of the window's frame, as a window manager sends it.
+void PressCloseButton(Display* display, Window window) {
+  SendClientMessage(display, window, NoEventMask, window, "WM_PROTOCOLS",
+                    {static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime});
 }
 
 void TypeKey(Display* display, Window window, KeySym key) {
@@ -687,16 +713,13 @@ void Button(Display* display, Window window, int x, int y, bool press) {
   XSync(display, False);
 }
 
-// The window's pixels as 0xRRGGBB, row by row; empty when it cannot be read.
-std::vector<uint32_t> Capture(Display* display, Window window, int& width, int& height) {
+// The pixels of an area of the window (width x height from (x, y)) as 0xRRGGBB, row by row;
+// empty when they cannot be read. Read from the root window, they are what the screen shows.
+std::vector<uint32_t> CaptureArea(Display* display, Window window, int x0, int y0, int width, int height) {
   std::vector<uint32_t> pixels;
-  XWindowAttributes attributes;
-  width = height = 0;
-  if (!XGetWindowAttributes(display, window, &attributes)) return pixels;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  XImage* image =
+      width > 0 && height > 0 ? XGetImage(display, window, x0, y0, width, height, AllPlanes, ZPixmap) : nullptr;
   if (image == nullptr) return pixels;
-  width = attributes.width;
-  height = attributes.height;
   const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
   pixels.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
@@ -708,6 +731,19 @@ std::vector<uint32_t> Capture(Display* display, Window window, int& width, int& 
     }
   }
   XDestroyImage(image);
+  return pixels;
+}
+
+// The window's pixels as 0xRRGGBB, row by row; empty when it cannot be read.
+std::vector<uint32_t> Capture(Display* display, Window window, int& width, int& height) {
+  XWindowAttributes attributes;
+  width = height = 0;
+  if (!XGetWindowAttributes(display, window, &attributes)) return {};
+  std::vector<uint32_t> pixels = CaptureArea(display, window, 0, 0, attributes.width, attributes.height);
+  if (!pixels.empty()) {
+    width = attributes.width;
+    height = attributes.height;
+  }
   return pixels;
 }
 
@@ -1094,5 +1130,230 @@ TEST_F(PlayerOnADesktop, Bare) { Play(Manager::kNone); }
 TEST_F(PlayerOnADesktop, UnderTwm) { Play(Manager::kTwm); }
 TEST_F(PlayerOnADesktop, UnderOpenbox) { Play(Manager::kOpenbox); }
 TEST_F(PlayerOnADesktop, UnderI3) { Play(Manager::kI3); }
+
+// --- The quit question on a desktop, and a close request raised while it is open ------------
+
+using privatedisplay::Fonts;
+
+// How the game comes to fill the screen before a question: not at all (a desktop that does not
+// make full-screen windows so), by its own command, or by the window manager's.
+enum class FullScreen { kNone, kGames, kManagers };
+// What happens while the last question is open: another program destroys the game's window,
+// the process is sent a termination signal (both then answered "No"), or the display ends.
+enum class Ending { kWindowDestroyed, kTerminationSignal, kDisplayEnds };
+
+// The rectangle a window covers on the screen.
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+bool RectOnScreen(Display* display, Window window, ScreenRect& r) {
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &r.x, &r.y, &child))
+    return false;
+  r.width = attributes.width;
+  r.height = attributes.height;
+  return true;
+}
+
+// The window manager's full screen for the window, as its own command for it asks.
+void RequestFullScreen(Display* display, Window window) {
+  // Added (1), asked by an application (1).
+  SendClientMessage(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask, window,
+                    "_NET_WM_STATE", {1, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)), 0, 1});
+}
+
+// Whether a signal sent to the process still waits for one of its threads to take it.
+bool SignalPending(pid_t pid) {
+  const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("ShdPnd:");
+  return at != std::string::npos && status.find_first_not_of("0\t ", at + 7) != status.find('\n', at);
+}
+
+class QuitQuestionUnderAManager : public Player, public ::testing::WithParamInterface<Manager> {
+ protected:
+  // One player on a private display: the question asked in the game's own full screen, or in a
+  // window and then (for the manager's) in full screen, each time checked shown above the game
+  // and answered "No"; then asked again for `ending`. False when the display (with its window
+  // manager) could not be started.
+  bool Play(Fonts fonts, FullScreen full_screen, Ending ending);
+};
+
+bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending ending) {
+  const bool system_box = fonts == Fonts::kInstalled;
+  SCOPED_TRACE(system_box ? "the system's box" : "the drawn box");
+  Shell("rm -rf '" + root_ + "/data/TamselSample'");
+  PrivateDisplay own(GetParam(), "1920x1080x24", fonts);
+  if (own.Name().empty()) return false;
+  Display* display = OpenDesktop(own.Name());
+  EXPECT_NE(display, nullptr) << own.Name();
+  if (display == nullptr) return true;
+  const std::string game = Game(system_box ? "system" : "drawn");
+  // The game's own full screen is its maximise command, given at once; else the script asks
+  // the first question in a window.
+  const std::string input = Script("in.txt", full_screen == FullScreen::kGames ? "10 maximize\n" : "30 close\n");
+  const pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY=", "TAMSEL_INPUT=" + input});
+  const std::string title = "\xE7\xB5\x82\xE4\xBA\x86\xE7\xA2\xBA\xE8\xAA\x8D";  // "終了確認"
+  Window window = 0;
+  Window box = 0;
+  ScreenRect at;
+  std::string seen;
+  // The box's own colours at points of it, read from the screen: the drawn box's caption and
+  // face, the system box's background.
+  auto on_top = [&] {
+    const std::vector<uint32_t> screen =
+        CaptureArea(display, DefaultRootWindow(display), at.x, at.y, at.width, at.height);
+    auto pixel = [&](int x, int y) {
+      return screen.empty() ? 0xFFFFFFFFu : screen[static_cast<size_t>(y) * at.width + x];
+    };
+    struct Probe {
+      int x, y;
+      uint32_t rgb;
+    };
+    const std::vector<Probe> probes =
+        system_box ? std::vector<Probe>{{3, 3, 0x383635u}, {at.width - 4, at.height - 4, 0x383635u}}
+                   : std::vector<Probe>{{at.width / 2, 12, 0x0A246Au}, {at.width / 2, at.height - 4, 0xD4D0C8u}};
+    bool all = true;
+    seen = "the question at " + std::to_string(at.x) + "," + std::to_string(at.y) + " " + std::to_string(at.width) + "x" +
+           std::to_string(at.height) + " shows";
+    for (const Probe& p : probes) {
+      seen += " " + Hex(pixel(p.x, p.y));
+      all = all && pixel(p.x, p.y) == p.rgb;
+    }
+    return all;
+  };
+  // The game's window as it is now (the first one the game shows may be made again for its
+  // renderer), of whatever size the desktop gave it: the largest titled as the game (the
+  // full-screen strip is titled so too).
+  auto find_game = [&] {
+    window = 0;
+    int area = 0;
+    for (Window w : ShownWindowsTitled(display, pid, "TamselSample")) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, w, &attributes) && attributes.width * attributes.height > area) {
+        window = w;
+        area = attributes.width * attributes.height;
+      }
+    }
+    return window != 0;
+  };
+  // The question shown: its window viewable, and above the game (pressing the game's close
+  // button now and then: a close that comes while the game still leaves the last question is
+  // swallowed, as a second close during a question is).
+  auto shown = [&](const std::string& when, bool press) {
+    int polls = 0;
+    seen = "no question";
+    const bool ok = Await("the question shown " + when, [&] {
+      if (press && polls++ % 10 == 0 && find_game()) PressCloseButton(display, window);
+      box = ShownWindowTitled(display, 0, title);
+      return box != 0 && RectOnScreen(display, box, at) && at.width > 8 && at.height > 16 && on_top();
+    });
+    if (!ok) ADD_FAILURE() << "seen: " << seen;
+    // The system's box comes from a process of its own; the drawn one is the player's window.
+    if (ok) {
+      find_game();
+      EXPECT_EQ(ProcessOfWindow(display, box) != pid, system_box)
+          << "the box shown was not the one expected (the system's needs X core fonts, as xfonts-base's)";
+    }
+    return ok;
+  };
+  auto answer_no = [&] {
+    TypeKey(display, box, XK_Escape);
+    return Await("the question answered", [&] { return ShownWindowTitled(display, 0, title) == 0; });
+  };
+  auto filling = [&] {
+    return Await("the game filling the screen", [&] {
+      ScreenRect game;
+      return find_game() && RectOnScreen(display, window, game) && game.x == 0 && game.y == 0 && game.width == 1920 &&
+             game.height == 1080;
+    });
+  };
+  bool ok = true;
+  if (full_screen == FullScreen::kGames) {
+    ok = filling() && shown("in the game's full screen", true) && answer_no();
+  } else {
+    ok = Await("the game's window", find_game) && shown("in a window", false) && answer_no();
+    if (ok && full_screen == FullScreen::kManagers) {
+      RequestFullScreen(display, window);
+      ok = filling() && shown("in the manager's full screen", true) && answer_no();
+    }
+  }
+  ok = ok && shown("for the ending", true);
+  const std::string save = root_ + "/data/TamselSample/save/";
+  if (ok) {
+    EXPECT_FALSE(std::ifstream(save + "cfg.sav").good()) << "written before the end";
+    if (ending == Ending::kWindowDestroyed) {
+      XDestroyWindow(display, window);
+      XSync(display, False);
+    } else if (ending == Ending::kTerminationSignal) {
+      kill(pid, SIGTERM);
+      Await("the signal taken", [&] { return !SignalPending(pid); });
+    } else {
+      XCloseDisplay(display);
+      display = nullptr;
+      own.End();
+    }
+    // "No": the game ends all the same, as the request asks (the drawn box takes a termination
+    // signal as "Yes" itself, and may be gone).
+    if (display != nullptr)
+      if (const Window still = ShownWindowTitled(display, 0, title)) TypeKey(display, still, XK_Escape);
+  }
+  const int code = ok ? Wait(pid, 60) : -1;
+  // Nothing of the player is left: the system box's process neither.
+  const bool none_left = ok && Await("every process of the player gone", [&] { return kill(-pid, 0) != 0; });
+  kill(-pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  if (display != nullptr) XCloseDisplay(display);
+  const std::string err = ReadAll(root_ + "/stderr.txt");
+  EXPECT_TRUE(ok) << err;
+  if (!ok) return true;
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_TRUE(none_left);
+  EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+  // The system box's process ends at once on a lost display, without the program's handlers:
+  // the player alone says so.
+  const std::string lost = "display: the connection to the X server was lost\n";
+  EXPECT_EQ(err.find(lost), err.rfind(lost)) << err;
+  if (ending != Ending::kTerminationSignal) {
+    EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
+  }
+  EXPECT_TRUE(std::ifstream(save + "cfg.sav").good()) << err;
+  EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
+  return true;
+}
+
+// The quit question, drawn and the system's own, stands above the game in a window and in full
+// screen (where a manager makes windows so), and a close request raised while it is open ends
+// the game after it, "No" or not: the game's window destroyed by another program, a
+// termination signal, or the display's end, which leaves no process of the player behind.
+TEST_P(QuitQuestionUnderAManager, StandsAboveTheGameAndARequestMadeMeanwhileEndsTheGame) {
+  const Manager manager = GetParam();
+  const bool full = manager == Manager::kOpenbox || manager == Manager::kI3;
+  // Each way with each box under one manager or another, the display's end under two.
+  const FullScreen drawn_full = !full                          ? FullScreen::kNone
+                                : manager == Manager::kOpenbox ? FullScreen::kGames
+                                                               : FullScreen::kManagers;
+  const FullScreen system_full = !full                          ? FullScreen::kNone
+                                 : manager == Manager::kOpenbox ? FullScreen::kManagers
+                                                                : FullScreen::kGames;
+  const Ending drawn_ending =
+      manager == Manager::kNone || manager == Manager::kOpenbox ? Ending::kWindowDestroyed : Ending::kTerminationSignal;
+  const Ending system_ending = manager == Manager::kTwm       ? Ending::kWindowDestroyed
+                               : manager == Manager::kOpenbox ? Ending::kTerminationSignal
+                                                              : Ending::kDisplayEnds;
+  if (!Play(Fonts::kBuiltIns, drawn_full, drawn_ending))
+    GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(manager) << " could be started";
+  Play(Fonts::kInstalled, system_full, system_ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, QuitQuestionUnderAManager,
+                         ::testing::Values(Manager::kNone, Manager::kTwm, Manager::kOpenbox, Manager::kI3),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                           return std::string(privatedisplay::ManagerName(info.param));
+                         });
 
 }  // namespace

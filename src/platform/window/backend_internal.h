@@ -55,6 +55,7 @@ struct SecondWindow {
   int height = 0;
   bool framed = false;  // the desktop draws its frame and caption; else borderless
   bool topmost = false;
+  bool dialog = false;  // a box of the game's window, kept above it by the desktop, in full screen too
 };
 
 class Backend {
@@ -98,6 +99,10 @@ class Backend {
   // The desktop's own modal box; returns IDOK/IDYES/IDNO, or 0 when it could not be shown.
   // `scripted` is the answer the script gave (0: none).
   virtual int ShowMessageBox(const std::string& caption_utf8, const std::string& text_utf8, UINT type, int scripted) = 0;
+  // After a box was open, when nothing was shown in the game's window: a window destroyed from
+  // outside meanwhile, or a display lost, is reported at the next Poll, before a frame is shown
+  // to it. On the real window's thread.
+  virtual void CheckRealWindow() {}
 };
 
 std::unique_ptr<Backend> MakeSdlBackend();

@@ -435,11 +435,19 @@ class SdlBackend : public Backend {
     int pressed = 0;
     int shown = -1;
     CallVideo([&] { shown = SDL_ShowMessageBox(&data, &pressed); });
-    if (shown != 0) return 0;
+    if (shown != 0) {
+      // The box's own process may have ended for a display that went meanwhile.
+      CheckRealWindow();
+      return 0;
+    }
     if (pressed > 0) return pressed;
     // Closed without a button, it answered nothing: a question is then not a yes. A scripted
     // answer stands in for the player's.
     return scripted != 0 ? scripted : (yes_no ? IDNO : IDOK);
+  }
+
+  void CheckRealWindow() override {
+    if (window_ != nullptr) CallVideo([&] { CheckX11Window(window_); });
   }
 
  private:
@@ -460,7 +468,7 @@ class SdlBackend : public Backend {
 
   static bool SameDesc(const SecondWindow& a, const SecondWindow& b) {
     return a.title_utf8 == b.title_utf8 && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.framed == b.framed && a.topmost == b.topmost;
+           a.framed == b.framed && a.topmost == b.topmost && a.dialog == b.dialog;
   }
 
   static void DestroySecond(Second& w) {
@@ -492,7 +500,9 @@ class SdlBackend : public Backend {
       }
       const SecondWindow& d = w.desc;
       if (w.window == nullptr) {
-        Uint32 flags = SDL_WINDOW_SHOWN | (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+        // A dialog is shown once marked as the game window's.
+        Uint32 flags = (d.dialog ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                       (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
         if (d.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         CallVideo([&] {
           w.window = SDL_CreateWindow(d.title_utf8.c_str(), d.x, d.y, std::max(1, d.width), std::max(1, d.height), flags);
@@ -505,6 +515,13 @@ class SdlBackend : public Backend {
         }
         // Small pictures changing now and then: the software renderer needs no second context.
         CallVideo([&] { w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE); });
+        if (d.dialog) {
+          CallVideo([&] {
+            MarkX11Dialog(w.window, window_);
+            SDL_ShowWindow(w.window);
+            SDL_RaiseWindow(w.window);
+          });
+        }
         w.desc_changed = false;
         w.image_changed = true;
       } else if (w.desc_changed) {

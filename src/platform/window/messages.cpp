@@ -613,6 +613,7 @@ int RunDrawnBox(const std::string& caption, const std::string& text, UINT type) 
     desc.width = box.width;
     desc.height = box.height;
     desc.topmost = true;
+    desc.dialog = true;
     GetBackend()->ShowSecondWindow(handle, desc);
     const std::vector<std::uint32_t> image = PaintBox(box, -1);
     GetBackend()->ShowSecondImage(handle, image.data(), box.width, box.height);
@@ -749,15 +750,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
       }
     }
   }
-  {
-    std::lock_guard<std::mutex> guard(s.input_lock);
-    s.boxes.push_back(platform::MessageBoxRecord{owner, c, t, type, result});
-  }
-  // Events that came while the box was open are handled before it returns.
+  // Events that came while the box was open are handled before it returns, a game window
+  // destroyed meanwhile among them.
   bool owns_real = false;
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     owns_real = s.real_window != nullptr && s.backend_thread == std::this_thread::get_id();
+    if (owns_real) GetBackend()->CheckRealWindow();
   }
   if (owns_real && platform::GetBackendKind() == platform::BackendKind::kSdl) {
     MSG m;
@@ -773,6 +772,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
       }
       DispatchMessageA(&m);
     }
+  }
+  // A termination asked for while the box was open (a signal, the display lost) answers as a
+  // box opened then would be answered: the close request it raised came during the question and
+  // went as a second close, so a "no" would leave the game running deaf to it.
+  if (yes_no && result != IDYES && g_terminating.load()) {
+    std::fprintf(stderr, "[message box] %s: %s (answered yes: the process was asked to end while it was open)\n",
+                 platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
+    result = IDYES;
+  }
+  {
+    std::lock_guard<std::mutex> guard(s.input_lock);
+    s.boxes.push_back(platform::MessageBoxRecord{owner, c, t, type, result});
   }
   return result;
 }

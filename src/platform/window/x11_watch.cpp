@@ -4,7 +4,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -19,6 +22,7 @@ namespace {
 std::atomic<bool> g_failed{false};
 std::atomic<XID> g_game_window{0};
 std::atomic<bool> g_game_window_gone{false};
+pid_t g_process = 0;  // the process that took over the handlers
 
 // Requests SDL expects to fail are caught by its own handlers; any other is a display that no
 // longer holds what the game shows. One refused on the game's window means another program
@@ -35,6 +39,10 @@ int OnError(Display*, XErrorEvent* error) {
 }
 
 int OnConnectionLost(Display*) {
+  // A copy of the process that shows the system's message box from a connection of its own
+  // (SDL forks one) ends at once: the program's finalisers there would wait for ever for
+  // threads that only the original has.
+  if (getpid() != g_process) _exit(1);
   if (!g_failed.exchange(true)) std::fprintf(stderr, "display: the connection to the X server was lost\n");
   return 0;
 }
@@ -59,23 +67,23 @@ void EndBeforeTheLibrariesFinalisers(int status, void*) {
   std::_Exit(status);
 }
 
+// The X display and window of an SDL window; false for one of another video driver.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
 
 void WatchX11Failures() {
   static std::once_flag once;
   std::call_once(once, [] {
+    g_process = getpid();
     XSetErrorHandler(OnError);
     XSetIOErrorHandler(OnConnectionLost);
     on_exit(EndBeforeTheLibrariesFinalisers, nullptr);
   });
 }
-
-namespace {
-bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
-  SDL_VERSION(&info.version);
-  return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
-}
-}  // namespace
 
 void WatchX11Connection(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -87,6 +95,23 @@ void WatchX11Connection(SDL_Window* window) {
 void ForgetX11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (X11Info(window, info) && g_game_window.load() == info.info.x11.window) g_game_window = 0;
+}
+
+void MarkX11Dialog(SDL_Window* box, SDL_Window* owner) {
+  SDL_SysWMinfo b;
+  SDL_SysWMinfo o;
+  if (!X11Info(box, b) || !X11Info(owner, o)) return;
+  Display* display = b.info.x11.display;
+  XSetTransientForHint(display, b.info.x11.window, o.info.x11.window);
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, b.info.x11.window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+}
+
+void CheckX11Window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  XWindowAttributes attributes;
+  if (X11Info(window, info)) XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
 }
 
 bool X11Failed() { return g_failed.load(); }

@@ -1,7 +1,8 @@
 // The X display under the sdl backend's video device: its failures are noted here instead of
 // ending the process, as Xlib's own handlers do (exit code 1 from whichever thread met the
 // failure, no configuration written, the other threads running on into the static
-// destructors). The backend reads the note and the game ends in order.
+// destructors). The backend reads the note and the game ends in order. The few things the
+// backend asks of X itself, past SDL, are here too.
 #pragma once
 
 #include <csetjmp>
@@ -19,6 +20,13 @@ void WatchX11Failures();
 void WatchX11Connection(SDL_Window* window);
 // Before the game itself destroys the window it watched.
 void ForgetX11Window(SDL_Window* window);
+// Before `box` is first shown: marks it as a dialog of `owner`, so that window managers keep it
+// above its owner, in full screen too (a topmost window of its own is kept under a full-screen
+// game, or not shown at all). Nothing for windows of another video driver.
+void MarkX11Dialog(SDL_Window* box, SDL_Window* owner);
+// Asks the display about `window` and waits for the answer: a window destroyed from outside, or
+// a lost connection, is then noted as a failure. Call it through CallVideo.
+void CheckX11Window(SDL_Window* window);
 // True once the connection was lost or the server refused a request that nobody expected to
 // fail (the game's window destroyed by another program, for one).
 bool X11Failed();
