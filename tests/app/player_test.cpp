@@ -1318,7 +1318,12 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
   // the player alone says so.
   const std::string lost = "display: the connection to the X server was lost\n";
   EXPECT_EQ(err.find(lost), err.rfind(lost)) << err;
-  if (ending != Ending::kTerminationSignal) {
+  if (ending == Ending::kWindowDestroyed) {
+    EXPECT_NE(err.find("display: the game's window was destroyed by another program; the game ends as on a "
+                       "termination signal\n"),
+              std::string::npos)
+        << err;
+  } else if (ending == Ending::kDisplayEnds) {
     EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
   }
   EXPECT_TRUE(std::ifstream(save + "cfg.sav").good()) << err;
