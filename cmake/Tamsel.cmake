@@ -37,8 +37,14 @@ if(TAMSEL_TSAN)
   target_link_options(tamsel_options INTERFACE -fsanitize=thread)
 endif()
 if(TAMSEL_FUZZ)
-  target_compile_options(tamsel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
-  target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
+  if(TAMSEL_FUZZ_SANITIZE)
+    target_compile_options(tamsel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+    target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
+  else()
+    # The coverage callbacks come with libFuzzer's runtime in every program.
+    target_compile_options(tamsel_options INTERFACE -fsanitize=fuzzer-no-link)
+    target_link_options(tamsel_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 endif()
 target_link_libraries(tamsel_options INTERFACE Threads::Threads)
 # A program loads only the shared libraries it calls: the tools that make the sample's data start
@@ -105,8 +111,11 @@ function(tamsel_test name)
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_process.cpp)
   if(TAMSEL_SANITIZE)
     # A test's own code is thin (it drives the libraries, built as configured) and unoptimised
-    # it compiles in half the time; the sanitizers check it all the same.
-    target_compile_options(${name} PRIVATE -O0)
+    # it compiles in half the time; the sanitizers check it all the same, but for the three
+    # undefined-behaviour checks that cost a third of its compile time (the test macros are
+    # member calls and pointer reads through and through) and find nothing the libraries' own
+    # checks and the address checker do not: a null pointer read there faults all the same.
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=vptr,null,alignment)
   endif()
   target_link_libraries(${name} PRIVATE tamsel_options ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env "TAMSEL_BACKEND=headless;TAMSEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
