@@ -23,7 +23,10 @@ if(TAMSEL_WERROR)
   target_compile_options(tamsel_options INTERFACE -Werror)
 endif()
 if(TAMSEL_SANITIZE)
-  target_compile_options(tamsel_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # After the sanitizers, so that it holds: a test program's own code leaves out three checks
+  # (see tamsel_test).
+  target_compile_options(tamsel_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                         $<$<BOOL:$<TARGET_PROPERTY:TAMSEL_TEST_PROGRAM>>:-fno-sanitize=vptr,null,alignment>)
   target_link_options(tamsel_options INTERFACE -fsanitize=address,undefined)
   # Fixed-address programs: the test run starts the test programs, the player and the data
   # tools hundreds of times, and a position-independent program of this size spends much of
@@ -115,7 +118,8 @@ function(tamsel_test name)
     # undefined-behaviour checks that cost a third of its compile time (the test macros are
     # member calls and pointer reads through and through) and find nothing the libraries' own
     # checks and the address checker do not: a null pointer read there faults all the same.
-    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=vptr,null,alignment)
+    target_compile_options(${name} PRIVATE -O0)
+    set_target_properties(${name} PROPERTIES TAMSEL_TEST_PROGRAM ON)
   endif()
   target_link_libraries(${name} PRIVATE tamsel_options ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env "TAMSEL_BACKEND=headless;TAMSEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")

@@ -773,10 +773,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
       DispatchMessageA(&m);
     }
   }
-  // A termination asked for while the box was open (a signal, the display lost) answers as a
-  // box opened then would be answered: the close request it raised came during the question and
-  // went as a second close, so a "no" would leave the game running deaf to it.
-  if (yes_no && result != IDYES && g_terminating.load()) {
+  // A termination asked for while the close question was open (a signal, the display lost)
+  // answers it as a question asked then would be answered: the close request it raised came
+  // during the question and went as a second close, so a "no" would leave the game running deaf
+  // to it. Another question keeps its answer; the close request after it ends the game.
+  if (yes_no && t_closing > 0 && result != IDYES && g_terminating.load()) {
     std::fprintf(stderr, "[message box] %s: %s (answered yes: the process was asked to end while it was open)\n",
                  platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
     result = IDYES;
