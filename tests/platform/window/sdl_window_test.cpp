@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
+#include "../../private_display.h"
 
 namespace {
 
@@ -90,6 +92,67 @@ TEST(SdlWindow, AQuestionNoBoxCouldShowIsNotAYesButForAClose) {
   EXPECT_NE(lines[0].find("the close request ends the game as yes would"), std::string::npos) << lines[0];
   DestroyWindow(h);
   if (display != nullptr) setenv("DISPLAY", kept.c_str(), 1);
+}
+
+// A termination (a signal, the display lost) that comes while a question is open, here among the
+// events handled before the box returns, answers the close question yes, so that the close it
+// asked about ends the program; any other question keeps the player's answer, since a "no" to
+// it may be what keeps a save from being overwritten. Each case runs in a process of its own
+// (a termination is for good) on a display of its own whose only fonts are the server's own,
+// where the system's box cannot be shown and the scripted answer stands for the player's.
+constexpr UINT kTerminate = WM_USER + 1;
+bool g_asks_on_close = false;
+int g_answer = 0;
+LRESULT TerminatingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kTerminate) {
+    std::raise(SIGTERM);
+    return 0;
+  }
+  if (message == WM_CLOSE) {
+    if (g_asks_on_close && g_answer == 0) {
+      PostMessageA(hwnd, kTerminate, 0, 0);
+      platform::QueueInputScript("0 answer no\n");
+      g_answer = MessageBoxA(hwnd, "quit?", "cap", MB_YESNO);
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+int AnswerWithATerminationMeanwhile(bool close_question) {
+  privatedisplay::PrivateDisplay display;
+  if (display.Name().empty()) return 2;
+  setenv("DISPLAY", display.Name().c_str(), 1);
+  platform::SetBackendKindForTest(platform::BackendKind::kSdl);
+  WNDCLASSEXA wc{};
+  wc.cbSize = 48;
+  wc.lpfnWndProc = TerminatingProc;
+  wc.lpszClassName = "Terminating";
+  if (RegisterClassExA(&wc) == 0) return 3;
+  HWND h = CreateWindowExA(0, "Terminating", "asks", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 322, 266, nullptr,
+                           nullptr, nullptr, nullptr);
+  if (h == nullptr || platform::GetRealWindow() != h) return 4;
+  ShowWindow(h, SW_SHOW);
+  MSG m;
+  if (close_question) {
+    g_asks_on_close = true;
+    platform::QueueInputScript("0 close\n");
+    while (g_answer == 0 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  } else {
+    PostMessageA(h, kTerminate, 0, 0);
+    platform::QueueInputScript("0 answer no\n");
+    g_answer = MessageBoxA(h, "overwrite?", "cap", MB_YESNO);
+  }
+  display.End();
+  return g_answer;
+}
+
+TEST(SdlWindowDeathTest, ATerminationWhileAQuestionIsOpenAnswersOnlyTheCloseQuestionYes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(AnswerWithATerminationMeanwhile(false)), testing::ExitedWithCode(IDNO), "")
+      << "another question keeps its no";
+  EXPECT_EXIT(_exit(AnswerWithATerminationMeanwhile(true)), testing::ExitedWithCode(IDYES), "")
+      << "the close question is answered yes";
 }
 
 }  // namespace
