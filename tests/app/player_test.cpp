@@ -680,6 +680,13 @@ void PressCloseButton(Display* display, Window window) {
                     {static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime});
 }
 
+// The window manager's full screen for the window, as its own command for it asks.
+void RequestFullScreen(Display* display, Window window) {
+  // Added (1), asked by an application (1).
+  SendClientMessage(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask, window,
+                    "_NET_WM_STATE", {1, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)), 0, 1});
+}
+
 void TypeKey(Display* display, Window window, KeySym key) {
   for (int type : {KeyPress, KeyRelease}) {
     XEvent event{};
@@ -966,11 +973,8 @@ Placed PlaceOf(Display* display, Window window) {
 }
 
 uint32_t ScreenPixel(Display* display, int x, int y) {
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) return 0xFFFFFFFFu;
-  const unsigned long v = XGetPixel(image, 0, 0);
-  XDestroyImage(image);
-  return static_cast<uint32_t>(v & 0xFFFFFFu);
+  const std::vector<uint32_t> pixel = CaptureArea(display, DefaultRootWindow(display), x, y, 1, 1);
+  return pixel.empty() ? 0xFFFFFFFFu : pixel[0];
 }
 
 // The durations (microseconds) of the frames that presented nothing, from line `from` of a
@@ -1037,16 +1041,7 @@ class PlayerOnADesktop : public Player {
     bool ok = Await("the start-up screen in the game's window", [&] { return shows(780, 590, background); });
     if (ok && manager == Manager::kOpenbox) {
       // Full screen from outside, as the desktop's own command does it.
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = window;
-      event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = 1;  // add
-      event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
-      event.xclient.data.l[3] = 1;
-      XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-      XSync(display, False);
+      RequestFullScreen(display, window);
       ok = Await("the game's window in full screen", [&] {
         return shows(780, 590, background) && at.width == 1366 && at.height == 768;
       });
@@ -1158,13 +1153,6 @@ bool RectOnScreen(Display* display, Window window, ScreenRect& r) {
   r.width = attributes.width;
   r.height = attributes.height;
   return true;
-}
-
-// The window manager's full screen for the window, as its own command for it asks.
-void RequestFullScreen(Display* display, Window window) {
-  // Added (1), asked by an application (1).
-  SendClientMessage(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask, window,
-                    "_NET_WM_STATE", {1, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)), 0, 1});
 }
 
 // Whether a signal sent to the process still waits for one of its threads to take it.
