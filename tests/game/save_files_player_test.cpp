@@ -213,9 +213,10 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
 
 // The game and the per-user folder under names the game's Shift-JIS paths cannot write, under a
 // path of over 300 bytes, or under names ending in a character whose second Shift-JIS byte is
-// "\" (0x5C); the per-user folder also named through ".." out of a game folder given a drive:
-// init.ini is read, the log and the configuration land in the data folder's TamselSample, and
-// nothing is made anywhere else.
+// "\" (0x5C); the per-user folder also named through ".." out of a game folder given a drive,
+// or not made yet beside a folder or a file whose name differs from its only in letter case:
+// init.ini is read, the log and the configuration land in the data folder's TamselSample as
+// named, and nothing is made anywhere else.
 TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
   std::string deep;
   while (deep.size() < 300) deep += std::string(60, 'l') + "/";
@@ -231,6 +232,10 @@ TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
     std::string game;  // the game folder, below the test's own
     std::string data;  // XDG_DATA_HOME below the test's own; empty: unset
     std::string home;  // HOME below the test's own
+    // Made before the run beside the data folder, a name that differs from its only in letter
+    // case: a folder, or a file.
+    std::string folder_beside;
+    std::string file_beside;
   } cases[] = {
       {"accented Latin and Chinese", latin_chinese + "/game", "data", home},
       {"an emoji, the data beside it through its \"..\"", emoji + "/game", emoji + "/game/../data", home},
@@ -239,6 +244,10 @@ TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
       {"a path of over 300 bytes, the data too", deep + "game", deep + "data", home},
       {"a name ending in a second byte 0x5C, the data too", display, function, home},
       {"a name ending in a second byte 0x5C below one with 0x5C inside", software + "/" + function, "data", home},
+      {"a data folder not made yet, a folder of its name in lower case beside it", "game", "lower/Data", home,
+       "lower/data"},
+      {"a data folder not made yet, a file of its name in capitals beside it", "game", "upper/Data", home, "",
+       "upper/DATA"},
   };
   const auto files = [&] {
     std::set<std::string> found;
@@ -253,6 +262,11 @@ TEST_F(SaveFilesPlayerTest, GameAndDataFoldersOfAnyNameOrLengthWork) {
     SCOPED_TRACE(c.what);
     const std::string game = root_ + "/" + c.game;
     RunShell("mkdir -p \"$(dirname '" + game + "')\" && cp -al '" + Suite() + "/game' '" + game + "'");
+    if (!c.folder_beside.empty()) RunShell("mkdir -p '" + root_ + "/" + c.folder_beside + "'");
+    if (!c.file_beside.empty()) {
+      const std::string file = root_ + "/" + c.file_beside;
+      RunShell("mkdir -p \"$(dirname '" + file + "')\" && touch '" + file + "'");
+    }
     const std::string named = root_ + "/" + (c.data.empty() ? c.home + "/.local/share" : c.data);
     const std::string data = fs::path(named).lexically_normal().string();
     const std::set<std::string> before = files();

@@ -58,10 +58,13 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
       std::fprintf(stderr, "the application-data folder is unknown: neither XDG_DATA_HOME nor HOME names an absolute folder\n");
       return E_FAIL;
     }
-    // Made where the game's paths lead, ".." of the setting resolved by name as they resolve it.
-    std::string made;
-    if (!platform::HostFolderToWindows(host, &windows) || !platform::TranslatePath(windows, &made)) return E_FAIL;
-    MakeHostFolders(made);
+    // Made where the host names it, ".." resolved by name as the game's paths resolve it. Made
+    // before the game looks below it: a neighbour whose name differs only in letter case (a
+    // folder "data" beside "Data") is another folder, which the game's lookup that ignores
+    // letter case would otherwise take while this one does not exist.
+    const std::string named = platform::NormalHostPath(host);
+    if (!platform::HostFolderToWindows(named, &windows)) return E_FAIL;
+    MakeHostFolders(named);
   }
   if (windows.size() >= MAX_PATH) return E_FAIL;
   std::memcpy(path, windows.c_str(), windows.size() + 1);

@@ -338,6 +338,8 @@ bool HostPathToWindows(std::string_view host_path, std::string* windows_path) {
   return true;
 }
 
+std::string NormalHostPath(std::string_view host_path) { return JoinHost(SplitHost(host_path)); }
+
 bool DriveHostRoot(char letter, std::string* host_root) {
   const char d = UpperLetter(letter);
   if (d < kFirstDrive || d > kLastDrive) return false;

@@ -30,6 +30,10 @@ bool HostFolderToWindows(std::string_view host_folder, std::string* windows_fold
 // HostFolderToWindows gives it, then its last name; false when that name has no form.
 bool HostPathToWindows(std::string_view host_path, std::string* windows_path);
 
+// An absolute host path as the host names it, "." and ".." resolved by name as above: no
+// component is looked up.
+std::string NormalHostPath(std::string_view host_path);
+
 // The host folder a drive given by HostFolderToWindows stands for; false for "C" and letters not
 // given.
 bool DriveHostRoot(char letter, std::string* host_root);
