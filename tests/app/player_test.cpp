@@ -1349,4 +1349,87 @@ INSTANTIATE_TEST_SUITE_P(Desktops, QuitQuestionUnderAManager,
                            return std::string(privatedisplay::ManagerName(info.param));
                          });
 
+// A scene script's own yes/no question, "全ての進行状況を消去しますか？" (erase all progress),
+// open when the game is asked to end, a termination signal or the display's end, in the drawn
+// box and in the system's: nobody answered it, so it is not a yes (the system's box, which stays
+// open after a signal, is answered "No" by hand). The progress (a global data value the script
+// erases on yes) is kept, and the game ends as asked: exit 0, the configuration written, no
+// process left.
+TEST_F(Player, AScriptsQuestionOpenWhenTheGameIsAskedToEndIsNoYes) {
+  const struct {
+    Fonts fonts;
+    Ending ending;
+  } cases[] = {
+      {Fonts::kBuiltIns, Ending::kTerminationSignal},
+      {Fonts::kBuiltIns, Ending::kDisplayEnds},
+      {Fonts::kInstalled, Ending::kTerminationSignal},
+      {Fonts::kInstalled, Ending::kDisplayEnds},
+  };
+  const std::string title = "\xE7\xA2\xBA\xE8\xAA\x8D";  // "確認"
+  constexpr int kProgress = 100;  // the global data value that holds the progress
+  int run = 0;
+  for (const auto& c : cases) {
+    const bool system_box = c.fonts == Fonts::kInstalled;
+    SCOPED_TRACE(std::string(system_box ? "the system's box" : "the drawn box") +
+                 (c.ending == Ending::kTerminationSignal ? ", a termination signal" : ", the display's end"));
+    PrivateDisplay own(Manager::kNone, "1280x1024x24", c.fonts);
+    if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+    Display* display = OpenDesktop(own.Name());
+    ASSERT_NE(display, nullptr) << own.Name();
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    const std::string game = Game("game" + std::to_string(run++));
+    Shell("mkdir -p '" + game + "/pg'");
+    std::ofstream(game + "/pg/main.txt", std::ios::binary)
+        << "function scene() {\n"
+           "  SetGlobalData(" << kProgress << ", 7);\n"
+           "  for (local i = 0; i < 3; i++) Suspend();\n"
+           "  if (MessageBox(\"全ての進行状況を消去しますか？\", \"確認\", 1, 0))\n"
+           "    SetGlobalData(" << kProgress << ", 0);\n"
+           "  while (true) Suspend();\n"
+           "}\n";
+    const pid_t pid =
+        Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY=", "TAMSEL_START_SCENE=0"});
+    // The question shown: the drawn box's caption, the system box's background, on the screen.
+    Window box = 0;
+    std::string seen = "no question";
+    const bool asked = Await("the script's question", [&] {
+      box = ShownWindowTitled(display, system_box ? 0 : pid, title);
+      const Placed b = PlaceOf(display, box);
+      if (box == 0 || b.width < 32 || b.height < 32) return false;
+      const uint32_t top = ScreenPixel(display, b.x + (system_box ? 3 : b.width / 2), b.y + (system_box ? 3 : 12));
+      seen = "the question at " + b.Text() + " shows " + Hex(top);
+      return top == (system_box ? 0x383635u : 0x0A246Au);
+    });
+    if (asked) {
+      EXPECT_EQ(ProcessOfWindow(display, box) != pid, system_box);
+      if (c.ending == Ending::kTerminationSignal) {
+        kill(pid, SIGTERM);
+        Await("the signal taken", [&] { return !SignalPending(pid); });
+        // The system's box waits for its answer; the drawn one is answered unseen.
+        if (system_box) {
+          EXPECT_NE(ShownWindowTitled(display, 0, title), 0u) << "the system's box answered unseen";
+          TypeKey(display, box, XK_Escape);
+        }
+      } else {
+        XCloseDisplay(display);
+        display = nullptr;
+        own.End();
+      }
+    }
+    const int code = asked ? Wait(pid, 60) : -1;
+    const bool none_left = asked && Await("every process of the player gone", [&] { return kill(-pid, 0) != 0; });
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (display != nullptr) XCloseDisplay(display);
+    const std::string err = ReadAll(root_ + "/stderr.txt");
+    ASSERT_TRUE(asked) << seen << "\n" << err;
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_TRUE(none_left);
+    const std::vector<int32_t> values = ReadConfigValues(root_ + "/data/TamselSample/save/cfg.sav");
+    ASSERT_FALSE(values.empty()) << err;
+    EXPECT_EQ(values[1000 + kProgress], 7) << "the progress after the question\n" << err;
+    EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
+  }
+}
+
 }  // namespace

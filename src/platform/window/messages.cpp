@@ -19,7 +19,8 @@ namespace {
 std::atomic<bool> g_signal_close{false};
 // Set for good by the first termination signal: the quit question that its close request
 // raises is answered yes unseen, since nobody may be there to answer it (a terminal's Ctrl+C,
-// a session that ends) and a box that stays open would keep the process alive.
+// a session that ends) and a box that stays open would keep the process alive. Any other
+// question it finds open, or asked after it, is answered as carrying out nothing.
 std::atomic<bool> g_terminating{false};
 
 void OnSignal(int) {
@@ -29,6 +30,14 @@ void OnSignal(int) {
 
 // WM_CLOSE being dispatched on this thread: a question its handler asks is the close question.
 thread_local int t_closing = 0;
+
+// A box's answer once the process was asked to end, nobody answering it: yes to the close
+// question alone, which ends the game as asked; no to any other question, whose yes might
+// overwrite or erase what the player keeps; OK to a message.
+int AnswerForTermination(bool yes_no) {
+  if (!yes_no) return IDOK;
+  return t_closing > 0 ? IDYES : IDNO;
+}
 
 // A display that went away (the X server ended, the game's window destroyed from outside)
 // shows and answers nothing any more: the game ends as on a termination signal, its question
@@ -691,7 +700,7 @@ int RunDrawnBox(const std::string& caption, const std::string& text, UINT type) 
       if (!taken) held.push_back(e);
     }
     // A termination asked for meanwhile answers as a box opened then would be answered.
-    if (answer == 0 && g_terminating.load()) answer = yes_no ? IDYES : IDOK;
+    if (answer == 0 && g_terminating.load()) answer = AnswerForTermination(yes_no);
     if (answer != 0) break;
     if (pressed != painted) {
       const std::vector<std::uint32_t> image = PaintBox(box, pressed);
@@ -722,9 +731,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const bool yes_no = (type & 0x0Fu) == MB_YESNO;
   int result;
   if (g_terminating.load() && yes_no) {
-    std::fprintf(stderr, "[message box] %s: %s (answered yes: the process was asked to end)\n",
-                 platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str());
-    result = IDYES;
+    result = AnswerForTermination(yes_no);
+    std::fprintf(stderr, "[message box] %s: %s (answered %s: the process was asked to end)\n",
+                 platform::SjisToUtf8(c).c_str(), platform::SjisToUtf8(t).c_str(), result == IDYES ? "yes" : "no");
   } else {
     {
       std::lock_guard<std::recursive_mutex> guard(s.lock);

@@ -94,32 +94,48 @@ TEST(SdlWindow, AQuestionNoBoxCouldShowIsNotAYesButForAClose) {
   if (display != nullptr) setenv("DISPLAY", kept.c_str(), 1);
 }
 
-// A termination (a signal, the display lost) that comes while a question is open, here among the
-// events handled before the box returns, answers the close question yes, so that the close it
-// asked about ends the program; any other question keeps the player's answer, since a "no" to
-// it may be what keeps a save from being overwritten. Each case runs in a process of its own
-// (a termination is for good) on a display of its own whose only fonts are the server's own,
-// where the system's box cannot be shown and the scripted answer stands for the player's.
+// A termination (a signal, the display lost) answers the close question yes, so that the close
+// it asked about ends the program: when it comes while the question is open (here among the
+// events handled before the box returns) or before the question is asked. Any other question
+// keeps the player's answer, and one nobody answered is no, never yes: a "no" to it may be what
+// keeps a save from being overwritten. Each case runs in a process of its own (a termination is
+// for good) on a display of its own whose only fonts are the server's own, where the system's
+// box cannot be shown and a scripted answer stands for the player's.
 constexpr UINT kTerminate = WM_USER + 1;
+enum class Termination { kWhileOpen, kBefore };
+Termination g_termination = Termination::kWhileOpen;
 bool g_asks_on_close = false;
 int g_answer = 0;
+
+// The termination as the case has it, then the question.
+int Ask(HWND hwnd, const char* text) {
+  if (g_termination == Termination::kBefore) {
+    std::raise(SIGTERM);
+  } else {
+    PostMessageA(hwnd, kTerminate, 0, 0);
+    platform::QueueInputScript("0 answer no\n");
+  }
+  return MessageBoxA(hwnd, text, "cap", MB_YESNO);
+}
+
 LRESULT TerminatingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kTerminate) {
     std::raise(SIGTERM);
     return 0;
   }
   if (message == WM_CLOSE) {
-    if (g_asks_on_close && g_answer == 0) {
-      PostMessageA(hwnd, kTerminate, 0, 0);
-      platform::QueueInputScript("0 answer no\n");
-      g_answer = MessageBoxA(hwnd, "quit?", "cap", MB_YESNO);
+    // A close that comes while the question is open is not asked again, as the game does.
+    static bool asking = false;
+    if (g_asks_on_close && g_answer == 0 && !asking) {
+      asking = true;
+      g_answer = Ask(hwnd, "quit?");
     }
     return 0;
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-int AnswerWithATerminationMeanwhile(bool close_question) {
+int AnswerWithATermination(bool close_question, Termination termination) {
   privatedisplay::PrivateDisplay display;
   if (display.Name().empty()) return 2;
   setenv("DISPLAY", display.Name().c_str(), 1);
@@ -133,26 +149,36 @@ int AnswerWithATerminationMeanwhile(bool close_question) {
                            nullptr, nullptr, nullptr);
   if (h == nullptr || platform::GetRealWindow() != h) return 4;
   ShowWindow(h, SW_SHOW);
+  g_termination = termination;
   MSG m;
   if (close_question) {
     g_asks_on_close = true;
     platform::QueueInputScript("0 close\n");
     while (g_answer == 0 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   } else {
-    PostMessageA(h, kTerminate, 0, 0);
-    platform::QueueInputScript("0 answer no\n");
-    g_answer = MessageBoxA(h, "overwrite?", "cap", MB_YESNO);
+    g_answer = Ask(h, "overwrite?");
   }
   display.End();
   return g_answer;
 }
 
-TEST(SdlWindowDeathTest, ATerminationWhileAQuestionIsOpenAnswersOnlyTheCloseQuestionYes) {
+TEST(SdlWindowDeathTest, ATerminationAnswersOnlyTheCloseQuestionYes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(_exit(AnswerWithATerminationMeanwhile(false)), testing::ExitedWithCode(IDNO), "")
-      << "another question keeps its no";
-  EXPECT_EXIT(_exit(AnswerWithATerminationMeanwhile(true)), testing::ExitedWithCode(IDYES), "")
-      << "the close question is answered yes";
+  const struct {
+    bool close_question;
+    Termination termination;
+    int answer;
+    const char* what;
+  } cases[] = {
+      {false, Termination::kWhileOpen, IDNO, "another question keeps its no"},
+      {true, Termination::kWhileOpen, IDYES, "the close question is answered yes"},
+      {false, Termination::kBefore, IDNO, "another question asked after it, unanswered, is no"},
+      {true, Termination::kBefore, IDYES, "the close question asked after it is yes"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(_exit(AnswerWithATermination(c.close_question, c.termination)), testing::ExitedWithCode(c.answer), "")
+        << c.what;
+  }
 }
 
 }  // namespace
