@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -486,9 +487,9 @@ std::string Hex(uint32_t rgb) {
 
 // Under the virtual display (no window manager, so windows stand where they ask, and the game's
 // full screen keeps its window's place): the debug window at the screen's corner showing its
-// lines beside the windowed game, and in full screen the strip at the top of the screen when
-// the mouse reaches the top row, over the game once the game's window covers the screen as a
-// window manager would make it.
+// lines, brought up over the game in full screen as a click on it would, and in full screen the
+// strip at the top of the screen when the mouse reaches the top row, over the game once the
+// game's window covers the screen as a window manager would make it.
 TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
   PrivateDisplay own;
   if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
@@ -534,6 +535,8 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
   const bool both = await("the debug window 300x150+4+28 with ink in its first row, and the strip " + strip +
                               " in its caption colour at (600, 12)",
                           [&] {
+                            const Window debug = WindowOfProcess(display, pid, 300, 150);
+                            if (debug != 0) XRaiseWindow(display, debug);
                             seen = "ink " + std::to_string(ink_in_row(0)) + ", (600, 12) " + Hex(screen.At(600, 12));
                             return tree.find("300x150+4+28") != std::string::npos && tree.find(strip) != std::string::npos &&
                                    ink_in_row(0) > 20 && screen.At(600, 12) == 0x0A246Au;
@@ -1349,6 +1352,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, QuitQuestionUnderAManager,
                            return std::string(privatedisplay::ManagerName(info.param));
                          });
 
+
 // A scene script's own yes/no question, "全ての進行状況を消去しますか？" (erase all progress),
 // open when the game is asked to end, a termination signal or the display's end, in the drawn
 // box and in the system's: nobody answered it, so it is not a yes (the system's box, which stays
@@ -1431,5 +1435,185 @@ TEST_F(Player, AScriptsQuestionOpenWhenTheGameIsAskedToEndIsNoYes) {
     EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
   }
 }
+
+// --- The game's own full screen and the focus on the player's own windows --------------------
+
+// The game's own full screen on a 1280 x 1024 screen, bare or under a window manager: the quit
+// question (drawn, or the system's own) and the debug window take the focus, which stays with
+// the player's own windows, so "No" leaves the game in full screen at the screen's size (bare:
+// at the screen's corner, its window's size kept), saved so at the end. Another program's
+// window given the focus, from the game's window or the debug window, still takes the game out
+// of full screen.
+class FullScreenUnderAManager : public Player, public ::testing::WithParamInterface<Manager> {
+ protected:
+  void SetUp() override {
+    Player::SetUp();
+    config_ = root_ + "/data/TamselSample/save/cfg.sav";
+  }
+  // A player on its own display; false when the display could not be started.
+  bool Open(Fonts fonts) {
+    own_ = std::make_unique<PrivateDisplay>(GetParam(), "1280x1024x24", fonts);
+    if (own_->Name().empty()) return false;
+    display_ = OpenDesktop(own_->Name());
+    EXPECT_NE(display_, nullptr) << own_->Name();
+    return display_ != nullptr;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (display_ != nullptr) XCloseDisplay(display_);
+    own_.reset();
+    Player::TearDown();
+  }
+  void Start(const std::string& input) {
+    std::vector<std::string> env = {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own_->Name(), "XAUTHORITY=",
+                                    "TAMSEL_FRAME_TIMES=" + root_ + "/frames.txt"};
+    if (!input.empty()) env.push_back("TAMSEL_INPUT=" + Script("in.txt", input));
+    pid_ = Player::Start(game_, env);
+  }
+  // Ends the player by a termination signal (the close question answered yes unseen); its
+  // exit code.
+  int End() {
+    kill(pid_, SIGTERM);
+    const int code = Wait(pid_);
+    pid_ = 0;
+    return code;
+  }
+  // The game's window as it is now (the largest titled as the game: the strip is titled so too),
+  // and its place.
+  bool FindGame() {
+    window_ = 0;
+    int area = 0;
+    for (Window w : ShownWindowsTitled(display_, pid_, "TamselSample")) {
+      const Placed p = PlaceOf(display_, w);
+      if (p.width * p.height > area) {
+        window_ = w;
+        at_ = p;
+        area = p.width * p.height;
+      }
+    }
+    return window_ != 0;
+  }
+  // Bare, full screen keeps the window's size at the screen's corner; a manager fills the screen.
+  bool FullScreen() {
+    return FindGame() && at_.x == 0 && at_.y == 0 &&
+           (GetParam() == Manager::kNone || (at_.width == 1280 && at_.height == 1024));
+  }
+
+  std::unique_ptr<PrivateDisplay> own_;
+  Display* display_ = nullptr;
+  std::string game_;
+  std::string config_;
+  pid_t pid_ = 0;
+  Window window_ = 0;
+  Placed at_;
+};
+
+TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherProgram) {
+  const std::string title = "\xE7\xB5\x82\xE4\xBA\x86\xE7\xA2\xBA\xE8\xAA\x8D";  // "終了確認"
+  for (const Fonts fonts : {Fonts::kBuiltIns, Fonts::kInstalled}) {
+    const bool system_box = fonts == Fonts::kInstalled;
+    SCOPED_TRACE(system_box ? "the system's box" : "the drawn box");
+    if (!Open(fonts))
+      GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(GetParam())
+                   << " could be started";
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    game_ = Game(system_box ? "system" : "drawn");
+    // The first start, taken to full screen by the game's own maximise command.
+    Start("10 maximize\n");
+    ASSERT_TRUE(Await("the game in full screen", [&] { return FullScreen(); })) << ReadAll(root_ + "/stderr.txt");
+    // The question above the game: the drawn box's caption and face, the system box's background.
+    Window box = 0;
+    std::string seen = "no question";
+    int polls = 0;
+    const bool asked = Await("the quit question above the game", [&] {
+      if (polls++ % 10 == 0 && FindGame()) PressCloseButton(display_, window_);
+      box = ShownWindowTitled(display_, system_box ? 0 : pid_, title);
+      const Placed b = PlaceOf(display_, box);
+      if (box == 0 || b.width < 32 || b.height < 32) return false;
+      const uint32_t top = ScreenPixel(display_, b.x + (system_box ? 3 : b.width / 2), b.y + (system_box ? 3 : 12));
+      const uint32_t foot = ScreenPixel(display_, b.x + b.width / 2, b.y + b.height - 4);
+      seen = "the question at " + b.Text() + " shows " + Hex(top) + " " + Hex(foot);
+      return system_box ? top == 0x383635u && foot == 0x383635u : top == 0x0A246Au && foot == 0xD4D0C8u;
+    });
+    ASSERT_TRUE(asked) << seen << "\n" << ReadAll(root_ + "/stderr.txt");
+    TypeKey(display_, box, XK_Escape);
+    ASSERT_TRUE(Await("the question answered", [&] { return ShownWindowTitled(display_, 0, title) == 0; }));
+    // The game plays on: after a second's frames more, it still fills the screen.
+    const std::string frames = root_ + "/frames.txt";
+    const std::size_t mark = LineCount(frames);
+    ASSERT_TRUE(Await("60 frames after the question", [&] { return LineCount(frames) >= mark + 60; }));
+    FindGame();
+    const std::string after = at_.Text();
+    EXPECT_TRUE(FullScreen()) << "after \"No\" the game's window is " << after;
+    EXPECT_EQ(End(), 0);
+    const std::vector<int32_t> values = ReadConfigValues(config_);
+    ASSERT_FALSE(values.empty()) << ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(values[0], 32) << "the full-screen setting saved after \"No\", the game's window at " << after;
+    if (system_box) break;
+
+    // Past the first start, full screen from the configuration, with the debug window. A window
+    // is given the focus as the desktop gives it: a manager on its program's asking, as a task bar
+    // asks; bare, by the program itself.
+    auto focus = [&](Window w) {
+      if (GetParam() == Manager::kNone) {
+        XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+        XSync(display_, False);
+      } else {
+        SendClientMessage(display_, DefaultRootWindow(display_), SubstructureRedirectMask | SubstructureNotifyMask, w,
+                          "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+      }
+    };
+    ChangeConfigValues(config_, {{0, 32}, {30, 1}, {1000 + 4, 1}});
+    std::string settings = ReadAll(game_ + "/cfg/init.ini");
+    settings.replace(settings.find("DebugMode 0"), 11, "DebugMode 1");
+    std::ofstream(game_ + "/cfg/init.ini", std::ios::binary) << settings;
+    Start("");
+    ASSERT_TRUE(Await("the game in full screen from its configuration", [&] { return FullScreen(); }));
+    // i3 itself takes a full-screen window out of full screen when another window of its
+    // workspace that is not its dialog is activated.
+    if (GetParam() != Manager::kI3) {
+      const std::string debug_title = "\xE3\x83\x87\xE3\x83\x90\xE3\x83\x83\xE3\x82\xB0\xE8\xA1\xA8\xE7\xA4\xBA";
+      Window debug = 0;
+      Window focused = 0;
+      int revert = 0;
+      polls = 0;
+      ASSERT_TRUE(Await("the debug window focused", [&] {
+        debug = ShownWindowTitled(display_, pid_, debug_title);
+        if (debug != 0 && polls++ % 10 == 0) focus(debug);
+        XGetInputFocus(display_, &focused, &revert);
+        return debug != 0 && focused == debug;
+      }));
+      const std::size_t focused_at = LineCount(frames);
+      ASSERT_TRUE(
+          Await("60 frames with the debug window focused", [&] { return LineCount(frames) >= focused_at + 60; }));
+      EXPECT_TRUE(FullScreen()) << "with the debug window focused the game's window is " << at_.Text();
+    }
+    const Window other = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0, 0, 0);
+    XMapRaised(display_, other);
+    XSync(display_, False);
+    polls = 0;
+    const bool left = Await("the game out of full screen for another program's window", [&] {
+      if (polls++ % 10 == 0) focus(other);
+      return FindGame() && !FullScreen();
+    });
+    EXPECT_TRUE(left) << "the game's window at " << at_.Text();
+    EXPECT_EQ(End(), 0);
+    XDestroyWindow(display_, other);
+    const std::vector<int32_t> later = ReadConfigValues(config_);
+    ASSERT_FALSE(later.empty()) << ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(later[0], 0) << "the full-screen setting saved after another program's window";
+    XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FullScreenUnderAManager,
+                         ::testing::Values(Manager::kNone, Manager::kOpenbox, Manager::kI3),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                           return std::string(privatedisplay::ManagerName(info.param));
+                         });
 
 }  // namespace

@@ -21,8 +21,8 @@ enum class EventType {
   kKeyUp,
   kText,     // text: UTF-8 committed text
   kEditing,  // text: UTF-8 composition (empty: the composition ended); value: cursor in characters
-  kFocusGained,
-  kFocusLost,
+  kFocusGained,  // by the game's window, or by a second window (target)
+  kFocusLost,    // the same; value: 1 when the focus went to a window of the player's own, 0 for another program's
   kMinimized,
   kRestored,
   kMaximized,

@@ -257,7 +257,13 @@ class SdlBackend : public Backend {
           switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: out.push_back(Event{EventType::kClose}); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(Event{EventType::kFocusGained}); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(Event{EventType::kFocusLost}); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: {
+              Event lost{EventType::kFocusLost};
+              std::lock_guard<std::mutex> guard(second_lock_);
+              lost.value = FocusIsOwn() ? 1 : 0;
+              out.push_back(lost);
+              break;
+            }
             case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event{EventType::kMinimized}); break;
             case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(Event{EventType::kMaximized}); break;
             case SDL_WINDOWEVENT_RESTORED: out.push_back(Event{EventType::kRestored}); break;
@@ -515,11 +521,13 @@ class SdlBackend : public Backend {
         }
         // Small pictures changing now and then: the software renderer needs no second context.
         CallVideo([&] { w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE); });
+        // Not asked to be activated: window managers raise and focus a new dialog of the focused
+        // window themselves, and one (i3) takes that request for a window other than the one in
+        // full screen as a reason to end the full screen.
         if (d.dialog) {
           CallVideo([&] {
             MarkX11Dialog(w.window, window_);
             SDL_ShowWindow(w.window);
-            SDL_RaiseWindow(w.window);
           });
         }
         w.desc_changed = false;
@@ -561,6 +569,18 @@ class SdlBackend : public Backend {
     }
   }
 
+  // Whether the focus that left one of the player's windows went to another of its own: the
+  // game's window, a second window, or the system's box for the game's window. Called with
+  // second_lock_ held.
+  bool FocusIsOwn() {
+    std::vector<SDL_Window*> windows{window_};
+    for (auto& [hwnd, w] : second_)
+      if (w.window != nullptr) windows.push_back(w.window);
+    bool own = false;
+    CallVideo([&] { own = X11FocusIsOwn(windows.data(), static_cast<int>(windows.size())); });
+    return own;
+  }
+
   // An event of a second window becomes an event aimed at it; true when the event was one
   // (text typed there is dropped: text input stays with the game).
   bool SecondWindowEvent(const SDL_Event& e, std::vector<Event>& out) {
@@ -590,6 +610,10 @@ class SdlBackend : public Backend {
             out.push_back(Event{EventType::kResized, e.window.data1, e.window.data2, 0, 0, false, {}, hwnd});
           } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             w.image_changed = true;
+          } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            out.push_back(Event{EventType::kFocusGained, 0, 0, 0, 0, false, {}, hwnd});
+          } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            out.push_back(Event{EventType::kFocusLost, 0, 0, 0, FocusIsOwn() ? 1 : 0, false, {}, hwnd});
           }
           break;
         case SDL_MOUSEMOTION:

@@ -320,6 +320,27 @@ HWND MouseTarget(const Event& e, HWND real) {
   return target;
 }
 
+// The focus gained or lost by the game's window or by another window of the player's own. Focus
+// that moves between the player's own windows leaves the application active, as a box owned by
+// the game's window does on the platform: the window that gains it decides what is active. Only
+// focus that goes to another program deactivates the application.
+void DeliverFocus(HWND game, const WindowObject& w, const Event& e) {
+  if (e.type == EventType::kFocusLost) {
+    if (e.value == 0) SetActive(nullptr);
+    return;
+  }
+  if (e.target == nullptr) {
+    if (!w.minimized) SetActive(game);
+    return;
+  }
+  std::shared_ptr<WindowObject> gained = FindWindow(e.target);
+  if (gained && TakesPartInActivation(*gained)) {
+    if (!gained->minimized) SetActive(e.target);
+  } else {
+    DeactivateWithinApplication();
+  }
+}
+
 // Pulls backend and scripted events into messages; on the real window's thread.
 void PumpBackend() {
   WindowSystem& s = System();
@@ -346,7 +367,9 @@ void DeliverEvents(const std::vector<Event>& events) {
     if (hwnd == nullptr) return;
     std::shared_ptr<WindowObject> w = FindWindow(hwnd);
     if (!w) return;
-    if (HWND second = MouseTarget(e, hwnd)) {
+    // The focus of any of the player's windows is the activation's, whichever it names.
+    const bool focus = e.type == EventType::kFocusGained || e.type == EventType::kFocusLost;
+    if (HWND second = focus ? nullptr : MouseTarget(e, hwnd)) {
       DeliverSecondWindowEvent(second, e);
       continue;
     }
@@ -430,10 +453,8 @@ void DeliverEvents(const std::vector<Event>& events) {
         DeliverText(hwnd, e);
         break;
       case EventType::kFocusGained:
-        if (!w->minimized) SetActive(hwnd);
-        break;
       case EventType::kFocusLost:
-        SetActive(nullptr);
+        DeliverFocus(hwnd, *w, e);
         break;
       case EventType::kMinimized:
         DeliverSystemCommand(hwnd, SC_MINIMIZE, SW_MINIMIZE);
@@ -692,6 +713,10 @@ int RunDrawnBox(const std::string& caption, const std::string& text, UINT type) 
             EndForLostDisplay();
             taken = false;
             break;
+          case EventType::kFocusGained:
+          case EventType::kFocusLost:
+            taken = false;  // the activation follows once the box is gone, as the game's events do
+            break;
           default:
             taken = here;
             break;
@@ -716,6 +741,14 @@ int RunDrawnBox(const std::string& caption, const std::string& text, UINT type) 
     GetBackend()->HideSecondWindow(handle);
   }
   DeliverEvents(held);
+  // As on the platform, a box that took the activation hands it back to the game's window.
+  HWND game = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    if (s.active_within) game = s.real_window;
+  }
+  std::shared_ptr<WindowObject> w = FindWindow(game);
+  if (w && !w->minimized) SetActive(game);
   return answer;
 }
 

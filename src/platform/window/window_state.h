@@ -93,6 +93,9 @@ struct WindowSystem {
   std::uintptr_t next_handle = 0x10000;
   HWND real_window = nullptr;
   HWND active_window = nullptr;
+  // The activation went to a window of the player's own that is no window object here (a drawn
+  // box, the debug window's backend window): no window is active, the application still is.
+  bool active_within = false;
   HWND focus_window = nullptr;
   std::unique_ptr<Backend> backend;
   std::thread::id backend_thread;
@@ -153,7 +156,13 @@ std::shared_ptr<WindowObject> FindWindow(HWND hwnd);
 std::shared_ptr<InputContext> FindContext(HIMC himc);
 // Calls the window's procedure under its call lock; never with the system lock held.
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Activates a window; null: the application loses the activation to another program.
 void SetActive(HWND hwnd);
+// The focus went to a window of the player's own that holds no activation here (a drawn box,
+// the debug window): the active window is deactivated, the application stays active.
+void DeactivateWithinApplication();
+// The game's window and the windows it owns (the strip) hold the activation; others do not.
+bool TakesPartInActivation(const WindowObject& w);
 void SendSize(HWND hwnd, WPARAM kind);
 POINT ClientOrigin(const WindowObject& w);
 

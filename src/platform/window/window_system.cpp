@@ -145,27 +145,52 @@ bool TakesPartInActivation(const WindowObject& w) {
 }
 
 // Activation order as on the platform: ACTIVATEAPP(1) then ACTIVATE on activation,
-// ACTIVATE(0) then ACTIVATEAPP(0) on deactivation.
+// ACTIVATE(0) then ACTIVATEAPP(0) on deactivation. The application's activation changes only
+// when it comes from or goes to another program: while one of the player's own windows held it
+// (a drawn box, the debug window), the application stayed active.
 void SetActive(HWND hwnd) {
   WindowSystem& s = System();
   HWND old;
+  HWND real;
+  bool within;
   bool new_minimized = false;
   {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     old = s.active_window;
-    if (old == hwnd) return;
+    within = s.active_within;
+    if (old == hwnd && !(hwnd == nullptr && within)) return;
     s.active_window = hwnd;
+    s.active_within = false;
     s.focus_window = hwnd;
+    real = s.real_window;
     if (auto w = hwnd ? s.windows.find(hwnd) : s.windows.end(); w != s.windows.end()) new_minimized = w->second->minimized;
   }
   if (old != nullptr && FindWindow(old)) {
     CallProc(old, WM_ACTIVATE, WA_INACTIVE, 0);
     if (hwnd == nullptr) CallProc(old, WM_ACTIVATEAPP, 0, 0);
+  } else if (hwnd == nullptr && within && real != nullptr) {
+    CallProc(real, WM_ACTIVATEAPP, 0, 0);
   }
   if (hwnd != nullptr) {
-    if (old == nullptr) CallProc(hwnd, WM_ACTIVATEAPP, 1, 0);
+    if (old == nullptr && !within) CallProc(hwnd, WM_ACTIVATEAPP, 1, 0);
     CallProc(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, new_minimized ? 1 : 0), 0);
   }
+}
+
+// As on the platform, where a box owned by a window of the game's thread takes the activation
+// inside the application: the window is told it is inactive, the application is not.
+void DeactivateWithinApplication() {
+  WindowSystem& s = System();
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    old = s.active_window;
+    if (old == nullptr) return;  // inactive already, or another program holds the activation
+    s.active_window = nullptr;
+    s.active_within = true;
+    s.focus_window = nullptr;
+  }
+  if (FindWindow(old)) CallProc(old, WM_ACTIVATE, WA_INACTIVE, 0);
 }
 
 void SendSize(HWND hwnd, WPARAM kind) {
@@ -946,6 +971,7 @@ void ResetWindowSystemForTest() {
   RegisterSystemClasses(s);
   s.real_window = nullptr;
   s.active_window = nullptr;
+  s.active_within = false;
   s.focus_window = nullptr;
   s.desktop_width = 1920;
   s.desktop_height = 1080;

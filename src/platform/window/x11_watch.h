@@ -24,6 +24,11 @@ void ForgetX11Window(SDL_Window* window);
 // above its owner, in full screen too (a topmost window of its own is kept under a full-screen
 // game, or not shown at all). Nothing for windows of another video driver.
 void MarkX11Dialog(SDL_Window* box, SDL_Window* owner);
+// Whether the display's input focus is now on one of the player's own windows: one of
+// `windows` (the game's window first), or a box shown for the game's window by a process of its
+// own (the system's message box, a window transient for it). False for another program's window
+// and for no window, and for windows of another video driver. Call within CallVideo.
+bool X11FocusIsOwn(SDL_Window* const* windows, int count);
 // Asks the display about `window` and waits for the answer: a window destroyed from outside, or
 // a lost connection, is then noted as a failure. Call it through CallVideo.
 void CheckX11Window(SDL_Window* window);
