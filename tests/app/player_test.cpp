@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -141,6 +142,11 @@ class Player : public ::testing::Test {
     ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed\n" << stuck;
     return -1;
   }
+
+  // After a player was asked to end (`asked`): its exit code within a minute (-1 when it did not
+  // end, or was not asked), and whether none of its processes is left, the system box's neither.
+  // Whatever is left is killed.
+  static std::pair<int, bool> AwaitEnd(pid_t pid, bool asked);
 
   int RunToEnd(const std::string& dir, std::vector<std::string> env) {
     const int code = Wait(Start(dir, std::move(env)));
@@ -609,6 +615,14 @@ bool Await(const std::string& what, const std::function<bool()>& done) {
     usleep(40000);
   }
   return true;
+}
+
+std::pair<int, bool> Player::AwaitEnd(pid_t pid, bool asked) {
+  const int code = asked ? Wait(pid, 60) : -1;
+  const bool none_left = asked && Await("every process of the player gone", [&] { return kill(-pid, 0) != 0; });
+  kill(-pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return {code, none_left};
 }
 
 // A property of a window as bytes; empty when it has none.
@@ -1293,11 +1307,7 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
     if (display != nullptr)
       if (const Window still = ShownWindowTitled(display, 0, title)) TypeKey(display, still, XK_Escape);
   }
-  const int code = ok ? Wait(pid, 60) : -1;
-  // Nothing of the player is left: the system box's process neither.
-  const bool none_left = ok && Await("every process of the player gone", [&] { return kill(-pid, 0) != 0; });
-  kill(-pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  const auto [code, none_left] = AwaitEnd(pid, ok);
   if (display != nullptr) XCloseDisplay(display);
   const std::string err = ReadAll(root_ + "/stderr.txt");
   EXPECT_TRUE(ok) << err;
@@ -1420,10 +1430,7 @@ TEST_F(Player, AScriptsQuestionOpenWhenTheGameIsAskedToEndIsNoYes) {
         own.End();
       }
     }
-    const int code = asked ? Wait(pid, 60) : -1;
-    const bool none_left = asked && Await("every process of the player gone", [&] { return kill(-pid, 0) != 0; });
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    const auto [code, none_left] = AwaitEnd(pid, asked);
     if (display != nullptr) XCloseDisplay(display);
     const std::string err = ReadAll(root_ + "/stderr.txt");
     ASSERT_TRUE(asked) << seen << "\n" << err;

@@ -116,25 +116,12 @@ bool X11FocusIsOwn(SDL_Window* const* windows, int count) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   if (focus == None || focus == PointerRoot) return false;
-  // The focus may stand on a window inside one of ours; a window manager's frame around ours
-  // is not ours.
-  for (int depth = 0; depth < 8 && focus != 0; ++depth) {
-    for (int i = 0; i < count; ++i) {
-      SDL_SysWMinfo info;
-      if (X11Info(windows[i], info) && info.info.x11.window == focus) return true;
-    }
-    Window owner = 0;
-    if (XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window) return true;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(display, focus, &root, &parent, &children, &n)) return false;
-    if (children != nullptr) XFree(children);
-    if (parent == root) return false;
-    focus = parent;
+  for (int i = 0; i < count; ++i) {
+    SDL_SysWMinfo info;
+    if (X11Info(windows[i], info) && info.info.x11.window == focus) return true;
   }
-  return false;
+  Window owner = 0;
+  return XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window;
 }
 
 void CheckX11Window(SDL_Window* window) {
