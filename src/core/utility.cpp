@@ -283,7 +283,10 @@ bool IsUserDataDirectorySettingUnmade() { return g_user_data_setting_unmade; }
 bool CreateDirectoryOne(const std::string& path) {
   if (path.empty()) return false;
   if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-  return GetLastError() == ERROR_ALREADY_EXISTS;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  // A file of that name is in the way: nothing can be made below it.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool CreateDirectoryTree(const std::string& path) {

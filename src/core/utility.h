@@ -41,6 +41,7 @@ bool MakeUserDataDirectory();
 bool IsUserDataDirectorySettingUnmade();
 // The settings store names the reader of "UserDataDirectory" once it exists.
 void SetUserDataDirectorySetting(std::string (*reader)());
+// True when a folder stands at `path` afterwards (a file of its name is none).
 bool CreateDirectoryTree(const std::string& path);
 bool CreateDirectoryOne(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,11 @@ TEST(Utility, UserDataDirectoryAndDirectoryTree) {
   EXPECT_TRUE(CreateDirectoryTree(deep));  // existing: true
   EXPECT_NE(GetFileAttributesA(deep.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_FALSE(CreateDirectoryOne(""));
+  // A file is no folder: neither it nor a folder below it counts as made, and it stays a file.
+  std::ofstream(std::string(templ) + "/file") << "kept";
+  EXPECT_FALSE(CreateDirectoryOne(base + "\\file"));
+  EXPECT_FALSE(CreateDirectoryTree(base + "\\file\\below"));
+  EXPECT_EQ(GetFileAttributesA((base + "\\file").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   std::string cleanup = std::string("rm -rf ") + templ;
   EXPECT_EQ(system(cleanup.c_str()), 0);
 }

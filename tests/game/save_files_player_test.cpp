@@ -161,7 +161,8 @@ TEST_F(SaveFilesPlayerTest, NamesFromTheSettingsAndSavesStayInsideTheirFolders) 
 // Settings that leave the player under the default name say so, with the per-user folder used:
 // no init.ini where the player was started (its own folder holds one), a first line whose key a
 // UTF-8 byte-order mark changed, no "UserDataDirectory" at all, one that cannot be made as a
-// folder (too long, or ending in a lone lead byte, which takes nothing of the next line).
+// folder (too long, or ending in a lone lead byte, which takes nothing of the next line, or
+// named as a file in the data folder, in its own letter case or another).
 TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
   const std::string init = Suite() + "/game/cfg/init.ini";
   const std::string init_text = ReadAll(init);
@@ -185,6 +186,7 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
     std::string settings;  // cfg/init.ini of the game during the run
     bool elsewhere;        // started from another folder than the player's own
     std::string line;
+    std::string file = {};  // a file of this name in the data folder, left as it is
   } cases[] = {
       {"elsewhere", init_text, true,
        "cfg\\init.ini is missing in the folder the player was started from (" + WinPath(root_) +
@@ -195,10 +197,13 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
       {"unset", without, false, "cfg\\init.ini sets no UserDataDirectory; " + folder},
       {"too long", naming(long_name), false, unmade(long_name)},
       {"a lone lead byte", naming("Sub\x81"), false, unmade("Sub\x81")},
+      {"a file of its name", init_text, false, unmade("TamselSample"), "TamselSample"},
+      {"a file of its name in capitals", init_text, false, unmade("TamselSample"), "TAMSELSAMPLE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(init, std::ios::binary | std::ios::trunc) << c.settings;
+    if (!c.file.empty()) std::ofstream(root_ + "/data/" + c.file, std::ios::binary) << "kept";
     start_folder_ = c.elsewhere ? root_ : "";
     const int code = Run(c.name, kCloseSoon);
     start_folder_.clear();
@@ -207,6 +212,10 @@ TEST_F(SaveFilesPlayerTest, SettingsThatFallBackToTheDefaultFolderSaySo) {
     const std::string log = ReadAll(root_ + "/data/Tamsel/log.txt");
     EXPECT_NE(log.find(c.line + "\r\n"), std::string::npos) << c.line << "\n" << log;
     EXPECT_TRUE(fs::exists(root_ + "/data/Tamsel/save/cfg.sav"));
+    EXPECT_TRUE(fs::exists(root_ + "/data/Tamsel/info.txt"));
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadAll(root_ + "/data/" + c.file), "kept");
+    }
     RunShell("rm -rf '" + root_ + "/data' && mkdir '" + root_ + "/data'");
   }
 }
