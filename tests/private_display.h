@@ -129,6 +129,8 @@ class PrivateDisplay {
     folder_.clear();
   }
   const std::string& Name() const { return name_; }
+  // The window manager's process; -1 for none.
+  pid_t ManagerProcess() const { return manager_pid_; }
   Manager WindowManager() const { return manager_; }
   // What the window manager wrote on stderr, for a failure message.
   std::string ManagerLog() const {

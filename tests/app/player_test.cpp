@@ -1457,8 +1457,11 @@ class FullScreenUnderAManager : public Player, public ::testing::WithParamInterf
     Player::SetUp();
     config_ = root_ + "/data/TamselSample/save/cfg.sav";
   }
-  // A player on its own display; false when the display could not be started.
+  // A player on a display of its own, started afresh with its window manager; false when the
+  // display could not be started.
   bool Open(Fonts fonts) {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
     own_ = std::make_unique<PrivateDisplay>(GetParam(), "1280x1024x24", fonts);
     if (own_->Name().empty()) return false;
     display_ = OpenDesktop(own_->Name());
@@ -1508,29 +1511,14 @@ class FullScreenUnderAManager : public Player, public ::testing::WithParamInterf
     return FindGame() && at_.x == 0 && at_.y == 0 &&
            (GetParam() == Manager::kNone || (at_.width == 1280 && at_.height == 1024));
   }
-
-  std::unique_ptr<PrivateDisplay> own_;
-  Display* display_ = nullptr;
-  std::string game_;
-  std::string config_;
-  pid_t pid_ = 0;
-  Window window_ = 0;
-  Placed at_;
-};
-
-TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherProgram) {
-  const std::string title = "\xE7\xB5\x82\xE4\xBA\x86\xE7\xA2\xBA\xE8\xAA\x8D";  // "終了確認"
-  for (const Fonts fonts : {Fonts::kBuiltIns, Fonts::kInstalled}) {
-    const bool system_box = fonts == Fonts::kInstalled;
-    SCOPED_TRACE(system_box ? "the system's box" : "the drawn box");
-    if (!Open(fonts))
-      GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(GetParam())
-                   << " could be started";
-    Shell("rm -rf '" + root_ + "/data/TamselSample'");
-    game_ = Game(system_box ? "system" : "drawn");
-    // The first start, taken to full screen by the game's own maximise command.
-    Start("10 maximize\n");
-    ASSERT_TRUE(Await("the game in full screen", [&] { return FullScreen(); })) << ReadAll(root_ + "/stderr.txt");
+  // The quit question asked above the game in full screen and answered "No" by Escape; after a
+  // second's frames more, the game's window must still fill the screen. Then the game is ended,
+  // and it must have saved its full screen. With `manager_held`, the window manager is stopped
+  // while the question is answered and for a few frames after, as a manager slow to hand the
+  // focus back after the box: the focus is at no window meanwhile, and the game judges the focus
+  // loss the box brought then.
+  void AnswerTheQuitQuestionNo(bool system_box, bool manager_held = false) {
+    const std::string title = "\xE7\xB5\x82\xE4\xBA\x86\xE7\xA2\xBA\xE8\xAA\x8D";  // "終了確認"
     // The question above the game: the drawn box's caption and face, the system box's background.
     Window box = 0;
     std::string seen = "no question";
@@ -1546,20 +1534,75 @@ TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherPr
       return system_box ? top == 0x383635u && foot == 0x383635u : top == 0x0A246Au && foot == 0xD4D0C8u;
     });
     ASSERT_TRUE(asked) << seen << "\n" << ReadAll(root_ + "/stderr.txt");
+    const pid_t manager = manager_held ? own_->ManagerProcess() : -1;
+    if (manager > 0) kill(manager, SIGSTOP);
     TypeKey(display_, box, XK_Escape);
-    ASSERT_TRUE(Await("the question answered", [&] { return ShownWindowTitled(display_, 0, title) == 0; }));
-    // The game plays on: after a second's frames more, it still fills the screen.
+    const bool answered = Await("the question answered", [&] { return ShownWindowTitled(display_, 0, title) == 0; });
     const std::string frames = root_ + "/frames.txt";
+    if (manager > 0) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display_, &focus, &revert);
+      EXPECT_EQ(focus, static_cast<Window>(PointerRoot)) << "the focus while the manager is held";
+      const std::size_t held_at = LineCount(frames);
+      Await("3 frames with the manager held", [&] { return LineCount(frames) >= held_at + 3; });
+      kill(manager, SIGCONT);
+    }
+    ASSERT_TRUE(answered);
+    // The game plays on: after a second's frames more, it still fills the screen.
     const std::size_t mark = LineCount(frames);
     ASSERT_TRUE(Await("60 frames after the question", [&] { return LineCount(frames) >= mark + 60; }));
     FindGame();
-    const std::string after = at_.Text();
+    const std::string after = at_.Text() + (WindowManagersFullScreen() ? ", the manager's full screen" : "");
     EXPECT_TRUE(FullScreen()) << "after \"No\" the game's window is " << after;
     EXPECT_EQ(End(), 0);
     const std::vector<int32_t> values = ReadConfigValues(config_);
     ASSERT_FALSE(values.empty()) << ReadAll(root_ + "/stderr.txt");
     EXPECT_EQ(values[0], 32) << "the full-screen setting saved after \"No\", the game's window at " << after;
+  }
+  void WithTheDebugWindow() {
+    std::string settings = ReadAll(game_ + "/cfg/init.ini");
+    settings.replace(settings.find("DebugMode 0"), 11, "DebugMode 1");
+    std::ofstream(game_ + "/cfg/init.ini", std::ios::binary) << settings;
+  }
+  // The configuration's values past the first start, in full screen.
+  static inline const std::vector<std::pair<int, int32_t>> kPastTheFirstStartInFullScreen = {
+      {0, 32}, {30, 1}, {1000 + 4, 1}};
+  // Whether the manager holds the game's window in its full screen (_NET_WM_STATE_FULLSCREEN).
+  bool WindowManagersFullScreen() {
+    const std::string state = WindowProperty(display_, window_, "_NET_WM_STATE");
+    const long full = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False));
+    for (std::size_t at = 0; at + sizeof(long) <= state.size(); at += sizeof(long))
+      if (*reinterpret_cast<const long*>(state.data() + at) == full) return true;
+    return false;
+  }
+
+  std::unique_ptr<PrivateDisplay> own_;
+  Display* display_ = nullptr;
+  std::string game_;
+  std::string config_;
+  pid_t pid_ = 0;
+  Window window_ = 0;
+  Placed at_;
+};
+
+TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherProgram) {
+  for (const Fonts fonts : {Fonts::kBuiltIns, Fonts::kInstalled}) {
+    const bool system_box = fonts == Fonts::kInstalled;
+    SCOPED_TRACE(system_box ? "the system's box" : "the drawn box");
+    if (!Open(fonts))
+      GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(GetParam())
+                   << " could be started";
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    game_ = Game(system_box ? "system" : "drawn");
+    // The first start, taken to full screen by the game's own maximise command.
+    Start("10 maximize\n");
+    ASSERT_TRUE(Await("the game in full screen", [&] { return FullScreen(); })) << ReadAll(root_ + "/stderr.txt");
+    AnswerTheQuitQuestionNo(system_box);
+    if (HasFatalFailure()) return;
     if (system_box) break;
+    const std::string frames = root_ + "/frames.txt";
+    int polls = 0;
 
     // Past the first start, full screen from the configuration, with the debug window. A window
     // is given the focus as the desktop gives it: a manager on its program's asking, as a task bar
@@ -1573,10 +1616,8 @@ TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherPr
                           "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
       }
     };
-    ChangeConfigValues(config_, {{0, 32}, {30, 1}, {1000 + 4, 1}});
-    std::string settings = ReadAll(game_ + "/cfg/init.ini");
-    settings.replace(settings.find("DebugMode 0"), 11, "DebugMode 1");
-    std::ofstream(game_ + "/cfg/init.ini", std::ios::binary) << settings;
+    ChangeConfigValues(config_, kPastTheFirstStartInFullScreen);
+    WithTheDebugWindow();
     Start("");
     ASSERT_TRUE(Await("the game in full screen from its configuration", [&] { return FullScreen(); }));
     // i3 itself takes a full-screen window out of full screen when another window of its
@@ -1614,6 +1655,63 @@ TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherPr
     EXPECT_EQ(later[0], 0) << "the full-screen setting saved after another program's window";
     XCloseDisplay(display_);
     display_ = nullptr;
+  }
+}
+
+// Past the first start, in full screen from its configuration, each round on a desktop started
+// afresh (its first question there): "No" in the quit question, drawn or the system's own, leaves
+// the game in full screen, saved so at the end. With the debug window, which a manager may leave
+// unmapped behind the full-screen game (i3 does, until it is focused), the game plays on, and a
+// termination signal ends it with its configuration written.
+TEST_P(FullScreenUnderAManager, FromItsConfigurationOnAFreshDesktop) {
+  // The configuration a first start writes (headless), set to full screen.
+  Shell("rm -rf '" + root_ + "/data/TamselSample'");
+  game_ = Game("first");
+  ASSERT_EQ(RunToEnd(game_, {"TAMSEL_INPUT=" + Script("first.txt", "3 close\n"), "TAMSEL_CLOCK=fixed"}), 0);
+  ChangeConfigValues(config_, kPastTheFirstStartInFullScreen);
+  const std::string configuration = ReadAll(config_);
+  ASSERT_FALSE(configuration.empty());
+  const struct {
+    const char* what;
+    Fonts fonts;  // the installed ones: the system's box asks the question
+    bool debug;   // the debug window instead of the question, then a termination signal
+    bool manager_held = false;
+  } rounds[] = {
+      {"the drawn box", Fonts::kBuiltIns, false},
+      {"the system's box", Fonts::kInstalled, false},
+      {"the system's box, the manager held", Fonts::kInstalled, false, true},
+      {"the debug window", Fonts::kBuiltIns, true},
+  };
+  const std::string frames = root_ + "/frames.txt";
+  int run = 0;
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.what);
+    if (!Open(r.fonts))
+      GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(GetParam())
+                   << " could be started";
+    Shell("rm -rf '" + root_ + "/data/TamselSample' && mkdir -p '" + root_ + "/data/TamselSample/save'");
+    std::ofstream(config_, std::ios::binary) << configuration;
+    game_ = Game("round" + std::to_string(run++));
+    if (r.debug) WithTheDebugWindow();
+    Start("");
+    ASSERT_TRUE(Await("the game in full screen from its configuration", [&] { return FullScreen(); }))
+        << ReadAll(root_ + "/stderr.txt");
+    if (!r.debug) {
+      AnswerTheQuitQuestionNo(r.fonts == Fonts::kInstalled, r.manager_held);
+      if (HasFatalFailure()) return;
+      continue;
+    }
+    const std::size_t mark = LineCount(frames);
+    EXPECT_TRUE(Await("120 frames with the debug window", [&] { return LineCount(frames) >= mark + 120; }))
+        << "frames drawn: " << LineCount(frames) - mark;
+    kill(pid_, SIGTERM);
+    const auto [code, none_left] = AwaitEnd(pid_, true);
+    pid_ = 0;
+    EXPECT_EQ(code, 0) << "the end after a termination signal";
+    EXPECT_TRUE(none_left);
+    const std::vector<int32_t> values = ReadConfigValues(config_);
+    ASSERT_FALSE(values.empty()) << ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(values[0], 32) << "the full-screen setting saved";
   }
 }
 

@@ -115,7 +115,8 @@ class SdlBackend : public Backend {
   bool CreateRealWindow(const std::string& title, int x, int y, int width, int height, bool visible) override {
     if (!InitVideo() || Gone()) return false;
     DestroyGameWindow();
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    // Shown once its renderer is made (see ShowWindow).
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     const SDL_Point at = OnDisplay(x, y);
     CallVideo([&] {
       window_ = SDL_CreateWindow(title.c_str(), at.x, at.y, std::max(1, width), std::max(1, height), flags);
@@ -144,6 +145,7 @@ class SdlBackend : public Backend {
     });
     // A renderer that draws with OpenGL makes the window anew for it.
     WatchX11Connection(window_);
+    if (visible) CallVideo([&] { ShowWindow(window_, kGameWindowMapWait); });
     return true;
   }
 
@@ -173,7 +175,7 @@ class SdlBackend : public Backend {
   void SetVisible(bool visible) override {
     if (window_ == nullptr) return;
     CallVideo([&] {
-      if (visible) SDL_ShowWindow(window_); else SDL_HideWindow(window_);
+      if (visible) ShowWindow(window_, kGameWindowMapWait); else SDL_HideWindow(window_);
     });
   }
   void SetMinimized(bool minimized) override {
@@ -181,7 +183,8 @@ class SdlBackend : public Backend {
     bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
     CallVideo([&] {
       if (minimized && !now) SDL_MinimizeWindow(window_);
-      if (!minimized && now) SDL_RestoreWindow(window_);
+      // Mapped first: SDL's restore waits for the map for ever.
+      if (!minimized && now && MapX11Window(window_, kGameWindowMapWait)) SDL_RestoreWindow(window_);
     });
   }
   void SetFullscreen(bool fullscreen) override {
@@ -256,12 +259,10 @@ class SdlBackend : public Backend {
           if (e.window.windowID != SDL_GetWindowID(window_)) break;
           switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: out.push_back(Event{EventType::kClose}); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(Event{EventType::kFocusGained}); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST: {
-              Event lost{EventType::kFocusLost};
               std::lock_guard<std::mutex> guard(second_lock_);
-              lost.value = FocusIsOwn() ? 1 : 0;
-              out.push_back(lost);
+              if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusGained(nullptr, out); else FocusLost(nullptr, out);
               break;
             }
             case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event{EventType::kMinimized}); break;
@@ -351,6 +352,10 @@ class SdlBackend : public Backend {
       }
     }
     if (ReportLoss(out)) return;
+    if (pending_loss_.waiting) {
+      std::lock_guard<std::mutex> guard(second_lock_);
+      SettleFocusLoss(out);
+    }
     if (resized || width != real_width_ || height != real_height_) ReportForeignSize(width, height, out);
     real_width_ = width;
     real_height_ = height;
@@ -506,8 +511,8 @@ class SdlBackend : public Backend {
       }
       const SecondWindow& d = w.desc;
       if (w.window == nullptr) {
-        // A dialog is shown once marked as the game window's.
-        Uint32 flags = (d.dialog ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+        // Shown once made (a dialog once marked as the game window's), see ShowWindow.
+        Uint32 flags = SDL_WINDOW_HIDDEN |
                        (d.framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
         if (d.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         CallVideo([&] {
@@ -524,12 +529,10 @@ class SdlBackend : public Backend {
         // Not asked to be activated: window managers raise and focus a new dialog of the focused
         // window themselves, and one (i3) takes that request for a window other than the one in
         // full screen as a reason to end the full screen.
-        if (d.dialog) {
-          CallVideo([&] {
-            MarkX11Dialog(w.window, window_);
-            SDL_ShowWindow(w.window);
-          });
-        }
+        CallVideo([&] {
+          if (d.dialog) MarkX11Dialog(w.window, window_);
+          ShowWindow(w.window, kSecondWindowMapWait);
+        });
         w.desc_changed = false;
         w.image_changed = true;
       } else if (w.desc_changed) {
@@ -569,16 +572,58 @@ class SdlBackend : public Backend {
     }
   }
 
-  // Whether the focus that left one of the player's windows went to another of its own: the
-  // game's window, a second window, or the system's box for the game's window. Called with
-  // second_lock_ held.
-  bool FocusIsOwn() {
+  // Who holds the focus now: the game's window, a second window or the system's box for the
+  // game's window (own), another program's window, or none. Called with second_lock_ held.
+  FocusHolder HolderOfFocus() {
     std::vector<SDL_Window*> windows{window_};
     for (auto& [hwnd, w] : second_)
       if (w.window != nullptr) windows.push_back(w.window);
-    bool own = false;
-    CallVideo([&] { own = X11FocusIsOwn(windows.data(), static_cast<int>(windows.size())); });
-    return own;
+    FocusHolder holder = FocusHolder::kOther;
+    CallVideo([&] { holder = X11FocusHolder(windows.data(), static_cast<int>(windows.size())); });
+    return holder;
+  }
+
+  // The focus left one of the player's windows (`target`, null for the game's): the loss says
+  // whether it went to another of its own. Focus at no window is not yet another program's: as
+  // a window of the player's goes (the system's box, answered), the focus is at none until the
+  // window manager hands it on, and a loss judged only later (after the box, which held up the
+  // game's thread) would find it there. Such a loss waits until a window holds the focus, for
+  // kFocusSettleMs at most. Called with second_lock_ held.
+  void FocusLost(HWND target, std::vector<Event>& out) {
+    SettleFocusLoss(out, true);
+    const FocusHolder holder = HolderOfFocus();
+    if (holder == FocusHolder::kNobody) {
+      pending_loss_ = PendingLoss{true, target, SDL_GetTicks64() + kFocusSettleMs};
+      return;
+    }
+    out.push_back(Event{EventType::kFocusLost, 0, 0, 0, holder == FocusHolder::kOwn ? 1 : 0, false, {}, target});
+  }
+  void FocusGained(HWND target, std::vector<Event>& out) {
+    SettleFocusLoss(out, true);
+    out.push_back(Event{EventType::kFocusGained, 0, 0, 0, 0, false, {}, target});
+  }
+  // A loss waiting for a holder of the focus is reported: as a loss to the player's own window
+  // when `own` (one of its windows gained or lost the focus since, so the focus went there),
+  // otherwise once a window holds the focus, or as another program's once the wait is over.
+  // Called with second_lock_ held.
+  void SettleFocusLoss(std::vector<Event>& out, bool own = false) {
+    if (!pending_loss_.waiting) return;
+    FocusHolder holder = own ? FocusHolder::kOwn : HolderOfFocus();
+    if (holder == FocusHolder::kNobody) {
+      if (SDL_GetTicks64() < pending_loss_.deadline) return;
+      holder = FocusHolder::kOther;
+    }
+    pending_loss_.waiting = false;
+    out.push_back(Event{EventType::kFocusLost, 0, 0, 0, holder == FocusHolder::kOwn ? 1 : 0, false, {},
+                        pending_loss_.target});
+  }
+
+  // Shows a window it made hidden. A window manager that has not mapped it within `wait_ms`
+  // (for a second window: no longer than the display itself takes) maps it when it will, and SDL
+  // then takes it as shown; until then the window is missing, and nothing waits for it. Call
+  // within CallVideo.
+  static void ShowWindow(SDL_Window* window, int wait_ms) {
+    if (MapX11Window(window, wait_ms)) SDL_ShowWindow(window);  // mapped: SDL takes note, waits for nothing
   }
 
   // An event of a second window becomes an event aimed at it; true when the event was one
@@ -611,9 +656,9 @@ class SdlBackend : public Backend {
           } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             w.image_changed = true;
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            out.push_back(Event{EventType::kFocusGained, 0, 0, 0, 0, false, {}, hwnd});
+            FocusGained(hwnd, out);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            out.push_back(Event{EventType::kFocusLost, 0, 0, 0, FocusIsOwn() ? 1 : 0, false, {}, hwnd});
+            FocusLost(hwnd, out);
           }
           break;
         case SDL_MOUSEMOTION:
@@ -810,6 +855,17 @@ class SdlBackend : public Backend {
   int real_width_ = 0;
   int real_height_ = 0;
   bool lost_reported_ = false;
+  // A focus loss waiting for a window to hold the focus (FocusLost).
+  struct PendingLoss {
+    bool waiting = false;
+    HWND target = nullptr;
+    Uint64 deadline = 0;
+  } pending_loss_;
+  static constexpr Uint64 kFocusSettleMs = 3000;
+  // How long the game's window, which the game draws into next, may take to be mapped; a second
+  // window does without.
+  static constexpr int kGameWindowMapWait = 2000;
+  static constexpr int kSecondWindowMapWait = 0;
   std::mutex second_lock_;
   std::map<HWND, Second> second_;
 };

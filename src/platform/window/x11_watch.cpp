@@ -7,8 +7,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -108,20 +110,51 @@ void MarkX11Dialog(SDL_Window* box, SDL_Window* owner) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
 }
 
-bool X11FocusIsOwn(SDL_Window* const* windows, int count) {
+FocusHolder X11FocusHolder(SDL_Window* const* windows, int count) {
   SDL_SysWMinfo game;
-  if (count <= 0 || !X11Info(windows[0], game)) return false;
+  if (count <= 0 || !X11Info(windows[0], game)) return FocusHolder::kOther;
   Display* display = game.info.x11.display;
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == None || focus == PointerRoot) return false;
+  if (focus == None || focus == PointerRoot) return FocusHolder::kNobody;
   for (int i = 0; i < count; ++i) {
     SDL_SysWMinfo info;
-    if (X11Info(windows[i], info) && info.info.x11.window == focus) return true;
+    if (X11Info(windows[i], info) && info.info.x11.window == focus) return FocusHolder::kOwn;
   }
   Window owner = 0;
-  return XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window;
+  return XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window ? FocusHolder::kOwn
+                                                                                       : FocusHolder::kOther;
+}
+
+namespace {
+Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
+  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+}  // namespace
+
+bool MapX11Window(SDL_Window* window, int wait_ms) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return true;
+  Display* display = info.info.x11.display;
+  Window xwindow = info.info.x11.window;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, xwindow, &attributes)) return false;
+  if (attributes.map_state != IsUnmapped) return true;
+  XMapRaised(display, xwindow);
+  // One round trip: a server without a window manager has mapped it by then.
+  XSync(display, False);
+  const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(0, wait_ms));
+  for (;;) {
+    XEvent event;
+    // Taken off the queue, as SDL's own show does: the window is known as shown by it.
+    if (XCheckIfEvent(display, &event, IsMapNotifyOf, reinterpret_cast<XPointer>(&xwindow))) return true;
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= deadline) return false;
+    pollfd ready{ConnectionNumber(display), POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(std::min<Uint64>(deadline - now, 20)));
+    XEventsQueued(display, QueuedAfterReading);
+  }
 }
 
 void CheckX11Window(SDL_Window* window) {

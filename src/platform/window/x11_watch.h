@@ -24,11 +24,19 @@ void ForgetX11Window(SDL_Window* window);
 // above its owner, in full screen too (a topmost window of its own is kept under a full-screen
 // game, or not shown at all). Nothing for windows of another video driver.
 void MarkX11Dialog(SDL_Window* box, SDL_Window* owner);
-// Whether the display's input focus is now on one of the player's own windows: one of
-// `windows` (the game's window first), or a box shown for the game's window by a process of its
-// own (the system's message box, a window transient for it). False for another program's window
-// and for no window, and for windows of another video driver. Call within CallVideo.
-bool X11FocusIsOwn(SDL_Window* const* windows, int count);
+// Who holds the display's input focus now: one of the player's own windows (one of `windows`,
+// the game's window first, or a box shown for the game's window by a process of its own: the
+// system's message box, a window transient for it), another program's window, or no window at
+// all (as for a moment while a focused window goes, until the window manager hands the focus on).
+// Another program's for windows of another video driver. Call within CallVideo.
+enum class FocusHolder { kOwn, kOther, kNobody };
+FocusHolder X11FocusHolder(SDL_Window* const* windows, int count);
+// Maps `window`, raised, unless it is mapped already, and waits at most `wait_ms` for the
+// display to map it; true when it did (and for windows of another video driver, which SDL
+// shows itself). A window manager may hold a window unmapped for as long as it likes (i3 holds
+// one behind a full-screen window until it is focused), and SDL's own show waits for the map for
+// ever. The map that comes later reaches SDL as its window shown. Call within CallVideo.
+bool MapX11Window(SDL_Window* window, int wait_ms);
 // Asks the display about `window` and waits for the answer: a window destroyed from outside, or
 // a lost connection, is then noted as a failure. Call it through CallVideo.
 void CheckX11Window(SDL_Window* window);
