@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1691,6 +1692,8 @@ TEST_P(FullScreenUnderAManager, FromItsConfigurationOnAFreshDesktop) {
                    << " could be started";
     Shell("rm -rf '" + root_ + "/data/TamselSample' && mkdir -p '" + root_ + "/data/TamselSample/save'");
     std::ofstream(config_, std::ios::binary) << configuration;
+    // Dated an hour back, so that the configuration written at the end shows.
+    Shell("touch -d '1 hour ago' '" + config_ + "'");
     game_ = Game("round" + std::to_string(run++));
     if (r.debug) WithTheDebugWindow();
     Start("");
@@ -1709,6 +1712,9 @@ TEST_P(FullScreenUnderAManager, FromItsConfigurationOnAFreshDesktop) {
     pid_ = 0;
     EXPECT_EQ(code, 0) << "the end after a termination signal";
     EXPECT_TRUE(none_left);
+    struct stat written {};
+    EXPECT_TRUE(stat(config_.c_str(), &written) == 0 && written.st_mtime > time(nullptr) - 600)
+        << "the configuration was not written at the end";
     const std::vector<int32_t> values = ReadConfigValues(config_);
     ASSERT_FALSE(values.empty()) << ReadAll(root_ + "/stderr.txt");
     EXPECT_EQ(values[0], 32) << "the full-screen setting saved";
