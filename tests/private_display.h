@@ -122,6 +122,7 @@ class PrivateDisplay {
     for (pid_t* pid : {&manager_pid_, &server_}) {
       if (*pid <= 0) continue;
       kill(*pid, SIGTERM);
+      kill(*pid, SIGCONT);  // a manager a test stopped takes the signal too
       waitpid(*pid, nullptr, 0);
       *pid = -1;
     }

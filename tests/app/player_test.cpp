@@ -1555,7 +1555,7 @@ class FullScreenUnderAManager : public Player, public ::testing::WithParamInterf
     ASSERT_TRUE(Await("60 frames after the question", [&] { return LineCount(frames) >= mark + 60; }));
     FindGame();
     const std::string after = at_.Text() + (WindowManagersFullScreen() ? ", the manager's full screen" : "");
-    EXPECT_TRUE(FullScreen()) << "after \"No\" the game's window is " << after;
+    EXPECT_TRUE(FullScreen()) << "after \"No\" the game's window is " << after << "\n" << ReadAll(root_ + "/stderr.txt");
     EXPECT_EQ(End(), 0);
     const std::vector<int32_t> values = ReadConfigValues(config_);
     ASSERT_FALSE(values.empty()) << ReadAll(root_ + "/stderr.txt");
@@ -1694,6 +1694,8 @@ TEST_P(FullScreenUnderAManager, FromItsConfigurationOnAFreshDesktop) {
     std::ofstream(config_, std::ios::binary) << configuration;
     // Dated an hour back, so that the configuration written at the end shows.
     Shell("touch -d '1 hour ago' '" + config_ + "'");
+    struct stat prepared {};
+    stat(config_.c_str(), &prepared);
     game_ = Game("round" + std::to_string(run++));
     if (r.debug) WithTheDebugWindow();
     Start("");
@@ -1713,7 +1715,7 @@ TEST_P(FullScreenUnderAManager, FromItsConfigurationOnAFreshDesktop) {
     EXPECT_EQ(code, 0) << "the end after a termination signal";
     EXPECT_TRUE(none_left);
     struct stat written {};
-    EXPECT_TRUE(stat(config_.c_str(), &written) == 0 && written.st_mtime > time(nullptr) - 600)
+    EXPECT_TRUE(stat(config_.c_str(), &written) == 0 && written.st_mtime > prepared.st_mtime)
         << "the configuration was not written at the end";
     const std::vector<int32_t> values = ReadConfigValues(config_);
     ASSERT_FALSE(values.empty()) << ReadAll(root_ + "/stderr.txt");

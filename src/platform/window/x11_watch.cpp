@@ -110,6 +110,29 @@ void MarkX11Dialog(SDL_Window* box, SDL_Window* owner) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
 }
 
+namespace {
+// The window a window manager names as its own (_NET_SUPPORTING_WM_CHECK), or 0.
+Window ManagersOwnWindow(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Window own = 0;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                         &after, &data) == Success &&
+      data != nullptr && format == 32 && items == 1)
+    own = *reinterpret_cast<const Window*>(data);
+  if (data != nullptr) XFree(data);
+  return own;
+}
+
+Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
+  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+}  // namespace
+
 FocusHolder X11FocusHolder(SDL_Window* const* windows, int count) {
   SDL_SysWMinfo game;
   if (count <= 0 || !X11Info(windows[0], game)) return FocusHolder::kOther;
@@ -117,21 +140,17 @@ FocusHolder X11FocusHolder(SDL_Window* const* windows, int count) {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == None || focus == PointerRoot) return FocusHolder::kNobody;
+  if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display)) return FocusHolder::kNobody;
   for (int i = 0; i < count; ++i) {
     SDL_SysWMinfo info;
     if (X11Info(windows[i], info) && info.info.x11.window == focus) return FocusHolder::kOwn;
   }
   Window owner = 0;
-  return XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window ? FocusHolder::kOwn
-                                                                                       : FocusHolder::kOther;
+  if (XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window) return FocusHolder::kOwn;
+  // The window manager's own window, where one (openbox) parks the focus for a moment while it
+  // hands the focus on, is no program's either.
+  return focus == ManagersOwnWindow(display) ? FocusHolder::kNobody : FocusHolder::kOther;
 }
-
-namespace {
-Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
-  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
-}
-}  // namespace
 
 bool MapX11Window(SDL_Window* window, int wait_ms) {
   SDL_SysWMinfo info;

@@ -26,8 +26,9 @@ void ForgetX11Window(SDL_Window* window);
 void MarkX11Dialog(SDL_Window* box, SDL_Window* owner);
 // Who holds the display's input focus now: one of the player's own windows (one of `windows`,
 // the game's window first, or a box shown for the game's window by a process of its own: the
-// system's message box, a window transient for it), another program's window, or no window at
-// all (as for a moment while a focused window goes, until the window manager hands the focus on).
+// system's message box, a window transient for it), another program's window, or no program's
+// window at all: none, the root window or the window manager's own (as for a moment while a
+// focused window goes, until the window manager hands the focus on).
 // Another program's for windows of another video driver. Call within CallVideo.
 enum class FocusHolder { kOwn, kOther, kNobody };
 FocusHolder X11FocusHolder(SDL_Window* const* windows, int count);
