@@ -1,9 +1,9 @@
 // Runs the real player as a separate process on a copy of the game folder.
 #include <fcntl.h>
 #include <poll.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,11 +29,11 @@
 
 #include "files/zip.h"
 #include "platform/window/backend.h"
+#include "../child_process.h"
 #include "../private_display.h"
 #include "../stuck_process.h"
+#include "../x11_connection.h"
 #include "../x11_window_of_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,7 +61,10 @@ class Player : public ::testing::Test {
     // programs on this machine (same "AppName") must not meet these.
     Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/data' && mkdir -m 700 '" + root_ + "/run'");
   }
-  void TearDown() override { Shell("rm -rf '" + root_ + "'"); }
+  void TearDown() override {
+    EndPlayers();
+    Shell("rm -rf '" + root_ + "'");
+  }
 
   static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
@@ -85,7 +88,8 @@ class Player : public ::testing::Test {
     return path;
   }
 
-  // Starts the player in `dir` with extra environment entries; returns its pid.
+  // Starts the player in `dir` with extra environment entries; returns its pid. Whatever way
+  // the test ends, the player ends with it (at the latest with the test process).
   pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt") {
     env.push_back("XDG_DATA_HOME=" + root_ + "/data");
     env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
@@ -95,59 +99,40 @@ class Player : public ::testing::Test {
     for (const std::string& e : env) has_backend |= e.rfind("TAMSEL_BACKEND=", 0) == 0;
     if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");
     // Ours replace the inherited entries of the same names; no inherited TAMSEL_ setting leaks in.
-    auto named_in_env = [&](const std::string& entry) {
-      const std::string name = entry.substr(0, entry.find('=') + 1);
-      return std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    };
-    std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string s = *e;
-      if (s.rfind("TAMSEL_", 0) == 0 || named_in_env(s)) continue;
-      all.push_back(s);
-    }
-    all.insert(all.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& s : all) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = dir + "/tamsel";
-    std::vector<char*> argv{exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string err = root_ + "/" + err_name;
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // A group of its own, so a child it leaves (the SDL message box runs in one) goes with it.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data()), 0);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        childprocess::Start({dir + "/tamsel"}, childprocess::Environment(env, true), dir, root_ + "/" + err_name);
+    EXPECT_GT(pid, 0) << dir;
+    if (pid > 0) started_.push_back(pid);
     return pid;
   }
 
   // The exit code, or -1 when the process did not end within the limit of real time (it is
-  // then killed); generous, as the sanitizer build's player on a loaded machine is slow.
-  static int Wait(pid_t pid, int seconds = 240) {
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      usleep(20000);
-    }
-    const std::string stuck = stuckprocess::Describe(pid);
-    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; killed\n" << stuck;
-    return -1;
+  // then ended); generous, as the sanitizer build's player on a loaded machine is slow.
+  int Wait(pid_t pid, int seconds = 240) {
+    std::string stuck;
+    const int code = childprocess::Wait(pid, seconds, &stuck);
+    Forget(pid);
+    if (code == -1)
+      ADD_FAILURE() << "the player (pid " << pid << ") was still running after " << seconds << " s; ended\n" << stuck;
+    return code;
   }
+
+  // A player's end as the test leaves it: it and whatever of its group is left (the system
+  // box's process) are killed.
+  void EndPlayer(pid_t pid) {
+    childprocess::End(pid);
+    Forget(pid);
+  }
+  void EndPlayers() {
+    for (pid_t pid : started_) childprocess::End(pid);
+    started_.clear();
+  }
+  void Forget(pid_t pid) { started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end()); }
 
   // After a player was asked to end (`asked`): its exit code within a minute (-1 when it did not
   // end, or was not asked), and whether none of its processes is left, the system box's neither.
   // Whatever is left is killed.
-  static std::pair<int, bool> AwaitEnd(pid_t pid, bool asked);
+  std::pair<int, bool> AwaitEnd(pid_t pid, bool asked);
 
   int RunToEnd(const std::string& dir, std::vector<std::string> env) {
     const int code = Wait(Start(dir, std::move(env)));
@@ -171,7 +156,12 @@ class Player : public ::testing::Test {
   }
 
   std::string root_;
+  std::vector<pid_t> started_;  // the players not yet ended
 };
+
+// A connection of the test's own to the display: a request on a window that went meanwhile fails
+// harmlessly, as on a window that is not there.
+Display* OpenDesktop(const std::string& name) { return testx11::Connect(name.c_str()); }
 
 TEST_F(Player, HeadlessRunEndsOnCloseWithTheLogFramed) {
   std::string game = Game("game");
@@ -421,7 +411,7 @@ TEST_F(Player, OneInstancePerFolderAndPerAppName) {
 
 TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   PrivateDisplay own;
-  if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+  REQUIRE_PRIVATE_DISPLAY(own);
   const std::string display = own.Name();
   std::string game = Game("game");
   pid_t pid = Start(game, {"TAMSEL_BACKEND=sdl", "DISPLAY=" + display, "XAUTHORITY="});
@@ -445,8 +435,7 @@ TEST_F(Player, TheSdlWindowHasTheConfiguredTitleAndSizeAndClosesCleanly) {
   }
   const std::string line = game_line();
   if (line.empty()) {
-    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
-    Wait(pid);
+    EndPlayer(pid);
     FAIL() << "no game window titled TamselSample within a minute; the last window tree:\n" << tree
            << ReadAll(root_ + "/stderr.txt");
   }
@@ -499,9 +488,9 @@ std::string Hex(uint32_t rgb) {
 // game's window covers the screen as a window manager would make it.
 TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
   PrivateDisplay own;
-  if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+  REQUIRE_PRIVATE_DISPLAY(own);
   const std::string name = own.Name();
-  Display* display = XOpenDisplay(name.c_str());
+  Display* display = OpenDesktop(name);
   ASSERT_NE(display, nullptr) << name;
   std::string game = Game("game",
                           "AppName TamselSample\nDebugMode 1\nFPS 60\nWindowWidth 1280\nWindowHeight 720\n"
@@ -586,8 +575,7 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
     ADD_FAILURE() << "no game window 800x600 of the player's process; the window tree:\n" << tree;
   }
   // How the player ends on the display is another test's matter (a loaded machine may take long).
-  kill(-pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  EndPlayer(pid);
   XCloseDisplay(display);
   int lit = 0;  // the title's white letters at the caption's left
   for (int y = 1; y < 25; ++y)
@@ -596,14 +584,6 @@ TEST_F(Player, TheDebugWindowAndTheStripAreRealWindows) {
 }
 
 // --- The desktop's side: what a window manager or another program does to the windows ------
-
-// A connection of the test's own to the display. A request on a window that went meanwhile
-// fails harmlessly: Xlib's default would end the test process, leaving the player behind.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-Display* OpenDesktop(const std::string& name) {
-  XSetErrorHandler(IgnoreXError);
-  return XOpenDisplay(name.c_str());
-}
 
 // Polls (real time, a minute at most) until `done` holds; says what was awaited when it did not.
 bool Await(const std::string& what, const std::function<bool()>& done) {
@@ -620,9 +600,9 @@ bool Await(const std::string& what, const std::function<bool()>& done) {
 
 std::pair<int, bool> Player::AwaitEnd(pid_t pid, bool asked) {
   const int code = asked ? Wait(pid, 60) : -1;
-  const bool none_left = asked && Await("every process of the player gone", [&] { return kill(-pid, 0) != 0; });
-  kill(-pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  const bool none_left =
+      asked && Await("every process of the player gone", [&] { return !childprocess::GroupLeft(pid); });
+  EndPlayer(pid);
   return {code, none_left};
 }
 
@@ -779,7 +759,7 @@ std::vector<uint32_t> Capture(Display* display, Window window, int& width, int& 
 // Escape) plays on; Return answers yes and the game ends in order.
 TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt) {
   PrivateDisplay own;
-  if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+  REQUIRE_PRIVATE_DISPLAY(own);
   Display* display = OpenDesktop(own.Name());
   ASSERT_NE(display, nullptr) << own.Name();
   const std::string game = Game("game");
@@ -886,8 +866,7 @@ TEST_F(Player, TheQuitQuestionIsDrawnInAWindowOfItsOwnWhenTheDesktopCannotShowIt
     TypeKey(display, box, XK_Return);
     EXPECT_EQ(Wait(pid), 0);
   } else {
-    kill(-pid, SIGKILL);  // an orphan would hold the test runner's output open
-    waitpid(pid, nullptr, 0);
+    EndPlayer(pid);
   }
   XCloseDisplay(display);
   const std::string err = ReadAll(root_ + "/stderr.txt");
@@ -910,7 +889,7 @@ TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
     SCOPED_TRACE("way " + std::to_string(way));
     Shell("rm -rf '" + root_ + "/data/TamselSample'");
     PrivateDisplay own;
-    if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+    REQUIRE_PRIVATE_DISPLAY(own);
     Display* display = OpenDesktop(own.Name());
     ASSERT_NE(display, nullptr) << own.Name();
     std::string settings = ReadAll(TAMSEL_PLAYER_DIR "/cfg/init.ini");
@@ -924,8 +903,7 @@ TEST_F(Player, ALostDisplayEndsTheGameAsATerminationSignalDoes) {
           return (window = WindowOfProcess(display, pid, 800, 600)) != 0 && WindowOfProcess(display, pid, 300, 150) != 0;
         }) ||
         !WaitForLog("TamselSample", 1)) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      EndPlayer(pid);
       XCloseDisplay(display);
       continue;
     }
@@ -1027,8 +1005,7 @@ class PlayerOnADesktop : public Player {
  protected:
   void Play(Manager manager) {
     PrivateDisplay own(manager, "1366x768x24");
-    if (own.Name().empty())
-      GTEST_SKIP() << "no virtual display under " << privatedisplay::ManagerName(manager) << " could be started";
+    REQUIRE_PRIVATE_DISPLAY(own);
     Display* display = OpenDesktop(own.Name());
     ASSERT_NE(display, nullptr) << own.Name();
     const std::string times = root_ + "/frames.txt";
@@ -1184,20 +1161,18 @@ class QuitQuestionUnderAManager : public Player, public ::testing::WithParamInte
  protected:
   // One player on a private display: the question asked in the game's own full screen, or in a
   // window and then (for the manager's) in full screen, each time checked shown above the game
-  // and answered "No"; then asked again for `ending`. False when the display (with its window
-  // manager) could not be started.
-  bool Play(Fonts fonts, FullScreen full_screen, Ending ending);
+  // and answered "No"; then asked again for `ending`.
+  void Play(Fonts fonts, FullScreen full_screen, Ending ending);
 };
 
-bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending ending) {
+void QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending ending) {
   const bool system_box = fonts == Fonts::kInstalled;
   SCOPED_TRACE(system_box ? "the system's box" : "the drawn box");
   Shell("rm -rf '" + root_ + "/data/TamselSample'");
   PrivateDisplay own(GetParam(), "1920x1080x24", fonts);
-  if (own.Name().empty()) return false;
+  REQUIRE_PRIVATE_DISPLAY(own);
   Display* display = OpenDesktop(own.Name());
-  EXPECT_NE(display, nullptr) << own.Name();
-  if (display == nullptr) return true;
+  ASSERT_NE(display, nullptr) << own.Name();
   const std::string game = Game(system_box ? "system" : "drawn");
   // The game's own full screen is its maximise command, given at once; else the script asks
   // the first question in a window.
@@ -1312,7 +1287,7 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
   if (display != nullptr) XCloseDisplay(display);
   const std::string err = ReadAll(root_ + "/stderr.txt");
   EXPECT_TRUE(ok) << err;
-  if (!ok) return true;
+  if (!ok) return;
   EXPECT_EQ(code, 0) << err;
   EXPECT_TRUE(none_left);
   EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
@@ -1330,7 +1305,6 @@ bool QuitQuestionUnderAManager::Play(Fonts fonts, FullScreen full_screen, Ending
   }
   EXPECT_TRUE(std::ifstream(save + "cfg.sav").good()) << err;
   EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
-  return true;
 }
 
 // The quit question, drawn and the system's own, stands above the game in a window and in full
@@ -1352,8 +1326,8 @@ TEST_P(QuitQuestionUnderAManager, StandsAboveTheGameAndARequestMadeMeanwhileEnds
   const Ending system_ending = manager == Manager::kTwm       ? Ending::kWindowDestroyed
                                : manager == Manager::kOpenbox ? Ending::kTerminationSignal
                                                               : Ending::kDisplayEnds;
-  if (!Play(Fonts::kBuiltIns, drawn_full, drawn_ending))
-    GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(manager) << " could be started";
+  Play(Fonts::kBuiltIns, drawn_full, drawn_ending);
+  if (IsSkipped() || HasFatalFailure()) return;
   Play(Fonts::kInstalled, system_full, system_ending);
 }
 
@@ -1388,7 +1362,7 @@ TEST_F(Player, AScriptsQuestionOpenWhenTheGameIsAskedToEndIsNoYes) {
     SCOPED_TRACE(std::string(system_box ? "the system's box" : "the drawn box") +
                  (c.ending == Ending::kTerminationSignal ? ", a termination signal" : ", the display's end"));
     PrivateDisplay own(Manager::kNone, "1280x1024x24", c.fonts);
-    if (own.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) could be started";
+    REQUIRE_PRIVATE_DISPLAY(own);
     Display* display = OpenDesktop(own.Name());
     ASSERT_NE(display, nullptr) << own.Name();
     Shell("rm -rf '" + root_ + "/data/TamselSample'");
@@ -1458,22 +1432,18 @@ class FullScreenUnderAManager : public Player, public ::testing::WithParamInterf
     Player::SetUp();
     config_ = root_ + "/data/TamselSample/save/cfg.sav";
   }
-  // A player on a display of its own, started afresh with its window manager; false when the
-  // display could not be started.
-  bool Open(Fonts fonts) {
+  // A display of its own for the next player, started afresh with its window manager (the test
+  // is skipped or has failed when none could be).
+  void Open(Fonts fonts) {
     if (display_ != nullptr) XCloseDisplay(display_);
     display_ = nullptr;
     own_ = std::make_unique<PrivateDisplay>(GetParam(), "1280x1024x24", fonts);
-    if (own_->Name().empty()) return false;
+    REQUIRE_PRIVATE_DISPLAY(*own_);
     display_ = OpenDesktop(own_->Name());
-    EXPECT_NE(display_, nullptr) << own_->Name();
-    return display_ != nullptr;
+    ASSERT_NE(display_, nullptr) << own_->Name();
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    EndPlayers();
     if (display_ != nullptr) XCloseDisplay(display_);
     own_.reset();
     Player::TearDown();
@@ -1591,9 +1561,8 @@ TEST_P(FullScreenUnderAManager, StaysThroughTheQuitQuestionAndLeavesForAnotherPr
   for (const Fonts fonts : {Fonts::kBuiltIns, Fonts::kInstalled}) {
     const bool system_box = fonts == Fonts::kInstalled;
     SCOPED_TRACE(system_box ? "the system's box" : "the drawn box");
-    if (!Open(fonts))
-      GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(GetParam())
-                   << " could be started";
+    Open(fonts);
+    if (IsSkipped() || HasFatalFailure()) return;
     Shell("rm -rf '" + root_ + "/data/TamselSample'");
     game_ = Game(system_box ? "system" : "drawn");
     // The first start, taken to full screen by the game's own maximise command.
@@ -1687,9 +1656,8 @@ TEST_P(FullScreenUnderAManager, FromItsConfigurationOnAFreshDesktop) {
   int run = 0;
   for (const auto& r : rounds) {
     SCOPED_TRACE(r.what);
-    if (!Open(r.fonts))
-      GTEST_SKIP() << "no virtual display (Xvfb) with " << privatedisplay::ManagerName(GetParam())
-                   << " could be started";
+    Open(r.fonts);
+    if (IsSkipped() || HasFatalFailure()) return;
     Shell("rm -rf '" + root_ + "/data/TamselSample' && mkdir -p '" + root_ + "/data/TamselSample/save'");
     std::ofstream(config_, std::ios::binary) << configuration;
     // Dated an hour back, so that the configuration written at the end shows.
@@ -1728,5 +1696,154 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FullScreenUnderAManager,
                          [](const ::testing::TestParamInfo<Manager>& info) {
                            return std::string(privatedisplay::ManagerName(info.param));
                          });
+
+// --- The tests' own side: their connection to a display, and their players' end --------------
+
+// Whether the process `pid` has ended (gone, or a zombie no parent has reaped yet).
+bool Ended(pid_t pid) {
+  const std::string stat = stuckprocess::ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+// A window that goes between the test's read of the window tree and its read of the window's
+// property (the player makes and destroys windows as it starts) is a window that is not there:
+// the test goes on. And whatever way a test process ends, the player it started ends with it and
+// lets go of the test's output, which CTest reads to its end: the case that failed is reported
+// at once, not as a timeout of its program. Each way runs in a process of its own, standing for
+// a test program, whose output is a pipe read here.
+TEST_F(Player, AWindowThatGoesIsNotThereAndAPlayerEndsWithItsTestProcess) {
+  PrivateDisplay own;
+  REQUIRE_PRIVATE_DISPLAY(own);
+  const std::string game = Game("game");
+  enum class Way { kGoesOn, kXlibsOwnHandler, kLeavesItsPlayer, kKilled };
+  const struct {
+    Way way;
+    const char* what;
+  } ways[] = {
+      {Way::kGoesOn, "on the test's own connection the test goes on, and ends its player"},
+      {Way::kXlibsOwnHandler, "on a connection Xlib's own handler serves, the X error ends the process"},
+      {Way::kLeavesItsPlayer, "a failed assertion leaves the test, and its program ends, its player running"},
+      {Way::kKilled, "killed, as CTest ends a program at its limit"},
+  };
+  // The test process: starts a player (headless, without input it plays until it is ended),
+  // says its pid, and once it runs reads a window another program makes and destroys meanwhile;
+  // then ends as `way` has it. Its exit code: 0, or the step that failed.
+  auto test_process = [&](Way way) {
+    const pid_t player = Start(game, {});
+    std::printf("%d\n", static_cast<int>(player));
+    std::fflush(stdout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (CountRuns(Log()) < 1 && std::chrono::steady_clock::now() < deadline) usleep(20000);
+    if (CountRuns(Log()) < 1) return 10;
+    Display* display = way == Way::kXlibsOwnHandler ? XOpenDisplay(own.Name().c_str()) : OpenDesktop(own.Name());
+    Display* other = OpenDesktop(own.Name());
+    if (display == nullptr || other == nullptr) return 11;
+    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XSync(other, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool listed = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+      listed = std::find(children, children + count, window) != children + count;
+    if (children != nullptr) XFree(children);
+    XDestroyWindow(other, window);
+    XSync(other, False);
+    // A request with a reply, then one without, whose error comes with the next reply.
+    const bool not_there = WindowProperty(display, window, "WM_NAME").empty() && PlaceOf(display, window).width == 0;
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    if (!listed || !not_there) return 12;
+    if (way == Way::kGoesOn) EndPlayer(player);
+    if (way == Way::kKilled) raise(SIGKILL);
+    return 0;
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const std::string err = root_ + "/test_process.txt";
+    const pid_t test = fork();
+    if (test == 0) {
+      // The pipe is this process's output, as CTest's is a test program's.
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(e, 2);
+      close(e);
+      _exit(test_process(w.way));
+    }
+    close(out[1]);
+    // The output to its end: the player's pid, then nothing once no process holds it.
+    std::string said;
+    bool closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[64];
+      const ssize_t n = read(out[0], buffer, sizeof(buffer));
+      closed = n <= 0;
+      if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    const bool reaped = waitpid(test, &status, 0) == test;
+    const pid_t player = static_cast<pid_t>(std::atoi(said.c_str()));
+    const bool player_ended = player > 0 && Await("the player's end", [&] { return Ended(player); });
+    if (player > 0 && !Ended(player)) kill(-player, SIGKILL);  // not this process's child: killed all the same
+    const std::string test_err = ReadAll(err);
+    EXPECT_TRUE(closed) << "the test process's output was still held open a minute on; its error output:\n"
+                        << test_err;
+    ASSERT_TRUE(reaped);
+    EXPECT_GT(player, 0) << said;
+    EXPECT_TRUE(player_ended) << "the player " << player << " outlived its test process";
+    switch (w.way) {
+      case Way::kGoesOn:
+      case Way::kLeavesItsPlayer:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << test_err;
+        break;
+      case Way::kXlibsOwnHandler:
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << test_err;
+        EXPECT_NE(test_err.find("BadWindow"), std::string::npos) << test_err;
+        break;
+      case Way::kKilled:
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status << "\n" << test_err;
+        break;
+    }
+  }
+}
+
+// A window manager that does not start (twm, given a font the server does not have, ends at
+// once) is started again, each time on a fresh display, and then the display says why with the
+// manager's own output: a test on it fails with that. A skip is only for a program that is not
+// installed.
+TEST(TestDesktop, AManagerThatDoesNotStartIsTriedAgainThenFailsWithItsOwnOutput) {
+  {
+    PrivateDisplay refused(Manager::kTwm, "640x480x24", Fonts::kBuiltIns, "TitleFont \"no-such-font\"\n");
+    if (!refused.Missing().empty()) GTEST_SKIP() << refused.Missing() << " is not installed";
+    EXPECT_EQ(refused.Name(), "");
+    const std::string failure = refused.Failure();
+    int quoted = 0;
+    for (std::size_t at = 0; (at = failure.find("\"no-such-font\"", at)) != std::string::npos; ++at) ++quoted;
+    EXPECT_EQ(quoted, PrivateDisplay::kTries) << failure;
+    for (int t = 1; t <= PrivateDisplay::kTries; ++t)
+      EXPECT_NE(failure.find("try " + std::to_string(t) + ": twm on :"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("exited with code 1"), std::string::npos) << failure;
+    // A test on it fails, quoting twm.
+    static const PrivateDisplay* shown;
+    shown = &refused;
+    EXPECT_FATAL_FAILURE(REQUIRE_PRIVATE_DISPLAY(*shown), "twm:  unable to open fontset \"no-such-font\"");
+  }
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent", 1);
+  PrivateDisplay uninstalled(Manager::kTwm);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(uninstalled.Missing(), "Xvfb");
+  EXPECT_EQ(uninstalled.Failure(), "");
+}
 
 }  // namespace

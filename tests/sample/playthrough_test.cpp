@@ -159,22 +159,11 @@ class Leg : public ::testing::Test {
     const bool spawned = pid != -1;
     EXPECT_TRUE(spawned);
     if (!spawned) return -1;
-    int status = 0;
-    int code = -1;
     // Real time, generous: the sanitizer build's player on a loaded machine is slow.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        break;
-      }
-      usleep(10000);
-    }
+    std::string stuck;
+    const int code = childprocess::Wait(pid, limit_seconds, &stuck);
     if (code == -1) {
-      const std::string stuck = stuckprocess::Describe(pid);
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the player was still running after " << limit_seconds << " s; killed\n"
+      ADD_FAILURE() << "the player was still running after " << limit_seconds << " s; ended\n"
                     << stuck << "its error output:\n" << stuckprocess::Tail((root_ / "stderr.txt").string());
     }
     timeval ended{};

@@ -2,8 +2,6 @@
 // the game folder for one run, a fixture's save folder, and the player's environment.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -16,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-extern char** environ;
+#include "../child_process.h"
 
 namespace samplerun {
 
@@ -118,32 +116,13 @@ inline std::vector<std::string> HeadlessRunEnvironment(const std::filesystem::pa
 
 // Starts the player of the copied game folder `game` in that folder, in this process's
 // environment less its TAMSEL_ variables and those `env` sets, plus `env`; its error output goes
-// to `err`. The child's pid, or -1 when it could not be started.
+// to `err`. It ends with this process at the latest (see childprocess::Start). The child's pid,
+// or -1 when it could not be started.
 inline pid_t StartPlayer(const std::filesystem::path& game, const std::vector<std::string>& env,
                          const std::filesystem::path& err) {
-  std::vector<std::string> all;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('=') + 1);
-    if (entry.rfind("TAMSEL_", 0) == 0 ||
-        std::any_of(env.begin(), env.end(), [&](const std::string& mine) { return mine.rfind(key, 0) == 0; }))
-      continue;
-    all.push_back(entry);
-  }
-  all.insert(all.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& entry : all) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string exe = (game / "tamsel").string();
-  std::vector<char*> argv{exe.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
+  const pid_t pid = childprocess::Start({(game / "tamsel").string()}, childprocess::Environment(env, true),
+                                        game.string(), err.string());
+  return pid > 0 ? pid : -1;
 }
 
 }  // namespace samplerun

@@ -10,15 +10,18 @@
 #include "game_runner.h"
 
 // After the game's headers: Xlib's macros (None, Bool, Status, ...) would meet their names.
+#include "x11_connection.h"
 #include "x11_window_of_process.h"
 
 namespace gametest {
 namespace {
 
-// Another client of the display, acting on the game's window as a window manager would.
+// Another client of the display, acting on the game's window as a window manager would. Its
+// requests' errors stay its own: the game's handler in this process would take them for its
+// display failing.
 class Desktop {
  public:
-  Desktop() : display_(XOpenDisplay(nullptr)) {}
+  Desktop() : display_(testx11::Connect(nullptr)) {}
   ~Desktop() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
