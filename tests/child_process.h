@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>  // the clocks: <chrono> itself does not build with the Shift-JIS literals
 #include <vector>
@@ -52,7 +51,8 @@ inline std::string FindProgram(const std::string& name) {
     if (end == std::string::npos) end = dirs.size();
     const std::string candidate = (end > at ? dirs.substr(at, end - at) : ".") + "/" + name;
     struct stat s {};
-    if (stat(candidate.c_str(), &s) == 0 && S_ISREG(s.st_mode) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (stat(candidate.c_str(), &s) == 0 && S_ISREG(s.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
     at = end + 1;
   }
   return "";
@@ -126,5 +126,12 @@ inline int Wait(pid_t pid, int seconds, std::string* stuck = nullptr) {
 
 // Whether a process of the group `pid` led is left.
 inline bool GroupLeft(pid_t pid) { return kill(-pid, 0) == 0; }
+
+// Whether the process `pid`, this one's child or not, has ended: gone, or a zombie no parent has
+// reaped yet.
+inline bool Gone(pid_t pid) {
+  const std::string stat = stuckprocess::ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stuckprocess::StateLetter(stat) == 'Z';
+}
 
 }  // namespace childprocess

@@ -203,7 +203,8 @@ class PrivateDisplay {
         args = {"openbox", "--sm-disable"};
         break;
       default:
-        std::ofstream(folder_ + "/i3.conf") << (!configuration.empty() ? configuration : "# i3 config file (v4)\nfont fixed\n");
+        std::ofstream(folder_ + "/i3.conf")
+            << (!configuration.empty() ? configuration : "# i3 config file (v4)\nfont fixed\n");
         args = {"i3", "-c", folder_ + "/i3.conf"};
         break;
     }

@@ -22,16 +22,20 @@ inline std::string ReadSmallFile(const std::string& path) {
   return text;
 }
 
+// The state letter of a /proc stat line (R, S, D, Z, ...), which follows the name's closing
+// parenthesis; '?' when there is none.
+inline char StateLetter(const std::string& stat) {
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 inline std::string Describe(pid_t pid) {
   std::string out = "threads of " + std::to_string(pid) + " (name, state, kernel wait):\n";
   std::error_code error;
   const std::string task = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& entry : std::filesystem::directory_iterator(task, error)) {
     const std::string dir = entry.path().string();
-    const std::string stat = ReadSmallFile(dir + "/stat");
-    // The state letter follows the name's closing parenthesis.
-    const std::size_t close = stat.rfind(')');
-    const std::string state = close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "?";
+    const std::string state(1, StateLetter(ReadSmallFile(dir + "/stat")));
     out += "  " + entry.path().filename().string() + " " + ReadSmallFile(dir + "/comm") + " " + state + " " +
            ReadSmallFile(dir + "/wchan") + "\n";
   }

@@ -1699,13 +1699,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FullScreenUnderAManager,
 
 // --- The tests' own side: their connection to a display, and their players' end --------------
 
-// Whether the process `pid` has ended (gone, or a zombie no parent has reaped yet).
-bool Ended(pid_t pid) {
-  const std::string stat = stuckprocess::ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
-}
-
 // A window that goes between the test's read of the window tree and its read of the window's
 // property (the player makes and destroys windows as it starts) is a window that is not there:
 // the test goes on. And whatever way a test process ends, the player it started ends with it and
@@ -1791,10 +1784,12 @@ TEST_F(Player, AWindowThatGoesIsNotThereAndAPlayerEndsWithItsTestProcess) {
     }
     close(out[0]);
     int status = 0;
-    const bool reaped = waitpid(test, &status, 0) == test;
+    const bool reaped = Await("the test process's end", [&] { return waitpid(test, &status, WNOHANG) == test; });
+    if (!reaped) childprocess::End(test);
     const pid_t player = static_cast<pid_t>(std::atoi(said.c_str()));
-    const bool player_ended = player > 0 && Await("the player's end", [&] { return Ended(player); });
-    if (player > 0 && !Ended(player)) kill(-player, SIGKILL);  // not this process's child: killed all the same
+    const bool player_ended = player > 0 && Await("the player's end", [&] { return childprocess::Gone(player); });
+    // Not this process's child, and killed all the same.
+    if (player > 0 && !childprocess::Gone(player)) kill(-player, SIGKILL);
     const std::string test_err = ReadAll(err);
     EXPECT_TRUE(closed) << "the test process's output was still held open a minute on; its error output:\n"
                         << test_err;
