@@ -37,17 +37,13 @@ inline const char* ManagerName(Manager manager) {
 }
 
 // Whether a client holds the root window's substructure redirection, that is, a window manager
-// runs: only one client may select it, so a second selection is refused. `display` is a
-// connection testx11::Connect opened.
+// runs. Read from the events all clients selected on the root: the check never selects the
+// redirection itself, since a manager that asks for it in that moment is refused and ends, as
+// when another manager runs. `display` is a connection testx11::Connect opened.
 inline bool RootIsManaged(Display* display) {
-  XSync(display, False);
-  testx11::TakeError(display);
-  XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
-  XSync(display, False);
-  const bool refused = testx11::TakeError(display) == BadAccess;
-  if (!refused) XSelectInput(display, DefaultRootWindow(display), NoEventMask);
-  XSync(display, False);
-  return refused;
+  XWindowAttributes root{};
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+         (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 // Whether `manager` has done its start: its own window stands. The managers that follow the

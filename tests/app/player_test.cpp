@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1810,6 +1811,47 @@ TEST_F(Player, AWindowThatGoesIsNotThereAndAPlayerEndsWithItsTestProcess) {
         break;
     }
   }
+}
+
+// The check that a window manager holds the root window sees another client's hold, and never
+// holds it itself: a manager that starts while it runs would be refused and end.
+TEST(TestDesktop, TheManagerCheckSeesTheRootHeldAndNeverHoldsItItself) {
+  PrivateDisplay bare;
+  REQUIRE_PRIVATE_DISPLAY(bare);
+  Display* checker = testx11::Connect(bare.Name().c_str());
+  Display* manager = testx11::Connect(bare.Name().c_str());
+  ASSERT_NE(checker, nullptr);
+  ASSERT_NE(manager, nullptr);
+  const auto hold = [&](bool held) {
+    XSelectInput(manager, DefaultRootWindow(manager), held ? SubstructureRedirectMask : NoEventMask);
+    XSync(manager, False);
+    return testx11::TakeError(manager);
+  };
+  EXPECT_FALSE(privatedisplay::RootIsManaged(checker));
+  ASSERT_EQ(hold(true), 0);
+  EXPECT_TRUE(privatedisplay::RootIsManaged(checker));
+  ASSERT_EQ(hold(false), 0);
+  EXPECT_FALSE(privatedisplay::RootIsManaged(checker));
+
+  // The root taken and given back again and again while the check runs on: never refused.
+  std::atomic<int> checks{0};
+  std::atomic<bool> done{false};
+  std::thread checking([&] {
+    while (!done) {
+      privatedisplay::RootIsManaged(checker);
+      ++checks;
+    }
+  });
+  for (int i = 0; i < 200 && checks == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) refused += hold(i % 2 == 0) == BadAccess;
+  hold(false);
+  done = true;
+  checking.join();
+  EXPECT_GT(checks.load(), 0);
+  EXPECT_EQ(refused, 0) << "of 300 takes and releases, while the check ran " << checks.load() << " times";
+  XCloseDisplay(manager);
+  XCloseDisplay(checker);
 }
 
 // A window manager that does not start (twm, given a font the server does not have, ends at
