@@ -39,7 +39,7 @@ inline const char* ManagerName(Manager manager) {
 // Whether a client holds the root window's substructure redirection, that is, a window manager
 // runs. Read from the events all clients selected on the root: the check never selects the
 // redirection itself, since a manager that asks for it in that moment is refused and ends, as
-// when another manager runs. `display` is a connection testx11::Connect opened.
+// when another manager runs.
 inline bool RootIsManaged(Display* display) {
   XWindowAttributes root{};
   return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
