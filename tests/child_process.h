@@ -61,12 +61,13 @@ inline std::string FindProgram(const std::string& name) {
 // Starts `args` (args[0] found as FindProgram finds it) with the environment `env` (whole, as
 // Environment makes it) in the folder `dir` (empty: this one), in a process group of its own so
 // that its end takes what it starts along (SDL shows the system's message box from a copy of
-// the player). Its error output goes to the file `err`, its input and output to /dev/null; of
-// this process's files it keeps only `keep_fd` (-1: none). The kernel kills it when the thread
-// that started it ends, so tests start their processes from their main thread. Its pid; -1
-// when it could not be started.
+// the player). Its error output goes to the file `err`, its output to `out`, its input to
+// /dev/null; of this process's files it keeps only `keep_fd` (-1: none). It starts with the
+// default actions of SIGPIPE and SIGHUP, as from a terminal, whatever this process was given.
+// The kernel kills it when the thread that started it ends, so tests start their processes from
+// their main thread. Its pid; -1 when it could not be started.
 inline pid_t Start(std::vector<std::string> args, std::vector<std::string> env, const std::string& dir = "",
-                   const std::string& err = "/dev/null", int keep_fd = -1) {
+                   const std::string& err = "/dev/null", int keep_fd = -1, const std::string& out = "/dev/null") {
   if (args.empty()) return -1;
   const std::string program = FindProgram(args[0]);
   if (program.empty()) return -1;
@@ -85,11 +86,16 @@ inline pid_t Start(std::vector<std::string> args, std::vector<std::string> env, 
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the test ended before the signal was asked for
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &default_action, nullptr);
+  sigaction(SIGHUP, &default_action, nullptr);
   const int null = open("/dev/null", O_RDWR);
+  const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (null < 0 || error < 0) _exit(127);
+  if (null < 0 || output < 0 || error < 0) _exit(127);
   dup2(null, 0);
-  dup2(null, 1);
+  dup2(output, 1);
   dup2(error, 2);
   // The test's other files (its display connections, pipes, its log) stay with it.
   if (keep_fd > 3) close_range(3, static_cast<unsigned>(keep_fd) - 1, 0);

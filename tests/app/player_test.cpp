@@ -31,6 +31,7 @@
 #include "files/zip.h"
 #include "platform/window/backend.h"
 #include "../child_process.h"
+#include "../display_relay.h"
 #include "../private_display.h"
 #include "../stuck_process.h"
 #include "../x11_connection.h"
@@ -89,9 +90,11 @@ class Player : public ::testing::Test {
     return path;
   }
 
-  // Starts the player in `dir` with extra environment entries; returns its pid. Whatever way
-  // the test ends, the player ends with it (at the latest with the test process).
-  pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt") {
+  // Starts the player in `dir` with extra environment entries, its error output in the test's
+  // file `err_name` (or at the path it is), its output to `out`; returns its pid. Whatever way the test ends, the player
+  // ends with it (at the latest with the test process).
+  pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt",
+              const std::string& out = "/dev/null") {
     env.push_back("XDG_DATA_HOME=" + root_ + "/data");
     env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
     // The players of one test share their named objects with each other only.
@@ -100,8 +103,8 @@ class Player : public ::testing::Test {
     for (const std::string& e : env) has_backend |= e.rfind("TAMSEL_BACKEND=", 0) == 0;
     if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");
     // Ours replace the inherited entries of the same names; no inherited TAMSEL_ setting leaks in.
-    const pid_t pid =
-        childprocess::Start({dir + "/tamsel"}, childprocess::Environment(env, true), dir, root_ + "/" + err_name);
+    const pid_t pid = childprocess::Start({dir + "/tamsel"}, childprocess::Environment(env, true), dir,
+                                          err_name.rfind("/", 0) == 0 ? err_name : root_ + "/" + err_name, -1, out);
     EXPECT_GT(pid, 0) << dir;
     if (pid > 0) started_.push_back(pid);
     return pid;
@@ -1416,6 +1419,82 @@ TEST_F(Player, AScriptsQuestionOpenWhenTheGameIsAskedToEndIsNoYes) {
     ASSERT_FALSE(values.empty()) << err;
     EXPECT_EQ(values[1000 + kProgress], 7) << "the progress after the question\n" << err;
     EXPECT_NE(Log().find("end of process"), std::string::npos) << Log();
+  }
+}
+
+// --- Writes nobody reads, and the terminal's end -------------------------------------------
+
+// What the player keeps at its end, written: the configuration, the read marks and the log's
+// last line.
+void ExpectWrittenAtTheEnd(const std::string& save, const std::string& log, const std::string& err) {
+  EXPECT_TRUE(std::ifstream(save + "cfg.sav").good()) << err;
+  EXPECT_TRUE(std::ifstream(save + "read.sav").good()) << err;
+  EXPECT_NE(log.find("end of process"), std::string::npos) << log;
+}
+
+// The X server gone under the game while its next request is on its way: the write fails, as
+// the write to any connection whose other end has gone does, and the game takes the lost
+// display's way, as when it reads of the end first: the line, exit 0, its files written. The
+// relay makes the write meet the end first; before any read does.
+TEST_F(Player, AWriteToADisplayThatEndedTakesTheLostDisplaysWay) {
+  PrivateDisplay own;
+  REQUIRE_PRIVATE_DISPLAY(own);
+  displayrelay::DisplayRelay relay(own.Name());
+  ASSERT_FALSE(relay.Name().empty()) << relay.Failure();
+  Display* display = OpenDesktop(own.Name());
+  ASSERT_NE(display, nullptr) << own.Name();
+  const pid_t pid = Start(Game("game"), {"TAMSEL_BACKEND=sdl", "DISPLAY=" + relay.Name(), "XAUTHORITY="});
+  const bool running =
+      Await("the game's window", [&] { return WindowOfProcess(display, pid, 800, 600) != 0; }) &&
+      WaitForLog("TamselSample", 1);
+  XCloseDisplay(display);
+  if (!running) return;
+  const std::string save = root_ + "/data/TamselSample/save/";
+  EXPECT_FALSE(std::ifstream(save + "cfg.sav").good()) << "written before the end";
+  relay.Cut();
+  const int code = Wait(pid, 60);
+  const std::string err = ReadAll(root_ + "/stderr.txt");
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("display: the connection to the X server was lost\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("display: lost; the game ends as on a termination signal\n"), std::string::npos) << err;
+  ExpectWrittenAtTheEnd(save, Log(), err);
+}
+
+// Output and error output into a pipe whose reader closed before the start: every line fails
+// unread, and the game plays its scripted close from the title to its end.
+TEST_F(Player, OutputThatNobodyReadsEndsNothing) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const std::string unread = "/proc/self/fd/" + std::to_string(fds[1]);
+  const std::string input = Script("in.txt", "60 close\n61 answer yes\n");
+  const pid_t pid =
+      Start(Game("game"), {"TAMSEL_INPUT=" + input, "TAMSEL_CLOCK=fixed", "TAMSEL_START_SCENE=6"}, unread, unread);
+  close(fds[1]);
+  EXPECT_EQ(Wait(pid), 0) << "-2: ended by a signal";
+  ExpectWrittenAtTheEnd(root_ + "/data/TamselSample/save/", Log(), "");
+}
+
+// The terminal the game was started from closes (SIGHUP): the game ends as on a termination
+// signal, exit 0 and its files written. SIGPIPE, which a write to a reader that went raises,
+// ends nothing: the game plays on until it is asked to end.
+TEST_F(Player, AClosedTerminalEndsTheGameAsATerminationSignalDoesAndABrokenPipeEndsNothing) {
+  for (const int sent : {SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sent));
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    const pid_t pid = Start(Game("game" + std::to_string(sent)), {});
+    if (!WaitForLog("TamselSample", 1)) continue;
+    kill(pid, sent);
+    Await("the signal taken", [&] { return !SignalPending(pid) || childprocess::Gone(pid); });
+    if (sent == SIGPIPE) {
+      // Still playing: it takes the end it is asked for next.
+      EXPECT_FALSE(childprocess::Gone(pid));
+      kill(pid, SIGTERM);
+    }
+    const int code = Wait(pid);
+    const std::string err = ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(code, 0) << "-2: ended by a signal\n" << err;
+    ExpectWrittenAtTheEnd(root_ + "/data/TamselSample/save/", Log(), err);
   }
 }
 

@@ -49,9 +49,16 @@ void EndForLostDisplay() {
   const char* cause = X11FailureCause();
   std::fprintf(stderr, "display: %s; the game ends as on a termination signal\n", cause != nullptr ? cause : "lost");
 }
+
+// A write whose reader has gone (the X server ended, a pipe nobody reads any more) then fails
+// with EPIPE and goes that failure's way (for the display, the lost display's); the signal's
+// default action would end the process first, with nothing written. Caught rather than ignored
+// so that exec gives the programs the player starts the default back.
+void OnBrokenPipe(int) {}
 }  // namespace
 
-// SIGINT and SIGTERM become a close request to the main window at the next pump.
+// SIGINT, SIGTERM and SIGHUP (the terminal the player was started from closed) become a close
+// request to the main window at the next pump; SIGPIPE ends nothing.
 void InstallSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -61,6 +68,10 @@ void InstallSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = OnBrokenPipe;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &sa, nullptr);
   });
 }
 

@@ -1,0 +1,219 @@
+// A display number of its own in front of a private X server, passing every connection's bytes
+// both ways, until Cut(): from then on nothing its clients send reaches the server, and their
+// next write fails as one to a server that has ended (EPIPE, and SIGPIPE unless caught), while
+// their reads still get what the server sent and never meet the connection's end. A client's
+// write thus meets the end before any read does, which a real server's end leaves to chance.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace displayrelay {
+
+class DisplayRelay {
+ public:
+  // `server` is the name of a local display, ":N".
+  explicit DisplayRelay(const std::string& server) : server_(server) {
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
+      failure_ = "no pipe";
+      return;
+    }
+    // A number no server holds: its lock file, made as X servers make theirs, keeps a server that
+    // starts meanwhile off it; the socket is in the abstract namespace, where clients look first.
+    for (int number = 600; number < 1000 && name_.empty(); ++number) {
+      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0) continue;
+      char pid[16];
+      const int length = std::snprintf(pid, sizeof(pid), "%10d\n", static_cast<int>(getpid()));
+      const bool written = write(fd, pid, static_cast<std::size_t>(length)) == length;
+      close(fd);
+      listener_ = written ? Listen(number) : -1;
+      if (listener_ < 0) {
+        unlink(lock.c_str());
+        continue;
+      }
+      lock_file_ = lock;
+      name_ = ":" + std::to_string(number);
+    }
+    if (name_.empty()) {
+      failure_ = "no free display number for the relay";
+      return;
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~DisplayRelay() {
+    stop_ = true;
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    for (const Pair& p : pairs_) {
+      close(p.client);
+      close(p.server);
+    }
+    if (listener_ >= 0) close(listener_);
+    if (!lock_file_.empty()) unlink(lock_file_.c_str());
+    for (int fd : wake_)
+      if (fd >= 0) close(fd);
+  }
+  DisplayRelay(const DisplayRelay&) = delete;
+  DisplayRelay& operator=(const DisplayRelay&) = delete;
+
+  // ":M"; empty when the relay could not start (Failure() says why).
+  const std::string& Name() const { return name_; }
+  const std::string& Failure() const { return failure_; }
+
+  // The server's end as the clients' writes see it.
+  void Cut() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      cut_ = true;
+      for (const Pair& p : pairs_) shutdown(p.client, SHUT_RD);
+    }
+    Wake();
+  }
+
+  // The connections made through the relay so far.
+  int Connections() const { return connections_.load(); }
+
+ private:
+  struct Pair {
+    int client;
+    int server;
+    bool open;
+  };
+
+  static sockaddr_un Address(const std::string& path, bool abstract, socklen_t* length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t at = abstract ? 1 : 0;
+    std::memcpy(address.sun_path + at, path.data(), path.size());
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + at + path.size() + (abstract ? 0 : 1));
+    return address;
+  }
+
+  static int Listen(int number) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    socklen_t length = 0;
+    const sockaddr_un address = Address("/tmp/.X11-unix/X" + std::to_string(number), true, &length);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  int ConnectServer() const {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    socklen_t length = 0;
+    const sockaddr_un address = Address("/tmp/.X11-unix/X" + server_.substr(1), false, &length);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  void Wake() {
+    const char c = 0;
+    if (wake_[1] < 0) return;
+    const ssize_t written = write(wake_[1], &c, 1);
+    static_cast<void>(written);
+  }
+
+  // Whole, or false once the other end has gone; never raises SIGPIPE in the test.
+  static bool SendAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void Run() {
+    std::vector<char> buffer(1 << 16);
+    while (!stop_) {
+      std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      std::vector<std::size_t> which;  // the pair of each further entry, client then server
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+          if (!pairs_[i].open) continue;
+          // Once cut, what a client sends is never read: its writes meet the shut reading end.
+          if (!cut_) {
+            fds.push_back({pairs_[i].client, POLLIN, 0});
+            which.push_back(i);
+          }
+          fds.push_back({pairs_[i].server, POLLIN, 0});
+          which.push_back(i);
+        }
+      }
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents != 0) {
+        char drain[64];
+        const ssize_t drained = read(wake_[0], drain, sizeof(drain));
+        static_cast<void>(drained);
+      }
+      if (fds[1].revents & POLLIN) Accept();
+      for (std::size_t k = 2; k < fds.size(); ++k) {
+        if (fds[k].revents == 0) continue;
+        std::lock_guard<std::mutex> guard(mutex_);
+        Pair& p = pairs_[which[k - 2]];
+        if (!p.open) continue;
+        const bool from_client = fds[k].fd == p.client;
+        const ssize_t n = read(fds[k].fd, buffer.data(), buffer.size());
+        // A connection that one side ended ends whole; once cut, the client never sees its end.
+        if (n <= 0 || !SendAll(from_client ? p.server : p.client, buffer.data(), static_cast<std::size_t>(n))) {
+          if (!cut_) {
+            shutdown(p.client, SHUT_RDWR);
+            shutdown(p.server, SHUT_RDWR);
+          }
+          p.open = false;
+        }
+      }
+    }
+  }
+
+  void Accept() {
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int server = cut_ ? -1 : ConnectServer();
+    if (server < 0) {
+      close(client);
+      return;
+    }
+    pairs_.push_back(Pair{client, server, true});
+    ++connections_;
+  }
+
+  std::string server_;
+  std::string name_;
+  std::string failure_;
+  std::string lock_file_;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::vector<Pair> pairs_;
+  bool cut_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+}  // namespace displayrelay
