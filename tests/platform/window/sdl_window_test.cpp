@@ -8,6 +8,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
+#include "../../display_relay.h"
 #include "../../private_display.h"
 
 namespace {
@@ -179,6 +180,45 @@ TEST(SdlWindowDeathTest, ATerminationAnswersOnlyTheCloseQuestionYes) {
     EXPECT_EXIT(_exit(AnswerWithATermination(c.close_question, c.termination)), testing::ExitedWithCode(c.answer), "")
         << c.what;
   }
+}
+
+// A program that runs the platform in its own process (the game in a test program): the X
+// server's end, met first by a write (the relay cuts the display under it), is a lost display,
+// reported as a close request to the window, not a signal that ends the process. The exit code
+// says how far it came.
+int CloseAfterAWriteToADisplayThatEnded() {
+  privatedisplay::PrivateDisplay display;
+  if (display.Name().empty()) return 2;
+  displayrelay::DisplayRelay relay(display.Name());
+  if (relay.Name().empty()) return 3;
+  setenv("DISPLAY", relay.Name().c_str(), 1);
+  platform::SetBackendKindForTest(platform::BackendKind::kSdl);
+  WNDCLASSEXA wc{};
+  wc.cbSize = 48;
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = "Relayed";
+  if (RegisterClassExA(&wc) == 0) return 4;
+  HWND h = CreateWindowExA(0, "Relayed", "relayed", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 322, 266, nullptr,
+                           nullptr, nullptr, nullptr);
+  if (h == nullptr || platform::GetRealWindow() != h) return 5;
+  ShowWindow(h, SW_SHOW);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  relay.Cut();
+  // Requests (the title), sent at each pump, until the loss comes back as a close; ten seconds
+  // at most.
+  for (int i = 0; i < 1000 && !g_closed; ++i) {
+    SetWindowTextA(h, i % 2 == 0 ? "relayed" : "cut");
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(10);
+  }
+  return g_closed ? 0 : 6;
+}
+
+TEST(SdlWindowDeathTest, AWriteToADisplayThatEndedIsALostDisplayNotAnEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(CloseAfterAWriteToADisplayThatEnded()), testing::ExitedWithCode(0),
+              "the connection to the X server was lost");
 }
 
 }  // namespace
