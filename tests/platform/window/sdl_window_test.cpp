@@ -136,20 +136,27 @@ LRESULT TerminatingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-int AnswerWithATermination(bool close_question, Termination termination) {
-  privatedisplay::PrivateDisplay display;
-  if (display.Name().empty()) return 2;
-  setenv("DISPLAY", display.Name().c_str(), 1);
+// A real window of a class of its own, shown on the display `name`; null when none was made.
+HWND ShowRealWindow(const std::string& name, const char* class_name, WNDPROC proc) {
+  setenv("DISPLAY", name.c_str(), 1);
   platform::SetBackendKindForTest(platform::BackendKind::kSdl);
   WNDCLASSEXA wc{};
   wc.cbSize = 48;
-  wc.lpfnWndProc = TerminatingProc;
-  wc.lpszClassName = "Terminating";
-  if (RegisterClassExA(&wc) == 0) return 3;
-  HWND h = CreateWindowExA(0, "Terminating", "asks", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 322, 266, nullptr,
-                           nullptr, nullptr, nullptr);
-  if (h == nullptr || platform::GetRealWindow() != h) return 4;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = class_name;
+  if (RegisterClassExA(&wc) == 0) return nullptr;
+  HWND h = CreateWindowExA(0, class_name, "asks", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 322, 266, nullptr, nullptr,
+                           nullptr, nullptr);
+  if (h == nullptr || platform::GetRealWindow() != h) return nullptr;
   ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+int AnswerWithATermination(bool close_question, Termination termination) {
+  privatedisplay::PrivateDisplay display;
+  if (display.Name().empty()) return 2;
+  HWND h = ShowRealWindow(display.Name(), "Terminating", TerminatingProc);
+  if (h == nullptr) return 3;
   g_termination = termination;
   MSG m;
   if (close_question) {
@@ -191,17 +198,8 @@ int CloseAfterAWriteToADisplayThatEnded() {
   if (display.Name().empty()) return 2;
   displayrelay::DisplayRelay relay(display.Name());
   if (relay.Name().empty()) return 3;
-  setenv("DISPLAY", relay.Name().c_str(), 1);
-  platform::SetBackendKindForTest(platform::BackendKind::kSdl);
-  WNDCLASSEXA wc{};
-  wc.cbSize = 48;
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = "Relayed";
-  if (RegisterClassExA(&wc) == 0) return 4;
-  HWND h = CreateWindowExA(0, "Relayed", "relayed", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 322, 266, nullptr,
-                           nullptr, nullptr, nullptr);
-  if (h == nullptr || platform::GetRealWindow() != h) return 5;
-  ShowWindow(h, SW_SHOW);
+  HWND h = ShowRealWindow(relay.Name(), "Relayed", Proc);
+  if (h == nullptr) return 4;
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   relay.Cut();
@@ -212,7 +210,7 @@ int CloseAfterAWriteToADisplayThatEnded() {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     Sleep(10);
   }
-  return g_closed ? 0 : 6;
+  return g_closed ? 0 : 5;
 }
 
 TEST(SdlWindowDeathTest, AWriteToADisplayThatEndedIsALostDisplayNotAnEnd) {
