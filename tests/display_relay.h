@@ -1,7 +1,7 @@
 // A display number of its own in front of a private X server, passing every connection's bytes
-// both ways, until Cut(): from then on nothing its clients send reaches the server, and their
-// next write fails as one to a server that has ended (EPIPE, and SIGPIPE unless caught), while
-// their reads still get what the server sent and never meet the connection's end. A client's
+// both ways, until Cut(): from then on a client's next write fails as one to a server that has
+// ended (EPIPE, and SIGPIPE unless caught), while what it wrote before still reaches the server
+// and the server's answers still reach it; its reads never meet the connection's end. A client's
 // write thus meets the end before any read does, which a real server's end leaves to chance.
 #pragma once
 
@@ -74,7 +74,8 @@ class DisplayRelay {
   const std::string& Name() const { return name_; }
   const std::string& Failure() const { return failure_; }
 
-  // The server's end as the clients' writes see it.
+  // The server's end as the clients' writes see it: their connections' reading ends are shut
+  // here, which fails every later write at once and keeps what was written before for reading.
   void Cut() {
     {
       std::lock_guard<std::mutex> guard(mutex_);
@@ -92,6 +93,7 @@ class DisplayRelay {
     int client;
     int server;
     bool open;
+    bool reading = true;  // what the client wrote, until its end or, once cut, all written before
   };
 
   static sockaddr_un Address(const std::string& path, bool abstract, socklen_t* length) {
@@ -154,8 +156,7 @@ class DisplayRelay {
         std::lock_guard<std::mutex> guard(mutex_);
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
           if (!pairs_[i].open) continue;
-          // Once cut, what a client sends is never read: its writes meet the shut reading end.
-          if (!cut_) {
+          if (pairs_[i].reading) {
             fds.push_back({pairs_[i].client, POLLIN, 0});
             which.push_back(i);
           }
@@ -177,12 +178,15 @@ class DisplayRelay {
         if (!p.open) continue;
         const bool from_client = fds[k].fd == p.client;
         const ssize_t n = read(fds[k].fd, buffer.data(), buffer.size());
-        // A connection that one side ended ends whole; once cut, the client never sees its end.
-        if (n <= 0 || !SendAll(from_client ? p.server : p.client, buffer.data(), static_cast<std::size_t>(n))) {
-          if (!cut_) {
-            shutdown(p.client, SHUT_RDWR);
-            shutdown(p.server, SHUT_RDWR);
-          }
+        if (n > 0 && SendAll(from_client ? p.server : p.client, buffer.data(), static_cast<std::size_t>(n))) continue;
+        if (cut_) {
+          // The client never sees the connection end: all it wrote before the cut was passed on
+          // (its end of reading), or it has gone (its answers cannot be passed).
+          (from_client ? p.reading : p.open) = false;
+        } else {
+          // A connection that one side ended ends whole.
+          shutdown(p.client, SHUT_RDWR);
+          shutdown(p.server, SHUT_RDWR);
           p.open = false;
         }
       }

@@ -1441,14 +1441,12 @@ TEST_F(Player, AWriteToADisplayThatEndedTakesTheLostDisplaysWay) {
   REQUIRE_PRIVATE_DISPLAY(own);
   displayrelay::DisplayRelay relay(own.Name());
   ASSERT_FALSE(relay.Name().empty()) << relay.Failure();
-  Display* display = OpenDesktop(own.Name());
-  ASSERT_NE(display, nullptr) << own.Name();
-  const pid_t pid = Start(Game("game"), {"TAMSEL_BACKEND=sdl", "DISPLAY=" + relay.Name(), "XAUTHORITY="});
-  const bool running =
-      Await("the game's window", [&] { return WindowOfProcess(display, pid, 800, 600) != 0; }) &&
-      WaitForLog("TamselSample", 1);
-  XCloseDisplay(display);
-  if (!running) return;
+  const std::string times = root_ + "/frames.txt";
+  const pid_t pid = Start(Game("game"), {"TAMSEL_BACKEND=sdl", "DISPLAY=" + relay.Name(), "XAUTHORITY=",
+                                         "TAMSEL_FRAME_TIMES=" + times});
+  // In its frames: a display lost while the window is still being made is a window that could
+  // not be made (exit 1).
+  if (!Await("the game's frames", [&] { return LineCount(times) >= 3; }) || !WaitForLog("TamselSample", 1)) return;
   const std::string save = root_ + "/data/TamselSample/save/";
   EXPECT_FALSE(std::ifstream(save + "cfg.sav").good()) << "written before the end";
   relay.Cut();
