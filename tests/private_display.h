@@ -92,6 +92,7 @@ enum class Fonts { kBuiltIns, kInstalled };
 class PrivateDisplay {
  public:
   static constexpr int kTries = 3;
+  static constexpr int kEndSeconds = 30;
 
   // `configuration`, when given, is the window manager's own (twm and i3 read one) in place of
   // the one written here.
@@ -122,12 +123,18 @@ class PrivateDisplay {
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
   // The server ends (as at a logout, or a crash of the desktop), and its window manager with it.
+  // Each is asked to end, and killed when it has not within kEndSeconds: a program that takes
+  // the signal in its event loop may sleep through it until the next event, which may never come.
   void End() {
     for (pid_t* pid : {&manager_pid_, &server_}) {
       if (*pid <= 0) continue;
       kill(-*pid, SIGTERM);
       kill(-*pid, SIGCONT);  // a manager a test stopped takes the signal too
-      waitpid(*pid, nullptr, 0);
+      if (childprocess::Wait(*pid, kEndSeconds) == -1) {
+        std::fprintf(stderr, "[ display  ] %s on %s had not ended %d s after SIGTERM; killed\n",
+                     pid == &server_ ? "Xvfb" : ManagerName(manager_),
+                     name_.empty() ? "a display being started" : name_.c_str(), kEndSeconds);
+      }
       kill(-*pid, SIGKILL);  // what it started and left
       *pid = -1;
     }

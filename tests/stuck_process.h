@@ -40,7 +40,7 @@ inline std::string Describe(pid_t pid) {
            ReadSmallFile(dir + "/wchan") + "\n";
   }
   // Bounded: a gdb that cannot attach must not become the next hang.
-  const std::string command = "command -v gdb >/dev/null && timeout 120 gdb -batch -nx -iex 'set auto-load off' -p " +
+  const std::string command = "command -v gdb >/dev/null && timeout -k 10 120 gdb -batch -nx -iex 'set auto-load off' -p " +
                               std::to_string(pid) + " -ex 'thread apply all bt 40' 2>&1";
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];

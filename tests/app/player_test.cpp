@@ -1105,6 +1105,16 @@ class PlayerOnADesktop : public Player {
         XSync(display, False);
         return UnpresentedFrames(times, mark).size() >= 60;
       });
+      if (!ok) {
+        // Which of the two never came: the game's window inactive, or sized from outside.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        ADD_FAILURE() << "frames since: " << (LineCount(times) - mark) << ", presenting nothing: "
+                      << UnpresentedFrames(times, mark).size() << "; the focus at 0x" << std::hex << focus
+                      << ", the other window 0x" << other << ", the game's 0x" << window << std::dec << " at "
+                      << PlaceOf(display, window).Text();
+      }
       if (ok) {
         std::vector<long> durations = UnpresentedFrames(times, mark);
         std::nth_element(durations.begin(), durations.begin() + durations.size() / 2, durations.end());
