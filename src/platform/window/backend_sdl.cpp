@@ -247,9 +247,18 @@ class SdlBackend : public Backend {
     CallVideo([&] { FollowRealWindowSize(window_, width, height); });
     ApplySecondWindows();
     bool resized = false;
+    // The window had the size asked since the last poll, though it may have another one now: a
+    // size from outside after it is a new one, not the one the desktop kept.
+    bool took_asked = false;
     SDL_Event e;
     int got = 0;
     while (CallVideo([&] { got = SDL_PollEvent(&e); }) && got != 0) {
+      int taken_width = 0;
+      int taken_height = 0;
+      if (X11SizeTaken(window_, e, taken_width, taken_height)) {
+        if (taken_width == asked_width_ && taken_height == asked_height_) took_asked = true;
+        continue;
+      }
       if (SecondWindowEvent(e, out)) continue;
       switch (e.type) {
         case SDL_QUIT:
@@ -356,7 +365,8 @@ class SdlBackend : public Backend {
       std::lock_guard<std::mutex> guard(second_lock_);
       SettleFocusLoss(out);
     }
-    if (resized || width != real_width_ || height != real_height_) ReportForeignSize(width, height, out);
+    if (took_asked) kept_width_ = kept_height_ = 0;
+    if (resized || took_asked || width != real_width_ || height != real_height_) ReportForeignSize(width, height, out);
     real_width_ = width;
     real_height_ = height;
   }

@@ -92,6 +92,19 @@ void WatchX11Connection(SDL_Window* window) {
   if (!X11Info(window, info)) return;
   XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
   g_game_window = info.info.x11.window;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool X11SizeTaken(SDL_Window* window, const SDL_Event& event, int& width, int& height) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != ConfigureNotify || x.xconfigure.send_event) return false;
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info) || x.xconfigure.window != info.info.x11.window) return false;
+  width = x.xconfigure.width;
+  height = x.xconfigure.height;
+  return true;
 }
 
 void ForgetX11Window(SDL_Window* window) {

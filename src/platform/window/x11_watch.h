@@ -8,6 +8,7 @@
 #include <csetjmp>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::detail {
 
@@ -15,9 +16,14 @@ namespace platform::detail {
 // them behind its own.
 void WatchX11Failures();
 // Once the device's connection is known (the game's window): a lost connection no longer ends
-// the process, and a request refused on that window is known as the window destroyed by another
-// program. Nothing for a window of another video driver.
+// the process, a request refused on that window is known as the window destroyed by another
+// program, and the display's own events reach the event queue too (X11SizeTaken). Nothing for a
+// window of another video driver.
 void WatchX11Connection(SDL_Window* window);
+// True for the display's notice that `window` took a size (width x height), as the server sends
+// it when the size changes. A notice a window manager or the backend itself sent is not one: it
+// may say a size the window never had.
+bool X11SizeTaken(SDL_Window* window, const SDL_Event& event, int& width, int& height);
 // Before the game itself destroys the window it watched.
 void ForgetX11Window(SDL_Window* window);
 // Before `box` is first shown: marks it as a dialog of `owner`, so that window managers keep it

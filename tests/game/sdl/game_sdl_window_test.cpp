@@ -144,19 +144,22 @@ TEST_F(GameSdlWindowTest, AWindowHiddenFromOutsideIsMinimisedAndShownAgainIsRest
 }
 
 // Sized from outside (a window manager's border, another program), the window snaps back to
-// the size of its mode.
+// the size of its mode; sized so again before a frame has seen it snap back (a user dragging its
+// border on, a manager placing it twice), it snaps back again.
 TEST_F(GameSdlWindowTest, AWindowSizedFromOutsideSnapsBackToItsModesSize) {
   Desktop desktop;
   ASSERT_NE(desktop.display(), nullptr);
   const Window window = StartInAWindow(desktop);
   ASSERT_NE(window, 0u) << "no 800 x 600 window of this process on the display";
-  XResizeWindow(desktop.display(), window, 1000, 700);
-  XSync(desktop.display(), False);
-  int width = 0, height = 0;
-  EXPECT_TRUE(FramesUntilState([&] { Frame(); }, [&] {
-    desktop.Size(window, width, height);
-    return width == 800 && height == 600;
-  })) << "the window stays " << width << " x " << height;
+  for (const int round : {1, 2}) {
+    XResizeWindow(desktop.display(), window, 1000, 700);
+    XSync(desktop.display(), False);
+    int width = 0, height = 0;
+    ASSERT_TRUE(FramesUntilState([&] { Frame(); }, [&] {
+      desktop.Size(window, width, height);
+      return width == 800 && height == 600;
+    })) << "sized from outside " << round << " time(s): the window stays " << width << " x " << height;
+  }
   int client_width = 0, client_height = 0;
   App().GetClientSize(client_width, client_height);
   EXPECT_EQ(client_width, 800);
