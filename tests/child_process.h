@@ -58,16 +58,25 @@ inline std::string FindProgram(const std::string& name) {
   return "";
 }
 
+// How a started process begins beyond its files: standard descriptors (0, 1, 2) it starts with
+// closed, and signals it starts with ignored, as nohup or a shell's background job leave them.
+struct Begin {
+  std::vector<int> closed;
+  std::vector<int> ignored;
+};
+
 // Starts `args` (args[0] found as FindProgram finds it) with the environment `env` (whole, as
 // Environment makes it) in the folder `dir` (empty: this one), in a process group of its own so
 // that its end takes what it starts along (SDL shows the system's message box from a copy of
 // the player). Its error output goes to the file `err`, its output to `out`, its input to
 // /dev/null; of this process's files it keeps only `keep_fd` (-1: none). It starts with the
-// default actions of SIGPIPE and SIGHUP, as from a terminal, whatever this process was given.
-// The kernel kills it when the thread that started it ends, so tests start their processes from
-// their main thread. Its pid; -1 when it could not be started.
+// default actions of SIGPIPE and the termination signals, as from a terminal, whatever this
+// process was given (a test run as a script's background job has SIGINT ignored); `begin`
+// changes that. The kernel kills it when the thread that started it ends, so tests start
+// their processes from their main thread. Its pid; -1 when it could not be started.
 inline pid_t Start(std::vector<std::string> args, std::vector<std::string> env, const std::string& dir = "",
-                   const std::string& err = "/dev/null", int keep_fd = -1, const std::string& out = "/dev/null") {
+                   const std::string& err = "/dev/null", int keep_fd = -1, const std::string& out = "/dev/null",
+                   const Begin& begin = {}) {
   if (args.empty()) return -1;
   const std::string program = FindProgram(args[0]);
   if (program.empty()) return -1;
@@ -88,8 +97,7 @@ inline pid_t Start(std::vector<std::string> args, std::vector<std::string> env, 
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &default_action, nullptr);
-  sigaction(SIGHUP, &default_action, nullptr);
+  for (const int signal : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) sigaction(signal, &default_action, nullptr);
   const int null = open("/dev/null", O_RDWR);
   const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -97,9 +105,13 @@ inline pid_t Start(std::vector<std::string> args, std::vector<std::string> env, 
   dup2(null, 0);
   dup2(output, 1);
   dup2(error, 2);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (const int signal : begin.ignored) sigaction(signal, &ignore, nullptr);
   // The test's other files (its display connections, pipes, its log) stay with it.
   if (keep_fd > 3) close_range(3, static_cast<unsigned>(keep_fd) - 1, 0);
   close_range(static_cast<unsigned>(keep_fd >= 3 ? keep_fd + 1 : 3), ~0u, 0);
+  for (const int fd : begin.closed) close(fd);
   execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }

@@ -3,6 +3,8 @@
 // ended (EPIPE, and SIGPIPE unless caught), while what it wrote before still reaches the server
 // and the server's answers still reach it; its reads never meet the connection's end. A client's
 // write thus meets the end before any read does, which a real server's end leaves to chance.
+// HoldAt() stops a client's requests at one about a given resource until Release(), so that the
+// test can change the display between the client's requests.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -85,6 +88,30 @@ class DisplayRelay {
     Wake();
   }
 
+  // The next request of any client with the major opcode `opcode` about `resource` (its first
+  // field, as in GetProperty's window) is held, with all the client writes after it, until
+  // Release(); once only.
+  void HoldAt(unsigned opcode, std::uint32_t resource) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    hold_ = Hold{true, opcode, resource};
+  }
+  // Whether a request is held now.
+  bool Held() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const Pair& p : pairs_)
+      if (p.held) return true;
+    return false;
+  }
+  // Passes on the held request and what followed it.
+  void Release() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (Pair& p : pairs_) {
+      if (!p.held) continue;
+      p.held = false;
+      if (p.open && !PassRequests(p)) p.reading = false;
+    }
+  }
+
   // The connections made through the relay so far.
   int Connections() const { return connections_.load(); }
 
@@ -94,7 +121,67 @@ class DisplayRelay {
     int server;
     bool open;
     bool reading = true;  // what the client wrote, until its end or, once cut, all written before
+    std::string unsent;   // what the client wrote that is not passed on yet: a request's start, or held
+    bool set_up = false;  // the connection's opening passed on: requests follow
+    bool little = true;   // the byte order the client chose
+    bool held = false;
   };
+  struct Hold {
+    bool armed = false;
+    unsigned opcode = 0;
+    std::uint32_t resource = 0;
+  };
+
+  std::uint32_t Card(const Pair& p, std::size_t at, int bytes) const {
+    std::uint32_t value = 0;
+    // The most significant byte first.
+    for (int i = 0; i < bytes; ++i) {
+      const std::size_t from = at + static_cast<std::size_t>(p.little ? bytes - 1 - i : i);
+      value = (value << 8) | static_cast<unsigned char>(p.unsent[from]);
+    }
+    return value;
+  }
+  static std::size_t Padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+  // The size of the opening or request that starts at `at` of what the client wrote, once that
+  // much of it is there to tell it; 0 before.
+  std::size_t SizeAt(Pair& p, std::size_t at) const {
+    const std::size_t have = p.unsent.size() - at;
+    if (!p.set_up) {
+      if (have < 12) return 0;
+      p.little = p.unsent[at] == 'l';
+      return 12 + Padded(Card(p, at + 6, 2)) + Padded(Card(p, at + 8, 2));
+    }
+    if (have < 4) return 0;
+    const std::uint32_t units = Card(p, at + 2, 2);
+    if (units != 0) return std::size_t{units} * 4;
+    // A big request: its length follows the header.
+    return have < 8 ? 0 : std::size_t{Card(p, at + 4, 4)} * 4;
+  }
+
+  // Passes on the client's whole requests up to one that is held; false once the server's end
+  // has gone.
+  bool PassRequests(Pair& p) {
+    std::size_t whole = 0;
+    while (!p.held) {
+      const std::size_t size = SizeAt(p, whole);
+      if (size == 0 || p.unsent.size() - whole < size) break;
+      if (p.set_up && hold_.armed && size >= 8) {
+        const bool big = Card(p, whole + 2, 2) == 0;
+        if (static_cast<unsigned char>(p.unsent[whole]) == hold_.opcode && size >= (big ? 12u : 8u) &&
+            Card(p, whole + (big ? 8 : 4), 4) == hold_.resource) {
+          hold_.armed = false;
+          p.held = true;
+          break;
+        }
+      }
+      p.set_up = true;
+      whole += size;
+    }
+    const bool sent = SendAll(p.server, p.unsent.data(), whole);
+    p.unsent.erase(0, whole);
+    return sent;
+  }
 
   static sockaddr_un Address(const std::string& path, bool abstract, socklen_t* length) {
     sockaddr_un address{};
@@ -178,7 +265,12 @@ class DisplayRelay {
         if (!p.open) continue;
         const bool from_client = fds[k].fd == p.client;
         const ssize_t n = read(fds[k].fd, buffer.data(), buffer.size());
-        if (n > 0 && SendAll(from_client ? p.server : p.client, buffer.data(), static_cast<std::size_t>(n))) continue;
+        if (n > 0 && from_client) {
+          p.unsent.append(buffer.data(), static_cast<std::size_t>(n));
+          if (PassRequests(p)) continue;
+        } else if (n > 0 && SendAll(p.client, buffer.data(), static_cast<std::size_t>(n))) {
+          continue;
+        }
         if (cut_) {
           // The client never sees the connection end: all it wrote before the cut was passed on
           // (its end of reading), or it has gone (its answers cannot be passed).
@@ -215,6 +307,7 @@ class DisplayRelay {
   std::mutex mutex_;
   std::vector<Pair> pairs_;
   bool cut_ = false;
+  Hold hold_;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   std::thread thread_;

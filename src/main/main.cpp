@@ -8,6 +8,13 @@
 #include "platform/kernel/process.h"
 #include "platform/window/backend.h"
 
+// Before any initialiser of the program opens a file: one started with its error output closed
+// would otherwise write every later line into whatever took that number (its display
+// connection, for one).
+__attribute__((constructor(101))) static void KeepStandardDescriptorsOpen() {
+  platform::OpenClosedStandardDescriptors();
+}
+
 int main(int argc, char** argv) {
   // Without a display the player would run unseen until killed: only a run that asked for no
   // window goes on.

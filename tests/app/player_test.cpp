@@ -94,7 +94,7 @@ class Player : public ::testing::Test {
   // file `err_name` (or at the path it is), its output to `out`; returns its pid. Whatever way the test ends, the player
   // ends with it (at the latest with the test process).
   pid_t Start(const std::string& dir, std::vector<std::string> env, const std::string& err_name = "stderr.txt",
-              const std::string& out = "/dev/null") {
+              const std::string& out = "/dev/null", const childprocess::Begin& begin = {}) {
     env.push_back("XDG_DATA_HOME=" + root_ + "/data");
     env.push_back("XDG_RUNTIME_DIR=" + root_ + "/run");
     // The players of one test share their named objects with each other only.
@@ -104,7 +104,8 @@ class Player : public ::testing::Test {
     if (!has_backend) env.push_back("TAMSEL_BACKEND=headless");
     // Ours replace the inherited entries of the same names; no inherited TAMSEL_ setting leaks in.
     const pid_t pid = childprocess::Start({dir + "/tamsel"}, childprocess::Environment(env, true), dir,
-                                          err_name.rfind("/", 0) == 0 ? err_name : root_ + "/" + err_name, -1, out);
+                                          err_name.rfind("/", 0) == 0 ? err_name : root_ + "/" + err_name, -1, out,
+                                          begin);
     EXPECT_GT(pid, 0) << dir;
     if (pid > 0) started_.push_back(pid);
     return pid;
@@ -1504,6 +1505,148 @@ TEST_F(Player, AClosedTerminalEndsTheGameAsATerminationSignalDoesAndABrokenPipeE
     EXPECT_EQ(code, 0) << "-2: ended by a signal\n" << err;
     ExpectWrittenAtTheEnd(root_ + "/data/TamselSample/save/", Log(), err);
   }
+}
+
+// Whether the process takes the signal as ignored.
+bool SignalIgnored(pid_t pid, int signal) {
+  const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("SigIgn:");
+  return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1u) != 0;
+}
+
+// A termination signal the player was started with ignored (nohup's SIGHUP, the SIGINT of a
+// shell's background job) stays ignored: the game plays on after it, and ends on SIGTERM with
+// exit 0 and its files written.
+TEST_F(Player, ATerminationSignalItWasStartedWithIgnoredStaysIgnored) {
+  for (const int ignored : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(ignored));
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    const std::string times = root_ + "/frames" + std::to_string(ignored) + ".txt";
+    const pid_t pid = Start(Game("game" + std::to_string(ignored)), {"TAMSEL_FRAME_TIMES=" + times}, "stderr.txt",
+                            "/dev/null", childprocess::Begin{{}, {ignored}});
+    ASSERT_GT(pid, 0);
+    if (!Await("the game's frames", [&] { return LineCount(times) >= 3; }) || !WaitForLog("TamselSample", 1)) continue;
+    EXPECT_TRUE(SignalIgnored(pid, ignored));
+    kill(pid, ignored);
+    const std::size_t mark = LineCount(times);
+    Await("60 frames after the signal", [&] { return LineCount(times) >= mark + 60 || childprocess::Gone(pid); });
+    EXPECT_FALSE(childprocess::Gone(pid)) << "ended by the ignored signal";
+    kill(pid, SIGTERM);
+    const int code = Wait(pid);
+    const std::string err = ReadAll(root_ + "/stderr.txt");
+    EXPECT_EQ(code, 0) << "-2: ended by a signal\n" << err;
+    ExpectWrittenAtTheEnd(root_ + "/data/TamselSample/save/", Log(), err);
+  }
+}
+
+// Started with its error output closed (`2>&-`), or with all three standard descriptors closed,
+// the player holds /dev/null on them: what it opens later (its display connection first) never
+// takes one of their numbers, and no line of its error output lands there. On a display of its
+// own the start-up screen shows and answers a click, and SIGTERM ends the game with exit 0 and
+// its files written.
+TEST_F(Player, StartedWithItsStandardDescriptorsClosedItPlaysAndEndsAsAsked) {
+  PrivateDisplay own;
+  REQUIRE_PRIVATE_DISPLAY(own);
+  Display* display = OpenDesktop(own.Name());
+  ASSERT_NE(display, nullptr) << own.Name();
+  for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
+    SCOPED_TRACE(std::to_string(closed.size()) + " closed");
+    Shell("rm -rf '" + root_ + "/data/TamselSample'");
+    const pid_t pid = Start(Game("game" + std::to_string(closed.size())),
+                            {"TAMSEL_BACKEND=sdl", "DISPLAY=" + own.Name(), "XAUTHORITY="}, "stderr.txt", "/dev/null",
+                            childprocess::Begin{closed, {}});
+    ASSERT_GT(pid, 0);
+    Window window = 0;
+    auto shows = [&](int x, int y, uint32_t rgb) {
+      const std::vector<uint32_t> pixel = CaptureArea(display, window, x, y, 1, 1);
+      return !pixel.empty() && pixel[0] == rgb;
+    };
+    // The start-up screen's background, around its panel.
+    bool ok = Await("the start-up screen", [&] {
+      return (window = WindowOfProcess(display, pid, 800, 600)) != 0 && shows(780, 590, 0x283848u);
+    });
+    if (ok) {
+      for (const int fd : closed) {
+        char target[256] = {};
+        const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+        EXPECT_GT(readlink(link.c_str(), target, sizeof(target) - 1), 0) << link;
+        EXPECT_STREQ(target, "/dev/null") << link;
+      }
+      // The 1280 x 720 button, clicked at its centre, is chosen.
+      int polls = 0;
+      ok = Await("the size 1280 x 720 chosen by a click", [&] {
+        if (polls++ % 25 == 0) {
+          Button(display, window, 248 + 60, 345 + 20, true);
+          Button(display, window, 248 + 60, 345 + 20, false);
+        }
+        return shows(248 + 90, 345 + 30, 0x2C4864u);
+      });
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid, 60), 0);
+    ExpectWrittenAtTheEnd(root_ + "/data/TamselSample/save/", Log(), "");
+    if (!ok) break;
+  }
+  XCloseDisplay(display);
+}
+
+// A window of another program that goes while the game asks about it, as the window that took
+// the focus from the game does between the game's reading of the focus and its question about
+// that window (a popup, a frame the window manager drops): the refusal says only that it is gone.
+// The game plays on, says nothing of a lost display, and ends when asked, its files written. The
+// relay holds the game's question until the window is gone.
+TEST_F(Player, AnotherProgramsWindowThatGoesWhileTheGameAsksAboutItEndsNothing) {
+  PrivateDisplay own;
+  REQUIRE_PRIVATE_DISPLAY(own);
+  displayrelay::DisplayRelay relay(own.Name());
+  ASSERT_FALSE(relay.Name().empty()) << relay.Failure();
+  Display* display = OpenDesktop(own.Name());
+  ASSERT_NE(display, nullptr) << own.Name();
+  const std::string times = root_ + "/frames.txt";
+  const pid_t pid = Start(Game("game"), {"TAMSEL_BACKEND=sdl", "DISPLAY=" + relay.Name(), "XAUTHORITY=",
+                                         "TAMSEL_FRAME_TIMES=" + times});
+  ASSERT_GT(pid, 0);
+  Window game = 0;
+  bool ok = Await("the game's window and its frames", [&] {
+    return (game = WindowOfProcess(display, pid, 800, 600)) != 0 && LineCount(times) >= 3;
+  }) && WaitForLog("TamselSample", 1);
+  if (ok) {
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(display, other);
+    XSync(display, False);
+    // GetProperty (20) about the window that holds the focus.
+    relay.HoldAt(20, static_cast<std::uint32_t>(other));
+    // The focus to the game, then to the other window, again until the game asks: a change of
+    // focus that comes too soon after the last may reach the game as none.
+    int polls = 0;
+    ok = Await("the game's question about the window that took the focus", [&] {
+      if (polls++ % 25 == 0) {
+        XSetInputFocus(display, game, RevertToParent, CurrentTime);
+        XSync(display, False);
+        usleep(400000);
+        XSetInputFocus(display, other, RevertToParent, CurrentTime);
+        XSync(display, False);
+      }
+      return relay.Held();
+    });
+    XDestroyWindow(display, other);
+    XSync(display, False);
+    relay.Release();
+  }
+  if (ok) {
+    // A game that took the refusal for a lost display said so before its next frame.
+    const std::size_t mark = LineCount(times);
+    Await("60 frames after the question was refused",
+          [&] { return LineCount(times) >= mark + 60 || childprocess::Gone(pid); });
+    EXPECT_FALSE(childprocess::Gone(pid)) << "ended by itself";
+  }
+  kill(pid, SIGTERM);
+  const int code = Wait(pid, 60);
+  XCloseDisplay(display);
+  const std::string err = ReadAll(root_ + "/stderr.txt");
+  EXPECT_EQ(err.find("display:"), std::string::npos) << err;
+  EXPECT_EQ(code, 0) << err;
+  ExpectWrittenAtTheEnd(root_ + "/data/TamselSample/save/", Log(), err);
 }
 
 // --- The game's own full screen and the focus on the player's own windows --------------------

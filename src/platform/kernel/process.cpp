@@ -1,5 +1,9 @@
 #include "platform/kernel/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 #include <string>
 
@@ -22,6 +26,18 @@ LPSTR GetCommandLineA() {
 }
 
 namespace platform {
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int null = open("/dev/null", O_RDWR);
+    if (null > fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 void SetCommandLineFromArgs(int argc, char** argv) {
   char path[MAX_PATH] = {};

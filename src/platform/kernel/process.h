@@ -15,4 +15,8 @@ namespace platform {
 void SetCommandLineFromArgs(int argc, char** argv);
 // Sets the raw text (tests).
 void SetCommandLineForTest(const char* text);
+// Opens /dev/null on each of the standard input, output and error output that is closed, so
+// that no file, socket or connection the process opens later takes its number: every line
+// written to the error output would otherwise land in it.
+void OpenClosedStandardDescriptors();
 }  // namespace platform

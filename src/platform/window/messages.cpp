@@ -58,7 +58,9 @@ void OnBrokenPipe(int) {}
 }  // namespace
 
 // SIGINT, SIGTERM and SIGHUP (the terminal the player was started from closed) become a close
-// request to the main window at the next pump; SIGPIPE ends nothing.
+// request to the main window at the next pump; SIGPIPE ends nothing. One the player was started
+// with ignored stays ignored: whoever started it so (nohup, a shell's background job) asked that
+// the signal end nothing.
 void InstallSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -66,9 +68,11 @@ void InstallSignalHandlers() {
     std::memset(&sa, 0, sizeof(sa));
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction started;
+      if (sigaction(signal, nullptr, &started) == 0 && started.sa_handler == SIG_IGN) continue;
+      sigaction(signal, &sa, nullptr);
+    }
     sa.sa_handler = OnBrokenPipe;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &sa, nullptr);

@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,10 +28,25 @@ std::atomic<XID> g_game_window{0};
 std::atomic<bool> g_game_window_gone{false};
 pid_t g_process = 0;  // the process that took over the handlers
 
+std::atomic<XID> g_foreign_gone{0};  // the last window of another program found gone
+
+// Whether `resource` was made on the connection `display`: ids come from the range the server
+// gave the connection at its start.
+bool MadeHere(Display* display, XID resource) {
+  const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+  return setup != nullptr && (resource & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 // Requests SDL expects to fail are caught by its own handlers; any other is a display that no
 // longer holds what the game shows. One refused on the game's window means another program
-// destroyed it: the game never asks anything of it after destroying it itself.
-int OnError(Display*, XErrorEvent* error) {
+// destroyed it: the game never asks anything of it after destroying it itself. A window of
+// another program (the one that held the focus a moment ago, a drag's source) may go between
+// any two of the game's requests about it: such a refusal only says that it is gone.
+int OnError(Display* display, XErrorEvent* error) {
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && !MadeHere(display, error->resourceid)) {
+    g_foreign_gone = error->resourceid;
+    return 0;
+  }
   const XID window = g_game_window.load();
   if (window != 0 && error->resourceid == window && !g_failed.load()) g_game_window_gone = true;
   if (!g_failed.exchange(true) && !g_game_window_gone.load()) {
@@ -159,7 +176,10 @@ FocusHolder X11FocusHolder(SDL_Window* const* windows, int count) {
     if (X11Info(windows[i], info) && info.info.x11.window == focus) return FocusHolder::kOwn;
   }
   Window owner = 0;
+  g_foreign_gone = 0;
   if (XGetTransientForHint(display, focus, &owner) && owner == game.info.x11.window) return FocusHolder::kOwn;
+  // Gone since the focus was read: the focus is passing on, to no window for a moment.
+  if (g_foreign_gone.load() == focus) return FocusHolder::kNobody;
   // The window manager's own window, where one (openbox) parks the focus for a moment while it
   // hands the focus on, is no program's either.
   return focus == ManagersOwnWindow(display) ? FocusHolder::kNobody : FocusHolder::kOther;

@@ -33,8 +33,8 @@ void MarkX11Dialog(SDL_Window* box, SDL_Window* owner);
 // Who holds the display's input focus now: one of the player's own windows (one of `windows`,
 // the game's window first, or a box shown for the game's window by a process of its own: the
 // system's message box, a window transient for it), another program's window, or no program's
-// window at all: none, the root window or the window manager's own (as for a moment while a
-// focused window goes, until the window manager hands the focus on).
+// window at all: none, the root window, the window manager's own (as for a moment while a
+// focused window goes, until the window manager hands the focus on) or a window gone since.
 // Another program's for windows of another video driver. Call within CallVideo.
 enum class FocusHolder { kOwn, kOther, kNobody };
 FocusHolder X11FocusHolder(SDL_Window* const* windows, int count);
@@ -48,7 +48,8 @@ bool MapX11Window(SDL_Window* window, int wait_ms);
 // a lost connection, is then noted as a failure. Call it through CallVideo.
 void CheckX11Window(SDL_Window* window);
 // True once the connection was lost or the server refused a request that nobody expected to
-// fail (the game's window destroyed by another program, for one).
+// fail (the game's window destroyed by another program, for one). A request refused because a
+// window of another program went is none: that window is only gone.
 bool X11Failed();
 // What became of the display when that is more than its loss ("the game's window was destroyed
 // by another program"), or null.

@@ -8,8 +8,13 @@
 #include "platform/kernel/kernel.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
+#include "platform/window/x11_watch.h"
 #include "../../display_relay.h"
 #include "../../private_display.h"
+#include "../../x11_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -217,6 +222,50 @@ TEST(SdlWindowDeathTest, AWriteToADisplayThatEndedIsALostDisplayNotAnEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(_exit(CloseAfterAWriteToADisplayThatEnded()), testing::ExitedWithCode(0),
               "the connection to the X server was lost");
+}
+
+// Requests about a window of another program that went meanwhile are refused, and that says only
+// that it is gone, whatever the request (one with a reply, one on a drawable, one whose refusal
+// comes later): the display is not taken for lost. A refusal about a window of the process's
+// own connection still is. The exit code says how far it came.
+int RefusalsAboutWindowsThatWent() {
+  privatedisplay::PrivateDisplay display;
+  if (display.Name().empty()) return 2;
+  // The platform's handlers are in place once its window shows.
+  if (ShowRealWindow(display.Name(), "Refused", Proc) == nullptr) return 3;
+  Display* ours = XOpenDisplay(display.Name().c_str());
+  Display* another = testx11::Connect(display.Name().c_str());
+  if (ours == nullptr || another == nullptr) return 4;
+  const Window root = DefaultRootWindow(ours);
+  auto gone = [&](Display* maker) {
+    const Window window = XCreateSimpleWindow(maker, root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(maker, window);
+    XSync(maker, False);
+    return window;
+  };
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(ours, gone(another), XA_WM_NAME, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                     &data);
+  Window at = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(ours, gone(another), &at, &x, &y, &width, &height, &border, &depth);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.format = 32;
+  XSendEvent(ours, gone(another), False, NoEventMask, &event);
+  XSync(ours, False);
+  if (platform::detail::X11Failed()) return 5;
+  XGetWindowProperty(ours, gone(ours), XA_WM_NAME, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data);
+  return platform::detail::X11Failed() ? 0 : 6;
+}
+
+TEST(SdlWindowDeathTest, ARefusalAboutAnotherProgramsWindowThatWentIsNoLostDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(RefusalsAboutWindowsThatWent()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
