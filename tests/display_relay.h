@@ -145,13 +145,9 @@ class DisplayRelay {
 
   // The size of the opening or request that starts at `at` of what the client wrote, once that
   // much of it is there to tell it; 0 before.
-  std::size_t SizeAt(Pair& p, std::size_t at) const {
+  std::size_t SizeAt(const Pair& p, std::size_t at) const {
     const std::size_t have = p.unsent.size() - at;
-    if (!p.set_up) {
-      if (have < 12) return 0;
-      p.little = p.unsent[at] == 'l';
-      return 12 + Padded(Card(p, at + 6, 2)) + Padded(Card(p, at + 8, 2));
-    }
+    if (!p.set_up) return have < 12 ? 0 : 12 + Padded(Card(p, at + 6, 2)) + Padded(Card(p, at + 8, 2));
     if (have < 4) return 0;
     const std::uint32_t units = Card(p, at + 2, 2);
     if (units != 0) return std::size_t{units} * 4;
@@ -163,17 +159,16 @@ class DisplayRelay {
   // has gone.
   bool PassRequests(Pair& p) {
     std::size_t whole = 0;
+    if (!p.set_up && !p.unsent.empty()) p.little = p.unsent[0] == 'l';
     while (!p.held) {
       const std::size_t size = SizeAt(p, whole);
       if (size == 0 || p.unsent.size() - whole < size) break;
-      if (p.set_up && hold_.armed && size >= 8) {
-        const bool big = Card(p, whole + 2, 2) == 0;
-        if (static_cast<unsigned char>(p.unsent[whole]) == hold_.opcode && size >= (big ? 12u : 8u) &&
-            Card(p, whole + (big ? 8 : 4), 4) == hold_.resource) {
-          hold_.armed = false;
-          p.held = true;
-          break;
-        }
+      // Only a request of the usual length, whose first field then stands at byte 4, is held.
+      if (p.set_up && hold_.armed && size >= 8 && static_cast<unsigned char>(p.unsent[whole]) == hold_.opcode &&
+          Card(p, whole + 2, 2) != 0 && Card(p, whole + 4, 4) == hold_.resource) {
+        hold_.armed = false;
+        p.held = true;
+        break;
       }
       p.set_up = true;
       whole += size;

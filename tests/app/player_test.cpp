@@ -1165,12 +1165,15 @@ bool RectOnScreen(Display* display, Window window, ScreenRect& r) {
   return true;
 }
 
-// Whether a signal sent to the process still waits for one of its threads to take it.
-bool SignalPending(pid_t pid) {
+// A signal set of the process's status ("ShdPnd", "SigIgn", ...); 0 when it cannot be read.
+unsigned long long SignalSet(pid_t pid, const std::string& name) {
   const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
-  const std::size_t at = status.find("ShdPnd:");
-  return at != std::string::npos && status.find_first_not_of("0\t ", at + 7) != status.find('\n', at);
+  const std::size_t at = status.find(name + ":");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + name.size() + 1, nullptr, 16);
 }
+
+// Whether a signal sent to the process still waits for one of its threads to take it.
+bool SignalPending(pid_t pid) { return SignalSet(pid, "ShdPnd") != 0; }
 
 class QuitQuestionUnderAManager : public Player, public ::testing::WithParamInterface<Manager> {
  protected:
@@ -1508,11 +1511,7 @@ TEST_F(Player, AClosedTerminalEndsTheGameAsATerminationSignalDoesAndABrokenPipeE
 }
 
 // Whether the process takes the signal as ignored.
-bool SignalIgnored(pid_t pid, int signal) {
-  const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
-  const std::size_t at = status.find("SigIgn:");
-  return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1u) != 0;
-}
+bool SignalIgnored(pid_t pid, int signal) { return (SignalSet(pid, "SigIgn") >> (signal - 1) & 1u) != 0; }
 
 // A termination signal the player was started with ignored (nohup's SIGHUP, the SIGINT of a
 // shell's background job) stays ignored: the game plays on after it, and ends on SIGTERM with
@@ -1616,19 +1615,26 @@ TEST_F(Player, AnotherProgramsWindowThatGoesWhileTheGameAsksAboutItEndsNothing) 
     XSync(display, False);
     // GetProperty (20) about the window that holds the focus.
     relay.HoldAt(20, static_cast<std::uint32_t>(other));
-    // The focus to the game, then to the other window, again until the game asks: a change of
-    // focus that comes too soon after the last may reach the game as none.
-    int polls = 0;
-    ok = Await("the game's question about the window that took the focus", [&] {
-      if (polls++ % 25 == 0) {
-        XSetInputFocus(display, game, RevertToParent, CurrentTime);
-        XSync(display, False);
-        usleep(400000);
-        XSetInputFocus(display, other, RevertToParent, CurrentTime);
-        XSync(display, False);
-      }
-      return relay.Held();
-    });
+    // The focus to the game, kept there for 30 of its frames (a change of focus that comes too
+    // soon after the last may reach it as none), then to the other window; again until the game
+    // asks, ten times at most.
+    auto frames = [&](std::size_t count, const std::function<bool()>& or_done) {
+      const std::size_t mark = LineCount(times);
+      return Await(std::to_string(count) + " of the game's frames",
+                   [&] { return or_done() || LineCount(times) >= mark + count; });
+    };
+    for (int round = 0; ok && !relay.Held() && round < 10; ++round) {
+      XSetInputFocus(display, game, RevertToParent, CurrentTime);
+      XSync(display, False);
+      ok = frames(30, [] { return false; });
+      XSetInputFocus(display, other, RevertToParent, CurrentTime);
+      XSync(display, False);
+      ok = ok && frames(30, [&] { return relay.Held(); });
+    }
+    if (ok && !relay.Held()) {
+      ADD_FAILURE() << "the game asked nothing about the window that took the focus, in ten rounds";
+      ok = false;
+    }
     XDestroyWindow(display, other);
     XSync(display, False);
     relay.Release();
